@@ -1,0 +1,52 @@
+#include "AudioFiles.h"
+#include "Svtool.h"
+#include "audio/Limiter.h"
+
+namespace svtool
+{
+namespace
+{
+    juce::var limit (const Args& args)
+    {
+        const auto in = fileArg (args.at (0));
+        const auto out = fileArg (args.at (1));
+        const auto ceilingDb = (float) args.number ("ceiling", -1.0);
+        const auto gainDb = (float) args.number ("gain", 0.0);
+        auto audio = readAudio (in);
+
+        auto& buffer = audio.buffer;
+        if (buffer.getNumChannels() == 1)
+        {
+            buffer.setSize (2, buffer.getNumSamples(), true);
+            buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+        }
+        const auto before = levels (buffer);
+
+        sv::Limiter limiter;
+        limiter.prepare (audio.sampleRate, ceilingDb);
+        const int n = buffer.getNumSamples();
+        limiter.process (buffer.getWritePointer (0), buffer.getWritePointer (1), n, gainDb);
+
+        // realign with the input, as the song render does: shift left by the lookahead, zero the tail
+        const int shift = std::min (limiter.getLookahead(), n);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* d = buffer.getWritePointer (ch);
+            std::memmove (d, d + shift, sizeof (float) * (size_t) (n - shift));
+            juce::FloatVectorOperations::clear (d + n - shift, shift);
+        }
+        writeWav (out, buffer, audio.sampleRate);
+
+        return object ({ { "out", out.getFullPathName() },
+                         { "sampleRate", audio.sampleRate },
+                         { "lookahead", limiter.getLookahead() },
+                         { "ceilingDb", ceilingDb },
+                         { "before", before },
+                         { "after", levels (buffer) } });
+    }
+
+    const Registration dynamics ({
+        { "limit", "IN OUT [--ceiling DB] [--gain DB]", "limit a file under a ceiling (default -1 dB) with lookahead; the output is realigned with the input", limit },
+    });
+} // namespace
+} // namespace svtool
