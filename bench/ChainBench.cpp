@@ -1,0 +1,48 @@
+#include "audio/VocalProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+// One chain with every module on, 256-sample stereo blocks at 48 kHz. The real-time fraction is
+// the time per block over the block's 5.33 ms; 17 chains (16 tracks + master) multiply it by 17.
+static void BM_FullChainBlock (benchmark::State& state)
+{
+    const auto only = (int) state.range (0); // -1 all modules, else just module k (7 = the limiter)
+    constexpr int block = 256;
+    sv::song::vocal::Processor proc;
+    proc.prepare (48000.0);
+    sv::song::vocal::Params p;
+    p.on = p.eqOn = p.compOn = p.satOn = p.deessOn = p.widthOn = p.delayOn = p.reverbOn = p.limitOn = true;
+    if (only >= 0)
+    {
+        bool* flags[] = { &p.eqOn, &p.compOn, &p.satOn, &p.deessOn, &p.widthOn, &p.delayOn, &p.reverbOn, &p.limitOn };
+        for (int k = 0; k < 8; ++k)
+            *flags[k] = k == only;
+    }
+    p.mud = -3.0f;
+    p.presence = 2.0f;
+
+    std::mt19937 rng (1);
+    std::normal_distribution<float> noise (0.0f, 0.2f);
+    std::vector<float> sourceL (48000), sourceR (48000), l (block), r (block);
+    for (size_t i = 0; i < sourceL.size(); ++i)
+    {
+        sourceL[i] = noise (rng);
+        sourceR[i] = noise (rng);
+    }
+    size_t pos = 0;
+    for (auto _ : state)
+    {
+        std::copy_n (sourceL.begin() + (long) pos, block, l.begin());
+        std::copy_n (sourceR.begin() + (long) pos, block, r.begin());
+        pos = (pos + block) % (sourceL.size() - block);
+        proc.processChain (l.data(), r.data(), block, p, 120.0);
+        if (p.limitOn)
+            proc.limit (l.data(), r.data(), block, p);
+        benchmark::DoNotOptimize (l.data());
+    }
+    state.counters["realtimeFraction"] = benchmark::Counter (
+        (double) state.iterations() * block / 48000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_FullChainBlock)->DenseRange (-1, 7);

@@ -1,0 +1,109 @@
+#include "ChainLimiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sv::song::vocal
+{
+namespace
+{
+    int lookaheadFor (double sampleRate)
+    {
+        return std::max (8, (int) std::lround (sampleRate * 0.0015));
+    }
+
+    // Catmull-Rom through p0..p3 at t between p1 and p2
+    inline float catmullRom (float p0, float p1, float p2, float p3, float t) noexcept
+    {
+        return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t * t
+                       + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t * t * t);
+    }
+
+    inline float interSamplePeak (float beforeLast, float last, float current) noexcept
+    {
+        float peak = std::abs (current);
+        for (float t : { 0.25f, 0.5f, 0.75f })
+            peak = std::max (peak, std::abs (catmullRom (beforeLast, last, current, current, t)));
+        return peak;
+    }
+} // namespace
+
+ChainLimiter::ChainLimiter()
+{
+    lookahead = lookaheadFor (48000.0);
+    minimaSum = lookahead;
+}
+
+void ChainLimiter::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    lookahead = lookaheadFor (sampleRate);
+    lineLeft.assign ((size_t) lookahead + 1, 0.0f);
+    lineRight.assign ((size_t) lookahead + 1, 0.0f);
+    targets.assign ((size_t) lookahead, 1.0f);
+    minima.assign ((size_t) lookahead, 1.0f);
+    minimaSum = lookahead;
+    gain = 1.0f;
+    slowGain = 1.0f;
+    previousLeft[0] = previousLeft[1] = previousRight[0] = previousRight[1] = 0.0f;
+    ringIndex = 0;
+}
+
+float ChainLimiter::process (float* left, float* right, int numSamples, const Params& p) noexcept
+{
+    if (numSamples <= 0 || ! isPrepared())
+        return 0.0f;
+
+    const float inputGain = std::pow (10.0f, std::clamp (p.limitGain, 0.0f, 18.0f) / 20.0f);
+    const float ceiling = 0.995f * std::pow (10.0f, std::clamp (p.limitCeiling, -6.0f, 0.0f) / 20.0f);
+    const double releaseSeconds = std::clamp (p.limitRelease, 10.0f, 800.0f) / 1000.0;
+    const float release = (float) std::exp (-1.0 / (releaseSeconds * sampleRate));
+    const float slow = (float) std::exp (-1.0 / (4.0 * releaseSeconds * sampleRate)); // four times the release
+
+    const int r = lookahead;
+    const std::int64_t wrap = (std::int64_t) r * (r + 1);
+    float lowestGain = 1.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float l = left[i] * inputGain;
+        const float rr = right[i] * inputGain;
+        const float peak = std::max (interSamplePeak (previousLeft[0], previousLeft[1], l),
+                                     interSamplePeak (previousRight[0], previousRight[1], rr));
+        previousLeft[0] = previousLeft[1];
+        previousLeft[1] = l;
+        previousRight[0] = previousRight[1];
+        previousRight[1] = rr;
+
+        const auto slot = (size_t) (ringIndex % r);
+        targets[slot] = peak > ceiling ? ceiling / peak : 1.0f;
+        const float windowMin = *std::min_element (targets.begin(), targets.end());
+        minimaSum += (double) windowMin - minima[slot];
+        minima[slot] = windowMin;
+        const float average = (float) (minimaSum / r);
+
+        if (gain > average)
+        {
+            gain = average;
+        }
+        else
+        {
+            slowGain = slow * slowGain + (1.0f - slow) * gain;
+            const float c = slowGain < 0.8f ? slow : release;
+            gain = average + (gain - average) * c;
+        }
+        gain = std::min (gain, 1.0f);
+        lowestGain = std::min (lowestGain, gain);
+
+        const auto lineSlot = (size_t) (ringIndex % (r + 1));
+        lineLeft[lineSlot] = l;
+        lineRight[lineSlot] = rr;
+        const auto oldest = (size_t) ((ringIndex + 1) % (r + 1)); // written r samples ago
+        left[i] = std::clamp (lineLeft[oldest] * gain, -ceiling, ceiling);
+        right[i] = std::clamp (lineRight[oldest] * gain, -ceiling, ceiling);
+
+        ringIndex = (ringIndex + 1) % wrap;
+    }
+    return lowestGain > 0.0f ? std::max (-40.0f, 20.0f * std::log10 (lowestGain)) : -40.0f;
+}
+} // namespace sv::song::vocal

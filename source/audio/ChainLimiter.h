@@ -1,0 +1,38 @@
+#pragma once
+
+#include "VocalParams.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace sv::song::vocal
+{
+/** The chain's last step: a short lookahead peak limiter that also estimates the peaks between
+    samples (Catmull-Rom at 1/4, 1/2 and 3/4), with a release that slows down after sustained
+    limiting. Output lags the input by getLookahead() samples. */
+class ChainLimiter
+{
+public:
+    ChainLimiter();
+
+    /** Sizes the lines for this rate and clears everything. Not on the audio thread. */
+    void prepare (double sampleRate);
+
+    /** Limits a block in place; returns the limiting in dB (-40..0) for the meter. Allocates nothing. */
+    float process (float* left, float* right, int numSamples, const Params& params) noexcept;
+
+    int getLookahead() const noexcept { return lookahead; }
+    bool isPrepared() const noexcept { return sampleRate > 0.0 && ! lineLeft.empty(); }
+
+private:
+    double sampleRate = 0.0;
+    int lookahead = 72;
+    std::vector<float> lineLeft, lineRight; // lookahead + 1 samples
+    std::vector<float> targets, minima;     // lookahead entries each
+    double minimaSum = 72.0; // double so hours of running sums never drift
+    float gain = 1.0f;
+    float slowGain = 1.0f;
+    float previousLeft[2] {}, previousRight[2] {}; // [0] the sample before last, [1] the last
+    std::int64_t ringIndex = 0;
+};
+} // namespace sv::song::vocal

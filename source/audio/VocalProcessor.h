@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Biquad.h"
+#include "ChainEchoReverb.h"
+#include "ChainLimiter.h"
+#include "VocalParams.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+namespace sv::song::vocal
+{
+/** Runs one effect chain (a track's or the master's) on stereo blocks: EQ, compressor, saturator,
+    de-esser, width, then delay and reverb; the limiter is a separate step. Coefficients follow the
+    parameters every block; states carry over. Used by one thread at a time; only the meters are
+    read from other threads. */
+class Processor
+{
+public:
+    Processor() = default;
+
+    /** Sizes every line and clears all state. Owner's prepare, never while process runs. */
+    void prepare (double sampleRate);
+
+    /** Processes one block in place. Audio thread (or an offline worker); allocates nothing. */
+    void processChain (float* left, float* right, int numSamples, const Params& params, double bpm) noexcept;
+
+    /** The lookahead limiter step; callers run it after processChain when `on` and `limitOn` hold.
+        Audio thread (or an offline worker). */
+    void limit (float* left, float* right, int numSamples, const Params& params) noexcept;
+
+    bool isPrepared() const noexcept { return sampleRate > 0.0; }
+    int limiterLookahead() const noexcept { return limiter.getLookahead(); }
+
+    /** Meters in dB (0 or below), written once per block. Any thread may read them. */
+    std::atomic<float> compressionMeter { 0.0f };
+    std::atomic<float> deessMeter { 0.0f };
+    std::atomic<float> limitMeter { 0.0f };
+
+private:
+    double hz (double f) const noexcept;
+    void runEq (float* left, float* right, int n, const Params& p) noexcept;
+    float runCompressor (float* left, float* right, int n, const Params& p) noexcept;
+    void runSaturator (float* left, float* right, int n, const Params& p) noexcept;
+    float runDeesser (float* left, float* right, int n, const Params& p) noexcept;
+    void runWidth (float* left, float* right, int n, const Params& p) noexcept;
+
+    double sampleRate = 0.0;
+
+    std::array<std::array<Biquad, 5>, 2> eq;
+
+    float compMeanSquare = 0.0f, compGainDb = 0.0f, compAverageDb = 0.0f;
+
+    std::array<Biquad, 2> satShelf;
+    std::array<float, 2> dcIn {}, dcOut {};
+    float satPowerIn = 0.0f, satPowerOut = 0.0f;
+
+    std::array<Biquad, 2> deessHighPass;
+    float sibilance = 0.0f, fullBand = 0.0f, deessGain = 1.0f;
+
+    Biquad widthLowPass, widthHighPass1, widthHighPass2;
+    float widthPhase = 0.0f;
+    std::vector<float> widthLine1, widthLine2;
+    int widthWrite = 0;
+
+    ChainEchoReverb echoReverb;
+    ChainLimiter limiter;
+};
+} // namespace sv::song::vocal
