@@ -1,5 +1,7 @@
 #include "ChainEchoReverb.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,38 +18,40 @@ namespace
     }
 } // namespace
 
-void ChainEchoReverb::Line::reset (size_t size)
+void ChainEchoReverb::Line::reset (int size)
 {
-    samples.assign (size, 0.0f);
+    capacity = size;
+    samples.assign ((size_t) juce::nextPowerOfTwo (size + 1), 0.0f);
+    mask = (int) samples.size() - 1;
     write = 0;
 }
 
-float ChainEchoReverb::Line::read (double behind) const noexcept
+ChainEchoReverb::Tap ChainEchoReverb::Tap::at (double behind) noexcept
 {
-    const int size = (int) samples.size();
-    double pos = write - behind;
-    if (pos < 0.0)
-        pos += size;
-    const int i = std::clamp ((int) pos, 0, size - 1);
-    const float frac = (float) (pos - i);
-    const float a = samples[(size_t) i];
-    const float b = samples[(size_t) ((i + 1) % size)];
-    return a + (b - a) * frac;
+    const auto whole = (int) behind; // positions behind the write index are never negative
+    return { whole, (float) (behind - whole) };
+}
+
+float ChainEchoReverb::Line::read (Tap tap) const noexcept
+{
+    const int i = write - tap.whole;
+    const float newer = samples[(size_t) (i & mask)];
+    const float older = samples[(size_t) ((i - 1) & mask)];
+    return newer + (older - newer) * tap.fraction;
 }
 
 void ChainEchoReverb::Line::push (float x) noexcept
 {
     samples[(size_t) write] = x;
-    if (++write >= (int) samples.size())
-        write = 0;
+    write = (write + 1) & mask;
 }
 
 void ChainEchoReverb::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     duck = 0.0f;
-    delayLeft.reset ((size_t) (2.6 * sampleRate) + 4);
-    delayRight.reset ((size_t) (2.6 * sampleRate) + 4);
+    delayLeft.reset ((int) (2.6 * sampleRate) + 4);
+    delayRight.reset ((int) (2.6 * sampleRate) + 4);
     for (auto* filters : { &delayLowPass, &delayHighPass })
         for (auto& f : *filters)
         {
@@ -56,9 +60,9 @@ void ChainEchoReverb::prepare (double newSampleRate)
         }
     reverbHighPass.setPassThrough();
     reverbHighPass.clear();
-    preDelay.reset ((size_t) (0.25 * sampleRate) + 4);
+    preDelay.reset ((int) (0.25 * sampleRate) + 4);
     for (int j = 0; j < numLines; ++j)
-        lines[(size_t) j].reset ((size_t) (sampleRate * baseMs[j] * 0.001 * 1.5 * 1.6) + 8);
+        lines[(size_t) j].reset ((int) (sampleRate * baseMs[j] * 0.001 * 1.5 * 1.6) + 8);
     damping.fill (0.0f);
 }
 
@@ -66,7 +70,7 @@ double ChainEchoReverb::delaySamples (double bpm, int delayNote) const noexcept
 {
     const double beat = 60.0 / std::max (bpm, 40.0);
     const double factor = delayNote == 0 ? 1.0 : delayNote == 2 ? 0.5 : 0.75;
-    const double capacity = (double) delayLeft.samples.size() - 4.0;
+    const double capacity = (double) delayLeft.capacity - 4.0;
     return std::clamp (factor * beat * sampleRate, 64.0, std::max (64.0, capacity));
 }
 
@@ -80,7 +84,7 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
     const float duckAttack = (float) std::exp (-1.0 / (0.01 * sampleRate));
     const float duckRelease = (float) std::exp (-1.0 / (0.35 * sampleRate));
 
-    const double echoTime = delaySamples (bpm, p.delayNote);
+    const auto echoTap = Tap::at (delaySamples (bpm, p.delayNote));
     for (int ch = 0; ch < 2; ++ch)
     {
         delayLowPass[(size_t) ch].setLowPass (clampHz (1250.0 * std::pow (4.0, 1.0 + p.delayTone), sampleRate), 0.6, sampleRate);
@@ -90,18 +94,20 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
 
     const double t60 = 0.5 + 4.2 * std::pow ((double) std::max (p.reverbSize, 0.0f), 1.5);
     const double sizeScale = 0.6 + 0.9 * p.reverbSize;
-    std::array<double, numLines> lineLength {};
+    std::array<Tap, numLines> lineTap {};
     std::array<float, numLines> lineGain {};
     for (int j = 0; j < numLines; ++j)
     {
-        const auto capacity = (double) lines[(size_t) j].samples.size() - 4.0;
-        lineLength[(size_t) j] = std::clamp (sampleRate * baseMs[j] * 0.001 * sizeScale, 1.0, capacity);
-        lineGain[(size_t) j] = (float) std::pow (10.0, -3.0 * lineLength[(size_t) j] / sampleRate / t60);
+        const auto capacity = (double) lines[(size_t) j].capacity - 4.0;
+        const double length = std::clamp (sampleRate * baseMs[j] * 0.001 * sizeScale, 1.0, capacity);
+        lineTap[(size_t) j] = Tap::at (length);
+        lineGain[(size_t) j] = (float) std::pow (10.0, -3.0 * length / sampleRate / t60);
     }
     const float damp = (float) std::exp (-twoPi * 1000.0 * std::pow (5.0, p.reverbTone + 1.0) / sampleRate);
     reverbHighPass.setHighPass (clampHz (std::min (0.45 * sampleRate, 250.0), sampleRate), 0.7, sampleRate);
-    const double preDelaySamples = std::clamp ((double) (int) (sampleRate * p.reverbPreDelay * 0.001), 1.0,
-                                               (double) preDelay.samples.size() - 2.0);
+    // read p behind the slot just written (push has already moved on, hence the + 1)
+    const auto preDelayTap = Tap::at (1.0 + std::clamp ((double) (int) (sampleRate * p.reverbPreDelay * 0.001), 1.0,
+                                                        (double) preDelay.capacity - 2.0));
     const float inverseRoot8 = 1.0f / std::sqrt (8.0f);
 
     for (int i = 0; i < numSamples; ++i)
@@ -117,8 +123,8 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
 
         if (delayRuns)
         {
-            float echoL = delayLeft.read (echoTime);
-            float echoR = delayRight.read (echoTime);
+            float echoL = delayLeft.read (echoTap);
+            float echoR = delayRight.read (echoTap);
             echoL = delayHighPass[0].process (delayLowPass[0].process (echoL));
             echoR = delayHighPass[1].process (delayLowPass[1].process (echoR));
             if (p.pingPong)
@@ -140,14 +146,13 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
 
         if (reverbRuns)
         {
-            // written first, then read p behind the slot just written (push has already moved on)
             preDelay.push (reverbHighPass.process (0.5f * (reverbInL + reverbInR)));
-            const float P = preDelay.read (preDelaySamples + 1.0);
+            const float P = preDelay.read (preDelayTap);
 
             float o[numLines];
             for (int j = 0; j < numLines; ++j)
             {
-                const float x = lines[(size_t) j].read (lineLength[(size_t) j]);
+                const float x = lines[(size_t) j].read (lineTap[(size_t) j]);
                 damping[(size_t) j] = x + damp * (damping[(size_t) j] - x);
                 o[j] = damping[(size_t) j] * lineGain[(size_t) j];
             }

@@ -25,13 +25,25 @@ public:
     static constexpr int numLines = 8;
 
 private:
+    /** A fractional read position, split once per block: `behind` = whole + fraction samples. */
+    struct Tap
+    {
+        int whole = 0;
+        float fraction = 0.0f;
+
+        static Tap at (double behind) noexcept;
+    };
+
+    /** A delay line of at least `capacity` samples, stored in a power of two so reads wrap with a mask. */
     struct Line
     {
         std::vector<float> samples;
+        int mask = 0;
+        int capacity = 0;
         int write = 0;
 
-        void reset (size_t size);
-        float read (double behind) const noexcept; // linear interpolation, wraps
+        void reset (int size);
+        float read (Tap tap) const noexcept; // linear interpolation towards the older neighbour
         void push (float x) noexcept;
     };
 

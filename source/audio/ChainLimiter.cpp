@@ -40,8 +40,11 @@ void ChainLimiter::prepare (double newSampleRate)
     lookahead = lookaheadFor (sampleRate);
     lineLeft.assign ((size_t) lookahead + 1, 0.0f);
     lineRight.assign ((size_t) lookahead + 1, 0.0f);
-    targets.assign ((size_t) lookahead, 1.0f);
     minima.assign ((size_t) lookahead, 1.0f);
+    queueValues.assign ((size_t) lookahead + 1, 1.0f);
+    queueIndexes.assign ((size_t) lookahead + 1, 0);
+    queueHead = queueTail = 0;
+    sampleCount = 0;
     minimaSum = lookahead;
     gain = 1.0f;
     slowGain = 1.0f;
@@ -75,9 +78,26 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
         previousRight[0] = previousRight[1];
         previousRight[1] = rr;
 
+        // The ring of targets starts full of 1s; the queue holds only targets below 1 plus the
+        // newest, so its head is the minimum of the last r targets.
+        const float target = peak > ceiling ? ceiling / peak : 1.0f;
+        const int queueSize = r + 1;
+        while (queueHead != queueTail)
+        {
+            const int last = (queueTail - 1 + queueSize) % queueSize;
+            if (queueValues[(size_t) last] < target)
+                break;
+            queueTail = last;
+        }
+        queueValues[(size_t) queueTail] = target;
+        queueIndexes[(size_t) queueTail] = sampleCount;
+        queueTail = (queueTail + 1) % queueSize;
+        while (queueIndexes[(size_t) queueHead] <= sampleCount - r)
+            queueHead = (queueHead + 1) % queueSize;
+        ++sampleCount;
+        const float windowMin = queueValues[(size_t) queueHead];
+
         const auto slot = (size_t) (ringIndex % r);
-        targets[slot] = peak > ceiling ? ceiling / peak : 1.0f;
-        const float windowMin = *std::min_element (targets.begin(), targets.end());
         minimaSum += (double) windowMin - minima[slot];
         minima[slot] = windowMin;
         const float average = (float) (minimaSum / r);

@@ -28,7 +28,11 @@ private:
     double sampleRate = 0.0;
     int lookahead = 72;
     std::vector<float> lineLeft, lineRight; // lookahead + 1 samples
-    std::vector<float> targets, minima;     // lookahead entries each
+    std::vector<float> minima;              // the last lookahead window minima
+    std::vector<float> queueValues;         // sliding-window minimum of the last lookahead targets:
+    std::vector<std::int64_t> queueIndexes; // increasing index, non-decreasing value from head to tail
+    int queueHead = 0, queueTail = 0;
+    std::int64_t sampleCount = 0;
     double minimaSum = 72.0; // double so hours of running sums never drift
     float gain = 1.0f;
     float slowGain = 1.0f;

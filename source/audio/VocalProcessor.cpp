@@ -1,6 +1,7 @@
 #include "VocalProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,24 @@ namespace
     inline float coefficient (double seconds, double sampleRate)
     {
         return (float) std::exp (-1.0 / (seconds * sampleRate));
+    }
+
+    // Pade approximants: within 1e-4 of the real functions, several times cheaper per sample
+    inline float fastTanh (float x) noexcept
+    {
+        if (x > 5.0f)
+            return 1.0f;
+        if (x < -5.0f)
+            return -1.0f;
+        return juce::dsp::FastMathApproximations::tanh (x);
+    }
+
+    inline float fastSin (float x) noexcept
+    {
+        constexpr float twoPiF = 6.28318530718f;
+        const float turns = x / twoPiF + 0.5f; // the wobble phases are never negative
+        x -= twoPiF * (float) (int) turns;     // into [-pi, pi]
+        return juce::dsp::FastMathApproximations::sin (x);
     }
 
     inline float toDb (float gain)
@@ -55,7 +74,7 @@ void Processor::prepare (double newSampleRate)
     sibilance = fullBand = 0.0f;
     deessGain = 1.0f;
     widthPhase = 0.0f;
-    widthLine1.assign ((size_t) (0.05 * sampleRate) + 4, 0.0f);
+    widthLine1.assign ((size_t) juce::nextPowerOfTwo ((int) (0.05 * sampleRate) + 4), 0.0f); // masks wrap the reads
     widthLine2.assign (widthLine1.size(), 0.0f);
     widthWrite = 0;
 
@@ -140,7 +159,7 @@ float Processor::runCompressor (float* left, float* right, int n, const Params& 
     {
         const float l = left[i], r = right[i];
         compMeanSquare = (1.0f - detector) * (l * l + r * r) * 0.5f + detector * compMeanSquare;
-        const float level = 10.0f * std::log10 (compMeanSquare + 1e-12f);
+        const float level = 4.3429448f * std::log (compMeanSquare + 1e-12f); // 10 log10
 
         const float x = level - threshold;
         float out;
@@ -158,7 +177,7 @@ float Processor::runCompressor (float* left, float* right, int n, const Params& 
             compAverageDb = (1.0f - slowAverage) * compGainDb + slowAverage * compAverageDb;
 
         const float appliedDb = compGainDb - 0.85f * compAverageDb;
-        const float gain = appliedDb <= -100.0f ? 0.0f : std::pow (10.0f, appliedDb / 20.0f);
+        const float gain = appliedDb <= -100.0f ? 0.0f : std::exp (appliedDb * 0.11512925f); // 10^(dB/20)
         left[i] = l * gain;
         right[i] = r * gain;
         lowest = std::min (lowest, compGainDb);
@@ -175,8 +194,8 @@ void Processor::runSaturator (float* left, float* right, int n, const Params& p)
     // a biased tanh through (0, 0) and (0.12, 0.12)
     const float k = 1.0f + 8.0f * p.satDrive;
     const float bias = 0.12f * p.satDrive;
-    const float offset = std::tanh (k * bias);
-    const float scale = 0.12f / (std::tanh (k * (bias + 0.12f)) - offset);
+    const float offset = fastTanh (k * bias);
+    const float scale = 0.12f / (fastTanh (k * (bias + 0.12f)) - offset);
 
     float* channels[2] = { left, right };
     for (int i = 0; i < n; ++i)
@@ -186,7 +205,7 @@ void Processor::runSaturator (float* left, float* right, int n, const Params& p)
         for (int c = 0; c < 2; ++c)
         {
             const float x = channels[c][i];
-            const float y = scale * (std::tanh (k * (x + bias)) - offset);
+            const float y = scale * (fastTanh (k * (x + bias)) - offset);
             const float mixed = x + (y - x) * p.satMix;
             const float d = mixed - dcIn[(size_t) c] + 0.9995f * dcOut[(size_t) c];
             dcIn[(size_t) c] = mixed;
@@ -241,16 +260,15 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
     widthHighPass2.setHighPass (hz (p.widthFocus), 0.7, sampleRate);
     const float step = (float) (twoPi * 0.31 / sampleRate);
     const int size = (int) widthLine1.size();
+    const int mask = size - 1;
     const auto rate = (float) sampleRate;
 
-    auto readBehind = [size] (const std::vector<float>& line, int write, float behind) noexcept
+    auto readBehind = [size, mask] (const std::vector<float>& line, int write, float behind) noexcept
     {
-        float pos = (float) write - behind;
-        if (pos < 0.0f)
-            pos += (float) size;
-        const int i = std::clamp ((int) pos, 0, size - 1);
+        const float pos = (float) (write + size) - behind; // kept positive so truncation is floor
+        const int i = (int) pos;
         const float frac = pos - (float) i;
-        const float a = line[(size_t) i], b = line[(size_t) ((i + 1) % size)];
+        const float a = line[(size_t) (i & mask)], b = line[(size_t) ((i + 1) & mask)];
         return a + (b - a) * frac;
     };
 
@@ -261,10 +279,9 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
         widthLine2[(size_t) widthWrite] = mono;
 
         const float wobble = 0.0007f * rate;
-        const float read1 = widthHighPass1.process (readBehind (widthLine1, widthWrite, 0.0123f * rate + wobble * std::sin (widthPhase)));
-        const float read2 = widthHighPass2.process (readBehind (widthLine2, widthWrite, 0.0171f * rate - wobble * std::sin (1.3f * widthPhase)));
-        if (++widthWrite >= size)
-            widthWrite = 0;
+        const float read1 = widthHighPass1.process (readBehind (widthLine1, widthWrite, 0.0123f * rate + wobble * fastSin (widthPhase)));
+        const float read2 = widthHighPass2.process (readBehind (widthLine2, widthWrite, 0.0171f * rate - wobble * fastSin (1.3f * widthPhase)));
+        widthWrite = (widthWrite + 1) & mask;
         widthPhase += step;
         if (widthPhase > (float) twoPi)
             widthPhase -= (float) twoPi;
