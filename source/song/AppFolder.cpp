@@ -1,5 +1,6 @@
 #include "AppFolder.h"
 
+#include "JsonText.h"
 #include "SafeFile.h"
 
 #include <mutex>
@@ -20,7 +21,10 @@ namespace
 
     juce::var readSettings (const juce::File& file)
     {
-        return juce::JSON::parse (file.loadFileAsString());
+        juce::var parsed;
+        if (parseJson (file.loadFileAsString(), parsed).failed())
+            return {};
+        return parsed;
     }
 } // namespace
 
@@ -28,7 +32,7 @@ juce::File appFolder()
 {
     auto env = juce::SystemStats::getEnvironmentVariable ("SV_APP_FOLDER", {});
     if (env.isNotEmpty())
-        return juce::File (env);
+        return juce::File::getCurrentWorkingDirectory().getChildFile (env); // a relative path is taken from here
 
     auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
     auto folder = music.getChildFile ("Brakkensol");

@@ -1,5 +1,7 @@
 #include "Svtool.h"
 
+#include "song/JsonText.h"
+
 #include <cstdlib>
 #include <iostream>
 
@@ -97,12 +99,10 @@ juce::File fileArg (const juce::String& path)
 
 juce::var readJsonFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        throw Failure (("no such file: " + file.getFullPathName()).toStdString());
     juce::var parsed;
-    auto result = juce::JSON::parse (file.loadFileAsString(), parsed);
+    auto result = sv::readJsonFile (file, parsed);
     if (result.failed())
-        throw Failure (("not valid JSON: " + file.getFullPathName() + ": " + result.getErrorMessage()).toStdString());
+        throw Failure (result.getErrorMessage().toStdString());
     return parsed;
 }
 

@@ -1,0 +1,43 @@
+#include "Svtool.h"
+
+#include "song/AppFolder.h"
+#include "song/JsonText.h"
+
+namespace svtool
+{
+namespace
+{
+    /** A command-line value: JSON when the text is one JSON value (1.25, true, [1,2], "x"), else the text. */
+    juce::var valueOf (const juce::String& text)
+    {
+        juce::var parsed;
+        if (sv::parseJson ("[" + text + "]", parsed).wasOk())
+            if (auto* a = parsed.getArray(); a != nullptr && a->size() == 1)
+                return a->getFirst();
+        return text;
+    }
+
+    juce::var get (const Args& args)
+    {
+        auto key = args.at (0);
+        auto value = sv::setting (key, {});
+        return object ({ { "key", key }, { "value", value }, { "set", ! value.isVoid() } });
+    }
+
+    juce::var set (const Args& args)
+    {
+        auto key = args.at (0);
+        auto value = valueOf (args.at (1));
+        sv::setSetting (key, value);
+        // the core does not report a failed write; read it back so the tool can
+        if (juce::JSON::toString (sv::setting (key, {}), true) != juce::JSON::toString (value, true))
+            throw Failure (("couldn't write settings.json in " + sv::appFolder().getFullPathName()).toStdString());
+        return object ({ { "key", key }, { "value", value }, { "file", sv::appFolder().getChildFile ("settings.json").getFullPathName() } });
+    }
+
+    const Registration settings ({
+        { "setting get", "KEY", "print one setting from settings.json in the app folder", get },
+        { "setting set", "KEY VALUE", "store one setting; VALUE is read as JSON when it is JSON, else as text", set },
+    });
+} // namespace
+} // namespace svtool
