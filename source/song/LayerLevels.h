@@ -1,0 +1,26 @@
+#pragma once
+
+// Levels of the percussive, bass, vocal and other layers of a reference, song-wide and per
+// section, by harmonic-percussive separation with median filters; the vocal layer is the
+// sustained 200 to 4000 Hz sound in the middle of the stereo image. A stage of the reference
+// analysis; pure function, any thread.
+
+#include "song/Profile.h"
+
+namespace sv::song
+{
+struct LayerInput
+{
+    const float* mono = nullptr; // working signal
+    const float* side = nullptr; // side signal at the same rate, or null for a mono reference
+    int count = 0;
+    double rate = 0.0;
+    double downbeat = 0.0; // grid, in hops of 512 working samples
+    double bar = 0.0;
+    int bars = 0;
+};
+
+/** Fills the profile's hasLevels, hasVocals, levels and layerBands and each section's levels and
+    presence. Leaves them alone when the signal holds fewer than 34 frames of 1024 samples. */
+void measureLayers (const LayerInput& input, Profile& profile);
+} // namespace sv::song
