@@ -173,14 +173,25 @@ namespace
         return 0;
     }
 
-    juce::String packOf (const juce::File& file, const juce::File& root)
+    // The path below root, worked out on the text alone (no file-system calls) when it lies inside it.
+    juce::String relativePath (const juce::File& file, const juce::File& root)
+    {
+        auto rootPath = root.getFullPathName();
+        const auto& full = file.getFullPathName();
+        if (rootPath.isNotEmpty() && ! rootPath.endsWithChar (juce::File::getSeparatorChar()))
+            rootPath += juce::File::getSeparatorChar();
+        if (rootPath.length() > 1 && full.startsWith (rootPath))
+            return full.substring (rootPath.length());
+        return file.getRelativePathFrom (root);
+    }
+
+    juce::String packOf (const juce::File& file, const juce::String& relative, const juce::File& root)
     {
         juce::StringArray folders;
-        auto folder = file.getParentDirectory();
-        if (folder != root)
         {
-            auto relative = folder.getRelativePathFrom (root).replaceCharacter ('\\', '/');
-            for (auto& f : juce::StringArray::fromTokens (relative, "/", ""))
+            auto slashed = relative.replaceCharacter ('\\', '/');
+            auto folderPath = slashed.containsChar ('/') ? slashed.upToLastOccurrenceOf ("/", false, false) : juce::String();
+            for (auto& f : juce::StringArray::fromTokens (folderPath, "/", ""))
                 if (! f.trim().isEmpty())
                     folders.add (f);
         }
@@ -376,9 +387,9 @@ LibraryEntry Library::parse (const juce::File& file, const juce::File& root)
 {
     LibraryEntry entry;
     entry.path = file.getFullPathName();
-    entry.pack = packOf (file, root);
+    const auto relative = relativePath (file, root);
+    entry.pack = packOf (file, relative, root);
 
-    const auto relative = file.getRelativePathFrom (root);
     const auto pathTokens = tokens (relative);
     const auto name = file.getFileNameWithoutExtension();
 
