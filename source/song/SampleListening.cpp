@@ -2,6 +2,7 @@
 // candidates, key and feel from the measurements the caller binds in Library::Ears.
 
 #include "song/Library.h"
+#include "song/LoopBars.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -45,15 +46,6 @@ namespace
     {
         return reader != nullptr && reader->sampleRate >= minSampleRate && reader->lengthInSamples >= 1
                && reader->numChannels >= 1;
-    }
-
-    // Within 1.5 percent of 1, 2, 4, 8 or 16 bars.
-    bool fitsWholeBars (double bars)
-    {
-        for (int n : { 1, 2, 4, 8, 16 })
-            if (std::abs (bars - n) / n < 0.015)
-                return true;
-        return false;
     }
 
     /** Onset strength at 100 frames per second, and the comb that scores a tempo against it. */
