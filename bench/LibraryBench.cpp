@@ -46,22 +46,38 @@ static void BM_LibraryParse (benchmark::State& state)
 }
 BENCHMARK (BM_LibraryParse)->Arg (100000)->Unit (benchmark::kMillisecond);
 
-static void BM_LibraryIndexSaveLoad (benchmark::State& state)
+static Library syntheticLibrary (int count)
 {
     const juce::File root ("/Users/someone/Music/Samples");
     Library lib;
-    for (auto& f : syntheticPaths (root, (int) state.range (0)))
+    for (auto& f : syntheticPaths (root, count))
         lib.entries.push_back (Library::parse (f, root));
+    return lib;
+}
+
+static void BM_LibraryIndexSave (benchmark::State& state)
+{
+    auto lib = syntheticLibrary ((int) state.range (0));
     auto file = juce::File::createTempFile ("library-v6.json");
     for (auto _ : state)
+        benchmark::DoNotOptimize (lib.save (file));
+    file.deleteFile();
+}
+BENCHMARK (BM_LibraryIndexSave)->Arg (100000)->Unit (benchmark::kMillisecond);
+
+static void BM_LibraryIndexLoad (benchmark::State& state)
+{
+    auto lib = syntheticLibrary ((int) state.range (0));
+    auto file = juce::File::createTempFile ("library-v6.json");
+    lib.save (file);
+    for (auto _ : state)
     {
-        lib.save (file);
         auto back = Library::load (file);
         benchmark::DoNotOptimize (back.entries.size());
     }
     file.deleteFile();
 }
-BENCHMARK (BM_LibraryIndexSaveLoad)->Arg (100000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LibraryIndexLoad)->Arg (100000)->Unit (benchmark::kMillisecond);
 
 static void BM_LibraryHear30s (benchmark::State& state)
 {

@@ -52,7 +52,7 @@ juce::var Library::toJson() const
     for (auto& e : entries)
     {
         juce::Array<juce::var> row;
-        row.add (e.path, e.pack, (int) e.kind, (int) e.loopKind, e.bpm, e.key, e.minor, e.styles);
+        row.add (e.path, e.pack, (int) e.kind, (int) e.loopKind, std::isfinite (e.bpm) ? e.bpm : 0.0, e.key, e.minor, e.styles);
         rows.add (juce::var (row));
     }
     return rows;
@@ -60,7 +60,9 @@ juce::var Library::toJson() const
 
 bool Library::save (const juce::File& file) const
 {
-    return replaceFileAtomically (file, juce::JSON::toString (finiteJson (toJson()), true));
+    juce::MemoryOutputStream text ((size_t) entries.size() * 160 + 16);
+    juce::JSON::writeToStream (text, toJson(), true);
+    return replaceFileAtomically (file, text.getData(), text.getDataSize());
 }
 
 Library Library::fromJson (const juce::var& json, int* skipped)
