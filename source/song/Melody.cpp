@@ -87,7 +87,15 @@ namespace
         }
         return segments;
     }
+    int gapFrames (double frameTime) { return (int) std::max (1.0, gapSeconds / frameTime); }
+    int minRunFrames (double frameTime) { return (int) std::max (2.0, minRunSeconds / frameTime); }
 } // namespace
+
+std::vector<Run> runsOf (const std::vector<double>& targets, double frameTime)
+{
+    const int gapMax = gapFrames (frameTime);
+    return dropBlips (findRuns (targets, gapMax), minRunFrames (frameTime), gapMax);
+}
 
 std::vector<Note> melodyOf (const float* samples, int n, double rate, const Options& options)
 {
@@ -117,9 +125,7 @@ std::vector<Note> melodyOf (const float* samples, int n, double rate, const Opti
     if (! (peak > 0.0))
         return {};
 
-    const int gapMax = (int) std::max (1.0, gapSeconds / frameTime);
-    const int minRun = (int) std::max (2.0, minRunSeconds / frameTime);
-    const auto segments = splitAtAttacks (dropBlips (findRuns (target, gapMax), minRun, gapMax), env, peak, minRun);
+    const auto segments = splitAtAttacks (runsOf (target, frameTime), env, peak, minRunFrames (frameTime));
 
     const double sixteenthsPerSecond = options.bpm / 60.0 * 4.0;
     std::vector<Note> notes;

@@ -76,6 +76,12 @@ namespace
             {
                 cur = 0.0;
             }
+            else if (prev > 0.0 && next > 0.0 && std::abs (next - cur) < 1.0)
+            {
+                // The new pitch holds on into the next frame: a real leap (or the end of a stray
+                // frame before it), not a one-frame octave error. Folding it would drag every
+                // later frame of the note along, an octave off.
+            }
             else
             {
                 const double ref = prev > 0.0 ? prev : next;

@@ -34,4 +34,9 @@ struct Run
     int end = 0;
     int note = 0;
 };
+
+/** The runs melodyOf keeps from per-frame targets (0 = unvoiced) of frames `frameTime` seconds
+    apart: unvoiced gaps up to 30 ms stay inside a run, runs under 70 ms are dropped (or join the
+    run they follow closely). */
+std::vector<Run> runsOf (const std::vector<double>& targets, double frameTime);
 } // namespace sv::song::transcribe
