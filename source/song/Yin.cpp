@@ -1,0 +1,40 @@
+#include "Yin.h"
+
+#include <cmath>
+
+namespace sv::song::yin
+{
+void normalisedDifference (const float* x, int window, int maxLag, std::vector<double>& dPrime, std::vector<double>& scratch)
+{
+    auto& d = scratch;
+    d.assign ((size_t) maxLag + 1, 0.0);
+    dPrime.assign ((size_t) maxLag + 1, 1.0);
+
+    // Lags in the inner loop: every lag keeps its own sum in window order, and the loop has no
+    // carried dependency, so it runs several lags per instruction.
+    double* sums = d.data();
+    for (int l = 0; l < window; ++l)
+    {
+        const float a = x[l];
+        const float* shifted = x + l;
+        for (int tau = 1; tau <= maxLag; ++tau)
+        {
+            const double diff = (double) (a - shifted[tau]);
+            sums[tau] += diff * diff;
+        }
+    }
+
+    double running = 0.0;
+    for (int tau = 1; tau <= maxLag; ++tau)
+    {
+        running += d[(size_t) tau];
+        dPrime[(size_t) tau] = running == 0.0 ? 1.0 : d[(size_t) tau] * tau / running;
+    }
+}
+
+double parabolicOffset (double u, double v, double w, double minDenominator)
+{
+    const double den = u - 2.0 * v + w;
+    return std::abs (den) > minDenominator ? (u - w) / (2.0 * den) : 0.0;
+}
+} // namespace sv::song::yin
