@@ -3,7 +3,10 @@
 #include "audio/StateVariableFilter.h"
 #include "audio/XorshiftNoise.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace sv::sources
 {
@@ -16,6 +19,35 @@ namespace
     constexpr uint32_t harpNoiseSeed = 0x123456FBu;
     constexpr double middleC = 261.6256;
     constexpr double pluckedRoot = 48000.0 / 183.5; // two-point averaging in a 183-sample loop
+
+
+    // Sine and cosine to within a few units in the last place for |x| below 2^40, several
+    // times faster than the library call: the bank evaluates tens of millions of them.
+    struct SinCos
+    {
+        double sin, cos;
+    };
+
+    inline SinCos sinCos (double x) noexcept
+    {
+        constexpr double roundMagic = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
+        constexpr double twoOverPi = 0.63661977236758134308;
+        constexpr double pio2Hi = 1.57079632673412561417e+00; // pi/2 in two parts (Cody-Waite)
+        constexpr double pio2Lo = 6.07710050650619224932e-11;
+        const double q = (x * twoOverPi + roundMagic) - roundMagic;
+        const double r = (x - q * pio2Hi) - q * pio2Lo;
+        const double z = r * r;
+        const double s = r + r * z * (-1.66666666666666324348e-01 + z * (8.33333333332248946124e-03 + z * (-1.98412698298579493134e-04 + z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
+        const double c = 1.0 - 0.5 * z + z * z * (4.16666666666666019037e-02 + z * (-1.38888888888741095749e-03 + z * (2.48015872894767294178e-05 + z * (-2.75573143513906633035e-07 + z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+        // Quadrant by table look-up rather than a branch: the quadrant is unpredictable.
+        static constexpr double signs[2] = { 1.0, -1.0 };
+        const auto quadrant = (long long) q;
+        const double pair[2] = { s, c };
+        const auto odd = (size_t) (quadrant & 1);
+        return { pair[odd] * signs[(quadrant >> 1) & 1], pair[1 - odd] * signs[((quadrant + 1) >> 1) & 1] };
+    }
+
+    inline double fastSin (double x) noexcept { return sinCos (x).sin; }
 
     // The dampings are single-precision reciprocals of the filters' Q.
     constexpr float q (float value) { return 1.0f / value; }
@@ -332,15 +364,6 @@ namespace
         return s;
     }
 
-    std::vector<SourceSound> buildBank()
-    {
-        std::vector<SourceSound> bank;
-        bank.reserve (17);
-        for (auto* recipe : { glass, choir, feltPiano, musicBox, nylonGuitar, tapeStrings, vaporSynth, rhodes, kalimba, vibes, ocarina,
-                              celesta, harp, marimba, melodica, organ, cello })
-            bank.push_back (recipe());
-        return bank;
-    }
 } // namespace
 
 void addPartials (SourceSound& sound, const std::vector<Partial>& partials, double vibrato, double tremolo, uint32_t seed)
@@ -356,7 +379,7 @@ void addPartials (SourceSound& sound, const std::vector<Partial>& partials, doub
     {
         vibratoWave.resize (n);
         for (size_t i = 0; i < n; ++i)
-            vibratoWave[i] = 1.0 + vibrato * std::sin (twoPi * 5.1 * ((double) i / bankRate));
+            vibratoWave[i] = 1.0 + vibrato * fastSin (twoPi * 5.1 * ((double) i / bankRate));
     }
 
     juce::Random rng ((juce::int64) seed);
@@ -371,15 +394,20 @@ void addPartials (SourceSound& sound, const std::vector<Partial>& partials, doub
         double amplitude = p.level;
         const double factor = sustained ? 1.0 : std::exp (-minus60dB / (p.decay * bankRate));
         const double step = p.ratio * sound.rootHz * twoPi / bankRate;
-        const double tremoloStep = twoPi * tremoloRate / bankRate;
+        // The tremolo sine by rotation: one complex multiply per sample instead of a sine.
+        const auto tremoloTurn = sinCos (twoPi * tremoloRate / bankRate);
+        auto wobble = sinCos (tremoloPhase);
 
         for (size_t i = 0; i < n; ++i)
         {
             phase += vibratoWave.empty() ? step : step * vibratoWave[i];
             double gain = amplitude;
             if (depth != 0.0)
-                gain = amplitude * (1.0 - depth * (0.5 + 0.5 * std::sin (tremoloStep * (double) i + tremoloPhase)));
-            out[i] += (float) (std::sin (phase) * gain);
+            {
+                gain = amplitude * (1.0 - depth * (0.5 + 0.5 * wobble.sin));
+                wobble = { wobble.sin * tremoloTurn.cos + wobble.cos * tremoloTurn.sin, wobble.cos * tremoloTurn.cos - wobble.sin * tremoloTurn.sin };
+            }
+            out[i] += (float) (fastSin (phase) * gain);
             amplitude *= factor;
             if (! sustained && amplitude < 0.000001)
                 break;
@@ -395,6 +423,9 @@ void addSaws (SourceSound& sound, const std::vector<double>& detuneCents, int ma
         return;
 
     constexpr double wrap = 6283.185307179586; // 2000 pi: keeps the phase small without a visible jump
+    std::vector<double> inverse ((size_t) std::max (1, maxHarmonics) + 1, 0.0);
+    for (size_t h = 1; h < inverse.size(); ++h)
+        inverse[h] = 1.0 / (double) h;
     juce::Random rng ((juce::int64) seed);
     for (double cents : detuneCents)
     {
@@ -407,25 +438,64 @@ void addSaws (SourceSound& sound, const std::vector<double>& detuneCents, int ma
             continue;
 
         const double step = twoPi * f / bankRate;
-        for (size_t i = 0; i < n; ++i)
+        // Four samples at a time: their harmonic recurrences are independent chains that the
+        // processor can overlap.
+        constexpr size_t lanes = 4;
+        for (size_t i0 = 0; i0 < n; i0 += lanes)
         {
-            phase += (1.0 + driftDepth * std::sin (twoPi * driftRate * (double) i / bankRate + driftPhase)) * step;
-            if (phase > wrap)
-                phase -= wrap;
-
-            // sin (h phase) for every h by the Chebyshev recurrence: two library calls per sample
-            const double s1 = std::sin (phase), c2 = 2.0 * std::cos (phase);
-            double previous = 0.0, current = s1, sum = 0.0;
+            const size_t count = std::min (lanes, n - i0);
+            double s1[lanes] = {}, c2[lanes] = {}, previous[lanes] = {}, current[lanes] = {}, sum[lanes] = {};
+            for (size_t j = 0; j < count; ++j)
+            {
+                const size_t i = i0 + j;
+                phase += (1.0 + driftDepth * fastSin (twoPi * driftRate * (double) i / bankRate + driftPhase)) * step;
+                if (phase > wrap)
+                    phase -= wrap;
+                const auto sc = sinCos (phase);
+                s1[j] = sc.sin;
+                c2[j] = 2.0 * sc.cos;
+                current[j] = s1[j];
+            }
+            // sin (h phase) for every h by the Chebyshev recurrence
             for (int h = 1; h <= harmonics; ++h)
             {
-                sum += current / h;
-                const double next = c2 * current - previous;
-                previous = current;
-                current = next;
+                const double weight = inverse[(size_t) h];
+                for (size_t j = 0; j < lanes; ++j)
+                {
+                    sum[j] += current[j] * weight;
+                    const double next = c2[j] * current[j] - previous[j];
+                    previous[j] = current[j];
+                    current[j] = next;
+                }
             }
-            out[i] += (float) (0.5 * sum);
+            for (size_t j = 0; j < count; ++j)
+                out[i0 + j] += (float) (0.5 * sum[j]);
         }
     }
+}
+
+std::vector<SourceSound> buildBank()
+{
+    // The recipes are independent: build them side by side (a sound's samples do not depend
+    // on which thread made it), then keep them in bank order.
+    using Recipe = SourceSound (*)();
+    static constexpr Recipe recipes[] = { glass,   choir,   feltPiano, musicBox, nylonGuitar, tapeStrings, vaporSynth, rhodes, kalimba,
+                                          vibes,   ocarina, celesta,   harp,     marimba,     melodica,    organ,      cello };
+    std::vector<SourceSound> bank (std::size (recipes));
+    std::atomic<size_t> next { 0 };
+    auto worker = [&]
+    {
+        for (size_t i = next++; i < bank.size(); i = next++)
+            bank[i] = recipes[i]();
+    };
+    const auto helpers = std::clamp<unsigned> (std::thread::hardware_concurrency(), 1, 4) - 1;
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < helpers; ++t)
+        threads.emplace_back (worker);
+    worker();
+    for (auto& t : threads)
+        t.join();
+    return bank;
 }
 
 const std::vector<SourceSound>& library()

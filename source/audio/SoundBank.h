@@ -20,6 +20,9 @@ struct Partial
     audio thread (the engine's constructor does). Any thread. */
 const std::vector<SourceSound>& library();
 
+/** Synthesises a fresh copy of the 17 sounds (what library() keeps). Any thread, not the audio thread. */
+std::vector<SourceSound> buildBank();
+
 /** Adds sine partials into sound.samples (at a fixed 48 kHz, pitch from sound.rootHz). The
     vibrato depth is a fraction of each partial's frequency; the tremolo depth scales the random
     tremolo of sustained partials. Does nothing for an empty list or buffer. */
