@@ -187,7 +187,8 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
         bassFreq += (bassTarget - bassFreq) * glide;
         bassLevel += (bassGate - bassLevel) * levelRate;
         bassPhase = wrapPhase (bassPhase + twoPi * bassFreq / sampleRate);
-        const float bass = bassLevel * (float) (std::sin (bassPhase) + 0.12 * std::sin (2.0 * bassPhase)) * bassGain;
+        const double bassSin = std::sin (bassPhase);
+        const float bass = bassLevel * (float) (bassSin * (1.0 + 0.24 * std::cos (bassPhase))) * bassGain; // sin + 0.12 sin 2x
 
         float thunder = 0.0f;
         if (thunderLevel > 0.0005f)
@@ -243,8 +244,9 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
             shimmerPhase -= 1.0;
         const double p = shimmerPhase;
         const double qPhase = p + 0.5 >= 1.0 ? p - 0.5 : p + 0.5;
-        const float w1 = (float) std::pow (std::sin (juce::MathConstants<double>::pi * p), 2.0);
-        const float w2 = (float) std::pow (std::sin (juce::MathConstants<double>::pi * qPhase), 2.0);
+        const double sinP = std::sin (juce::MathConstants<double>::pi * p);
+        const float w1 = (float) (sinP * sinP);
+        const float w2 = 1.0f - w1; // sin^2 (pi (p + 1/2)) = cos^2 (pi p)
         const double d1 = (1.0 - p) * 2048.0 + 1.0, d2 = (1.0 - qPhase) * 2048.0 + 1.0;
         shimmerReturnL[i] = std::tanh ((shimmerL.read (d1) * w1 + shimmerL.read (d2) * w2) * shimmerGain);
         shimmerReturnR[i] = std::tanh ((shimmerR.read (d1) * w1 + shimmerR.read (d2) * w2) * shimmerGain);

@@ -353,16 +353,24 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
             const float scale = (1.0f - 0.5f * snowT) * drops * 0.16f * v.velocity;
             const float gl = scale * std::cos (theta), gr = scale * std::sin (theta);
             const float shape = std::min (1.0f, 1.5f * v.level + 0.3f);
+            // The tone's phase advances by a fixed step: rotate (sin, cos) through the chunk
+            // rather than calling sine three times per sample.
+            double sinP = std::sin (v.tonePhase), cosP = std::cos (v.tonePhase);
+            const double sinStep = std::sin (step), cosStep = std::cos (step);
             for (int i = 0; i < len; ++i)
             {
-                const double p = v.tonePhase;
-                const float s = (float) (std::sin (p) + 0.22 * std::sin (2.0 * p) + 0.08 * std::sin (3.0 * p)) * v.toneLevel * shape;
+                const double sin2 = 2.0 * sinP * cosP;
+                const double sin3 = sinP * (3.0 - 4.0 * sinP * sinP);
+                const float s = (float) (sinP + 0.22 * sin2 + 0.08 * sin3) * v.toneLevel * shape;
                 dropL[i] += s * gl;
                 dropR[i] += s * gr;
                 v.toneLevel *= toneDecay;
                 v.tonePhase += step;
                 if (v.tonePhase > twoPi)
                     v.tonePhase -= twoPi;
+                const double nextSin = sinP * cosStep + cosP * sinStep;
+                cosP = cosP * cosStep - sinP * sinStep;
+                sinP = nextSin;
             }
         }
     }
