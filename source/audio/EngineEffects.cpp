@@ -1,0 +1,295 @@
+#include "audio/EngineEffects.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sv
+{
+namespace
+{
+    constexpr double twoPi = 6.283185307179586;
+    constexpr double minus60dB = 6.9077553;
+
+    float clamp01 (float x) noexcept { return std::clamp (x, 0.0f, 1.0f); }
+
+    int nextPowerOfTwo (int n)
+    {
+        int p = 1;
+        while (p < n)
+            p <<= 1;
+        return p;
+    }
+
+    double wrapPhase (double p) noexcept { return p > twoPi ? p - twoPi : p; }
+} // namespace
+
+void DelayLine::setSize (int minimumLength)
+{
+    const int size = nextPowerOfTwo (std::max (2, minimumLength));
+    buffer.assign ((size_t) size, 0.0f);
+    mask = size - 1;
+    writePos = 0;
+}
+
+void DelayLine::clear() noexcept
+{
+    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    writePos = 0;
+}
+
+EngineEffects::EngineEffects()
+{
+    juce::Reverb::Parameters p;
+    p.roomSize = 0.5f;
+    p.damping = 0.5f;
+    p.wetLevel = 0.33f;
+    p.dryLevel = 0.4f;
+    p.width = 1.0f;
+    p.freezeMode = 0.0f;
+    reverb.setParameters (p);
+    prepare (48000.0);
+}
+
+float EngineEffects::limitCutoff (float hz) const noexcept
+{
+    hz = std::min (hz, (float) (0.45 * sampleRate));
+    return hz < 10.0f ? 10.0f : hz;
+}
+
+void EngineEffects::prepare (double newRate)
+{
+    sampleRate = newRate;
+    tapeL.setSize ((int) (0.02 * sampleRate) + 4);
+    tapeR.setSize ((int) (0.02 * sampleRate) + 4);
+    echoL.setSize ((int) (3.0 * sampleRate) + 4);
+    echoR.setSize ((int) (3.0 * sampleRate) + 4);
+    shimmerL.setSize (8192);
+    shimmerR.setSize (8192);
+
+    thunderFilter.setCutoff (limitCutoff (140.0f), 1.4285715f, sampleRate);
+    echoFilterL.setCutoff (limitCutoff (3800.0f), 1.6666666f, sampleRate);
+    echoFilterR.setCutoff (limitCutoff (3800.0f), 1.6666666f, sampleRate);
+    rainFilter.setCutoff (limitCutoff (5200.0f), 2.0f, sampleRate);
+    windFilter.k = 0.71428573f;
+    warmthL.k = warmthR.k = nostalgiaL.k = nostalgiaR.k = 1.6666666f;
+    hissFilter.k = 2.0f;
+
+    reverb.setSampleRate (sampleRate);
+    reverb.reset();
+    lastRoomSize = lastDamping = -1.0f;
+
+    std::fill (std::begin (sendL), std::end (sendL), 0.0f);
+    std::fill (std::begin (sendR), std::end (sendR), 0.0f);
+    std::fill (std::begin (dryL), std::end (dryL), 0.0f);
+    std::fill (std::begin (dryR), std::end (dryR), 0.0f);
+    std::fill (std::begin (shimmerReturnL), std::end (shimmerReturnL), 0.0f);
+    std::fill (std::begin (shimmerReturnR), std::end (shimmerReturnR), 0.0f);
+
+    bassLevel = bassGate = 0.0f;
+    thunderLevel = 0.0f;
+}
+
+void EngineEffects::setBassNote (int midiNote) noexcept
+{
+    bassTarget = 440.0 * std::pow (2.0, (midiNote - 69) / 12.0);
+    if (bassLevel < 0.05f)
+        bassFreq = bassTarget;
+    bassGate = 1.0f;
+}
+
+void EngineEffects::silenceBass() noexcept
+{
+    bassLevel = bassGate = 0.0f;
+}
+
+void EngineEffects::startThunder() noexcept
+{
+    thunderLevel = 1.0f;
+    thunderFreq = 62.0;
+}
+
+void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR, int len) noexcept
+{
+    const auto& params = *in.params;
+    const auto& w = *in.weather;
+    const auto& profile = *in.profile;
+    const float sr = (float) sampleRate;
+
+    const float rainT = clamp01 (std::log1p (3.0f * w.rain) / std::log1p (24.0f));
+    const float windT = clamp01 (w.wind / 50.0f);
+
+    // Chunk parameters.
+    const float nost = clamp01 (params.nostalgia);
+    const float cold = 1.0f - clamp01 ((w.temperature + 5.0f) / 35.0f);
+    const float warmthAmt = clamp01 (params.warmth + profile.warmthBias + 0.12f * cold);
+    const float spaceAmt = clamp01 ((params.space + 0.08f * clamp01 (w.humidity / 100.0f) + (w.fog ? 0.15f : 0.0f)) * profile.spaceScale);
+    const float echoAmt = clamp01 (params.echo * profile.echoScale);
+
+    const float warmthCutoff = std::pow (0.2f, warmthAmt) * 17000.0f * (w.daylight ? 1.0f : 0.8f) * profile.brightness * std::pow (0.32f, nost);
+    warmthL.setCutoff (limitCutoff (warmthCutoff), 1.6666666f, sampleRate);
+    warmthR.setCutoff (limitCutoff (warmthCutoff), 1.6666666f, sampleRate);
+
+    const float roomSize = 0.8f + 0.17f * spaceAmt;
+    const float damping = 0.3f + 0.35f * warmthAmt;
+    if (std::abs (roomSize - lastRoomSize) > 0.002f || std::abs (damping - lastDamping) > 0.002f)
+    {
+        juce::Reverb::Parameters p;
+        p.roomSize = roomSize;
+        p.damping = damping;
+        p.wetLevel = 1.0f;
+        p.dryLevel = 0.0f;
+        p.width = 1.0f;
+        p.freezeMode = 0.0f;
+        reverb.setParameters (p);
+        lastRoomSize = roomSize;
+        lastDamping = damping;
+    }
+
+    atmosFade += ((in.playing ? 1.0f : 0.0f) - atmosFade) * std::min (1.0f, (float) len / (1.5f * sr));
+
+    const float atmos = clamp01 (params.atmos);
+    const float rainLevel = rainT * atmos * 0.5f * atmosFade;
+    const float clickChance = 0.004f * rainT;
+    const float windLevel = atmos * windT * 0.6f * atmosFade;
+    const double windStep = (0.05 + 0.2 * windT) * twoPi / sampleRate;
+    windFilter.setCutoff (limitCutoff (380.0f + 950.0f * (0.5f + 0.5f * (float) std::sin (windPhase))), 0.71428573f, sampleRate);
+
+    const double echoDelay = std::max (100.0, std::min (2.9 * sampleRate, 45.0 / in.tempo * sampleRate)); // a dotted eighth
+    const float feedback = 0.3f + 0.35f * echoAmt;
+
+    const float bassGain = clamp01 (params.bass) * 0.3f * profile.bassGain;
+    const double glide = 1.0 - std::exp (-1.0 / (0.08 * sampleRate));
+    const float levelRate = (float) (1.0 - std::exp (-1.0 / (0.25 * sampleRate)));
+
+    const float thunderDecay = (float) std::exp (-minus60dB / (3.5 * sampleRate));
+
+    const double tapeDepth = (0.0011 * warmthAmt + 0.0026 * nost) * sampleRate;
+    const float drive = 1.0f + 1.6f * warmthAmt + 1.4f * nost;
+    const double wowStep = twoPi * 0.55 / sampleRate, flutterStep = twoPi * 6.3 / sampleRate;
+    const double tapeBase = 0.004 * sampleRate;
+
+    const float shimmerGain = std::min (0.38f, clamp01 (params.shimmer) * 0.3f * profile.shimmerScale);
+    const float outputGain = params.gain > -100.0f ? std::pow (10.0f, params.gain / 20.0f) : 0.0f;
+
+    const float crackleChance = nost * 0.0009f * atmosFade;
+    const float hissLevel = nost * nost * 0.018f * atmosFade;
+    const double wobbleStep = twoPi * 0.31 / sampleRate;
+    if (nost > 0.001f)
+    {
+        nostalgiaL.setCutoff (limitCutoff (30.0f + 190.0f * nost), 1.6666666f, sampleRate);
+        nostalgiaR.setCutoff (limitCutoff (30.0f + 190.0f * nost), 1.6666666f, sampleRate);
+        hissFilter.setCutoff (limitCutoff (7000.0f), 2.0f, sampleRate);
+    }
+
+    // First pass: bass, weather noises, echo and the tape stage.
+    for (int i = 0; i < len; ++i)
+    {
+        bassFreq += (bassTarget - bassFreq) * glide;
+        bassLevel += (bassGate - bassLevel) * levelRate;
+        bassPhase = wrapPhase (bassPhase + twoPi * bassFreq / sampleRate);
+        const double bassSin = std::sin (bassPhase);
+        const float bass = bassLevel * (float) (bassSin * (1.0 + 0.24 * std::cos (bassPhase))) * bassGain; // sin + 0.12 sin 2x
+
+        float thunder = 0.0f;
+        if (thunderLevel > 0.0005f)
+        {
+            const float low = thunderFilter.lowPass (noise.next());
+            thunderLevel *= thunderDecay;
+            thunderFreq *= 0.99997;
+            thunderPhase = wrapPhase (thunderPhase + twoPi * thunderFreq / sampleRate);
+            thunder = (0.5f * (float) std::sin (thunderPhase) + 3.0f * low) * thunderLevel * 0.5f;
+        }
+
+        float rainIn = 0.5f * noise.next();
+        if ((noise.next() + 1.0f) * 0.5f < clickChance)
+            rainIn += 6.0f * noise.next();
+        const float rain = rainFilter.bandPass (rainIn) * rainLevel;
+
+        const float wind = windFilter.bandPass (noise.next()) * windLevel;
+        windPhase = wrapPhase (windPhase + windStep);
+        const float windPan = 0.5f + 0.4f * (float) std::sin (0.6 * windPhase);
+
+        const float echoReadL = echoFilterL.lowPass (echoL.read (echoDelay));
+        const float echoReadR = echoFilterR.lowPass (echoR.read (echoDelay));
+        echoL.write (0.6f * (in.dropL[i] + in.dropR[i]) + 0.22f * (in.padL[i] + in.padR[i]) + feedback * echoReadR);
+        echoR.write (feedback * echoReadL);
+
+        const float common = bass + thunder + rain;
+        const float mixL = in.padL[i] + in.dropL[i] + common + (1.0f - windPan) * wind + 1.5f * echoAmt * echoReadL;
+        const float mixR = in.padR[i] + in.dropR[i] + common + windPan * wind + 1.5f * echoAmt * echoReadR;
+
+        tapeL.write (mixL);
+        tapeR.write (mixR);
+        const double tapeDelay = tapeBase + (0.8 * std::sin (wowPhase) + 0.2 * std::sin (flutterPhase)) * tapeDepth;
+        wowPhase = wrapPhase (wowPhase + wowStep);
+        flutterPhase = wrapPhase (flutterPhase + flutterStep);
+        const float yL = std::tanh (warmthL.lowPass (tapeL.read (tapeDelay)) * drive) / drive;
+        const float yR = std::tanh (warmthR.lowPass (tapeR.read (tapeDelay)) * drive) / drive;
+
+        dryL[i] = yL;
+        dryR[i] = yR;
+        sendL[i] = yL + shimmerReturnL[i];
+        sendR[i] = yR + shimmerReturnR[i];
+    }
+
+    reverb.processStereo (sendL, sendR, len);
+
+    // Second pass: shimmer, reverb mix, nostalgia, DC blocker and output.
+    for (int i = 0; i < len; ++i)
+    {
+        shimmerL.write (sendL[i]);
+        shimmerR.write (sendR[i]);
+        shimmerPhase += 1.0 / 2048.0;
+        if (shimmerPhase >= 1.0)
+            shimmerPhase -= 1.0;
+        const double p = shimmerPhase;
+        const double qPhase = p + 0.5 >= 1.0 ? p - 0.5 : p + 0.5;
+        const double sinP = std::sin (juce::MathConstants<double>::pi * p);
+        const float w1 = (float) (sinP * sinP);
+        const float w2 = 1.0f - w1; // sin^2 (pi (p + 1/2)) = cos^2 (pi p)
+        const double d1 = (1.0 - p) * 2048.0 + 1.0, d2 = (1.0 - qPhase) * 2048.0 + 1.0;
+        shimmerReturnL[i] = std::tanh ((shimmerL.read (d1) * w1 + shimmerL.read (d2) * w2) * shimmerGain);
+        shimmerReturnR[i] = std::tanh ((shimmerR.read (d1) * w1 + shimmerR.read (d2) * w2) * shimmerGain);
+
+        float l = dryL[i] * (1.0f - 0.3f * spaceAmt) + sendL[i] * spaceAmt * 0.22f;
+        float r = dryR[i] * (1.0f - 0.3f * spaceAmt) + sendR[i] * spaceAmt * 0.22f;
+
+        if (nost > 0.001f)
+        {
+            l += (nostalgiaL.highPass (l) - l) * nost;
+            r += (nostalgiaR.highPass (r) - r) * nost;
+            const float mid = (l + r) * 0.5f;
+            const float side = (l - r) * 0.5f * (1.0f - 0.5f * nost);
+            wobblePhase = wrapPhase (wobblePhase + wobbleStep);
+            const float g = 1.0f - 0.1f * nost * (float) (0.5 + 0.5 * std::sin (wobblePhase) * std::sin (0.37 * wobblePhase));
+            float impulse = 0.0f;
+            if ((noise.next() + 1.0f) * 0.5f < crackleChance)
+            {
+                const float a = noise.next(), b = noise.next();
+                impulse = (0.25f * std::abs (b) + 0.05f) * a * nost;
+            }
+            crackle = 0.6f * (crackle + impulse - lastImpulse);
+            lastImpulse = impulse;
+            const float hiss = hissLevel * hissFilter.lowPass (noise.next());
+            l = g * (mid + side) + crackle + hiss;
+            r = g * (mid - side) + 0.8f * crackle + 0.9f * hiss;
+        }
+
+        dcOutL = l - dcInL + 0.9995f * dcOutL;
+        dcInL = l;
+        dcOutR = r - dcInR + 0.9995f * dcOutR;
+        dcInR = r;
+
+        if (outputGain <= 1.0f)
+        {
+            outL[i] = std::tanh (1.9f * dcOutL) * outputGain;
+            outR[i] = std::tanh (1.9f * dcOutR) * outputGain;
+        }
+        else
+        {
+            outL[i] = std::tanh (1.9f * dcOutL * outputGain);
+            outR[i] = std::tanh (1.9f * dcOutR * outputGain);
+        }
+    }
+}
+} // namespace sv

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "audio/EngineTypes.h"
+#include "audio/StateVariableFilter.h"
+#include "audio/XorshiftNoise.h"
+#include "services/Weather.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+namespace sv
+{
+/** A power-of-two delay line with linear-interpolated reads behind the write position. */
+class DelayLine
+{
+public:
+    void setSize (int minimumLength);
+    void clear() noexcept;
+
+    void write (float x) noexcept
+    {
+        buffer[(size_t) writePos] = x;
+        writePos = (writePos + 1) & mask;
+    }
+
+    /** The sample delaySamples behind the next write position (1 = the last written). */
+    float read (double delaySamples) const noexcept
+    {
+        const double pos = (double) writePos - delaySamples;
+        const double base = std::floor (pos);
+        const float frac = (float) (pos - base);
+        const int i0 = (int) ((long long) base & mask);
+        const int i1 = (i0 + 1) & mask;
+        return buffer[(size_t) i0] + frac * (buffer[(size_t) i1] - buffer[(size_t) i0]);
+    }
+
+    int length() const noexcept { return mask + 1; }
+
+private:
+    std::vector<float> buffer = std::vector<float> (1, 0.0f);
+    int mask = 0;
+    int writePos = 0;
+};
+
+/** The live instrument's sound after its voices: bass synth, thunder, rain and wind noise,
+    ping-pong echo, tape stage, reverb with octave-up shimmer, nostalgia stage, DC blocker and output
+    gain. Works on chunks of at most maxChunk samples. All methods: the engine's owner thread. */
+class EngineEffects
+{
+public:
+    static constexpr int maxChunk = 32;
+
+    EngineEffects();
+
+    /** Sizes the delay lines, sets the fixed filters and resets the reverb. */
+    void prepare (double sampleRate);
+
+    /** What one chunk needs from outside the effects. */
+    struct ChunkInput
+    {
+        const EngineParams* params = nullptr;
+        const Weather* weather = nullptr; // the smoothed weather
+        const SoundProfile* profile = nullptr;
+        bool playing = false;
+        double tempo = 80.0;
+        float* padL = nullptr; // voice buses of len samples; the pad bus is used as scratch
+        float* padR = nullptr;
+        const float* dropL = nullptr;
+        const float* dropR = nullptr;
+    };
+
+    void processChunk (const ChunkInput& in, float* outL, float* outR, int len) noexcept;
+
+    /** A new bass note: glides there, or jumps when the bass is nearly silent. */
+    void setBassNote (int midiNote) noexcept;
+    void closeBassGate() noexcept { bassGate = 0.0f; }
+    void silenceBass() noexcept;
+    float bassLevelNow() const noexcept { return bassLevel; }
+
+    void startThunder() noexcept;
+    void stopThunder() noexcept { thunderLevel = 0.0f; }
+
+    double windLfoPhase() const noexcept { return windPhase; }
+
+private:
+    double sampleRate = 48000.0;
+
+    double bassFreq = 55.0, bassTarget = 55.0, bassPhase = 0.0;
+    float bassLevel = 0.0f, bassGate = 0.0f;
+
+    float thunderLevel = 0.0f;
+    double thunderFreq = 60.0, thunderPhase = 0.0;
+    StateVariableFilter thunderFilter, rainFilter, windFilter;
+    XorshiftNoise noise { 0x12345678u };
+    double windPhase = 0.0;
+    float atmosFade = 0.0f;
+
+    DelayLine echoL, echoR, tapeL, tapeR, shimmerL, shimmerR;
+    StateVariableFilter echoFilterL, echoFilterR, warmthL, warmthR;
+    double wowPhase = 0.0, flutterPhase = 0.0;
+
+    juce::Reverb reverb;
+    float lastRoomSize = -1.0f, lastDamping = -1.0f;
+    float sendL[maxChunk] {}, sendR[maxChunk] {}, dryL[maxChunk] {}, dryR[maxChunk] {};
+    float shimmerReturnL[maxChunk] {}, shimmerReturnR[maxChunk] {};
+    double shimmerPhase = 0.0;
+
+    StateVariableFilter nostalgiaL, nostalgiaR, hissFilter;
+    double wobblePhase = 0.0;
+    float crackle = 0.0f, lastImpulse = 0.0f;
+
+    float dcInL = 0.0f, dcOutL = 0.0f, dcInR = 0.0f, dcOutR = 0.0f;
+
+    float limitCutoff (float hz) const noexcept;
+};
+} // namespace sv

@@ -1,0 +1,153 @@
+// The live instrument runs on the audio thread: process must never touch the heap. Every global
+// allocation in this test program passes through the counter below, which counts only while a
+// thread has switched it on.
+
+#include "audio/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool countingAllocations = false;
+thread_local long allocationsSeen = 0;
+
+void* allocate (std::size_t size)
+{
+    if (countingAllocations)
+        ++allocationsSeen;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    if (countingAllocations)
+        ++allocationsSeen;
+    const auto a = std::max<std::size_t> ((std::size_t) alignment, sizeof (void*));
+    if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+namespace
+{
+struct CountAllocations
+{
+    CountAllocations() { countingAllocations = true; }
+    ~CountAllocations() { countingAllocations = false; }
+};
+
+TEST (EngineRealtime, TheCounterSeesAllocations)
+{
+    long before = allocationsSeen;
+    {
+        CountAllocations counting;
+        auto* v = new std::vector<int> (100);
+        delete v;
+    }
+    EXPECT_EQ (allocationsSeen - before, 2);
+}
+
+TEST (EngineRealtime, ProcessNeverAllocates)
+{
+    sv::Engine engine;
+    engine.prepare (48000.0);
+    std::vector<float> left (4096), right (4096);
+    sv::MidiOut out;
+    sv::EngineParams params;
+    params.nostalgia = 1.0f;
+    params.atmos = 1.0f;
+    params.grain = 20.0f;
+    params.sparkle = 1.0f;
+
+    sv::Weather storm;
+    storm.thunder = true;
+    storm.rain = 20.0f;
+    storm.wind = 60.0f;
+    storm.clouds = 100.0f;
+    engine.weather = storm;
+
+    auto sample = std::make_shared<sv::SourceSound>();
+    sample->samples.assign (96000, 0.0f);
+    for (size_t i = 0; i < sample->samples.size(); ++i)
+        sample->samples[i] = (float) std::sin ((double) i * 0.05);
+    engine.userSample.publish (sample);
+
+    std::vector<sv::KeyEvent> keys;
+    for (int n = 0; n < 40; ++n)
+        keys.push_back ({ n * 7, 48 + n, 0.8f, true });
+    std::vector<sv::KeyEvent> releases;
+    for (int n = 0; n < 40; n += 2)
+        releases.push_back ({ n, 48 + n, 0.0f, false });
+
+    long during = 0;
+    const int blockSizes[] = { 512, 64, 1, 0, 4096, 33, 480 };
+    for (int block = 0; block < 1500; ++block)
+    {
+        const int size = blockSizes[block % std::size (blockSizes)];
+        // Every kind of change the owner makes between blocks, outside the count.
+        params.sound = block / 40 % 19;
+        sv::HeldKeys held;
+        if (block % 100 > 60)
+            for (int n : { 48, 52, 55, 59, 62, 66, 69, 71, 74, 77, 79, 83 })
+                held.set ((size_t) n);
+        if (block == 700)
+            engine.userSample.publish (std::make_shared<sv::SourceSound> (*sample));
+        if (block == 900)
+            engine.prepare (44100.0);
+        engine.weather.daylight = block % 300 < 150;
+
+        sv::TransportInfo transport;
+        transport.playing = block % 400 < 350;
+        transport.bpm = block % 500 < 250 ? 0.0 : 128.0;
+        transport.hasPosition = transport.bpm > 0.0;
+        transport.ppq = (block % 250) * 0.1;
+        if (block % 50 == 0)
+        {
+            transport.keyEvents = keys.data();
+            transport.numKeyEvents = (int) keys.size();
+        }
+        else if (block % 50 == 25)
+        {
+            transport.keyEvents = releases.data();
+            transport.numKeyEvents = (int) releases.size();
+        }
+        out.count = 0;
+
+        const long before = allocationsSeen;
+        {
+            CountAllocations counting;
+            engine.process (left.data(), right.data(), size, params, transport, held, out);
+        }
+        during += allocationsSeen - before;
+        engine.userSample.collectGarbage();
+    }
+    EXPECT_EQ (during, 0);
+}
+} // namespace
