@@ -378,7 +378,9 @@ void Synth::scheduleGrains (Voice& voice, const Block& b, int n)
             const auto idx = (int) std::lround (16.0 * limit (density, -2.0f, 2.0f));
             const double d = divBeats (16 - idx);
             interval = d / b.beatsPerSample;
-            due = voice.count == 0 || std::floor (beat / d) != std::floor ((beat - b.beatsPerSample) / d);
+            // Compared with the beat actually seen last, so a grid line that falls on a block
+            // boundary starts one grain, never two or none, however the host rounds its position.
+            due = voice.count == 0 || std::floor (beat / d) != std::floor (voice.previousBeat / d);
             ++voice.count;
         }
         else
@@ -394,6 +396,7 @@ void Synth::scheduleGrains (Voice& voice, const Block& b, int n)
             }
         }
 
+        voice.previousBeat = beat;
         if (due && ! muted)
             startGrain (voice, b, cell, knobs, interval, i);
     }

@@ -67,6 +67,7 @@ public:
         float velocity = 1.0f;  // 0.05..1
         double countdown = 0.0; // output samples to the next grain (free timing)
         juce::int64 count = 0;  // samples processed since the note started
+        double previousBeat = 0.0; // beat of the slot's previous sample (sync timing)
     };
 
     // Display values: written by the audio thread, read by anyone.
