@@ -476,11 +476,84 @@ float Synth::window (const Grain& g, float t) const noexcept
     return table[(size_t) e] + (q - (float) e) * (table[(size_t) e + 1] - table[(size_t) e]);
 }
 
+namespace
+{
+    // Plays one grain into the work buffers from sample j0 to n - 1. The window kind is a template
+    // parameter so the per-sample loop has no branch on it. Returns false when the grain ended.
+    template <bool fromTable>
+    bool playGrain (Synth::Grain& g, const float* table, const float* srcLeft, const float* srcRight, double N,
+                    float* outLeft, float* outRight, int j0, int n) noexcept
+    {
+        // Locals, so the writes to the work buffers cannot make the compiler reload the grain.
+        double p = g.position;
+        const int lengthSamples = g.length;
+        const double step = g.step, last = N - 2.0;
+        const float invLength = 1.0f / (float) lengthSamples;
+        const float invEdge = 1.0f / g.edge;
+        const float leftGain = g.leftGain, rightGain = g.rightGain;
+        float ageF = (float) g.age; // exact: lengths stay far below 2^24
+
+        auto play = [&] (int j) __attribute__ ((always_inline))
+        {
+            const float t = ageF * invLength; // 0 <= age < length, so t is in [0, 1)
+            float win;
+            if constexpr (fromTable)
+            {
+                const float q = 1023.0f * t;
+                const int e = juce::jmin ((int) q, Synth::tableSize - 2);
+                win = table[e] + (q - (float) e) * (table[e + 1] - table[e]);
+            }
+            else
+                win = juce::jmin (1.0f, t * invEdge, (1.0f - t) * invEdge);
+
+            // Catmull-Rom through the four samples around p, as weights shared by both channels.
+            const auto k = (juce::int64) p;
+            const float f = (float) (p - (double) k);
+            const float w0 = f * (-0.5f + f * (1.0f - 0.5f * f));
+            const float w1 = 1.0f + f * f * (-2.5f + 1.5f * f);
+            const float w2 = f * (0.5f + f * (2.0f - 1.5f * f));
+            const float w3 = f * f * (-0.5f + 0.5f * f);
+            const float* l = srcLeft + k;
+            const float* r = srcRight + k;
+            outLeft[j] += (w0 * l[-1] + w1 * l[0] + w2 * l[1] + w3 * l[2]) * (win * leftGain);
+            outRight[j] += (w0 * r[-1] + w1 * r[0] + w2 * r[1] + w3 * r[2]) * (win * rightGain);
+            p += step;
+            ageF += 1.0f;
+        };
+
+        // The samples it plays before its length runs out, and of those the ones that certainly
+        // stay a sample away from either end of the source: those need no check per sample.
+        const int run = juce::jmax (0, juce::jmin (n - j0, lengthSamples - g.age));
+        int safe = 0;
+        if (p >= 1.0 && p < last)
+        {
+            const double room = step > 0.0 ? (last - 1.0 - p) / step : step < 0.0 ? (p - 2.0) / -step : 0.0;
+            safe = room > 0.0 ? (int) juce::jmin ((double) run, std::floor (room)) : 0;
+        }
+
+        int j = j0;
+        for (const int end = j0 + safe; j < end; ++j)
+            play (j);
+        bool live = true;
+        for (const int end = j0 + run; j < end; ++j)
+        {
+            if (! (p >= 1.0 && p < last)) // would read outside the source
+            {
+                live = false;
+                break;
+            }
+            play (j);
+        }
+        g.age += j - j0;
+        g.position = p;
+        // Reaching its length ends it at its next sample, which may fall in the next block.
+        return live && ! (g.age >= lengthSamples && j < n);
+    }
+} // namespace
+
 void Synth::renderGrains (const Block& b, int n)
 {
     const double N = (double) b.length;
-    float* outLeft = workLeft.data();
-    float* outRight = workRight.data();
     int live = 0;
 
     for (int index = 0; index < poolSize; ++index)
@@ -489,33 +562,15 @@ void Synth::renderGrains (const Block& b, int n)
         if (! g.active)
             continue;
 
-        for (int j = g.startOffset; j < n; ++j)
+        const bool stillLive = g.shape >= 3
+            ? playGrain<false> (g, nullptr, b.left, b.right, N, workLeft.data(), workRight.data(), g.startOffset, n)
+            : playGrain<true> (g, tables[(size_t) g.shape].data(), b.left, b.right, N, workLeft.data(), workRight.data(), g.startOffset, n);
+        if (! stillLive)
         {
-            const double p = g.position;
-            // Ends at its length or when it would read outside the source.
-            if (g.age >= g.length || ! (p >= 1.0 && p < N - 2.0))
-            {
-                g.active = false;
-                firstFreeHint = juce::jmin (firstFreeHint, index);
-                break;
-            }
-            const float t = limit ((float) g.age / (float) g.length, 0.0f, 1.0f);
-            const float win = window (g, t);
-
-            const auto k = (juce::int64) p;
-            const float f = (float) (p - (double) k);
-            auto interpolate = [k, f] (const float* s)
-            {
-                const float s0 = s[k - 1], s1 = s[k], s2 = s[k + 1], s3 = s[k + 2];
-                return s1 + f * (0.5f * (s2 - s0) + f * (s0 - 2.5f * s1 + 2.0f * s2 - 0.5f * s3 + f * (1.5f * (s1 - s2) + 0.5f * (s3 - s0))));
-            };
-            outLeft[j] += interpolate (b.left) * win * g.leftGain;
-            outRight[j] += interpolate (b.right) * win * g.rightGain;
-            g.position += g.step;
-            ++g.age;
-        }
-        if (! g.active)
+            g.active = false;
+            firstFreeHint = juce::jmin (firstFreeHint, index);
             continue;
+        }
 
         g.startOffset = 0;
         if (live < displaySlots)
