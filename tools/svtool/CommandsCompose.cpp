@@ -6,6 +6,8 @@
 #include "song/SafeFile.h"
 #include "song/SongTarget.h"
 
+#include <cmath>
+
 namespace svtool
 {
 namespace
@@ -165,6 +167,9 @@ namespace
                          { "wish", wish } });
     }
 
+    // Four decimals are plenty for energies and velocities and keep float noise out of the text.
+    double tidy (float x) { return std::round ((double) x * 10000.0) / 10000.0; }
+
     // A summary of the song: sections, and each part with its note count (or its notes).
     juce::var songToVar (const sv::song::Song& song, bool withNotes)
     {
@@ -172,7 +177,7 @@ namespace
         int bars = 0;
         for (auto& s : song.sections)
         {
-            sections.add (juce::Array<juce::var> { juce::String (s.name), s.startBar, s.bars, s.energy });
+            sections.add (juce::Array<juce::var> { juce::String (s.name), s.startBar, s.bars, tidy (s.energy) });
             bars = std::max (bars, s.startBar + s.bars);
         }
         for (auto& p : song.parts)
@@ -180,14 +185,14 @@ namespace
             auto part = object ({ { "name", juce::String (p.name) },
                                   { "kind", p.kind },
                                   { "sound", p.sound },
-                                  { "gainDb", p.gainDb },
+                                  { "gainDb", tidy (p.gainDb) },
                                   { "variant", p.variant },
                                   { "noteCount", (int) p.notes.size() } });
             if (withNotes)
             {
                 juce::Array<juce::var> notes;
                 for (auto& n : p.notes)
-                    notes.add (juce::Array<juce::var> { n.start, n.length, n.pitch, n.velocity });
+                    notes.add (juce::Array<juce::var> { n.start, n.length, n.pitch, tidy (n.velocity) });
                 part.getDynamicObject()->setProperty ("notes", notes);
             }
             parts.add (part);
