@@ -32,4 +32,9 @@ check "bad seed" 2 "$svtool" compose target --seed -3
 check "missing weather file" 1 "$svtool" compose target --weather "$scratch/none.json"
 printf 'not json' >"$scratch/bad.json"
 check "broken profile" 1 "$svtool" compose song --profile "$scratch/bad.json"
+
+check "prompt" 0 "$svtool" compose prompt "describe it: dark trap 140 in f minor with piano + flute"
+expect "prompt summary" '.summary == "trap  -  140 bpm  -  F minor  -  keys, woodwind  -  dark" and .genre.name == "trap" and .instruments == [3, 13]'
+check "empty prompt" 0 "$svtool" prompt ""
+expect "nothing asked" '.any == false and .key == -1 and .bpm == 0 and .summary == ""'
 exit $fail

@@ -3,6 +3,7 @@
 #include "Svtool.h"
 
 #include "song/Generate.h"
+#include "song/PromptParser.h"
 #include "song/SafeFile.h"
 #include "song/SongTarget.h"
 
@@ -226,6 +227,50 @@ namespace
         return summary;
     }
 
+    juce::var promptToVar (const sv::song::Prompt& p)
+    {
+        juce::var genre;
+        if (p.genre != nullptr)
+        {
+            juce::StringArray tags;
+            for (auto* t : p.genre->tags)
+                tags.add (t);
+            genre = object ({ { "name", juce::String::fromUTF8 (p.genre->name) },
+                              { "style", p.genre->style },
+                              { "bpmLow", p.genre->bpmLow },
+                              { "bpmHigh", p.genre->bpmHigh },
+                              { "bpmDefault", p.genre->bpmDefault },
+                              { "tags", juce::var (tags) },
+                              { "mood", p.genre->mood } });
+        }
+        juce::Array<juce::var> instruments;
+        for (auto kind : p.instruments)
+            instruments.add (kind);
+        return object ({ { "any", p.any },
+                         { "genre", genre },
+                         { "bpm", p.bpm },
+                         { "key", p.key },
+                         { "minor", p.minor },
+                         { "mood", p.mood },
+                         { "instruments", instruments },
+                         { "sketch", p.sketch },
+                         { "dark", p.dark },
+                         { "plucky", p.plucky },
+                         { "punchy", p.punchy },
+                         { "lofi", p.lofi },
+                         { "warm", p.warm },
+                         { "airy", p.airy },
+                         { "summary", p.summary } });
+    }
+
+    juce::var readPrompt (const Args& args)
+    {
+        juce::StringArray words;
+        for (auto& w : args.positional)
+            words.add (w);
+        return promptToVar (sv::song::parsePrompt (words.joinIntoString (" ")));
+    }
+
     const juce::String options = "[--seed N] [--style S] [--bpm B] [--key K [--minor]] [--sketch] [--vary] [--sound N] "
                                  "[--weather FILE.json] [--profile FILE.json]";
 
@@ -239,6 +284,8 @@ namespace
         { "compose song", options + " [--out FILE]", "write a new song and print its sections and parts (--out writes its notes too)",
           composeSong },
         { "compose", options + " [--out FILE]", "the same as compose song", composeSong },
+        { "compose prompt", "\"TEXT\"", "print what the describe-the-song text asks for, with its summary", readPrompt },
+        { "prompt", "\"TEXT\"", "the same as compose prompt", readPrompt },
     });
 } // namespace
 } // namespace svtool
