@@ -1,0 +1,291 @@
+// svtool compose: the song target and a newly written song, from the command line.
+
+#include "Svtool.h"
+
+#include "song/Generate.h"
+#include "song/PromptParser.h"
+#include "song/SafeFile.h"
+#include "song/SongTarget.h"
+
+#include <cmath>
+
+namespace svtool
+{
+namespace
+{
+    const char* const keyNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+
+    int parseKey (const juce::String& text)
+    {
+        auto t = text.trim();
+        if (t.containsOnly ("0123456789") && t.isNotEmpty())
+        {
+            const auto k = t.getIntValue();
+            if (k >= 0 && k < 12)
+                return k;
+        }
+        else if (t.isNotEmpty())
+        {
+            static const juce::String letters ("CDEFGAB");
+            static constexpr int naturals[7] = { 0, 2, 4, 5, 7, 9, 11 };
+            const auto letter = letters.indexOfChar (juce::CharacterFunctions::toUpperCase (t[0]));
+            auto rest = t.substring (1);
+            if (letter >= 0 && (rest.isEmpty() || rest == "#" || rest == "b"))
+                return (naturals[letter] + (rest == "#" ? 1 : rest == "b" ? 11 : 0)) % 12;
+        }
+        throw UsageError ("--key takes 0-11 or a note name such as F# or Bb");
+    }
+
+    float number (const juce::var& object, std::initializer_list<const char*> names, float fallback)
+    {
+        for (auto* n : names)
+            if (object.hasProperty (n))
+                return (float) (double) object[n];
+        return fallback;
+    }
+
+    sv::Weather weatherFrom (const juce::var& v)
+    {
+        if (! v.isObject())
+            throw Failure ("the weather file must hold a JSON object");
+        sv::Weather w;
+        w.temperature = number (v, { "temperature", "temp" }, w.temperature);
+        w.rain = number (v, { "rain" }, w.rain);
+        w.snow = number (v, { "snow" }, w.snow);
+        w.wind = number (v, { "wind" }, w.wind);
+        w.windDirection = number (v, { "windDirection", "windDir" }, w.windDirection);
+        w.clouds = number (v, { "clouds" }, w.clouds);
+        w.pressure = number (v, { "pressure" }, w.pressure);
+        w.humidity = number (v, { "humidity" }, w.humidity);
+        w.daylight = v.getProperty ("daylight", w.daylight);
+        w.thunder = v.getProperty ("thunder", w.thunder);
+        w.fog = v.getProperty ("fog", w.fog);
+        w.code = v.getProperty ("code", w.code);
+        return w;
+    }
+
+    template <size_t N>
+    void readSteps (const juce::var& v, std::initializer_list<const char*> names, std::array<float, N>& steps)
+    {
+        for (auto* n : names)
+            if (auto* list = v[n].getArray())
+                for (int i = 0; i < list->size() && i < (int) N; ++i)
+                    steps[(size_t) i] = (float) (double) list->getReference (i);
+    }
+
+    // The profile as `svtool analyse` prints it: the record's own field names.
+    sv::song::Profile profileFrom (const juce::var& v)
+    {
+        if (! v.isObject())
+            throw Failure ("the profile file must hold a JSON object");
+        sv::song::Profile p;
+        p.valid = v.getProperty ("valid", false);
+        p.bpm = number (v, { "bpm" }, (float) p.bpm);
+        p.key = v.getProperty ("key", 0);
+        p.minor = v.getProperty ("minor", false);
+        p.busy = number (v, { "busy", "density" }, p.busy);
+        p.brightness = number (v, { "brightness" }, p.brightness);
+        p.tonalHold = number (v, { "tonalHold", "sustain" }, p.tonalHold);
+        p.subShare = number (v, { "subShare", "subPresence" }, p.subShare);
+        p.hasPattern = v.getProperty ("hasPattern", v.getProperty ("stepsValid", false));
+        readSteps (v, { "kickPattern", "kickSteps" }, p.kickPattern);
+        readSteps (v, { "snarePattern", "snareSteps" }, p.snarePattern);
+        readSteps (v, { "hatPattern", "hatSteps" }, p.hatPattern);
+        if (! (p.bpm > 0.0 && p.bpm < 1000.0))
+            throw Failure ("the profile's bpm must be a positive tempo");
+        if (auto* sections = v["sections"].getArray())
+        {
+            for (auto& s : *sections)
+            {
+                sv::song::RefSection r;
+                r.name = s.getProperty ("name", s.getProperty ("label", "")).toString();
+                r.startBar = s.getProperty ("startBar", 0);
+                r.bars = s.getProperty ("bars", 0);
+                r.energy = number (s, { "energy" }, 0.5f);
+                auto roots = s["chordRoots"].isArray() ? s["chordRoots"] : s["chords"];
+                if (auto* list = roots.getArray())
+                    for (auto& root : *list)
+                        r.chordRoots.push_back ((int) root);
+                p.sections.push_back (r);
+            }
+        }
+        return p;
+    }
+
+    struct Request
+    {
+        sv::song::Profile profile;
+        sv::Weather weather;
+        sv::song::Options options;
+    };
+
+    Request requestFrom (const Args& args)
+    {
+        Request r;
+        auto& o = r.options;
+        const auto seed = args.number ("seed", 0.0);
+        if (seed < 0.0 || seed > 4294967295.0)
+            throw UsageError ("--seed takes a whole number from 0 to 4294967295");
+        o.seed = (juce::uint32) seed;
+        if (args.has ("style"))
+        {
+            const auto text = args.option ("style");
+            o.style = text.containsOnly ("0123456789") && text.isNotEmpty() ? text.getIntValue()
+                                                                           : sv::song::styleFromName (text);
+            if (o.style < 0)
+                throw UsageError ("--style takes 0-5 or dusty, boom bap, trap, house, brushes, electronic");
+        }
+        o.promptBpm = args.number ("bpm", 0.0);
+        if (o.promptBpm < 0.0 || o.promptBpm > 400.0)
+            throw UsageError ("--bpm takes a tempo from 1 to 400");
+        if (args.has ("key"))
+        {
+            o.key = parseKey (args.option ("key"));
+            o.minor = args.has ("minor");
+        }
+        o.fullSong = ! args.has ("sketch");
+        o.vary = args.has ("vary");
+        o.sound = (int) args.number ("sound", 18.0);
+        if (args.has ("weather"))
+            r.weather = weatherFrom (readJsonFile (fileArg (args.option ("weather"))));
+        if (args.has ("profile"))
+            r.profile = profileFrom (readJsonFile (fileArg (args.option ("profile"))));
+        return r;
+    }
+
+    juce::var targetToVar (const sv::song::Target& t)
+    {
+        juce::Array<juce::var> wish;
+        for (auto w : t.wish)
+            wish.add (w);
+        return object ({ { "bpm", t.bpm },
+                         { "key", t.key },
+                         { "keyName", keyNames[((t.key % 12) + 12) % 12] },
+                         { "minor", t.minor },
+                         { "style", t.style },
+                         { "styleName", sv::song::styleName (t.style) },
+                         { "genreWords", juce::var (t.genreWords) },
+                         { "wish", wish } });
+    }
+
+    // Four decimals are plenty for energies and velocities and keep float noise out of the text.
+    double tidy (float x) { return std::round ((double) x * 10000.0) / 10000.0; }
+
+    // A summary of the song: sections, and each part with its note count (or its notes).
+    juce::var songToVar (const sv::song::Song& song, bool withNotes)
+    {
+        juce::Array<juce::var> sections, parts;
+        int bars = 0;
+        for (auto& s : song.sections)
+        {
+            sections.add (juce::Array<juce::var> { juce::String (s.name), s.startBar, s.bars, tidy (s.energy) });
+            bars = std::max (bars, s.startBar + s.bars);
+        }
+        for (auto& p : song.parts)
+        {
+            auto part = object ({ { "name", juce::String (p.name) },
+                                  { "kind", p.kind },
+                                  { "sound", p.sound },
+                                  { "gainDb", tidy (p.gainDb) },
+                                  { "variant", p.variant },
+                                  { "noteCount", (int) p.notes.size() } });
+            if (withNotes)
+            {
+                juce::Array<juce::var> notes;
+                for (auto& n : p.notes)
+                    notes.add (juce::Array<juce::var> { n.start, n.length, n.pitch, tidy (n.velocity) });
+                part.getDynamicObject()->setProperty ("notes", notes);
+            }
+            parts.add (part);
+        }
+        return object ({ { "title", song.title },
+                         { "bpm", song.bpm },
+                         { "key", song.key },
+                         { "keyName", keyNames[((song.key % 12) + 12) % 12] },
+                         { "minor", song.minor },
+                         { "style", song.style },
+                         { "styleName", sv::song::styleName (song.style) },
+                         { "bars", bars },
+                         { "sections", sections },
+                         { "parts", parts } });
+    }
+
+    juce::var composeSong (const Args& args)
+    {
+        const auto r = requestFrom (args);
+        const auto song = sv::song::generate (r.profile, r.weather, r.options);
+        auto summary = songToVar (song, false);
+        if (args.has ("out"))
+        {
+            const auto file = fileArg (args.option ("out"));
+            if (args.option ("out").isEmpty())
+                throw UsageError ("--out needs a file");
+            if (! sv::writeJsonFile (file, songToVar (song, true)))
+                throw Failure (("couldn't write " + file.getFullPathName()).toStdString());
+            summary.getDynamicObject()->setProperty ("written", file.getFullPathName());
+        }
+        return summary;
+    }
+
+    juce::var promptToVar (const sv::song::Prompt& p)
+    {
+        juce::var genre;
+        if (p.genre != nullptr)
+        {
+            juce::StringArray tags;
+            for (auto* t : p.genre->tags)
+                tags.add (t);
+            genre = object ({ { "name", juce::String::fromUTF8 (p.genre->name) },
+                              { "style", p.genre->style },
+                              { "bpmLow", p.genre->bpmLow },
+                              { "bpmHigh", p.genre->bpmHigh },
+                              { "bpmDefault", p.genre->bpmDefault },
+                              { "tags", juce::var (tags) },
+                              { "mood", p.genre->mood } });
+        }
+        juce::Array<juce::var> instruments;
+        for (auto kind : p.instruments)
+            instruments.add (kind);
+        return object ({ { "any", p.any },
+                         { "genre", genre },
+                         { "bpm", p.bpm },
+                         { "key", p.key },
+                         { "minor", p.minor },
+                         { "mood", p.mood },
+                         { "instruments", instruments },
+                         { "sketch", p.sketch },
+                         { "dark", p.dark },
+                         { "plucky", p.plucky },
+                         { "punchy", p.punchy },
+                         { "lofi", p.lofi },
+                         { "warm", p.warm },
+                         { "airy", p.airy },
+                         { "summary", p.summary } });
+    }
+
+    juce::var readPrompt (const Args& args)
+    {
+        juce::StringArray words;
+        for (auto& w : args.positional)
+            words.add (w);
+        return promptToVar (sv::song::parsePrompt (words.joinIntoString (" ")));
+    }
+
+    const juce::String options = "[--seed N] [--style S] [--bpm B] [--key K [--minor]] [--sketch] [--vary] [--sound N] "
+                                 "[--weather FILE.json] [--profile FILE.json]";
+
+    const Registration compose ({
+        { "compose target", options, "print the target a new song would aim at",
+          [] (const Args& args)
+          {
+              const auto r = requestFrom (args);
+              return targetToVar (sv::song::chooseTarget (r.profile, r.weather, r.options));
+          } },
+        { "compose song", options + " [--out FILE]", "write a new song and print its sections and parts (--out writes its notes too)",
+          composeSong },
+        { "compose", options + " [--out FILE]", "the same as compose song", composeSong },
+        { "compose prompt", "\"TEXT\"", "print what the describe-the-song text asks for, with its summary", readPrompt },
+        { "prompt", "\"TEXT\"", "the same as compose prompt", readPrompt },
+    });
+} // namespace
+} // namespace svtool
