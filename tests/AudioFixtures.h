@@ -126,7 +126,7 @@ struct TempFolder
     juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
 };
 
-inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& b, double rate, int bits = 24)
+inline bool writeTestWav (const juce::File& file, const juce::AudioBuffer<float>& b, double rate, int bits = 24)
 {
     file.deleteFile();
     std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());

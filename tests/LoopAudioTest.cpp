@@ -18,7 +18,7 @@ TEST (LoadAudio, ReadsStereoAtItsOwnRateOneSampleShort)
         b.setSample (1, i, -(float) i / 1000.0f);
     }
     const auto file = folder.file ("ramp.wav");
-    ASSERT_TRUE (writeWav (file, b, 48000.0, 32));
+    ASSERT_TRUE (writeTestWav (file, b, 48000.0, 32));
 
     const auto read = loadAudio (file.getFullPathName(), 48000.0, 1.0, 60.0);
     ASSERT_EQ (read.getNumChannels(), 2);
@@ -34,7 +34,7 @@ TEST (LoadAudio, MonoAndMultichannelFilesGiveTwoChannels)
 {
     TempFolder folder;
     const auto mono = sine (440.0, 48000.0, 4800, 1);
-    ASSERT_TRUE (writeWav (folder.file ("mono.wav"), mono, 48000.0));
+    ASSERT_TRUE (writeTestWav (folder.file ("mono.wav"), mono, 48000.0));
     const auto read = loadAudio (folder.file ("mono.wav").getFullPathName(), 48000.0, 1.0, 60.0);
     ASSERT_EQ (read.getNumChannels(), 2);
     for (int i = 0; i < read.getNumSamples(); ++i)
@@ -45,7 +45,7 @@ TEST (LoadAudio, MonoAndMultichannelFilesGiveTwoChannels)
     three.setSample (0, 10, 0.5f);
     three.setSample (1, 20, 0.25f);
     three.setSample (2, 30, 0.75f);
-    ASSERT_TRUE (writeWav (folder.file ("three.wav"), three, 48000.0, 32));
+    ASSERT_TRUE (writeTestWav (folder.file ("three.wav"), three, 48000.0, 32));
     const auto first2 = loadAudio (folder.file ("three.wav").getFullPathName(), 48000.0, 1.0, 60.0);
     ASSERT_EQ (first2.getNumChannels(), 2);
     EXPECT_NEAR (first2.getSample (0, 10), 0.5f, 1e-6);
@@ -57,7 +57,7 @@ TEST (LoadAudio, ResamplesAndScalesLength)
 {
     TempFolder folder;
     const auto tone = sine (441.0, 44100.0, 44100);
-    ASSERT_TRUE (writeWav (folder.file ("tone.wav"), tone, 44100.0));
+    ASSERT_TRUE (writeTestWav (folder.file ("tone.wav"), tone, 44100.0));
     const auto path = folder.file ("tone.wav").getFullPathName();
 
     struct Case { double rate, factor, expectHz; int expectLength; };
@@ -83,9 +83,9 @@ TEST (LoadAudio, BadInputGivesTheEmptyBuffer)
     TempFolder folder;
     folder.file ("junk.wav").replaceWithText ("RIFF not really a wave file at all");
     folder.file ("empty.wav").create();
-    ASSERT_TRUE (writeWav (folder.file ("zero.wav"), juce::AudioBuffer<float> (2, 0), 48000.0));
+    ASSERT_TRUE (writeTestWav (folder.file ("zero.wav"), juce::AudioBuffer<float> (2, 0), 48000.0));
     const auto good = folder.file ("good.wav");
-    ASSERT_TRUE (writeWav (good, sine (100.0, 48000.0, 480), 48000.0));
+    ASSERT_TRUE (writeTestWav (good, sine (100.0, 48000.0, 480), 48000.0));
 
     struct Case { juce::String path; double rate, factor, seconds; };
     const Case cases[] = {
@@ -116,7 +116,7 @@ TEST (LoadAudio, SingleFrameGivesOneSilentSample)
     juce::AudioBuffer<float> one (2, 1);
     one.setSample (0, 0, 0.5f);
     one.setSample (1, 0, 0.5f);
-    ASSERT_TRUE (writeWav (folder.file ("one.wav"), one, 48000.0));
+    ASSERT_TRUE (writeTestWav (folder.file ("one.wav"), one, 48000.0));
     const auto read = loadAudio (folder.file ("one.wav").getFullPathName(), 48000.0, 1.0, 60.0);
     ASSERT_EQ (read.getNumSamples(), 1);
     EXPECT_EQ (read.getSample (0, 0), 0.0f);

@@ -59,7 +59,7 @@ TEST (LoopSource, BackToBackRepeatsFadeOnlyAtTheRunEdges)
     juce::AudioBuffer<float> flat (2, (int) c.samplesPerBar() * 4 + 1);
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::fill (flat.getWritePointer (ch), 0.5f, flat.getNumSamples());
-    ASSERT_TRUE (writeWav (folder.file ("flat.wav"), flat, rate, 32));
+    ASSERT_TRUE (writeTestWav (folder.file ("flat.wav"), flat, rate, 32));
     const int bar = (int) c.samplesPerBar();
 
     {
@@ -88,7 +88,7 @@ TEST (LoopSource, NearlyFittingLoopIsResampledOtherwiseStretched)
     TempFolder folder;
     const auto c = contextAt (100.0, 8);
     const int target = (int) std::lround (4 * c.samplesPerBar());
-    ASSERT_TRUE (writeWav (folder.file ("long.wav"), sine (400.0, rate, (int) (target * 1.01) + 1), rate, 32));
+    ASSERT_TRUE (writeTestWav (folder.file ("long.wav"), sine (400.0, rate, (int) (target * 1.01) + 1), rate, 32));
 
     struct Case { juce::String name; int semis; bool pitched; double hz; };
     const Case cases[] = {
@@ -114,7 +114,7 @@ TEST (LoopSource, RegionRepeatsOverTheLoopSpanAndReversesInPlace)
 {
     TempFolder folder;
     const auto c = contextAt (120.0, 8);
-    ASSERT_TRUE (writeWav (folder.file ("levels.wav"), levelLoop (c, 4), rate, 32));
+    ASSERT_TRUE (writeTestWav (folder.file ("levels.wav"), levelLoop (c, 4), rate, 32));
     const int bar = (int) c.samplesPerBar();
 
     auto p = loopPart (folder.file ("levels.wav"), 4, { 0 });
@@ -176,7 +176,7 @@ TEST (SampleSources, MissingOrBrokenFilesLeaveTheTrackSilent)
     }
 
     // a loop of no bars adds nothing
-    ASSERT_TRUE (writeWav (folder.file ("tone.wav"), sine (300.0, rate, 20000), rate));
+    ASSERT_TRUE (writeTestWav (folder.file ("tone.wav"), sine (300.0, rate, 20000), rate));
     auto none = loopPart (folder.file ("tone.wav"), 0, { 0 });
     auto out = silentOut (c);
     renderLoopSource (none, c, out);
@@ -188,7 +188,7 @@ TEST (RecordingSource, PlaysFromTheSongStartCutAtTheRenderLength)
     TempFolder folder;
     const auto c = contextAt (120.0, 2); // 16 beats = 8 s
     const auto take = sine (250.0, rate, c.length + 48000);
-    ASSERT_TRUE (writeWav (folder.file ("take.wav"), take, rate, 32));
+    ASSERT_TRUE (writeTestWav (folder.file ("take.wav"), take, rate, 32));
 
     Part vocal;
     vocal.kind = 1;
@@ -214,7 +214,7 @@ TEST (FxHitSource, PeaksLandOnTheBeatAndHitsAreLevelled)
     for (int i = 0; i < riser.getNumSamples(); ++i)
         for (int ch = 0; ch < 2; ++ch)
             riser.setSample (ch, i, (i >= 96000 && i < 96480 ? 0.9f : 0.05f) * (i % 2 == 0 ? 1.0f : -1.0f));
-    ASSERT_TRUE (writeWav (folder.file ("riser.wav"), riser, rate, 32));
+    ASSERT_TRUE (writeTestWav (folder.file ("riser.wav"), riser, rate, 32));
 
     Part fx;
     fx.kind = 7;
@@ -235,8 +235,8 @@ TEST (FxHitSource, PeaksLandOnTheBeatAndHitsAreLevelled)
 
     // two hits of different loudness come out at the same loudest-300-ms power
     auto quiet = sine (500.0, rate, 48000, 2, 0.3f), loud = sine (500.0, rate, 48000, 2, 0.8f);
-    ASSERT_TRUE (writeWav (folder.file ("quiet.wav"), quiet, rate, 32));
-    ASSERT_TRUE (writeWav (folder.file ("loud.wav"), loud, rate, 32));
+    ASSERT_TRUE (writeTestWav (folder.file ("quiet.wav"), quiet, rate, 32));
+    ASSERT_TRUE (writeTestWav (folder.file ("loud.wav"), loud, rate, 32));
     Part level;
     level.fxHits = { { folder.file ("quiet.wav").getFullPathName(), 0.0, false, -12.0f },
                      { folder.file ("loud.wav").getFullPathName(), 8.0, false, -12.0f } };

@@ -1,5 +1,7 @@
 #include "LoopAudio.h"
 
+#include "SafeFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
@@ -61,6 +63,47 @@ juce::AudioBuffer<float> loadAudio (const juce::String& path, double sampleRate,
         }
     }
     return out;
+}
+
+AudioFileInfo readAudioInfo (const juce::String& path)
+{
+    AudioFileInfo info;
+    const juce::File file (path);
+    if (path.isEmpty() || ! file.existsAsFile())
+        return info;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return info;
+    info.readable = reader->sampleRate > 0.0 && reader->numChannels > 0;
+    info.format = reader->getFormatName();
+    info.sampleRate = reader->sampleRate;
+    info.channels = (int) reader->numChannels;
+    info.frames = std::max<juce::int64> (0, reader->lengthInSamples);
+    info.bitsPerSample = (int) reader->bitsPerSample;
+    return info;
+}
+
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample)
+{
+    if (buffer.getNumChannels() < 1 || buffer.getNumSamples() < 1 || ! (sampleRate > 0.0))
+        return false;
+    juce::MemoryBlock bytes;
+    {
+        auto* stream = new juce::MemoryOutputStream (bytes, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream, sampleRate, (unsigned) buffer.getNumChannels(), bitsPerSample, {}, 0));
+        if (writer == nullptr)
+        {
+            delete stream;
+            return false;
+        }
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
+            return false;
+    } // the writer owns the stream and finishes the header when it goes
+    return replaceFileAtomically (file, bytes.getData(), bytes.getSize());
 }
 
 void reverse (juce::AudioBuffer<float>& buffer)

@@ -15,6 +15,26 @@ namespace sv::song
     empty buffer (0 channels, 0 samples). Any thread. */
 juce::AudioBuffer<float> loadAudio (const juce::String& path, double sampleRate, double lengthFactor, double longestSeconds);
 
+/** What a library file holds, read from its header only; `readable` is false when no format
+    takes it. Any thread. */
+struct AudioFileInfo
+{
+    bool readable = false;
+    juce::String format;
+    double sampleRate = 0.0;
+    int channels = 0;
+    juce::int64 frames = 0;
+    int bitsPerSample = 0;
+
+    double seconds() const noexcept { return sampleRate > 0.0 ? (double) frames / sampleRate : 0.0; }
+};
+
+AudioFileInfo readAudioInfo (const juce::String& path);
+
+/** Writes a WAV file (24-bit by default) atomically: nothing is left half-written. False when the
+    buffer is empty or the file cannot be written. Any thread. */
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample = 24);
+
 /** Reverses every channel in place. Any thread. */
 void reverse (juce::AudioBuffer<float>& buffer);
 

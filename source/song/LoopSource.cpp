@@ -75,41 +75,51 @@ namespace
     }
 } // namespace
 
+FittedLoop fitLoop (const juce::String& path, int bars, double samplesPerBar, int semitones, double sampleRate, bool drum, bool voice)
+{
+    FittedLoop fitted;
+    const auto loaded = loadAudio (path, sampleRate, 1.0, longestLoopSeconds);
+    if (loaded.getNumSamples() < 1 || bars < 1 || ! (samplesPerBar > 0.0))
+        return fitted;
+
+    const auto target = (int) roundHalfAway (bars * samplesPerBar);
+    const double ratio = loaded.getNumSamples() / (bars * samplesPerBar);
+    const bool closeEnough = std::abs (ratio - 1.0) < resampleTolerance;
+
+    if (closeEnough && (drum || semitones == 0))
+    {
+        fitted.audio = loadAudio (path, sampleRate, (double) target / loaded.getNumSamples(), longestLoopSeconds);
+        // the read lands within a sample or two of the target; tiles must not drift
+        if (fitted.audio.getNumSamples() != target)
+            fitted.audio = resampleToLength (fitted.audio.getNumSamples() > 0 ? fitted.audio : loaded, target);
+        fitted.method = FittedLoop::Method::resampled;
+    }
+    else if (drum)
+    {
+        fitted.audio = beatStretch (loaded, target, bars);
+        fitted.method = FittedLoop::Method::sliced;
+    }
+    else
+    {
+        fitted.audio = stretchAndPitch (loaded, target, semitones, sampleRate, true, voice);
+        fitted.method = FittedLoop::Method::stretched;
+        fitted.pitched = true;
+    }
+    return fitted;
+}
+
 bool renderLoopSource (Part& track, const SourceContext& context, juce::AudioBuffer<float>& out)
 {
-    auto loaded = loadAudio (track.samplePath, context.sampleRate, 1.0, longestLoopSeconds);
-    if (loaded.getNumSamples() < 1 || track.loopBars < 1)
-        return false;
-
-    const double samplesPerBar = context.samplesPerBar();
-    const auto target = (int) roundHalfAway (track.loopBars * samplesPerBar);
-    const double ratio = loaded.getNumSamples() / (track.loopBars * samplesPerBar);
-    const int shift = track.autoTune + track.pitchSemis;
     const auto name = juce::String (track.name).toLowerCase();
     const bool drum = name.contains ("drum");
     const bool voice = name.contains ("vocal") || name.contains ("vox");
+    const double samplesPerBar = context.samplesPerBar();
 
-    auto resampled = [&]
-    {
-        auto again = loadAudio (track.samplePath, context.sampleRate, (double) target / loaded.getNumSamples(), longestLoopSeconds);
-        // the read lands within a sample or two of the target; tiles must not drift
-        return again.getNumSamples() == target || again.getNumSamples() < 1 ? again : resampleToLength (again, target);
-    };
-
-    bool pitched = false;
-    juce::AudioBuffer<float> loop;
-    const bool closeEnough = std::abs (ratio - 1.0) < resampleTolerance;
-    if (drum)
-        loop = closeEnough ? resampled() : beatStretch (loaded, target, track.loopBars);
-    else if (closeEnough && shift == 0)
-        loop = resampled();
-    else
-    {
-        loop = stretchAndPitch (loaded, target, shift, context.sampleRate, true, voice);
-        pitched = true;
-    }
+    auto fitted = fitLoop (track.samplePath, track.loopBars, samplesPerBar, track.autoTune + track.pitchSemis,
+                           context.sampleRate, drum, voice);
+    auto& loop = fitted.audio;
     if (loop.getNumSamples() < 1)
-        return pitched;
+        return fitted.pitched;
 
     applyRegion (track, loop, samplesPerBar);
     if (track.reversed)
@@ -119,6 +129,6 @@ bool renderLoopSource (Part& track, const SourceContext& context, juce::AudioBuf
         renderArrangedLoop (track, loop, samplesPerBar, out, std::min (context.length, out.getNumSamples()), context.sampleRate);
     else
         placeLoop (track, loop, context, out);
-    return pitched;
+    return fitted.pitched;
 }
 } // namespace sv::song
