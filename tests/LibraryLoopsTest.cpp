@@ -1,0 +1,56 @@
+// Checks against the real sample library (SV_TEST_LIBRARY); skipped when it is not there.
+
+#include "AudioFixtures.h"
+
+#include "song/BeatStretch.h"
+#include "song/LoopAudio.h"
+#include "song/TimeStretch.h"
+
+#include <gtest/gtest.h>
+
+using namespace sv::song;
+using namespace sv::test;
+
+TEST (LibraryLoops, EveryLibraryFileReadsAsFiniteStereo)
+{
+    const auto library = testLibrary();
+    if (library == juce::File())
+        GTEST_SKIP() << "SV_TEST_LIBRARY not set";
+    const auto files = library.findChildFiles (juce::File::findFiles, true, "*.wav;*.ogg;*.flac;*.aif;*.aiff;*.mp3");
+    ASSERT_FALSE (files.isEmpty());
+    int read = 0;
+    for (const auto& file : files)
+    {
+        const auto audio = loadAudio (file.getFullPathName(), 48000.0, 1.0, 60.0);
+        if (audio.getNumSamples() == 0)
+            continue; // unreadable files are allowed; they just give nothing
+        ++read;
+        ASSERT_EQ (audio.getNumChannels(), 2) << file.getFullPathName();
+        ASSERT_TRUE (allFinite (audio)) << file.getFullPathName();
+    }
+    EXPECT_GT (read, files.size() / 2);
+}
+
+TEST (LibraryLoops, RealBeatsFitExactlyToTwoTempos)
+{
+    const auto library = testLibrary();
+    if (library == juce::File())
+        GTEST_SKIP() << "SV_TEST_LIBRARY not set";
+    const auto beats = library.findChildFiles (juce::File::findFiles, true, "*beat*.wav;break*.wav");
+    if (beats.isEmpty())
+        GTEST_SKIP() << "no beats in the library";
+
+    const auto loop = loadAudio (beats[0].getFullPathName(), 48000.0, 1.0, 60.0);
+    ASSERT_GT (loop.getNumSamples(), 0);
+    for (const double factor : { 0.75, 1.3 })
+    {
+        const auto length = (int) (loop.getNumSamples() * factor);
+        const auto fitted = beatStretch (loop, length, 2);
+        EXPECT_EQ (fitted.getNumSamples(), length);
+        EXPECT_TRUE (allFinite (fitted));
+        const auto stretched = stretchAndPitch (loop, length, 3.0, 48000.0, true, false);
+        EXPECT_EQ (stretched.getNumSamples(), length);
+        EXPECT_TRUE (allFinite (stretched));
+        EXPECT_GT (peak (stretched), 0.01f);
+    }
+}
