@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -21,7 +22,7 @@ void* allocateAligned (std::size_t size, std::align_val_t align)
 {
     if (counting > 0)
         ++allocations;
-    const auto alignment = static_cast<std::size_t> (align);
+    const auto alignment = std::max<std::size_t> (static_cast<std::size_t> (align), sizeof (void*));
     if (void* p = std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment))
         return p;
     throw std::bad_alloc();
@@ -37,6 +38,14 @@ std::size_t ScopedAllocationCount::count() const noexcept { return allocations -
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
 void* operator new (std::size_t size, std::align_val_t align) { return allocateAligned (size, align); }
 void* operator new[] (std::size_t size, std::align_val_t align) { return allocateAligned (size, align); }
 void operator delete (void* p) noexcept { std::free (p); }

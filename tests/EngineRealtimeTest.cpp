@@ -1,77 +1,18 @@
-// The live instrument runs on the audio thread: process must never touch the heap. Every global
-// allocation in this test program passes through the counter below, which counts only while a
-// thread has switched it on.
+// The live instrument runs on the audio thread: process must never touch the heap.
 
+#include "AllocationCounter.h"
 #include "audio/Engine.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 namespace
 {
-thread_local bool countingAllocations = false;
-thread_local long allocationsSeen = 0;
-
-void* allocate (std::size_t size)
-{
-    if (countingAllocations)
-        ++allocationsSeen;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    if (countingAllocations)
-        ++allocationsSeen;
-    const auto a = std::max<std::size_t> ((std::size_t) alignment, sizeof (void*));
-    if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-
-namespace
-{
-struct CountAllocations
-{
-    CountAllocations() { countingAllocations = true; }
-    ~CountAllocations() { countingAllocations = false; }
-};
-
 TEST (EngineRealtime, TheCounterSeesAllocations)
 {
-    long before = allocationsSeen;
-    {
-        CountAllocations counting;
-        auto* v = new std::vector<int> (100);
-        delete v;
-    }
-    EXPECT_EQ (allocationsSeen - before, 2);
+    svtest::ScopedAllocationCount counting;
+    auto* v = new std::vector<int> (100);
+    delete v;
+    EXPECT_EQ (counting.count(), 2u);
 }
 
 TEST (EngineRealtime, ProcessNeverAllocates)
@@ -140,12 +81,11 @@ TEST (EngineRealtime, ProcessNeverAllocates)
         }
         out.count = 0;
 
-        const long before = allocationsSeen;
         {
-            CountAllocations counting;
+            svtest::ScopedAllocationCount counting;
             engine.process (left.data(), right.data(), size, params, transport, held, out);
+            during += (long) counting.count();
         }
-        during += allocationsSeen - before;
         engine.userSample.collectGarbage();
     }
     EXPECT_EQ (during, 0);

@@ -1,6 +1,7 @@
 // Invariants of the granular synth: no allocation in process, silence without notes, finite
 // output for any settings, the same result every time, and long blocks equal to short ones.
 
+#include "AllocationCounter.h"
 #include "GrainsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,29 +10,6 @@
 #include <cstdlib>
 #include <new>
 #include <thread>
-
-// Counts heap allocations made by this thread while counting is switched on.
-namespace
-{
-thread_local bool countAllocations = false;
-thread_local long allocations = 0;
-
-void* allocate (std::size_t n)
-{
-    if (countAllocations)
-        ++allocations;
-    if (auto* p = std::malloc (n == 0 ? 1 : n))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t n) { return allocate (n); }
-void* operator new[] (std::size_t n) { return allocate (n); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 using namespace sv::grains;
 using namespace grainstest;
@@ -201,11 +179,11 @@ TEST (GrainSynthInvariants, ProcessAllocatesNothing)
         synth->queueNote (60 + i, 1.0f, true);
 
     // The counter itself sees an allocation.
-    countAllocations = true;
-    allocations = 0;
-    ::operator delete (::operator new (16));
-    countAllocations = false;
-    ASSERT_EQ (allocations, 1);
+    {
+        svtest::ScopedAllocationCount counting;
+        ::operator delete (::operator new (16));
+        ASSERT_EQ (counting.count(), 1u);
+    }
 
     long counted = 0;
     int mostGrains = 0;
@@ -220,15 +198,13 @@ TEST (GrainSynthInvariants, ProcessAllocatesNothing)
             synth->queueNote (61, 0.0f, false);
         t.ppq = block * 512 * (2.0 / rate);
         out.clear();
-        countAllocations = true;
-        allocations = 0;
+        svtest::ScopedAllocationCount counting;
         if (block == 150)
             synth->noteOn (90, 0.5f);
         if (block == 250)
             synth->noteOff (62);
         synth->process (out.getWritePointer (0), out.getWritePointer (1), block == 350 ? 1024 : 512, t);
-        countAllocations = false;
-        counted += allocations;
+        counted += (long) counting.count();
         mostGrains = juce::jmax (mostGrains, synth->liveGrains.load());
     }
     EXPECT_EQ (counted, 0);
