@@ -28,6 +28,15 @@ void* allocate (std::size_t n)
 
 void* operator new (std::size_t n) { return allocate (n); }
 void* operator new[] (std::size_t n) { return allocate (n); }
+void* operator new (std::size_t n, const std::nothrow_t&) noexcept
+{
+    if (countAllocations)
+        ++allocations;
+    return std::malloc (n == 0 ? 1 : n);
+}
+void* operator new[] (std::size_t n, const std::nothrow_t& tag) noexcept { return operator new (n, tag); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
