@@ -71,7 +71,7 @@ void grainSynthWorstCase (benchmark::State& state)
     state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / rate, benchmark::Counter::kIsRate);
     state.counters["grains"] = synth.liveGrains.load();
 }
-BENCHMARK (grainSynthWorstCase)->Unit (benchmark::kMicrosecond)->Arg (3)->Arg (20)->Arg (600);
+BENCHMARK (grainSynthWorstCase)->Unit (benchmark::kMicrosecond)->Arg (20); // seconds of source: its length made no difference from 3 to 600
 
 // Loading the longest sound the instrument takes: ten minutes of 48 kHz stereo.
 void grainLoadTenMinutes (benchmark::State& state)

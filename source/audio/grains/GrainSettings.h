@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <type_traits>
 
 namespace sv::grains
 {

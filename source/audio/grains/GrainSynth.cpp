@@ -1,5 +1,7 @@
 #include "audio/grains/GrainSynth.h"
 
+#include "audio/grains/GrainPlayback.h"
+
 #include <cmath>
 
 namespace sv::grains
@@ -476,112 +478,49 @@ float Synth::window (const Grain& g, float t) const noexcept
     return table[(size_t) e] + (q - (float) e) * (table[(size_t) e + 1] - table[(size_t) e]);
 }
 
-namespace
-{
-    // Plays one grain into the work buffers from sample j0 to n - 1. The window kind is a template
-    // parameter so the per-sample loop has no branch on it. Returns false when the grain ended.
-    template <bool fromTable>
-    bool playGrain (Synth::Grain& g, const float* table, const float* srcLeft, const float* srcRight, double N,
-                    float* outLeft, float* outRight, int j0, int n) noexcept
-    {
-        // Locals, so the writes to the work buffers cannot make the compiler reload the grain.
-        double p = g.position;
-        const int lengthSamples = g.length;
-        const double step = g.step, last = N - 2.0;
-        const float invLength = 1.0f / (float) lengthSamples;
-        const float invEdge = 1.0f / g.edge;
-        const float leftGain = g.leftGain, rightGain = g.rightGain;
-        float ageF = (float) g.age; // exact: lengths stay far below 2^24
-
-        auto play = [&] (int j) __attribute__ ((always_inline))
-        {
-            const float t = ageF * invLength; // 0 <= age < length, so t is in [0, 1)
-            float win;
-            if constexpr (fromTable)
-            {
-                const float q = 1023.0f * t;
-                const int e = juce::jmin ((int) q, Synth::tableSize - 2);
-                win = table[e] + (q - (float) e) * (table[e + 1] - table[e]);
-            }
-            else
-                win = juce::jmin (1.0f, t * invEdge, (1.0f - t) * invEdge);
-
-            // Catmull-Rom through the four samples around p, as weights shared by both channels.
-            const auto k = (juce::int64) p;
-            const float f = (float) (p - (double) k);
-            const float w0 = f * (-0.5f + f * (1.0f - 0.5f * f));
-            const float w1 = 1.0f + f * f * (-2.5f + 1.5f * f);
-            const float w2 = f * (0.5f + f * (2.0f - 1.5f * f));
-            const float w3 = f * f * (-0.5f + 0.5f * f);
-            const float* l = srcLeft + k;
-            const float* r = srcRight + k;
-            outLeft[j] += (w0 * l[-1] + w1 * l[0] + w2 * l[1] + w3 * l[2]) * (win * leftGain);
-            outRight[j] += (w0 * r[-1] + w1 * r[0] + w2 * r[1] + w3 * r[2]) * (win * rightGain);
-            p += step;
-            ageF += 1.0f;
-        };
-
-        // The samples it plays before its length runs out, and of those the ones that certainly
-        // stay a sample away from either end of the source: those need no check per sample.
-        const int run = juce::jmax (0, juce::jmin (n - j0, lengthSamples - g.age));
-        int safe = 0;
-        if (p >= 1.0 && p < last)
-        {
-            const double room = step > 0.0 ? (last - 1.0 - p) / step : step < 0.0 ? (p - 2.0) / -step : 0.0;
-            safe = room > 0.0 ? (int) juce::jmin ((double) run, std::floor (room)) : 0;
-        }
-
-        int j = j0;
-        for (const int end = j0 + safe; j < end; ++j)
-            play (j);
-        bool live = true;
-        for (const int end = j0 + run; j < end; ++j)
-        {
-            if (! (p >= 1.0 && p < last)) // would read outside the source
-            {
-                live = false;
-                break;
-            }
-            play (j);
-        }
-        g.age += j - j0;
-        g.position = p;
-        // Reaching its length ends it at its next sample, which may fall in the next block.
-        return live && ! (g.age >= lengthSamples && j < n);
-    }
-} // namespace
-
 void Synth::renderGrains (const Block& b, int n)
 {
-    const double N = (double) b.length;
-    int live = 0;
+    GrainPlayback::Source src { b.left, b.right, (double) b.length };
+    GrainPlayback::Output out { workLeft.data(), workRight.data(), n };
 
+    // Grains that start, end or near an end of the source in this chunk play one by one, with a
+    // check per sample; grains certain to play the whole chunk go in groups.
+    std::array<Grain*, poolSize> steady[2];
+    int steadyCount[2] = { 0, 0 };
     for (int index = 0; index < poolSize; ++index)
     {
         auto& g = grains[(size_t) index];
         if (! g.active)
             continue;
-
-        const bool stillLive = g.shape >= 3
-            ? playGrain<false> (g, nullptr, b.left, b.right, N, workLeft.data(), workRight.data(), g.startOffset, n)
-            : playGrain<true> (g, tables[(size_t) g.shape].data(), b.left, b.right, N, workLeft.data(), workRight.data(), g.startOffset, n);
-        if (! stillLive)
+        const int kind = g.shape >= 3 ? 1 : 0;
+        if (GrainPlayback::playsWholeChunk (g, src, n))
+        {
+            steady[kind][(size_t) steadyCount[kind]++] = &g;
+            continue;
+        }
+        if (! GrainPlayback::play (g, tables[(size_t) juce::jmin (g.shape, 2)].data(), src, out))
         {
             g.active = false;
             firstFreeHint = juce::jmin (firstFreeHint, index);
-            continue;
         }
-
         g.startOffset = 0;
+    }
+    GrainPlayback::playSteady (steady[0].data(), steadyCount[0], tables[0].data(), tables[1].data(), tables[2].data(), src, out);
+    GrainPlayback::playSteady (steady[1].data(), steadyCount[1], nullptr, nullptr, nullptr, src, out);
+
+    int live = 0;
+    for (auto& g : grains)
+    {
+        if (! g.active)
+            continue;
         if (live < displaySlots)
         {
             const float t = limit ((float) g.age / (float) g.length, 0.0f, 1.0f);
-            grainPos[(size_t) live].store ((float) (g.position / N));
+            grainPos[(size_t) live].store ((float) (g.position / src.length));
             grainLevel[(size_t) live].store (0.5f * (g.leftGain + g.rightGain) * window (g, t) / juce::jmax (g.amplitude, 0.000001f));
         }
         ++live;
     }
-
     for (int i = live; i < displaySlots; ++i)
     {
         grainPos[(size_t) i].store (-1.0f);
