@@ -99,3 +99,31 @@ TEST (BassSynth, InvariantsLevelSilenceAndDeterminism)
         EXPECT_EQ (peak (play ({}, is808, 4800)), 0.0f);
     }
 }
+
+TEST (BassSynth, BlockSizeDoesNotChangeTheSound)
+{
+    for (const bool is808 : { false, true })
+    {
+        // a second note at sample 9000, which every block size below meets on a block edge
+        auto renderIn = [&] (int block)
+        {
+            BassSynth synth (rate, is808);
+            juce::AudioBuffer<float> out (2, 24000);
+            synth.noteOn (36, 0.9f);
+            for (int from = 0; from < 24000; from += block)
+            {
+                if (from == 9000)
+                    synth.noteOn (43, 0.7f);
+                synth.render (out.getWritePointer (0, from), out.getWritePointer (1, from), std::min (block, 24000 - from));
+            }
+            return out;
+        };
+        const auto reference = renderIn (3000);
+        for (const int block : { 1, 125, 250, 1000 })
+        {
+            const auto other = renderIn (block);
+            for (int i = 0; i < 24000; ++i)
+                ASSERT_EQ (other.getSample (0, i), reference.getSample (0, i)) << block << " at " << i;
+        }
+    }
+}

@@ -83,6 +83,31 @@ TEST (DrumKit, EveryPresetStaysUnderFullScaleAndIsDeterministic)
     }
 }
 
+TEST (DrumKit, BlockSizeDoesNotChangeTheSound)
+{
+    auto renderIn = [] (int block)
+    {
+        DrumKit kit;
+        kit.prepare (rate, 1);
+        juce::AudioBuffer<float> out (2, 12000);
+        for (int from = 0; from < 12000; from += block)
+        {
+            if (from == 0 || from == 6000)
+                for (const int note : { 36, 38, 42, 39, 70 })
+                    kit.hit (note, 0.8f);
+            kit.render (out.getWritePointer (0, from), out.getWritePointer (1, from), std::min (block, 12000 - from));
+        }
+        return out;
+    };
+    const auto reference = renderIn (6000);
+    for (const int block : { 1, 48, 250, 1000 }) // each meets 6000 on a block edge
+    {
+        const auto other = renderIn (block);
+        for (int i = 0; i < 12000; ++i)
+            ASSERT_EQ (other.getSample (1, i), reference.getSample (1, i)) << block << " at " << i;
+    }
+}
+
 TEST (DrumKit, ClapHasThreeBurstsAndARoomlessKitIsPlainSaturation)
 {
     const auto clap = hitsOnKit (2, { { 0, 39 } }, 24000);

@@ -4,6 +4,7 @@
 
 #include "song/BeatStretch.h"
 #include "song/LoopAudio.h"
+#include "song/SampleSources.h"
 #include "song/TimeStretch.h"
 
 #include <gtest/gtest.h>
@@ -53,4 +54,45 @@ TEST (LibraryLoops, RealBeatsFitExactlyToTwoTempos)
         EXPECT_TRUE (allFinite (stretched));
         EXPECT_GT (peak (stretched), 0.01f);
     }
+}
+
+TEST (LibraryLoops, RealLoopArrangedOverSections)
+{
+    const auto library = testLibrary();
+    if (library == juce::File())
+        GTEST_SKIP() << "SV_TEST_LIBRARY not set";
+    const auto loops = library.findChildFiles (juce::File::findFiles, true, "*.wav");
+    juce::File loopFile;
+    for (const auto& f : loops)
+        if (f.getParentDirectory().getFileName() == "bassloops")
+            loopFile = f;
+    if (loopFile == juce::File())
+        GTEST_SKIP() << "no bass loops in the library";
+
+    // verse: the loop straight; break: silence with a swell into the chorus; chorus: chopped and stuttered
+    SourceContext context;
+    context.sampleRate = 48000.0;
+    context.samplesPerBeat = 48000.0 * 60.0 / 120.0;
+    context.length = (int) ((12 * 4 + 8) * context.samplesPerBeat);
+    Part track;
+    track.kind = 6;
+    track.name = "bass loop";
+    track.samplePath = loopFile.getFullPathName();
+    track.loopBars = 2;
+    track.barSrc = { 0, 1, 0, 1, -1, -1, -1, -1, 0, 1, 0, 1 };
+    track.swell = { 7 };
+    track.chop = { 9 };
+    track.stutter = { 11 };
+    track.barFilter = { { 8, 0.0f }, { 9, 1.0f } };
+    juce::AudioBuffer<float> out (2, context.length);
+    out.clear();
+    renderLoopSource (track, context, out);
+
+    const int bar = (int) context.samplesPerBar();
+    EXPECT_TRUE (allFinite (out));
+    EXPECT_GT (rms (out, 0, 0, 4 * bar), 1e-3);
+    EXPECT_EQ (rms (out, 0, 4 * bar + 1000, 7 * bar), 0.0);
+    EXPECT_GT (rms (out, 0, 7 * bar, 8 * bar), 1e-4);
+    EXPECT_GT (rms (out, 0, 9 * bar, 12 * bar), 1e-3);
+    EXPECT_EQ (rms (out, 0, 12 * bar + 10, context.length), 0.0);
 }

@@ -178,3 +178,31 @@ TEST (PitchShiftSimple, ShiftsBySemitonesKeepingLength)
         EXPECT_TRUE (allFinite (b));
     }
 }
+
+TEST (LoadAudio, ReadsEveryLibraryFormat)
+{
+    TempFolder folder;
+    const auto tone = sine (441.0, 44100.0, 22050);
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    struct Case { juce::AudioFormat* format; const char* name; int bits; int quality; };
+    const Case cases[] = { { &wav, "t.wav", 16, 0 }, { &aiff, "t.aiff", 24, 0 }, { &flac, "t.flac", 16, 0 }, { &ogg, "t.ogg", 16, 5 } };
+    for (const auto& c : cases)
+    {
+        const auto file = folder.file (c.name);
+        {
+            std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+            ASSERT_NE (stream, nullptr);
+            std::unique_ptr<juce::AudioFormatWriter> writer (c.format->createWriterFor (stream.get(), 44100.0, 2, c.bits, {}, c.quality));
+            ASSERT_NE (writer, nullptr) << c.name;
+            stream.release();
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
+        }
+        const auto read = loadAudio (file.getFullPathName(), 48000.0, 1.0, 60.0);
+        ASSERT_EQ (read.getNumChannels(), 2) << c.name;
+        EXPECT_NEAR (read.getNumSamples(), 24000, 100) << c.name;
+        EXPECT_NEAR (zeroCrossingHz (read, 48000.0, 2000, 20000), 441.0, 1.0) << c.name;
+    }
+}

@@ -152,3 +152,21 @@ TEST (BeatStretch, LoopsWithoutHitsAndShortInputsStillFit)
         EXPECT_EQ (result.getNumChannels(), 2);
     }
 }
+
+TEST (TimeStretch, MonoInputsReadAsTwoEqualChannels)
+{
+    const auto mono = sine (300.0, rate, 30000, 1);
+    juce::AudioBuffer<float> results[] = {
+        stretchAndPitch (mono, 40000, 2.0, rate, true, false),
+        stretchAndPitch (mono, 2000, 0.0, rate, false, true),
+        wsolaStretch (mono, 20000, false),
+        beatStretch (mono, 25000, 1),
+        beatStretch (sine (300.0, rate, 1000, 1), 1500, 1),
+    };
+    for (const auto& r : results)
+    {
+        ASSERT_EQ (r.getNumChannels(), 2);
+        for (int i = 0; i < r.getNumSamples(); i += 11)
+            ASSERT_NEAR (r.getSample (0, i), r.getSample (1, i), 1e-6) << i;
+    }
+}

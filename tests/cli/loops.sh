@@ -31,6 +31,11 @@ expect "loop stretch" '.inSamples == 230399 and .samples == 191999'
 check "loop stretch faster engine" 0 "$svtool" loop stretch "$scratch/loop.wav" --from-bpm 100 --to-bpm 80 --engine faster --out "$scratch/ls2.wav"
 expect "loop stretch faster engine" '.samples == 287999'
 
+check "loop track" 0 "$svtool" loop-track "$scratch/track.wav" --loop "$scratch/loop.wav" --bars 2 --bpm 100 --song-bars 8 --plan 0,1,0,1,-1,0,1,1 --chop 7 --gap 3 --swell 4 --starts 0
+expect "loop track" '.samples == 1152000 and .silent == false and .pitched == false'
+check "loop track missing loop" 0 "$svtool" loop-track "$scratch/track2.wav" --loop "$scratch/nope.wav" --bars 2 --bpm 100 --song-bars 4 --starts 0
+expect "loop track missing loop" '.silent == true'
+check "loop track bad plan" 2 "$svtool" loop-track "$scratch/x.wav" --loop "$scratch/loop.wav" --bars 2 --bpm 100 --song-bars 4 --plan "0,one"
 check "missing file" 1 "$svtool" stretch "$scratch/nope.wav" "$scratch/x.wav" --bars 2 --bpm 120
 check "junk file" 1 "$svtool" loop info "$scratch/junk.wav"
 check "no bars" 2 "$svtool" stretch "$scratch/loop.wav" "$scratch/x.wav" --bpm 120

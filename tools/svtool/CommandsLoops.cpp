@@ -135,10 +135,75 @@ namespace
         return result;
     }
 
+    std::vector<int> intList (const Args& args, const char* name)
+    {
+        std::vector<int> values;
+        for (const auto& item : juce::StringArray::fromTokens (args.option (name), ",", ""))
+        {
+            const auto t = item.trim();
+            if (t.isEmpty())
+                continue;
+            if (! t.containsOnly ("-0123456789") || t.length() > 7)
+                throw UsageError (juce::String ("--" + juce::String (name) + " takes whole numbers separated by commas").toStdString());
+            values.push_back (t.getIntValue());
+        }
+        return values;
+    }
+
+    // loop-track OUT --loop FILE --bars N --bpm B --song-bars M [--starts 0,4] [--plan 0,1,-1,...]
+    //   [--chop 5,6] [--stutter ..] [--gap ..] [--swell ..] [--region START:BARS] [--reversed] [--semis S] [--name NAME]
+    juce::var loopTrack (const Args& args)
+    {
+        const auto out = fileArg (args.at (0));
+        const double bpm = positive (args, "bpm");
+        const auto songBars = (int) positive (args, "song-bars");
+        if (songBars > 2000)
+            throw UsageError ("--song-bars is at most 2000");
+
+        sv::song::Part track;
+        track.kind = 6;
+        track.name = args.option ("name", "loop").toStdString();
+        track.samplePath = fileArg (args.option ("loop")).getFullPathName();
+        track.loopBars = (int) positive (args, "bars");
+        track.loopStartBars = intList (args, "starts");
+        track.barSrc = intList (args, "plan");
+        for (const auto& [name, set] : { std::pair { "chop", &track.chop }, { "stutter", &track.stutter }, { "gap", &track.gap }, { "swell", &track.swell } })
+            for (const int bar : intList (args, name))
+                set->insert (bar);
+        if (args.has ("region"))
+        {
+            const auto region = args.option ("region");
+            track.regionStart = region.upToFirstOccurrenceOf (":", false, false).getIntValue();
+            track.regionBars = region.fromFirstOccurrenceOf (":", false, false).getIntValue();
+        }
+        track.reversed = args.has ("reversed");
+        track.pitchSemis = (int) std::lround (args.number ("semis", 0.0));
+
+        sv::song::SourceContext context;
+        context.sampleRate = renderRate;
+        context.samplesPerBeat = renderRate * 60.0 / bpm;
+        context.length = (int) ((songBars * 4 + 8) * context.samplesPerBeat);
+        juce::AudioBuffer<float> audio (2, context.length);
+        audio.clear();
+        const bool pitched = sv::song::renderLoopSource (track, context, audio);
+        save (out, audio);
+
+        float peak = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            peak = std::max (peak, audio.getMagnitude (ch, 0, audio.getNumSamples()));
+        return object ({ { "out", out.getFullPathName() },
+                         { "samples", audio.getNumSamples() },
+                         { "pitched", pitched },
+                         { "peak", peak },
+                         { "silent", peak == 0.0f } });
+    }
+
     const Registration loops ({
         { "stretch", "IN OUT --bars N --bpm B [--semis S] [--drum] [--vocal]", "fit a loop to N bars at B BPM as a loop track does (writes a 48 kHz WAV)", stretch },
         { "loop stretch", "IN --from-bpm A --to-bpm B [--semis S] [--drum] [--vocal] [--engine finer|faster] --out OUT", "stretch a loop from one tempo to another", loopStretch },
         { "loop info", "FILE [--bpm B]", "what an audio file holds (and its length in bars at B BPM)", loopInfo },
+        { "loop-track", "OUT --loop FILE --bars N --bpm B --song-bars M [--starts 0,4] [--plan 0,1,-1] [--chop ..] [--stutter ..] [--gap ..] [--swell ..] [--region S:B] [--reversed] [--semis S] [--name NAME]",
+          "render a loop track as the song renders it; a missing loop gives a silent track", loopTrack },
     });
 } // namespace
 } // namespace svtool
