@@ -214,6 +214,7 @@ TEST (LibraryListening, BadFilesAreRefusedQuietly)
         { "80 s", writeWav (dir.getChildFile ("long.wav"), clicks (80.0, 0.5, 8000.0), 8000.0) },
         { "silence", writeWav (dir.getChildFile ("silent.wav"), std::vector<float> (8 * 44100, 0.0f)) },
         { "below 8000 Hz", writeWav (dir.getChildFile ("lofi.wav"), clicks (8.0, 0.5, 4000.0), 4000.0) },
+        { "forged rate", writeWav (dir.getChildFile ("fast.wav"), clicks (0.5, 0.5, 8000.0), 4.0e6) },
         { "folder", dir },
     };
     for (auto& c : cases)
