@@ -97,6 +97,13 @@ namespace
     }
 } // namespace
 
+Library::Ears Library::programEars()
+{
+    // Key detection and feel measurement are bound here once they are part of the core; until then
+    // listening finds tempo and loops by pulse alone.
+    return {};
+}
+
 bool Library::checkLabel (const juce::File& file, const juce::File& root, LibraryEntry& entry, const Ears& ears)
 {
     entry = parse (file, root);
