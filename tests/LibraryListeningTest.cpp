@@ -145,6 +145,16 @@ TEST (LibraryListening, PulseGivesTempoAndFeelGivesRole)
     EXPECT_EQ (e.key, 2);
 }
 
+TEST (LibraryListening, LongFilesTakeCandidatesFromTheirWholeLength)
+{
+    // 60 s: 32 bars give 128 BPM (16 bars would be 64, too slow); the comb looks at the first 30 s only.
+    TempDir tmp;
+    auto f = writeWav (tmp.dir.getChildFile ("long.wav"), clicks (60.0, 60.0 / 128.0, 8000.0), 8000.0);
+    LibraryEntry e;
+    ASSERT_TRUE (Library::hear (f, tmp.dir, e));
+    EXPECT_EQ (e.bpm, 128);
+}
+
 TEST (LibraryListening, TonalSoundWithoutPulseTakesTempoFromItsLength)
 {
     TempDir tmp;
