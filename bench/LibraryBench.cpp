@@ -1,4 +1,5 @@
 #include "song/Library.h"
+#include "song/LibraryScan.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -107,3 +108,22 @@ static void BM_LibraryHear30s (benchmark::State& state)
     dir.deleteRecursively();
 }
 BENCHMARK (BM_LibraryHear30s)->Unit (benchmark::kMillisecond);
+
+// Walking real folders: 10,000 empty files under generated pack and folder names.
+static void BM_LibraryScanFolders (benchmark::State& state)
+{
+    auto root = juce::File::createTempFile ("scan");
+    root.createDirectory();
+    for (auto& f : syntheticPaths (root, (int) state.range (0)))
+    {
+        f.getParentDirectory().createDirectory();
+        f.create();
+    }
+    for (auto _ : state)
+    {
+        auto lib = scanLibrary ({ root });
+        benchmark::DoNotOptimize (lib.entries.size());
+    }
+    root.deleteRecursively();
+}
+BENCHMARK (BM_LibraryScanFolders)->Arg (10000)->Unit (benchmark::kMillisecond);

@@ -113,7 +113,8 @@ TEST (LibraryIndex, SavesOneLineAndLoadsWithLabelsDerivedAgain)
     ASSERT_TRUE (lib.save (file));
     auto text = file.loadFileAsString();
     EXPECT_FALSE (text.containsChar ('\n'));
-    EXPECT_EQ (tmp.dir.getChildFile ("sub").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 1);
+    // Written through a temporary file that is renamed over: nothing else is left beside it.
+    EXPECT_EQ (tmp.dir.getChildFile ("sub").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
     int skipped = -1;
     auto back = Library::load (file, &skipped);

@@ -1,4 +1,5 @@
 #include "song/Library.h"
+#include "song/LibraryScan.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -144,6 +145,16 @@ TEST (LibraryListening, PulseGivesTempoAndFeelGivesRole)
     EXPECT_EQ (e.key, 2);
 }
 
+TEST (LibraryListening, LongFilesTakeCandidatesFromTheirWholeLength)
+{
+    // 60 s: 32 bars give 128 BPM (16 bars would be 64, too slow); the comb looks at the first 30 s only.
+    TempDir tmp;
+    auto f = writeWav (tmp.dir.getChildFile ("long.wav"), clicks (60.0, 60.0 / 128.0, 8000.0), 8000.0);
+    LibraryEntry e;
+    ASSERT_TRUE (Library::hear (f, tmp.dir, e));
+    EXPECT_EQ (e.bpm, 128);
+}
+
 TEST (LibraryListening, TonalSoundWithoutPulseTakesTempoFromItsLength)
 {
     TempDir tmp;
@@ -214,6 +225,7 @@ TEST (LibraryListening, BadFilesAreRefusedQuietly)
         { "80 s", writeWav (dir.getChildFile ("long.wav"), clicks (80.0, 0.5, 8000.0), 8000.0) },
         { "silence", writeWav (dir.getChildFile ("silent.wav"), std::vector<float> (8 * 44100, 0.0f)) },
         { "below 8000 Hz", writeWav (dir.getChildFile ("lofi.wav"), clicks (8.0, 0.5, 4000.0), 4000.0) },
+        { "forged rate", writeWav (dir.getChildFile ("fast.wav"), clicks (0.5, 0.5, 8000.0), 4.0e6) },
         { "folder", dir },
     };
     for (auto& c : cases)
@@ -247,4 +259,52 @@ TEST (LibraryListening, StereoChannelsAreSummed)
     LibraryEntry e;
     ASSERT_TRUE (Library::hear (f, tmp.dir, e));
     EXPECT_EQ (e.bpm, 120);
+}
+
+TEST (LibraryListening, IdleListeningUpdatesTheIndex)
+{
+    TempDir tmp;
+    auto root = tmp.dir.getChildFile ("Samples");
+    auto at = [&] (const juce::String& relative)
+    {
+        auto f = root.getChildFile (relative);
+        f.getParentDirectory().createDirectory();
+        return f;
+    };
+    writeWav (at ("Loops/keys loop 100bpm.wav"), clicks (8.0, 0.5, 8000.0), 8000.0); // heard at 120
+    writeWav (at ("Loops/beat 120bpm.wav"), clicks (4.0, 0.5, 8000.0), 8000.0);      // fits its name
+    writeWav (at ("Misc/pulse.wav"), clicks (8.0, 0.5, 8000.0), 8000.0);            // found by listening
+    writeWav (at ("Misc/hiss.wav"), noise (8.0, 8000.0), 8000.0);                   // nothing usable
+    writeWav (at ("Loops/gone loop 90bpm.wav"), clicks (8.0, 0.5, 8000.0), 8000.0);
+
+    auto lib = scanLibrary ({ root });
+    ASSERT_EQ (lib.entries.size(), 3u);
+    ASSERT_EQ (lib.unheard.size(), 5u);
+    ASSERT_TRUE (at ("Loops/gone loop 90bpm.wav").deleteFile());
+
+    HeardRecords heard;
+    int listened = 0;
+    while (listenToNextUnheard (lib, heard))
+        ++listened;
+    EXPECT_EQ (listened, 5);
+
+    std::map<juce::String, LibraryEntry> byName;
+    for (auto& e : lib.entries)
+        byName[juce::File (e.path).getFileName()] = e;
+    ASSERT_EQ (byName.size(), 3u);
+    EXPECT_EQ (byName["keys loop 100bpm.wav"].bpm, 120);
+    EXPECT_EQ (byName["keys loop 100bpm.wav"].loopKind, LoopKind::keys);
+    EXPECT_EQ (byName["beat 120bpm.wav"].bpm, 120);
+    EXPECT_EQ (byName["pulse.wav"].kind, SampleKind::loop);
+    EXPECT_EQ (byName["pulse.wav"].bpm, 120);
+    EXPECT_EQ (heard.size(), 4u); // the file that is gone leaves no record
+    EXPECT_EQ (heard[at ("Misc/hiss.wav").getFullPathName()].kind, SampleKind::unclassified);
+    EXPECT_GT (heard[at ("Misc/hiss.wav").getFullPathName()].size, 0);
+
+    // A second scan trusts the records: nothing is queued again, the heard loop keeps its tempo.
+    auto again = scanLibrary ({ root }, heard);
+    EXPECT_TRUE (again.unheard.empty());
+    EXPECT_EQ (again.entries.size(), 3u);
+    for (auto& e : again.entries)
+        EXPECT_EQ (e.bpm, 120);
 }

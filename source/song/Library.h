@@ -39,6 +39,9 @@ struct Library
         std::function<std::pair<float, float> (const float*, int, double)> measureFeel;
     };
 
+    /** The ears the program listens with: bound to its key detection and feel measurement. */
+    static Ears programEars();
+
     using Tokens = std::vector<std::string>;
 
     std::vector<std::pair<juce::String, juce::String>> unheard; // (file path, root path) queued for listening

@@ -104,7 +104,7 @@ bool listenToNextUnheard (Library& library, HeardRecords& heard, const Library::
 
     if (! ok)
         library.replace (path, nullptr);
-    else if (! wasIndexed || indexed->bpm != entry.bpm || ! (*indexed == entry))
+    else if (! wasIndexed || indexed->bpm != entry.bpm)
         library.replace (path, &entry);
     return true;
 }

@@ -37,6 +37,7 @@ namespace
     }
 
     constexpr double minSampleRate = 8000.0;
+    constexpr double maxSampleRate = 768000.0; // above any real recording: a damaged or forged header
     constexpr double minListenSeconds = 0.15, maxListenSeconds = 75.0;
     constexpr double maxReadSeconds = 30.0;
     constexpr double shortFileSeconds = 1.6; // shorter files are shots, never loops
@@ -44,7 +45,8 @@ namespace
 
     bool readerUsable (const juce::AudioFormatReader* reader)
     {
-        return reader != nullptr && reader->sampleRate >= minSampleRate && reader->lengthInSamples >= 1
+        return reader != nullptr && reader->sampleRate >= minSampleRate && reader->sampleRate <= maxSampleRate
+               && reader->lengthInSamples >= 1
                && reader->numChannels >= 1;
     }
 
@@ -95,6 +97,13 @@ namespace
     }
 } // namespace
 
+Library::Ears Library::programEars()
+{
+    // Key detection and feel measurement are bound here once they are part of the core; until then
+    // listening finds tempo and loops by pulse alone.
+    return {};
+}
+
 bool Library::checkLabel (const juce::File& file, const juce::File& root, LibraryEntry& entry, const Ears& ears)
 {
     entry = parse (file, root);
@@ -135,13 +144,19 @@ bool Library::hear (const juce::File& file, const juce::File& root, LibraryEntry
         return false;
 
     const int n = (int) std::min ((double) reader->lengthInSamples, std::floor (maxReadSeconds * rate));
+    // Summed to mono in blocks, so a file with very many channels never needs a huge buffer.
     const int channels = (int) reader->numChannels;
-    juce::AudioBuffer<float> audio (channels, n);
-    if (! reader->read (&audio, 0, n, 0, true, true))
-        return false;
+    const int block = std::max (1, std::min (65536, (1 << 22) / channels));
+    juce::AudioBuffer<float> audio (channels, block);
     std::vector<float> mono ((size_t) n, 0.0f);
-    for (int c = 0; c < channels; ++c)
-        juce::FloatVectorOperations::add (mono.data(), audio.getReadPointer (c), n);
+    for (int start = 0; start < n; start += block)
+    {
+        const int count = std::min (block, n - start);
+        if (! reader->read (&audio, 0, count, start, true, true))
+            return false;
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::add (mono.data() + start, audio.getReadPointer (c), count);
+    }
     audio.setSize (0, 0);
 
     float peak = 0;

@@ -17,6 +17,8 @@ namespace
     // shorter words match whole tokens only ("bd", but not "bdx").
     bool matchesWord (const std::string& token, std::string_view word)
     {
+        if (token.empty() || token[0] != word[0]) // cheap first test: most pairs differ at once
+            return false;
         if (word.size() >= 4)
             return token.size() >= word.size() && std::string_view (token).substr (0, word.size()) == word;
         return token == word;
@@ -352,35 +354,41 @@ void Library::classifyKind (LibraryEntry& entry, const Tokens& tokens)
     entry.loopKind = loopRole (tokens);
 }
 
+namespace
+{
+    void classifyTokens (LibraryEntry& entry, const Library::Tokens& nameTokens, const Library::Tokens& pathTokens,
+                         const juce::String& pathText)
+    {
+        Library::classifyKind (entry, nameTokens);
+
+        // The folders speak when the name alone says nothing specific.
+        if (entry.kind == SampleKind::unclassified || (entry.kind == SampleKind::loop && entry.loopKind == LoopKind::other))
+        {
+            const bool nameSaidNothing = entry.kind == SampleKind::unclassified;
+            auto byPath = entry;
+            Library::classifyKind (byPath, pathTokens);
+            if (byPath.loopKind != LoopKind::other || nameSaidNothing)
+            {
+                entry.kind = byPath.kind;
+                entry.loopKind = byPath.loopKind;
+            }
+        }
+
+        if (entry.kind == SampleKind::unclassified && entry.bpm <= 0)
+        {
+            auto squeezed = pathText.toLowerCase().removeCharacters (" _-");
+            if (squeezed.contains ("oneshot") || squeezed.contains ("/shots/")
+                || matches (pathTokens, { "stab", "stabs", "hit", "hits", "shot", "shots" }))
+                entry.kind = SampleKind::melodicShot;
+        }
+
+        classifyStyles (entry, pathTokens);
+    }
+} // namespace
+
 void Library::classify (LibraryEntry& entry, const juce::String& name, const juce::String& pathText)
 {
-    const auto nameTokens = tokens (name);
-    const auto pathTokens = tokens (pathText);
-
-    classifyKind (entry, nameTokens);
-
-    // The folders speak when the name alone says nothing specific.
-    if (entry.kind == SampleKind::unclassified || (entry.kind == SampleKind::loop && entry.loopKind == LoopKind::other))
-    {
-        const bool nameSaidNothing = entry.kind == SampleKind::unclassified;
-        auto byPath = entry;
-        classifyKind (byPath, pathTokens);
-        if (byPath.loopKind != LoopKind::other || nameSaidNothing)
-        {
-            entry.kind = byPath.kind;
-            entry.loopKind = byPath.loopKind;
-        }
-    }
-
-    if (entry.kind == SampleKind::unclassified && entry.bpm <= 0)
-    {
-        auto squeezed = pathText.toLowerCase().removeCharacters (" _-");
-        if (squeezed.contains ("oneshot") || squeezed.contains ("/shots/")
-            || matches (pathTokens, { "stab", "stabs", "hit", "hits", "shot", "shots" }))
-            entry.kind = SampleKind::melodicShot;
-    }
-
-    classifyStyles (entry, pathTokens);
+    classifyTokens (entry, tokens (name), tokens (pathText), pathText);
 }
 
 LibraryEntry Library::parse (const juce::File& file, const juce::File& root)
@@ -397,7 +405,7 @@ LibraryEntry Library::parse (const juce::File& file, const juce::File& root)
     entry.bpm = named >= 0 ? named : firstTempoToken (pathTokens);
 
     findKey (pathTokens, entry);
-    classify (entry, name, relative);
+    classifyTokens (entry, tokens (name), pathTokens, relative);
     return entry;
 }
 

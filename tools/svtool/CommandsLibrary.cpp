@@ -62,7 +62,8 @@ namespace
         if (args.has ("listen"))
         {
             HeardRecords heard;
-            while (listenToNextUnheard (library, heard))
+            const auto ears = Library::programEars();
+            while (listenToNextUnheard (library, heard, ears))
                 ++heardCount;
         }
 
@@ -124,7 +125,8 @@ namespace
             throw Failure (("no such file: " + file.getFullPathName()).toStdString());
         LibraryEntry entry;
         const bool full = args.has ("full");
-        const bool ok = full ? Library::hear (file, root, entry) : Library::checkLabel (file, root, entry);
+        const auto ears = Library::programEars();
+        const bool ok = full ? Library::hear (file, root, entry, ears) : Library::checkLabel (file, root, entry, ears);
         return object ({ { "call", full ? "hear" : "checkLabel" }, { "result", ok }, { "entry", entryJson (entry) } });
     }
 
