@@ -51,7 +51,8 @@ TEST (Sampler, ZoneChoice)
         sv::Sampler sampler;
         sampler.setLayers ({ zone ("soft", 0.0f, 0.5f, 40, 80), zone ("hard", 0.5f, 1.0f, 40, 80) });
         sampler.startVoice (c.note, c.velocity, 0, 1.0f, false);
-        auto* v = firstActive (sampler.voicesSnapshot());
+        const auto voices = sampler.voicesSnapshot();
+        auto* v = firstActive (voices);
         if (c.expected == nullptr)
             EXPECT_EQ (v, nullptr) << c.name;
         else
@@ -106,9 +107,9 @@ TEST (Sampler, FullPoolTakesTheQuietestVoice)
     sv::Sampler sampler;
     sampler.setLayers ({ zone ("all", 0.0f, 1.0f) });
     for (int i = 0; i < 32; ++i)
-        sampler.queueNote ({ 30 + i, 0.8f, i * 8, true });
-    std::vector<float> l (512), r (512);
-    sampler.renderBlock (l.data(), r.data(), 512, 48000.0); // later notes have had less attack
+        sampler.queueNote ({ 30 + i, 0.8f, i * 2, true });
+    std::vector<float> l (64), r (64);
+    sampler.renderBlock (l.data(), r.data(), 64, 48000.0); // later notes are still early in their 2 ms attack
     sampler.queueNote ({ 100, 0.8f, 0, true });
     sampler.renderBlock (l.data(), r.data(), 1, 48000.0);
     auto voices = sampler.voicesSnapshot();
@@ -130,5 +131,6 @@ TEST (Sampler, QueuedNotesRenderWithReleaseAndAllocateNothing)
     for (int i = 0; i < 100; ++i)
         sampler.renderBlock (l.data(), r.data(), 256, 48000.0);
     EXPECT_EQ (allocations.count(), 0u);
-    EXPECT_EQ (firstActive (sampler.voicesSnapshot()), nullptr) << "released voices die away";
+    const auto voices = sampler.voicesSnapshot();
+    EXPECT_EQ (firstActive (voices), nullptr) << "released voices die away";
 }
