@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 using sv::song::SongJob;
 
 namespace
@@ -140,4 +143,33 @@ TEST (EditOp, LabelsNameTracksOnlyWhereTheyShould)
     EXPECT_EQ (editLabel (2, EditOp::addMidiTrack, names), "add a MIDI track");
     EXPECT_EQ (editLabel (2, (EditOp) 99, names), "change");
     EXPECT_EQ (editLabel (0, (EditOp) -1, names), "change");
+}
+
+TEST (SongJobStages, TimingLinesTellHowLongThePreviousStageTook)
+{
+    juce::TemporaryFile capture;
+    ::setenv ("SV_TIMING", "1", 1);
+    std::fflush (stderr);
+    auto savedErr = ::dup (2);
+    auto* out = std::fopen (capture.getFile().getFullPathName().toRawUTF8(), "w");
+    ASSERT_NE (out, nullptr);
+    ::dup2 (::fileno (out), 2);
+    {
+        SongJob job;
+        job.setStage (sv::song::job::writing, 0.1f, "writing \"Night Bus\"");
+        juce::Thread::sleep (120);
+        job.setStage (sv::song::job::rendering, 0.05f, "rendering");
+    }
+    std::fflush (stderr);
+    ::dup2 (savedErr, 2);
+    ::close (savedErr);
+    std::fclose (out);
+    ::unsetenv ("SV_TIMING");
+
+    juce::StringArray lines;
+    lines.addLines (capture.getFile().loadFileAsString().trim());
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0], "[timing] +0.0 s  -> writing \"Night Bus\"");
+    EXPECT_TRUE (lines[1].startsWith ("[timing] +") && lines[1].endsWith (" s  -> rendering")) << lines[1];
+    EXPECT_GE (lines[1].fromFirstOccurrenceOf ("+", false, false).getDoubleValue(), 0.1) << lines[1];
 }
