@@ -48,7 +48,7 @@ void SongJob::submitReference (const juce::File& recording)
     {
         const juce::ScopedLock sl (lock);
         requestFile = recording;
-        request = fromReference;
+        request = RequestKind::fromReference;
     }
     wake();
 }
@@ -58,7 +58,7 @@ void SongJob::submitWrite (WriteRequest r)
     {
         const juce::ScopedLock sl (lock);
         requestWrite = std::move (r);
-        request = write;
+        request = RequestKind::write;
     }
     wake();
 }
@@ -70,7 +70,7 @@ void SongJob::submitOpen (const juce::File& songFolder)
         if (folder != juce::File() && songFolder.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
             return;
         requestFile = songFolder;
-        request = openSaved;
+        request = RequestKind::openSaved;
     }
     notify();
 }
@@ -82,7 +82,7 @@ void SongJob::submitRename (const juce::String& newName)
         if (! status.songOpen)
             return;
         requestName = newName;
-        request = renameOpenSong;
+        request = RequestKind::renameOpenSong;
     }
     notify();
 }
@@ -147,7 +147,7 @@ void SongJob::run()
         bool hadRequest = false;
         {
             const juce::ScopedLock sl (lock);
-            hadRequest = request != none;
+            hadRequest = request != RequestKind::none;
         }
         if (hadRequest)
         {
@@ -165,14 +165,14 @@ void SongJob::run()
 
 void SongJob::handleRequest()
 {
-    RequestKind kind;
+    RequestKind kind = RequestKind::none;
     juce::File file;
     juce::String name;
     WriteRequest writeArgs;
     {
         const juce::ScopedLock sl (lock);
         kind = request;
-        request = none;
+        request = RequestKind::none;
         file = requestFile;
         name = requestName;
         writeArgs = requestWrite;
@@ -182,23 +182,23 @@ void SongJob::handleRequest()
     {
         switch (kind)
         {
-            case fromReference:
+            case RequestKind::fromReference:
                 if (hooks.analyseReference)
                     hooks.analyseReference (*this, file);
                 break;
-            case write:
+            case RequestKind::write:
                 if (hooks.write)
                     hooks.write (*this, writeArgs);
                 break;
-            case openSaved:
+            case RequestKind::openSaved:
                 if (hooks.openSaved)
                     hooks.openSaved (*this, file);
                 break;
-            case renameOpenSong:
+            case RequestKind::renameOpenSong:
                 if (hooks.renameOpenSong)
                     hooks.renameOpenSong (*this, name);
                 break;
-            case none:
+            case RequestKind::none:
                 break;
         }
     });

@@ -40,7 +40,8 @@ public:
     using EditArgs = job::EditArgs;
     using QueuedEdit = job::QueuedEdit;
 
-    enum RequestKind : int
+    /** Scoped: the later request handlers are members named like these values. */
+    enum class RequestKind : int
     {
         none = 0,
         fromReference = 1,
@@ -194,7 +195,7 @@ private:
     std::vector<QueuedEdit> edits;
     EditArgs args;
 
-    RequestKind request = none;
+    RequestKind request = RequestKind::none;
     juce::File requestFile;
     juce::String requestName;
     WriteRequest requestWrite;
