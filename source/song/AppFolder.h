@@ -6,7 +6,8 @@
 
 namespace sv
 {
-/** The app data folder: $SV_APP_FOLDER when set, else "Brakkensol" in the user's Music folder
+/** The app data folder: $SV_APP_FOLDER when set (a relative path counts from the working
+    directory), else "Brakkensol" in the user's Music folder (~/Music or XDG_MUSIC_DIR on Linux)
     (an older "Sky Vendale" folder there is moved to that name once). Never creates it. Any thread. */
 juce::File appFolder();
 
