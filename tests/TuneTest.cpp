@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <thread>
 
 using namespace sv::song::tune;
 
@@ -325,4 +326,19 @@ TEST (TuneApply, ACurveStepLandsWhereItIsWritten)
         const double got = crossing (track (channel (out, 0), rate, hop));
         EXPECT_NEAR (got, want, 2.0) << rate; // within two 5 ms frames
     }
+}
+
+TEST (TuneApply, RunsOnSeveralThreadsAtOnceWithTheSameResult)
+{
+    const double rate = 44100.0;
+    const auto take = fixtures::buffer (fixtures::vibrato (62.3, 0.4, 5.0, 1.0, rate));
+    const auto expected = apply (take, rate, naturalSettings (2, 0));
+    std::vector<juce::AudioBuffer<float>> results (4);
+    std::vector<std::thread> threads;
+    for (auto& r : results)
+        threads.emplace_back ([&] { r = apply (take, rate, naturalSettings (2, 0)); });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& r : results)
+        EXPECT_EQ (channel (r, 0), channel (expected, 0));
 }
