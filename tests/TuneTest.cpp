@@ -245,6 +245,12 @@ TEST (TuneApply, EmptyAndLowRateInputs)
     EXPECT_EQ (none.getNumChannels(), 2);
     EXPECT_EQ (none.getNumSamples(), 100);
 
+    // Under 50 ms nothing can be tracked: the take passes through the shifter unshifted.
+    double shortDeviation = -1.0;
+    const auto shortTake = apply (fixtures::buffer (fixtures::steady (60.3, 0.04, 44100.0)), 44100.0, {}, &shortDeviation);
+    EXPECT_EQ (shortTake.getNumSamples(), 1764);
+    EXPECT_EQ (shortDeviation, 0.0);
+
     const auto tone = fixtures::steady (60.3, 0.5, 800.0);
     double deviation = -1.0;
     const auto low = apply (fixtures::buffer (tone), 800.0, {}, &deviation);
