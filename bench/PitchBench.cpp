@@ -38,13 +38,13 @@ std::vector<float> drumLoop (double seconds)
 }
 } // namespace
 
-static void BM_TuneTrack60s (benchmark::State& state)
+static void BM_TuneTrack (benchmark::State& state) // argument: seconds of voice
 {
-    const auto x = voiceLine (60.0);
+    const auto x = voiceLine ((double) state.range (0));
     for (auto _ : state)
         benchmark::DoNotOptimize (sv::song::tune::track (x, rate, sv::song::tune::tuningHop (rate)));
 }
-BENCHMARK (BM_TuneTrack60s)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_TuneTrack)->Arg (30)->Arg (60)->Unit (benchmark::kMillisecond);
 
 static void BM_TuneApply3min (benchmark::State& state)
 {
