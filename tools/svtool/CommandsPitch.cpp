@@ -69,8 +69,8 @@ namespace
     {
         const double v = args.number (name, fallback);
         if (! (v >= lo && v <= hi) || v != std::floor (v))
-            throw UsageError (juce::String ("--" + juce::String (name) + " takes a whole number from " + juce::String (lo) + " to "
-                                            + juce::String (hi)).toStdString());
+            throw UsageError (("--" + juce::String (name) + " takes a whole number from " + juce::String (lo) + " to "
+                               + juce::String (hi)).toStdString());
         return (int) v;
     }
 
@@ -122,13 +122,14 @@ namespace
         const auto audio = readAudio (fileArg (args.at (0)));
         const auto out = fileArg (args.at (1));
         const int key = keyArg (args), scale = scaleArg (args);
-        const auto settings = args.has ("hard") ? sv::song::tune::hardSettings (key, scale) : sv::song::tune::naturalSettings (key, scale);
+        const bool hard = args.has ("hard");
+        const auto settings = hard ? sv::song::tune::hardSettings (key, scale) : sv::song::tune::naturalSettings (key, scale);
         double deviation = 0.0;
         const auto tuned = sv::song::tune::apply (audio.buffer, audio.sampleRate, settings, &deviation);
         writeWav (out, tuned, audio.sampleRate);
         return object ({ { "out", out.getFullPathName() }, { "samples", tuned.getNumSamples() },
                          { "key", key }, { "scale", sv::song::tune::scaleName (scale) },
-                         { "mode", args.has ("hard") ? "hard" : "natural" },
+                         { "mode", hard ? "hard" : "natural" },
                          { "meanDeviationCents", rounded (deviation * 100.0, 0.01) } });
     }
 
@@ -137,7 +138,8 @@ namespace
         const auto audio = readAudio (fileArg (args.at (0)));
         const auto options = transcribeOptions (args, 36, 96, 1);
         const auto mono = monoMix (audio.buffer);
-        return object ({ { "notes", notesJson (sv::song::transcribe::melodyOf (mono.data(), (int) mono.size(), audio.sampleRate, options)) } });
+        const auto notes = sv::song::transcribe::melodyOf (mono.data(), (int) mono.size(), audio.sampleRate, options);
+        return object ({ { "notes", notesJson (notes) } });
     }
 
     juce::var notesCommand (const Args& args)
@@ -145,7 +147,8 @@ namespace
         const auto audio = readAudio (fileArg (args.at (0)));
         const auto options = transcribeOptions (args, 28, 96, 5);
         const auto mono = monoMix (audio.buffer);
-        return object ({ { "notes", notesJson (sv::song::transcribe::notesOf (mono.data(), (int) mono.size(), audio.sampleRate, options)) } });
+        const auto notes = sv::song::transcribe::notesOf (mono.data(), (int) mono.size(), audio.sampleRate, options);
+        return object ({ { "notes", notesJson (notes) } });
     }
 
     juce::String drumName (int note)
@@ -190,15 +193,18 @@ namespace
     {
         const auto audio = readAudio (fileArg (args.at (0)));
         const double hz = sv::sources::detectPitch (monoMix (audio.buffer), audio.sampleRate);
-        return object ({ { "frequency", rounded (hz, 0.001) },
-                         { "note", hz > 0.0 ? juce::var (rounded (69.0 + 12.0 * std::log2 (hz / 440.0), 0.001)) : juce::var (0) } });
+        const double note = hz > 0.0 ? rounded (69.0 + 12.0 * std::log2 (hz / 440.0), 0.001) : 0.0;
+        return object ({ { "frequency", rounded (hz, 0.001) }, { "note", note } });
     }
 
     const Registration pitchCommands ({
         { "track", "FILE", "pitch track of a recording, one MIDI pitch per 5 ms frame (0 = unvoiced)", trackCommand },
-        { "tune", "FILE OUT --key K --scale S [--hard]", "auto-tune a vocal into OUT (24-bit WAV); prints the mean deviation in cents", tuneCommand },
-        { "melody", "FILE --bpm B --key K --scale S [--lowest 36 --highest 96]", "melody notes of a monophonic recording", melodyCommand },
-        { "notes", "FILE --bpm B --key K --scale S [--lowest 28 --highest 96 --max 5]", "notes of a polyphonic recording", notesCommand },
+        { "tune", "FILE OUT --key K --scale S [--hard]",
+          "auto-tune a vocal into OUT (24-bit WAV); prints the mean deviation in cents", tuneCommand },
+        { "melody", "FILE --bpm B --key K --scale S [--lowest 36 --highest 96]",
+          "melody notes of a monophonic recording", melodyCommand },
+        { "notes", "FILE --bpm B --key K --scale S [--lowest 28 --highest 96 --max 5]",
+          "notes of a polyphonic recording", notesCommand },
         { "hits", "FILE", "drum hits of a loop with their drum notes", hitsCommand },
         { "vocal", "FILE", "vocal chain set up for a take, with its advice lines", vocalCommand },
         { "pitch", "FILE", "pitch of a one-shot sample in Hz (0 when it has none)", pitchCommand },
