@@ -44,7 +44,7 @@ for cmd in key tone analyse; do
     check "$cmd of a missing file" 1 "$svtool" $cmd "$scratch/nothing.wav"
     [[ "$err" == *"no such file"* ]] || { echo "FAIL $cmd missing: $err"; fail=1; }
     check "$cmd of a broken file" 1 "$svtool" $cmd "$scratch/broken.wav"
-    [[ "$err" == *"not a readable audio file"* ]] || { echo "FAIL $cmd broken: $err"; fail=1; }
+    [[ "$err" == *"can't read audio"* ]] || { echo "FAIL $cmd broken: $err"; fail=1; }
     check "$cmd without a file" 2 "$svtool" $cmd
 done
 exit $fail

@@ -1,5 +1,6 @@
 // Analysis commands: the key, tone and feel of an audio file, and the full reference profile.
 
+#include "AudioFiles.h"
 #include "Svtool.h"
 
 #include "song/KeyDetect.h"
@@ -19,12 +20,6 @@ namespace svtool
 {
 namespace
 {
-    // Limits checked against the file's header before anything is allocated.
-    constexpr double minRate = 1000.0;
-    constexpr double maxRate = 768000.0;
-    constexpr double maxSeconds = 30.0 * 60.0;
-    constexpr int maxChannels = 64;
-
     struct Audio
     {
         std::vector<float> mono; // channel mean
@@ -32,58 +27,24 @@ namespace
         double rate = 0.0;
     };
 
-    Audio readAudio (const juce::String& path)
+    Audio readMonoAndSide (const juce::String& path)
     {
-        const auto file = fileArg (path);
-        if (! file.existsAsFile())
-            throw Failure (("no such file: " + file.getFullPathName()).toStdString());
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr)
-            throw Failure (("not a readable audio file: " + file.getFullPathName()).toStdString());
-
-        const double rate = reader->sampleRate;
-        const auto channels = (int) reader->numChannels;
-        auto frames = reader->lengthInSamples;
-        if (! (rate >= minRate && rate <= maxRate) || channels < 1 || channels > maxChannels)
-            throw Failure (("unsupported audio format (" + juce::String (rate) + " Hz, " + juce::String (channels)
-                            + " channels): " + file.getFullPathName())
-                               .toStdString());
-        if (frames < 0 || (double) frames > maxSeconds * rate || frames > std::numeric_limits<int>::max())
-            throw Failure (("audio file too long or its header is broken: " + file.getFullPathName()).toStdString());
-
-        // Uncompressed files cannot hold more frames than their bytes allow; a header that claims more is read as far as the data goes.
-        const bool uncompressed = reader->getFormatName().contains ("WAV") || reader->getFormatName().contains ("AIFF");
-        if (uncompressed && reader->bitsPerSample > 0)
-            frames = std::min<juce::int64> (frames, file.getSize() / ((juce::int64) channels * (reader->bitsPerSample / 8 > 0 ? reader->bitsPerSample / 8 : 1)));
-
-        // Read in blocks so only the mono and side signals are held in full.
+        const auto file = svtool::readAudio (fileArg (path));
+        const auto& b = file.buffer;
+        const int channels = b.getNumChannels(), frames = b.getNumSamples();
         Audio audio;
-        audio.rate = rate;
+        audio.rate = file.sampleRate;
         audio.mono.assign ((size_t) frames, 0.0f);
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::add (audio.mono.data(), b.getReadPointer (c), frames);
+        juce::FloatVectorOperations::multiply (audio.mono.data(), 1.0f / (float) channels, frames);
         if (channels >= 2)
-            audio.side.assign ((size_t) frames, 0.0f);
-        constexpr int blockFrames = 1 << 16;
-        juce::AudioBuffer<float> block (channels, blockFrames);
-        for (juce::int64 start = 0; start < frames; start += blockFrames)
         {
-            const auto length = (int) std::min<juce::int64> (blockFrames, frames - start);
-            if (! reader->read (&block, 0, length, start, true, true))
-                throw Failure (("could not read the audio in: " + file.getFullPathName()).toStdString());
-            float* mono = audio.mono.data() + start;
-            for (int c = 0; c < channels; ++c)
-                juce::FloatVectorOperations::add (mono, block.getReadPointer (c), length);
-            juce::FloatVectorOperations::multiply (mono, 1.0f / (float) channels, length);
-            if (channels >= 2)
-            {
-                float* side = audio.side.data() + start;
-                const float* left = block.getReadPointer (0);
-                const float* right = block.getReadPointer (1);
-                for (int i = 0; i < length; ++i)
-                    side[i] = 0.5f * (left[i] - right[i]);
-            }
+            audio.side.resize ((size_t) frames);
+            const float* left = b.getReadPointer (0);
+            const float* right = b.getReadPointer (1);
+            for (int i = 0; i < frames; ++i)
+                audio.side[(size_t) i] = 0.5f * (left[i] - right[i]);
         }
         return audio;
     }
@@ -174,7 +135,7 @@ namespace
 
     juce::var keyCommand (const Args& args)
     {
-        const auto audio = readAudio (args.at (0));
+        const auto audio = readMonoAndSide (args.at (0));
         int key = -1; // as library listening presets it: stays -1 when nothing could be read
         bool minor = false;
         sv::song::KeyReading reading;
@@ -190,7 +151,7 @@ namespace
 
     juce::var toneCommand (const Args& args)
     {
-        const auto audio = readAudio (args.at (0));
+        const auto audio = readMonoAndSide (args.at (0));
         const auto feel = sv::song::measureFeel (audio.mono.data(), (int) audio.mono.size(), audio.rate);
         return object ({ { "valid", feel.valid }, { "tone", toneJson (feel.tone) }, { "sustain", number (feel.sustain) },
                          { "onsetRate", number (feel.onsetRate) } });
@@ -201,7 +162,7 @@ namespace
         const auto path = args.at (0);
         const auto name = fileArg (path).getFileNameWithoutExtension();
         const double hint = args.has ("hint") ? args.number ("hint", 0.0) : tempoFromName (name);
-        const auto audio = readAudio (path);
+        const auto audio = readMonoAndSide (path);
 
         sv::song::AnalysisStageCallback onStage;
         using Clock = std::chrono::steady_clock;
