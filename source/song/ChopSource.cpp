@@ -19,6 +19,8 @@ namespace
 
 void renderChopSource (const Part& track, const SourceContext& context, juce::AudioBuffer<float>& out)
 {
+    if (track.notes.empty())
+        return;
     const double sampleRate = context.sampleRate;
     const auto sample = loadAudio (track.samplePath, sampleRate, 1.0, longestSampleSeconds);
     const int sampleLength = sample.getNumSamples();
