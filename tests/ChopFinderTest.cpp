@@ -121,6 +121,37 @@ TEST (ChopFinder, EqualScoresKeepTheEarlierChops)
         EXPECT_NEAR (slices[i].start, i * 0.35, 1e-9);
 }
 
+TEST (ChopFinder, ALongerChopOutscoresALouderShortOne)
+{
+    // Sixteen identical short noise hits, then a longer, quieter one: its length bonus (0.5) is
+    // worth more than the loudness it lacks (0.3), so it pushes out the last short hit.
+    const int step = (int) (0.3 * rate);
+    juce::AudioBuffer<float> b (2, 17 * step + (int) (0.5 * rate));
+    b.clear();
+    for (int k = 0; k < 17; ++k)
+    {
+        juce::Random random (21);
+        const int length = k < 16 ? (int) (0.1 * rate) : (int) (0.25 * rate);
+        const float level = k < 16 ? 1.0f : 0.7f;
+        for (int i = 0; i < length; ++i)
+        {
+            const float v = level * (random.nextFloat() * 2.0f - 1.0f);
+            b.setSample (0, k * step + i, v);
+            b.setSample (1, k * step + i, v);
+        }
+    }
+    const auto slices = chops::find (b, rate);
+    ASSERT_EQ (slices.size(), 16u);
+    for (size_t i = 0; i < 15; ++i)
+    {
+        EXPECT_NEAR (slices[i].start, i * 0.3, 1e-9);
+        EXPECT_NEAR (slices[i].length, 0.12, 1e-9); // trimmed back to the 0.12 s floor
+        EXPECT_EQ (slices[i].pitch, 0.0);
+    }
+    EXPECT_NEAR (slices[15].start, 16 * 0.3, 1e-9);
+    EXPECT_NEAR (slices[15].length, 0.25, 1e-9);
+}
+
 TEST (ChopFinder, OnlyTheFirstSixtyFourCandidatesAreHeard)
 {
     // 70 short bursts; the six after the 64th are the loudest, but are never considered.
