@@ -2,6 +2,8 @@
 
 #include "song/Spectrum.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 

@@ -12,9 +12,10 @@ namespace sv::song
 struct LayerInput
 {
     const float* mono = nullptr; // working signal
-    const float* side = nullptr; // side signal at the same rate, or null for a mono reference
     int count = 0;
     double rate = 0.0;
+    const float* side = nullptr; // side signal at the full rate, or null for a mono reference
+    int sideStep = 1;            // full-rate samples per working sample: the side is reduced as the mono was
     double downbeat = 0.0; // grid, in hops of 512 working samples
     double bar = 0.0;
     int bars = 0;

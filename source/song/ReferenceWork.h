@@ -14,8 +14,8 @@ constexpr int onsetFrame = 2048;
 
 struct Work
 {
-    // The working signal at about 22 kHz, and the side signal reduced the same way (empty for mono).
-    std::vector<float> mono, side;
+    // The working signal at about 22 kHz.
+    std::vector<float> mono;
     double rate = 0.0;
     int n = 0;
 
