@@ -219,7 +219,8 @@ void measureLayers (const LayerInput& in, Profile& profile)
 
     if (in.side != nullptr)
     {
-        profile.hasVocals = profile.levels[vocal] > profile.levels[other] - 9.0f;
+        // Silence is no vocal layer, however the two floors compare.
+        profile.hasVocals = profile.levels[vocal] > profile.levels[other] - 9.0f && profile.levels[vocal] > -100.0f;
     }
     else
     {
