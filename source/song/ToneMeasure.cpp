@@ -21,12 +21,31 @@ Tone measureTone (const float* samples, int count, double sampleRate)
     if (samples == nullptr || count < 2 * toneSize || ! (sampleRate > 0.0))
         return tone;
 
+    // Peak and power over every sample: runs of 4096 summed in single precision with independent
+    // partial sums (fast, and exact enough for decibels), the runs added up in double precision.
     double peak = 0.0, sumsq = 0.0;
-    for (int i = 0; i < count; ++i)
+    for (int start = 0; start < count; start += toneSize)
     {
-        const double x = samples[i];
-        peak = std::max (peak, std::abs (x));
-        sumsq += x * x;
+        const int length = std::min (toneSize, count - start);
+        const float* x = samples + start;
+        std::array<float, 8> partial {}, top {};
+        int i = 0;
+        for (; i + 8 <= length; i += 8)
+            for (size_t j = 0; j < 8; ++j)
+            {
+                partial[j] += x[i + (int) j] * x[i + (int) j];
+                top[j] = std::max (top[j], std::abs (x[i + (int) j]));
+            }
+        for (; i < length; ++i)
+        {
+            partial[0] += x[i] * x[i];
+            top[0] = std::max (top[0], std::abs (x[i]));
+        }
+        for (size_t j = 0; j < 8; ++j)
+        {
+            sumsq += partial[j];
+            peak = std::max (peak, (double) top[j]);
+        }
     }
 
     // Frames spread evenly over the whole buffer, first and last included.
