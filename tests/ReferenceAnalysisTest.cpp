@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 
 using namespace sv::song;
 
@@ -210,6 +211,8 @@ TEST (ReferenceAnalysis, OddRatesAndSilenceAreSafe)
 
     EXPECT_FALSE (analyse (silence.data(), (int) silence.size(), 0.0, 0.0, nullptr).valid);
     EXPECT_FALSE (analyse (silence.data(), (int) silence.size(), -44100.0, 0.0, nullptr).valid);
+    EXPECT_EQ (analyse (silence.data(), (int) silence.size(), std::numeric_limits<double>::infinity(), 0.0, nullptr).bpm, 90.0);
+    EXPECT_EQ (analyse (silence.data(), (int) silence.size(), std::numeric_limits<double>::quiet_NaN(), 0.0, nullptr).bpm, 90.0);
     EXPECT_FALSE (analyse (nullptr, 1000000, 44100.0, 0.0, nullptr).valid);
 }
 

@@ -29,7 +29,8 @@ namespace
     using Energies = std::array<double, numLayers>;
 
     // Running median of 17: out[i] = the median of in[i .. i + 16], for count outputs. The window
-    // stays sorted; each step swaps the outgoing value for the incoming one by a short shift.
+    // stays sorted; each step finds the outgoing and incoming places by counting (no branches to
+    // mispredict) and moves the few values between them.
     void slidingMedian17 (const float* in, int count, float* out)
     {
         std::array<float, 17> w {};
@@ -39,14 +40,26 @@ namespace
         for (int i = 1; i < count; ++i)
         {
             const float leaving = in[i - 1], entering = in[i + 16];
-            int p = std::min ((int) (std::lower_bound (w.begin(), w.end(), leaving) - w.begin()), 16);
-            if (entering > leaving)
-                for (; p < 16 && w[(size_t) p + 1] < entering; ++p)
-                    w[(size_t) p] = w[(size_t) p + 1];
+            int below = 0, belowEntering = 0;
+            for (size_t j = 0; j < 17; ++j)
+            {
+                below += w[j] < leaving;
+                belowEntering += w[j] < entering;
+            }
+            const int p = std::min (below, 16); // where the leaving value sits
+            if (belowEntering > p)
+            {
+                // The entering value goes above: close the gap upwards.
+                const int q = belowEntering - 1;
+                std::copy (w.begin() + p + 1, w.begin() + q + 1, w.begin() + p);
+                w[(size_t) q] = entering;
+            }
             else
-                for (; p > 0 && w[(size_t) p - 1] > entering; --p)
-                    w[(size_t) p] = w[(size_t) p - 1];
-            w[(size_t) p] = entering;
+            {
+                const int q = belowEntering;
+                std::copy_backward (w.begin() + q, w.begin() + p, w.begin() + p + 1);
+                w[(size_t) q] = entering;
+            }
             out[i] = w[medianSpan];
         }
     }

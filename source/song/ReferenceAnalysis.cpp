@@ -26,7 +26,7 @@ Profile analyse (const float* samples, int count, double sampleRate, double temp
         if (onStage)
             onStage (name);
     };
-    if (samples == nullptr || ! (sampleRate > 0.0) || count < (int) std::min (8.0 * sampleRate, 2.0e9))
+    if (samples == nullptr || ! usableRate (sampleRate) || count < (int) std::min (8.0 * sampleRate, 2.0e9))
         return profile;
 
     reference::Work work;

@@ -6,11 +6,16 @@
 
 namespace sv::song
 {
+bool usableRate (double sampleRate)
+{
+    return sampleRate > 0.0 && std::isfinite (sampleRate);
+}
+
 int decimationStep (double sampleRate)
 {
-    if (! (sampleRate > 0.0))
+    if (! usableRate (sampleRate))
         return 1;
-    return std::max (1, (int) std::lround (sampleRate / 22050.0));
+    return std::max (1, (int) std::lround (std::min (sampleRate / 22050.0, 1.0e6)));
 }
 
 std::vector<float> pickEvery (const float* samples, int count, int step)

@@ -7,6 +7,9 @@
 
 namespace sv::song
 {
+/** A sample rate the analysis can work with: positive and finite. */
+bool usableRate (double sampleRate);
+
 /** The step that brings a rate down to about 22 kHz: max(1, round(rate / 22050)); 1 for a rate <= 0. */
 int decimationStep (double sampleRate);
 

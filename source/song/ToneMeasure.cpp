@@ -18,7 +18,7 @@ namespace
 Tone measureTone (const float* samples, int count, double sampleRate)
 {
     Tone tone;
-    if (samples == nullptr || count < 2 * toneSize || ! (sampleRate > 0.0))
+    if (samples == nullptr || count < 2 * toneSize || ! usableRate (sampleRate))
         return tone;
 
     // Peak and power over every sample: runs of 4096 summed in single precision with independent
@@ -121,7 +121,7 @@ Feel measureFeel (const float* samples, int count, double sampleRate)
     if (! feel.tone.valid)
         return feel;
 
-    const int hop = std::max (1, (int) (0.02 * sampleRate)); // 20 ms
+    const int hop = std::max (1, (int) std::min (0.02 * sampleRate, 1.0e9)); // 20 ms
     if (count < hop)
         return feel;
 
