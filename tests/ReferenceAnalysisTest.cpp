@@ -246,55 +246,75 @@ TEST (ReferenceAnalysis, StageCallbackSeesEveryStage)
     EXPECT_EQ (stages, (std::vector<std::string> { "front end", "tone", "onsets", "tonal", "tempo", "key", "bars", "groove", "sections", "layers" }));
 }
 
-// Real drum loops from the test library, repeated to 40 s: the tempo must be within 4 % of the
-// loop's own (its length is one or two bars of 4/4).
-TEST (ReferenceAnalysis, TempoOfRealDrumLoops)
+// Real loops from the test library, mixed when several play together and repeated to 40 s: the
+// tempo must be within 4 % of the loops' own (each is one or two bars of 4/4).
+TEST (ReferenceAnalysis, TempoOfRealLoops)
 {
     const char* folder = std::getenv ("SV_TEST_LIBRARY");
     if (folder == nullptr || ! juce::File (folder).getChildFile ("lmms/beats").isDirectory())
         GTEST_SKIP() << "SV_TEST_LIBRARY with lmms/beats is not available";
-    const auto beats = juce::File (folder).getChildFile ("lmms/beats");
+    const auto root = juce::File (folder).getChildFile ("lmms");
 
     const struct
     {
-        const char* file;
+        std::vector<const char*> files;
         int bars;
     } loops[] = {
-        { "909beat01.wav", 2 }, { "break01.wav", 1 },        { "break02.wav", 1 },       { "break03.wav", 1 },
-        { "electro_beat01.wav", 2 }, { "electro_beat02.wav", 1 }, { "house_loop01.wav", 1 }, { "jungle01.wav", 2 },
-        { "rave_hihat01.wav", 1 }, { "rave_hihat02.wav", 1 }, { "rave_kick01.wav", 1 },   { "rave_kick02.wav", 1 },
-        { "rave_snare01.wav", 1 },
+        { { "beats/909beat01.wav" }, 2 },
+        { { "beats/break01.wav" }, 1 },
+        { { "beats/break02.wav" }, 1 },
+        { { "beats/break03.wav" }, 1 },
+        { { "beats/electro_beat01.wav" }, 2 },
+        { { "beats/electro_beat02.wav" }, 1 },
+        { { "beats/house_loop01.wav" }, 1 },
+        { { "beats/jungle01.wav" }, 2 },
+        { { "beats/rave_hihat01.wav" }, 1 },
+        { { "beats/rave_kick01.wav" }, 1 },
+        { { "beats/rave_snare01.wav" }, 1 },
+        { { "beats/rave_kick02.wav", "beats/rave_snare01.wav", "beats/rave_hihat02.wav", "bassloops/rave_bass01.wav" }, 1 },
+        { { "beats/rave_kick01.wav", "beats/rave_hihat01.wav", "bassloops/rave_bass02.wav" }, 1 },
     };
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     int tried = 0, hits = 0;
     for (const auto& loop : loops)
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (beats.getChildFile (loop.file)));
-        if (reader == nullptr)
-            continue;
-        const int length = (int) reader->lengthInSamples;
-        juce::AudioBuffer<float> buffer ((int) reader->numChannels, length);
-        reader->read (&buffer, 0, length, 0, true, true);
-        const double truth = loop.bars * 4 * 60.0 / (length / reader->sampleRate);
-        std::vector<float> mono;
-        while (mono.size() < (size_t) (40.0 * reader->sampleRate))
-            for (int i = 0; i < length; ++i)
+        // Mix the files (mono, at the first one's rate, cut to the shortest).
+        std::vector<float> mix;
+        double rate = 0.0;
+        for (const auto* name : loop.files)
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (root.getChildFile (name)));
+            if (reader == nullptr || (rate > 0.0 && reader->sampleRate != rate))
             {
-                float sum = 0.0f;
-                for (int c = 0; c < buffer.getNumChannels(); ++c)
-                    sum += buffer.getSample (c, i);
-                mono.push_back (sum / (float) buffer.getNumChannels());
+                mix.clear();
+                break;
             }
-        const auto p = analyse (mono.data(), (int) mono.size(), reader->sampleRate, 0.0, nullptr);
+            rate = reader->sampleRate;
+            const int length = (int) reader->lengthInSamples;
+            juce::AudioBuffer<float> buffer ((int) reader->numChannels, length);
+            reader->read (&buffer, 0, length, 0, true, true);
+            if (mix.empty() || (size_t) length < mix.size())
+                mix.resize ((size_t) length, 0.0f);
+            for (size_t i = 0; i < mix.size(); ++i)
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    mix[i] += buffer.getSample (c, (int) i) / (float) buffer.getNumChannels();
+        }
+        if (mix.empty())
+            continue;
+        const double truth = loop.bars * 4 * 60.0 / ((double) mix.size() / rate);
+        std::vector<float> song;
+        while (song.size() < (size_t) (40.0 * rate))
+            song.insert (song.end(), mix.begin(), mix.end());
+        const auto p = analyse (song.data(), (int) song.size(), rate, 0.0, nullptr);
         ++tried;
         const bool hit = std::abs (p.bpm / truth - 1.0) < 0.04;
         hits += hit;
         if (! hit)
-            std::cout << "  tempo miss: " << loop.file << " read " << p.bpm << ", loop says " << truth << "\n";
+            std::cout << "  tempo miss: " << loop.files[0] << " read " << p.bpm << ", the loop says " << truth << "\n";
     }
     ASSERT_GT (tried, 0);
-    std::cout << "  tempo within 4 %: " << hits << " of " << tried << " loops\n";
+    std::cout << "  tempo within 4 %: " << hits << " of " << tried << " references\n";
     EXPECT_GE (hits, tried - 1);
 }
 } // namespace
