@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace sv::song
 {
@@ -51,13 +52,15 @@ namespace
             {
                 // The entering value goes above: close the gap upwards.
                 const int q = belowEntering - 1;
-                std::copy (w.begin() + p + 1, w.begin() + q + 1, w.begin() + p);
+                for (int j = p; j < q; ++j)
+                    w[(size_t) j] = w[(size_t) j + 1];
                 w[(size_t) q] = entering;
             }
             else
             {
                 const int q = belowEntering;
-                std::copy_backward (w.begin() + q, w.begin() + p, w.begin() + p + 1);
+                for (int j = p; j > q; --j)
+                    w[(size_t) j] = w[(size_t) j - 1];
                 w[(size_t) q] = entering;
             }
             out[i] = w[medianSpan];
@@ -119,7 +122,10 @@ void measureLayers (const LayerInput& in, Profile& profile)
 
     // The frames go in chunks, each loaded with the 8 frames either side that its medians across
     // time need, so the working set stays small however long the reference is.
-    Spectrum spectrum (frameOrder);
+    std::optional<Spectrum> own;
+    if (in.spectrum == nullptr || in.spectrum->size() != frameSize)
+        own.emplace (frameOrder);
+    Spectrum& spectrum = own ? *own : *in.spectrum;
     std::vector<float> rows ((size_t) (chunkFrames + 2 * medianSpan) * bins), sideRows, across ((size_t) chunkFrames * bins), padded;
     std::vector<float> sideFrame;
     if (in.side != nullptr)

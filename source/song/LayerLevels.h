@@ -6,6 +6,7 @@
 // analysis; pure function, any thread.
 
 #include "song/Profile.h"
+#include "song/Spectrum.h"
 
 namespace sv::song
 {
@@ -19,6 +20,7 @@ struct LayerInput
     double downbeat = 0.0; // grid, in hops of 512 working samples
     double bar = 0.0;
     int bars = 0;
+    Spectrum* spectrum = nullptr; // a 2048-point spectrum to reuse, or null to make one
 };
 
 /** Fills the profile's hasLevels, hasVocals, levels and layerBands and each section's levels and

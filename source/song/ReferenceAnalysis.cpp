@@ -89,7 +89,7 @@ Profile analyse (const float* samples, int count, double sampleRate, double temp
         centroidSum += c;
     profile.brightness = (float) std::clamp ((centroidSum / work.hops - 800.0) / 2200.0, 0.0, 1.0);
 
-    measureLayers ({ work.mono.data(), work.n, work.rate, side, step, work.downbeat, work.bar, work.bars }, profile);
+    measureLayers ({ work.mono.data(), work.n, work.rate, side, step, work.downbeat, work.bar, work.bars, &work.shortSpectrum }, profile);
     stageDone ("layers");
 
     profile.valid = true;

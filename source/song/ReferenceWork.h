@@ -4,6 +4,7 @@
 // the analysis: nothing outside ReferenceAnalysis and its stages includes this.
 
 #include "song/KeyDetect.h"
+#include "song/Spectrum.h"
 
 #include <vector>
 
@@ -16,6 +17,9 @@ struct Work
 {
     // The working signal at about 22 kHz.
     std::vector<float> mono;
+
+    // The 2048-point transform and window of the onset pass, reused by the layer stage.
+    Spectrum shortSpectrum { 11 };
     double rate = 0.0;
     int n = 0;
 
