@@ -54,10 +54,14 @@ namespace
         if (frames < 0 || (double) frames > maxSeconds * rate || frames > std::numeric_limits<int>::max())
             throw Failure (("audio file too long or its header is broken: " + file.getFullPathName()).toStdString());
 
-        // Uncompressed files cannot hold more frames than their bytes allow; a header that claims more is read as far as the data goes.
+        // An uncompressed file holds no more frames than its bytes allow: a cut-off file whose header
+        // still claims the full length is read as far as its data goes.
         const bool uncompressed = reader->getFormatName().contains ("WAV") || reader->getFormatName().contains ("AIFF");
-        if (uncompressed && reader->bitsPerSample > 0)
-            frames = std::min<juce::int64> (frames, file.getSize() / ((juce::int64) channels * (reader->bitsPerSample / 8 > 0 ? reader->bitsPerSample / 8 : 1)));
+        if (uncompressed)
+        {
+            const auto bytesPerFrame = (juce::int64) channels * std::max (1, (int) reader->bitsPerSample / 8);
+            frames = std::min (frames, file.getSize() / bytesPerFrame);
+        }
 
         // Read in blocks so only the mono and side signals are held in full.
         Audio audio;
