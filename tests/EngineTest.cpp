@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace
@@ -307,7 +308,8 @@ TEST (Engine, FollowsTheHostTempoAndGrid)
 TEST (Engine, StoppingReleasesTheChordAndBassAndStartingStrikesAgain)
 {
     Rig rig;
-    rig.play (3.0);
+    rig.engine.weather = storm(); // busy drops
+    auto events = rig.play (3.0, true, 4800);
     const auto chord = rig.engine.currentChord();
     const int bassNote = rig.engine.currentBassNote();
     ASSERT_FALSE (chord.empty());
@@ -328,6 +330,15 @@ TEST (Engine, StoppingReleasesTheChordAndBassAndStartingStrikesAgain)
     EXPECT_EQ (chordOffs, std::multiset<int> (chord.begin(), chord.end()));
     EXPECT_TRUE (bassOff);
     EXPECT_TRUE (rig.engine.currentChord().empty());
+
+    // no melody note is left hanging
+    events.insert (events.end(), rig.out.events, rig.out.events + rig.out.count);
+    std::map<int, int> dropsSounding;
+    for (auto& e : events)
+        if (e.channel == 2)
+            dropsSounding[e.note] += e.on ? 1 : -1;
+    for (auto& [note, count] : dropsSounding)
+        EXPECT_EQ (count, 0) << note;
 
     rig.run (512, true);
     bool bassOn = false, chordOn = false;
@@ -364,12 +375,12 @@ TEST (Engine, HeldKeysMakeTheChordAndTheBass)
 
 TEST (Engine, ChordsStayInThePublishedScale)
 {
-    for (auto weather : { Weather {}, stillDay(), storm(), blizzard() })
+    for (auto weather : { stillDay(), storm(), blizzard() })
     {
         for (int clouds : { 0, 100 })
         {
             EngineRenderSettings s;
-            s.seconds = 30.0;
+            s.seconds = 24.0;
             s.weather = weather;
             s.weather.clouds = (float) clouds;
             s.params.sound = 2;

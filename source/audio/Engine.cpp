@@ -283,6 +283,10 @@ void Engine::stopSchedule (MidiOut& out) noexcept
     bassNote = -1;
     effects.closeBassGate();
     heldChord.clear();
+    // Drop notes whose note-off was still waiting would hang in the host.
+    for (auto& p : pending)
+        if (p.kind == 2)
+            out.add (0, 2, p.note, 0.0f, false);
     pending.clear();
     chordHash = -1;
 }
