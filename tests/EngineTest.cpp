@@ -373,6 +373,34 @@ TEST (Engine, HeldKeysMakeTheChordAndTheBass)
     EXPECT_EQ (rig.engine.currentBassNote(), 33);
 }
 
+TEST (Engine, CommonTonesKeepSoundingAcrossAChordChangeInAnotherOctave)
+{
+    // "Cello" plays its chord clouds an octave below the chord notes.
+    Rig rig;
+    rig.params.sound = 16;
+    for (int n : { 60, 64, 67 })
+        rig.held.set ((size_t) n);
+    rig.play (2.0);
+    const auto before = rig.engine.currentChord();
+    rig.held.reset (67);
+    rig.held.set (69);
+    rig.play (0.5);
+    const auto after = rig.engine.currentChord();
+    ASSERT_NE (before, after);
+    int common = 0;
+    for (int n : after)
+    {
+        if (std::find (before.begin(), before.end(), n) == before.end())
+            continue;
+        ++common;
+        bool sounding = false;
+        for (auto& v : rig.engine.padVoicePool())
+            sounding = sounding || (v.active && ! v.fromKey && v.note == n - 12 && v.stage != 2);
+        EXPECT_TRUE (sounding) << n;
+    }
+    EXPECT_GT (common, 0);
+}
+
 TEST (Engine, ChordsStayInThePublishedScale)
 {
     for (auto weather : { stillDay(), storm(), blizzard() })
