@@ -268,6 +268,32 @@ TEST (Engine, TempoFollowsTheSettledWeather)
     }
 }
 
+TEST (Engine, TheEventLogKeepsTheSettledTempo)
+{
+    // Wind 50 km/h: 90 BPM, a sixteenth every 8000 samples. Drops fall on sixteenths.
+    EngineRenderSettings s;
+    s.seconds = 32.0;
+    s.weather = stillDay();
+    s.weather.wind = 50.0f;
+    s.weather.rain = 2.0f;
+    s.params.atmos = 0.0f;
+    const auto r = render (s);
+    long long first = -1;
+    int drops = 0;
+    for (auto& e : r.events)
+    {
+        if (e.event.channel != 2 || ! e.event.on || e.sample < 48000 * 26)
+            continue;
+        if (first < 0)
+            first = e.sample;
+        const double sixteenths = (double) (e.sample - first) / 8000.0;
+        // events sit on 32-sample chunk starts; the glide still moves the tempo by a few thousandths
+        EXPECT_NEAR (sixteenths, std::round (sixteenths), 72.0 / 8000.0) << e.sample;
+        ++drops;
+    }
+    EXPECT_GT (drops, 8);
+}
+
 TEST (Engine, FollowsTheHostTempoAndGrid)
 {
     EngineRenderSettings s;
