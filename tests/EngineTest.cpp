@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <set>
 
 namespace
@@ -607,6 +610,61 @@ TEST (Engine, AReplacedSampleLivesWhileVoicesReadIt)
         rig.engine.userSample.collectGarbage();
     }
     EXPECT_TRUE (first.expired()) << "freed once no voice can reach it";
+}
+
+TEST (Engine, SamplesSwappedWhileTheAudioThreadPlaysAreNeverReadAfterBeingFreed)
+{
+    // Run under the address sanitizer this catches any read of a freed sample.
+    Rig rig;
+    rig.params.sound = sv::userSoundId;
+    rig.params.grain = 20.0f;
+    auto makeSample = [] (int seed)
+    {
+        auto s = std::make_shared<sv::SourceSound>();
+        s->samples.resize (20000 + (size_t) seed * 37);
+        for (size_t i = 0; i < s->samples.size(); ++i)
+            s->samples[i] = (float) std::sin ((double) i * 0.01 * (1 + seed % 5));
+        return s;
+    };
+    rig.engine.userSample.publish (makeSample (0));
+    std::atomic<bool> done { false };
+    std::thread loader ([&]
+    {
+        for (int n = 1; n < 150 && ! done; ++n)
+        {
+            rig.engine.userSample.publish (makeSample (n));
+            rig.engine.userSample.collectGarbage();
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+    });
+    std::vector<sv::KeyEvent> keys;
+    for (int block = 0; block < 600; ++block)
+    {
+        keys.clear();
+        if (block % 3 == 0)
+            keys.push_back ({ 0, 48 + block % 30, 1.0f, true });
+        if (block % 3 == 2)
+            keys.push_back ({ 0, 48 + (block - 2) % 30, 0.0f, false });
+        rig.run (256, block % 100 < 80, keys);
+        ASSERT_TRUE (levelsOf (rig.left, rig.right).finite);
+    }
+    done = true;
+    loader.join();
+}
+
+TEST (Engine, TheFlashQueueDropsWhenFull)
+{
+    sv::FlashQueue queue;
+    for (int i = 0; i < 300; ++i)
+        queue.push ({ i, 1.0f, 1 });
+    sv::Flash f;
+    int popped = 0;
+    while (queue.pop (f))
+        EXPECT_EQ (f.note, popped++);
+    EXPECT_EQ (popped, 255) << "one slot always stays free";
+    queue.push ({ 7, 0.5f, 2 });
+    ASSERT_TRUE (queue.pop (f));
+    EXPECT_EQ (f.kind, 2);
 }
 
 TEST (Engine, KeysPlayFromTheStartOfTheirChunkAndEvenInAnEmptyBlock)
