@@ -294,6 +294,7 @@ void Engine::stopSchedule (MidiOut& out) noexcept
 void Engine::process (float* left, float* right, int numSamples, const EngineParams& rawParams, const TransportInfo& transport,
                       const HeldKeys& held, MidiOut& out) noexcept
 {
+    const juce::ScopedNoDenormals noDenormals; // decaying tails must not fall into slow denormal arithmetic
     numSamples = std::max (0, numSamples);
     const auto params = sanitised (rawParams);
     updateUserSample();
