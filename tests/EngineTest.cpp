@@ -675,7 +675,7 @@ TEST (Engine, KeysPlayFromTheStartOfTheirChunkAndEvenInAnEmptyBlock)
     rig.run (0, false, { { 0, 62, 0.01f, true }, { 0, 64, 3.0f, true } });
     const sv::Engine::Shot* quiet = nullptr;
     const sv::Engine::Shot* loud = nullptr;
-    for (auto& s : rig.engine.activeShotPool())
+    for (auto& s : rig.engine.shotPool())
     {
         if (s.active && s.kind == 3 && s.note == 62)
             quiet = &s;
@@ -711,13 +711,13 @@ TEST (Engine, TheQuietestShotMakesRoomAndFullQueuesDrop)
     for (int i = 0; i < 96; ++i)
         rig.engine.spawnShot (sound, 40 + i % 40, 0.1f, 0.0f, 1, 0.0f);
     rig.engine.spawnShot (sound, 100, 0.1f, 0.0f, 1, 0.0f);
-    EXPECT_EQ (rig.engine.activeShotPool()[0].note, 100) << "all equal: the first is replaced";
+    EXPECT_EQ (rig.engine.shotPool()[0].note, 100) << "all equal: the first is replaced";
 
     sv::SourceSound tiny;
     tiny.samples.assign (1000, 0.5f);
     rig.engine.spawnShot (tiny, 60, 1.0f, 0.0f, 1, 0.0f);
     int tinyShots = 0;
-    for (auto& s : rig.engine.activeShotPool())
+    for (auto& s : rig.engine.shotPool())
         tinyShots += s.data == tiny.samples.data() ? 1 : 0;
     EXPECT_EQ (tinyShots, 0) << "sounds under 1024 samples start no shot";
 

@@ -124,7 +124,7 @@ public:
     };
 
     /** Read-only views for tests and tools. Owner thread. */
-    const std::vector<Shot>& activeShotPool() const noexcept { return shots; }
+    const std::vector<Shot>& shotPool() const noexcept { return shots; }
     const std::vector<CloudVoice>& padVoicePool() const noexcept { return padVoices; }
     const std::vector<int>& currentChord() const noexcept { return heldChord; }
     int currentBassNote() const noexcept { return bassNote; }
