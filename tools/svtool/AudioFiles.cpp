@@ -3,6 +3,8 @@
 #include "Svtool.h"
 #include "song/SafeFile.h"
 
+#include <limits>
+
 namespace svtool
 {
 namespace
@@ -14,14 +16,16 @@ namespace
     constexpr int maxChannels = 64;
 } // namespace
 
-Audio readAudio (const juce::File& file)
+OpenedAudio openAudio (const juce::File& file)
 {
     if (! file.existsAsFile())
         throw Failure (("no such file: " + file.getFullPathName()).toStdString());
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    OpenedAudio opened;
+    opened.reader.reset (formats.createReaderFor (file));
+    auto& reader = opened.reader;
     if (reader == nullptr)
         throw Failure (("can't read audio from " + file.getFullPathName() + ". try a wav, aiff, flac or mp3.").toStdString());
 
@@ -32,18 +36,28 @@ Audio readAudio (const juce::File& file)
                         + " channels): " + file.getFullPathName())
                            .toStdString());
     auto frames = reader->lengthInSamples;
-    if (frames < 0 || (double) frames > maxSeconds * rate)
+    if (frames < 0 || (double) frames > maxSeconds * rate || frames > std::numeric_limits<int>::max())
         throw Failure (("audio file too long or its header is broken: " + file.getFullPathName()).toStdString());
 
-    // an uncompressed file can't hold more frames than its bytes allow; read only what is there
+    // an uncompressed file holds no more frames than its bytes allow: a cut-off file whose header
+    // still claims the full length is read as far as its data goes
     const bool uncompressed = reader->getFormatName().contains ("WAV") || reader->getFormatName().contains ("AIFF");
-    if (uncompressed && reader->bitsPerSample >= 8)
-        frames = std::min<juce::int64> (frames, file.getSize() / ((juce::int64) channels * (reader->bitsPerSample / 8)));
+    if (uncompressed)
+    {
+        const auto bytesPerFrame = (juce::int64) channels * std::max (1, (int) reader->bitsPerSample / 8);
+        frames = std::min (frames, file.getSize() / bytesPerFrame);
+    }
+    opened.frames = (int) frames;
+    return opened;
+}
 
+Audio readAudio (const juce::File& file)
+{
+    auto opened = openAudio (file);
     Audio audio;
-    audio.sampleRate = rate;
-    audio.buffer.setSize (channels, (int) frames);
-    if (! reader->read (&audio.buffer, 0, (int) frames, 0, true, true))
+    audio.sampleRate = opened.reader->sampleRate;
+    audio.buffer.setSize ((int) opened.reader->numChannels, opened.frames);
+    if (! opened.reader->read (&audio.buffer, 0, opened.frames, 0, true, true))
         throw Failure (("can't read the audio in " + file.getFullPathName()).toStdString());
     return audio;
 }

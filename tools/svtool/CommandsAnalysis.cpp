@@ -29,22 +29,38 @@ namespace
 
     Audio readMonoAndSide (const juce::String& path)
     {
-        const auto file = svtool::readAudio (fileArg (path));
-        const auto& b = file.buffer;
-        const int channels = b.getNumChannels(), frames = b.getNumSamples();
+        const auto file = fileArg (path);
+        auto opened = openAudio (file);
+        auto& reader = opened.reader;
+        const double rate = reader->sampleRate;
+        const auto channels = (int) reader->numChannels;
+        const juce::int64 frames = opened.frames;
+
+        // Read in blocks so only the mono and side signals are held in full.
         Audio audio;
-        audio.rate = file.sampleRate;
+        audio.rate = rate;
         audio.mono.assign ((size_t) frames, 0.0f);
-        for (int c = 0; c < channels; ++c)
-            juce::FloatVectorOperations::add (audio.mono.data(), b.getReadPointer (c), frames);
-        juce::FloatVectorOperations::multiply (audio.mono.data(), 1.0f / (float) channels, frames);
         if (channels >= 2)
+            audio.side.assign ((size_t) frames, 0.0f);
+        constexpr int blockFrames = 1 << 16;
+        juce::AudioBuffer<float> block (channels, blockFrames);
+        for (juce::int64 start = 0; start < frames; start += blockFrames)
         {
-            audio.side.resize ((size_t) frames);
-            const float* left = b.getReadPointer (0);
-            const float* right = b.getReadPointer (1);
-            for (int i = 0; i < frames; ++i)
-                audio.side[(size_t) i] = 0.5f * (left[i] - right[i]);
+            const auto length = (int) std::min<juce::int64> (blockFrames, frames - start);
+            if (! reader->read (&block, 0, length, start, true, true))
+                throw Failure (("could not read the audio in: " + file.getFullPathName()).toStdString());
+            float* mono = audio.mono.data() + start;
+            for (int c = 0; c < channels; ++c)
+                juce::FloatVectorOperations::add (mono, block.getReadPointer (c), length);
+            juce::FloatVectorOperations::multiply (mono, 1.0f / (float) channels, length);
+            if (channels >= 2)
+            {
+                float* side = audio.side.data() + start;
+                const float* left = block.getReadPointer (0);
+                const float* right = block.getReadPointer (1);
+                for (int i = 0; i < length; ++i)
+                    side[i] = 0.5f * (left[i] - right[i]);
+            }
         }
         return audio;
     }
