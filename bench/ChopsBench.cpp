@@ -17,8 +17,8 @@ juce::AudioBuffer<float> pluck (double hz, double seconds, double rate)
     for (int i = 0; i < b.getNumSamples(); ++i)
     {
         const double t = i / rate;
-        const float v = (float) (std::exp (-t / 0.6)
-                                 * (0.5 * std::sin (2 * M_PI * hz * t) + 0.25 * std::sin (4 * M_PI * hz * t) + 0.12 * std::sin (6 * M_PI * hz * t)));
+        const float v = (float) (std::exp (-t / 0.6) * (0.5 * std::sin (2 * M_PI * hz * t) + 0.25 * std::sin (4 * M_PI * hz * t) +
+                                                        0.12 * std::sin (6 * M_PI * hz * t)));
         b.setSample (0, i, v);
         b.setSample (1, i, v * 0.95f);
     }

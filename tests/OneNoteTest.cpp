@@ -25,17 +25,17 @@ TEST (OneNoteName, ReadsTheLastTokenThatNamesANote)
         { "Kick_C3.wav", 0, 3 },
         { "/library/drums/Kick_C3.wav", 0, 3 },
         { "808 F#min.wav", 6, -99 },
-        { "Bass_Ebm_2", 3, -99 },     // "2" has no note letter, so Ebm decides
-        { "pad-A440", 9, -99 },       // a digit run longer than 2 sets no octave
-        { "Csh", -1, -99 },           // "sh" is no sharp
-        { "Abmaj7", -1, -99 },        // a flat needs a rest of at most 4 characters
+        { "Bass_Ebm_2", 3, -99 }, // "2" has no note letter, so Ebm decides
+        { "pad-A440", 9, -99 },   // a digit run longer than 2 sets no octave
+        { "Csh", -1, -99 },       // "sh" is no sharp
+        { "Abmaj7", -1, -99 },    // a flat needs a rest of at most 4 characters
         { "bass", -1, -99 },
         { "Cb", 11, -99 },
         { "B#", 0, -99 },
-        { "snare_a_01", 9, -99 },     // lower-case single letters count
+        { "snare_a_01", 9, -99 }, // lower-case single letters count
         { "Lead Gs4 (wet).aif", 8, 4 },
         { "Pluck_Dbmin.wav", 1, -99 },
-        { "Chord_E.maj", 4, -99 },    // the extension goes first
+        { "Chord_E.maj", 4, -99 }, // the extension goes first
         { "loop[G]", 7, -99 },
         { "", -1, -99 },
         { "___", -1, -99 },

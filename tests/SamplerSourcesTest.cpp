@@ -96,16 +96,13 @@ TEST (SamplerRoot, WeighsTheNameAgainstTheReading)
         double defaultRoot;
         double root;
     } cases[] = {
-        { "Bass_C.wav", &noise, 36.0, 36.0 },     // untrusted: the C nearest the default
-        { "Bass_C1.wav", &noise, 36.0, 36.0 },    // file-name octaves count C3 as 60
-        { "Bass_C2.wav", &noise, 36.0, 48.0 },
-        { "Bass_G.wav", &noise, 36.0, 31.0 },
-        { "Bass_F#.wav", &noise, 36.0, 42.0 },    // 6 semitones: rounds half away from zero
-        { "Noise.wav", &noise, 60.0, 60.0 },
-        { "Hook_C#.wav", &sharpTone, 60.0, 61.3 }, // a clean reading refines the name to the cent
-        { "Hook_D.wav", &sharpTone, 60.0, 62.0 },  // a name far from the reading wins
-        { "Hook.wav", &sharpTone, 60.0, 61.3 },
-        { "Hook_C#5.wav", &sharpTone, 60.0, 61.3 },
+        { "Bass_C.wav", &noise, 36.0, 36.0 },  // untrusted: the C nearest the default
+        { "Bass_C1.wav", &noise, 36.0, 36.0 }, // file-name octaves count C3 as 60
+        { "Bass_C2.wav", &noise, 36.0, 48.0 },    { "Bass_G.wav", &noise, 36.0, 31.0 },
+        { "Bass_F#.wav", &noise, 36.0, 42.0 },                                               // 6 semitones: rounds half away from zero
+        { "Noise.wav", &noise, 60.0, 60.0 },      { "Hook_C#.wav", &sharpTone, 60.0, 61.3 }, // a clean reading refines the name to the cent
+        { "Hook_D.wav", &sharpTone, 60.0, 62.0 },                                            // a name far from the reading wins
+        { "Hook.wav", &sharpTone, 60.0, 61.3 },   { "Hook_C#5.wav", &sharpTone, 60.0, 61.3 },
     };
     for (const auto& c : cases)
     {
@@ -128,7 +125,7 @@ TEST (OneShotSource, PlaysEachNoteAtItsPitchFromTheRoot)
     EXPECT_NEAR (sv::test::zeroCrossingHz (out, rate, (int) (0.1 * rate), (int) (0.45 * rate)), 220.0, 0.5);
     EXPECT_NEAR (sv::test::zeroCrossingHz (out, rate, (int) (1.1 * rate), (int) (1.45 * rate)), 440.0, 1.0);
     EXPECT_NEAR (levelAt (out, 0.2), 0.85 * 0.5 / std::sqrt (2.0), 0.01);
-    EXPECT_NEAR (levelAt (out, 0.55), 0.0, 1e-6);           // released by 30 ms after its end
+    EXPECT_NEAR (levelAt (out, 0.55), 0.0, 1e-6); // released by 30 ms after its end
     EXPECT_TRUE (sv::test::allFinite (out));
 }
 
@@ -177,7 +174,7 @@ TEST (OneShotSource, ASlideAfterAGapStartsANewVoice)
     auto out = silentOut (context);
     renderOneShotSource (track, context, out);
     EXPECT_EQ (out.getSample (0, (int) (0.3 * rate)), 0.0f); // the attack starts from silence
-    EXPECT_GT (levelAt (out, 0.31), 0.35);                  // from the top of the sample
+    EXPECT_GT (levelAt (out, 0.31), 0.35);                   // from the top of the sample
     EXPECT_NEAR (sv::test::zeroCrossingHz (out, rate, (int) (0.31 * rate), (int) (0.5 * rate)), 293.66, 1.5);
 }
 
@@ -294,22 +291,23 @@ TEST (ChopSource, ANoteWithASlicePlaysThatSlice)
 {
     ChopFixture f;
     f.track.notes = { note (40, 0, 0.5, 1.0f, false, 2), note (90, 1, 0.5, 1.0f, false, 0), note (60, 2, 0.5, 1.0f, false, 3) };
-    EXPECT_EQ (f.slicesPlayed(), (std::vector<int> { 2, 0, 3 }));
+    EXPECT_EQ (f.slicesPlayed(), (std::vector<int>{ 2, 0, 3 }));
 }
 
 TEST (ChopSource, NotesWithoutASliceTakeTurns)
 {
     ChopFixture f;
     // No pitched slice: in turn; an index out of range falls back to the turn.
-    f.track.notes = { note (60, 0, 0.5), note (60, 1, 0.5, 1.0f, false, 9), note (60, 2, 0.5), note (60, 3, 0.5, 1.0f, false, 1),
+    f.track.notes = { note (60, 0, 0.5), note (60, 1, 0.5, 1.0f, false, 9),
+                      note (60, 2, 0.5), note (60, 3, 0.5, 1.0f, false, 1),
                       note (60, 4, 0.5), note (60, 5, 0.5) };
-    EXPECT_EQ (f.slicesPlayed(), (std::vector<int> { 0, 1, 2, 1, 3, 0 }));
+    EXPECT_EQ (f.slicesPlayed(), (std::vector<int>{ 0, 1, 2, 1, 3, 0 }));
 
     // Pitched slices 1 and 3: the turn is spread by pitch, (turn + 3 x pitch) mod 2.
     f.track.chops[1].pitch = 60.0;
     f.track.chops[3].pitch = 60.0;
     f.track.notes = { note (60, 0, 0.5), note (60, 1, 0.5), note (61, 2, 0.5), note (61, 3, 0.5) }; // turns 0 to 3
-    EXPECT_EQ (f.slicesPlayed(), (std::vector<int> { 1, 3, 3, 1 }));
+    EXPECT_EQ (f.slicesPlayed(), (std::vector<int>{ 1, 3, 3, 1 }));
 }
 
 TEST (ChopSource, ASliceMovesAtMostSixSemitones)

@@ -97,13 +97,12 @@ std::vector<ChopSlice> find (const juce::AudioBuffer<float>& buffer, double samp
     const double fs = sampleRate;
     const int n = buffer.getNumSamples();
     const int frame = (int) (0.01 * fs);
-    if (! (fs > 0.0) || ! std::isfinite (fs) || fs > 1.0e7 || buffer.getNumChannels() < 1 || frame < 1 || n < (int) (0.2 * fs)
-        || n < frame)
+    if (!(fs > 0.0) || !std::isfinite (fs) || fs > 1.0e7 || buffer.getNumChannels() < 1 || frame < 1 || n < (int) (0.2 * fs) || n < frame)
         return {};
 
     const auto envelope = envelopeOf (buffer, frame);
     const float highest = *std::max_element (envelope.begin(), envelope.end());
-    if (! (highest > 0.0f) || ! std::isfinite (highest))
+    if (!(highest > 0.0f) || !std::isfinite (highest))
         return {};
 
     auto onsets = onsetsOf (envelope, highest, frame, (int) (0.12 * fs));
@@ -149,7 +148,7 @@ std::vector<ChopSlice> find (const juce::AudioBuffer<float>& buffer, double samp
     }
 
     std::vector<size_t> order (candidates.size());
-    std::iota (order.begin(), order.end(), size_t { 0 });
+    std::iota (order.begin(), order.end(), size_t{ 0 });
     std::stable_sort (order.begin(), order.end(), [&] (size_t a, size_t b) { return candidates[a].score > candidates[b].score; });
     order.resize (std::min (order.size(), (size_t) maxChops));
     std::sort (order.begin(), order.end());

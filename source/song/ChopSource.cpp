@@ -14,7 +14,10 @@ namespace
 {
     constexpr double longestSampleSeconds = 60.0;
 
-    int wrapped (juce::int64 value, int count) { return (int) (((value % count) + count) % count); }
+    int wrapped (juce::int64 value, int count)
+    {
+        return (int) (((value % count) + count) % count);
+    }
 } // namespace
 
 void renderChopSource (const Part& track, const SourceContext& context, juce::AudioBuffer<float>& out)
@@ -57,12 +60,12 @@ void renderChopSource (const Part& track, const SourceContext& context, juce::Au
         const double folded = semitones - 12.0 * roundHalfAway (semitones / 12.0);
         const double rate = std::pow (2.0, folded / 12.0);
 
-        const double firstSeconds = slice.start * sampleRate;
-        if (! (firstSeconds >= 0.0) || firstSeconds >= sampleLength)
+        const double firstExact = slice.start * sampleRate;
+        if (!(firstExact >= 0.0) || firstExact >= sampleLength)
             continue;
-        const auto first = (juce::int64) firstSeconds;
-        const auto sliceLength = std::min<juce::int64> ((juce::int64) std::clamp (slice.length * sampleRate, -1.0, 1.0e12),
-                                                        sampleLength - first);
+        const auto first = (juce::int64) firstExact;
+        const auto sliceLength =
+            std::min<juce::int64> ((juce::int64) std::clamp (slice.length * sampleRate, -1.0, 1.0e12), sampleLength - first);
         if (sliceLength < 3)
             continue;
 
@@ -84,8 +87,8 @@ void renderChopSource (const Part& track, const SourceContext& context, juce::Au
             if (i + 1 >= sampleLength)
                 break;
             const float frac = (float) (position - (double) i);
-            const float gain = note.velocity
-                               * (float) std::min ({ (double) (played - k) / (double) fadeOut, (double) k / (double) fadeIn, 1.0 });
+            const float gain =
+                note.velocity * (float) std::min ({ (double) (played - k) / (double) fadeOut, (double) k / (double) fadeIn, 1.0 });
             for (int ch = 0; ch < channels; ++ch)
             {
                 const float* x = channelOrLast (sample, ch);

@@ -36,7 +36,7 @@ namespace
             ++value;
             rest = rest.substring (1);
         }
-        else if (rest.startsWithChar ('s') && ! rest.startsWith ("sh"))
+        else if (rest.startsWithChar ('s') && !rest.startsWith ("sh"))
         {
             ++value;
             rest = rest.substring (1);
@@ -54,7 +54,7 @@ namespace
 
         if (rest.isNotEmpty())
         {
-            if (! rest.containsOnly ("0123456789"))
+            if (!rest.containsOnly ("0123456789"))
                 return -1;
             if (rest.length() <= 2)
                 octave = rest.getIntValue();
@@ -82,7 +82,7 @@ namespace
 
         const double offset = yin::parabolicOffset (c[(size_t) t - 1], c[(size_t) t], c[(size_t) t + 1], 1.0e-12);
         const double hz = rate / (t + offset);
-        if (! (hz > 0.0) || ! std::isfinite (hz))
+        if (!(hz > 0.0) || !std::isfinite (hz))
             return 0.0;
         return 69.0 + 12.0 * std::log2 (hz / 440.0);
     }
@@ -103,7 +103,7 @@ namespace
             energy += (double) x[(size_t) (from + n)] * x[(size_t) (from + n)];
 
         const double f0 = 440.0 * std::pow (2.0, (note - 69.0) / 12.0);
-        if (! (energy > 0.0) || f0 >= 0.45 * rate)
+        if (!(energy > 0.0) || f0 >= 0.45 * rate)
             return 0.0f;
 
         double harmonic = 0.0;
@@ -152,7 +152,7 @@ int noteInName (const juce::String& fileName, int& octave)
 std::vector<float> prepare (const juce::AudioBuffer<float>& buffer, double sampleRate, int limit, double& analysisRate)
 {
     analysisRate = 0.0;
-    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+    if (!(sampleRate > 0.0) || !std::isfinite (sampleRate))
         return {};
     const int factor = (int) std::max (1.0, std::min (1.0e6, roundHalfAway (sampleRate / targetAnalysisRate)));
     analysisRate = sampleRate / factor;
@@ -176,13 +176,13 @@ std::vector<float> prepare (const juce::AudioBuffer<float>& buffer, double sampl
 
 double yinAt (const std::vector<float>& signal, int start, int window, double analysisRate, double lowestHz)
 {
-    if (! (analysisRate > 0.0) || ! (lowestHz > 0.0) || ! std::isfinite (analysisRate / lowestHz))
+    if (!(analysisRate > 0.0) || !(lowestHz > 0.0) || !std::isfinite (analysisRate / lowestHz))
         return 0.0;
     const double lags = analysisRate / lowestHz;
     if (lags > (double) signal.size())
         return 0.0;
     const int largestLag = (int) lags;
-    if (! windowFits (start, window, largestLag, signal.size()) || largestLag < 3)
+    if (!windowFits (start, window, largestLag, signal.size()) || largestLag < 3)
         return 0.0;
     std::vector<double> c, scratch;
     return estimate (signal.data() + start, window, largestLag, analysisRate, c, scratch);
@@ -190,7 +190,7 @@ double yinAt (const std::vector<float>& signal, int start, int window, double an
 
 Reading read (const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
-    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+    if (!(sampleRate > 0.0) || !std::isfinite (sampleRate))
         return {};
     double r = 0.0;
     const auto x = prepare (buffer, sampleRate, (int) std::min (1.0e9, readSeconds * sampleRate), r);
@@ -199,14 +199,14 @@ Reading read (const juce::AudioBuffer<float>& buffer, double sampleRate)
     float peak = 0.0f;
     for (const float v : x)
         peak = std::max (peak, std::abs (v));
-    if (! (peak > 0.0f) || ! std::isfinite (peak))
+    if (!(peak > 0.0f) || !std::isfinite (peak))
         return {};
 
     const int window = (int) (0.05 * r);
     const int firstFrame = (int) (0.06 * r); // the attack is skipped
     const int hop = (int) (0.02 * r);
     const int largestLag = (int) (r / lowestReadHz);
-    if (window < 1 || hop < 1 || largestLag < 3 || ! windowFits (firstFrame, window, largestLag, x.size()))
+    if (window < 1 || hop < 1 || largestLag < 3 || !windowFits (firstFrame, window, largestLag, x.size()))
         return {};
 
     std::vector<double> estimates, c, scratch;
@@ -229,11 +229,12 @@ Reading read (const juce::AudioBuffer<float>& buffer, double sampleRate)
     std::sort (estimates.begin(), estimates.end());
     Reading reading;
     reading.note = estimates[estimates.size() / 2];
-    const auto agreeing = std::count_if (estimates.begin(), estimates.end(), [&] (double e)
-    {
-        const double d = std::fmod (std::abs (e - reading.note) + 0.5, 12.0);
-        return std::abs (d - 0.5) < 0.75 || std::abs (d - 12.5) < 0.75;
-    });
+    const auto agreeing = std::count_if (estimates.begin(), estimates.end(),
+                                         [&] (double e)
+                                         {
+                                             const double d = std::fmod (std::abs (e - reading.note) + 0.5, 12.0);
+                                             return std::abs (d - 0.5) < 0.75 || std::abs (d - 12.5) < 0.75;
+                                         });
     reading.agreement = (float) agreeing / (float) estimates.size();
     reading.voiced = (float) estimates.size() / (float) analysed;
     reading.tonal = tonalShare (x, firstFrame, r, reading.note);

@@ -60,7 +60,7 @@ void renderOneShotSource (const Part& track, const SourceContext& context, juce:
 
         const bool legato = note.slide && previousEnd >= s - joinGap;
         const double from = legato ? rate : target;
-        if (! legato)
+        if (!legato)
             position = 0.0;
         const bool handOver = hasNext && notes[n + 1].slide && stop >= nx - joinGap;
         const auto voiceEnd = handOver ? nx : stop + release;
@@ -75,9 +75,9 @@ void renderOneShotSource (const Part& track, const SourceContext& context, juce:
                 if (at >= voiceEnd || at >= length || position >= sampleLength - 1)
                     break;
                 float gain = velocity;
-                if (! legato)
+                if (!legato)
                     gain *= (float) std::min<double> (1.0, (double) k / (double) attack);
-                if (! handOver && at >= stop)
+                if (!handOver && at >= stop)
                     gain *= 1.0f - (float) (at - stop) / (float) release;
                 if (at >= 0)
                     for (int ch = 0; ch < channels; ++ch)

@@ -16,7 +16,10 @@ namespace
 {
     constexpr double renderRate = 48000.0;
 
-    double rounded (double v, double step) { return std::round (v / step) * step; }
+    double rounded (double v, double step)
+    {
+        return std::round (v / step) * step;
+    }
 
     juce::var noteName (int pitchClass)
     {
@@ -30,22 +33,22 @@ namespace
         const auto file = fileArg (args.at (0));
         const auto audio = readAudio (file);
         const double defaultRoot = args.number ("root", 60.0);
-        if (! (defaultRoot >= 0.0 && defaultRoot <= 127.0))
+        if (!(defaultRoot >= 0.0 && defaultRoot <= 127.0))
             throw UsageError ("--root takes a MIDI note from 0 to 127");
 
         int octave = -99;
         const int named = sv::song::onenote::noteInName (file.getFileName(), octave);
         const auto reading = sv::song::onenote::read (audio.buffer, audio.sampleRate);
-        return object ({ { "file", file.getFullPathName() },
-                         { "name", object ({ { "pitchClass", named },
-                                             { "note", noteName (named) },
-                                             { "octave", octave != -99 ? juce::var (octave) : juce::var() } }) },
-                         { "reading", object ({ { "note", rounded (reading.note, 0.001) },
-                                                { "agreement", rounded (reading.agreement, 0.001) },
-                                                { "voiced", rounded (reading.voiced, 0.001) },
-                                                { "tonal", rounded (reading.tonal, 0.001) } }) },
-                         { "root", rounded (sv::song::sampleRoot (file.getFileName(), audio.buffer, audio.sampleRate, defaultRoot),
-                                            0.001) } });
+        return object (
+            { { "file", file.getFullPathName() },
+              { "name", object ({ { "pitchClass", named },
+                                  { "note", noteName (named) },
+                                  { "octave", octave != -99 ? juce::var (octave) : juce::var() } }) },
+              { "reading", object ({ { "note", rounded (reading.note, 0.001) },
+                                     { "agreement", rounded (reading.agreement, 0.001) },
+                                     { "voiced", rounded (reading.voiced, 0.001) },
+                                     { "tonal", rounded (reading.tonal, 0.001) } }) },
+              { "root", rounded (sv::song::sampleRoot (file.getFileName(), audio.buffer, audio.sampleRate, defaultRoot), 0.001) } });
     }
 
     // chops FILE
@@ -73,7 +76,8 @@ namespace
             item = item.trim();
             if (item.isEmpty())
                 continue;
-            const auto bad = [&] { return UsageError (("bad note \"" + item + "\": use [~]PITCH@BEAT[:LENGTH[:VELOCITY[:SLICE]]]").toStdString()); };
+            const auto bad = [&]
+            { return UsageError (("bad note \"" + item + "\": use [~]PITCH@BEAT[:LENGTH[:VELOCITY[:SLICE]]]").toStdString()); };
             sv::song::Note note;
             auto body = item;
             if (body.startsWithChar ('~'))
@@ -82,12 +86,12 @@ namespace
                 body = body.substring (1);
             }
             const auto fields = juce::StringArray::fromTokens (body.fromFirstOccurrenceOf ("@", false, false), ":", "");
-            if (! body.contains ("@") || fields.isEmpty() || fields.size() > 4)
+            if (!body.contains ("@") || fields.isEmpty() || fields.size() > 4)
                 throw bad();
             auto number = [&] (const juce::String& s)
             {
                 const auto t = s.trim();
-                if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
+                if (t.isEmpty() || !t.containsOnly ("0123456789.-+eE"))
                     throw bad();
                 return t.getDoubleValue();
             };
@@ -96,8 +100,8 @@ namespace
             note.length = fields.size() > 1 ? number (fields[1]) : 1.0;
             note.velocity = fields.size() > 2 ? (float) number (fields[2]) : 0.9f;
             note.slice = fields.size() > 3 ? (int) number (fields[3]) : -1;
-            if (note.start < 0.0 || note.length < 0.0 || note.start > 100000.0 || note.length > 100000.0 || note.pitch < 0
-                || note.pitch > 127 || ! (note.velocity >= 0.0f && note.velocity <= 1.0f) || note.slice < -1 || note.slice > 1000)
+            if (note.start < 0.0 || note.length < 0.0 || note.start > 100000.0 || note.length > 100000.0 || note.pitch < 0 ||
+                note.pitch > 127 || !(note.velocity >= 0.0f && note.velocity <= 1.0f) || note.slice < -1 || note.slice > 1000)
                 throw UsageError (("note out of range: \"" + item + "\"").toStdString());
             notes.push_back (note);
         }
@@ -108,10 +112,10 @@ namespace
     juce::var sampler (const Args& args)
     {
         const auto out = fileArg (args.at (0));
-        if (! args.has ("sample"))
+        if (!args.has ("sample"))
             throw UsageError ("--sample is required");
         const auto sample = fileArg (args.option ("sample"));
-        if (! sample.existsAsFile())
+        if (!sample.existsAsFile())
             throw Failure (("no such file: " + sample.getFullPathName()).toStdString());
 
         sv::song::Part track;
@@ -121,7 +125,7 @@ namespace
         if (track.kind != 1 && track.kind != 4)
             throw UsageError ("--kind takes 4 (bass) or 1 (hook or chops)");
         const double bpm = args.number ("bpm", 120.0);
-        if (! (bpm >= 20.0 && bpm <= 400.0))
+        if (!(bpm >= 20.0 && bpm <= 400.0))
             throw UsageError ("--bpm must be between 20 and 400");
 
         sv::song::SourceContext context;
@@ -131,7 +135,7 @@ namespace
         for (const auto& n : track.notes)
             lastBeat = std::max (lastBeat, n.start + n.length);
         const double beats = args.number ("beats", std::ceil (lastBeat) + 8.0);
-        if (! (beats > 0.0 && beats <= 4000.0))
+        if (!(beats > 0.0 && beats <= 4000.0))
             throw UsageError ("--beats must be above 0 and at most 4000");
         context.length = (int) (beats * context.samplesPerBeat);
 
@@ -158,7 +162,9 @@ namespace
     }
 
     const Registration chopsCommands ({
-        { "onenote", "FILE [--root D]", "the note named in a sample's file name and the note heard in its audio, and the root a sampler plays it at (default root D, 60)", onenote },
+        { "onenote", "FILE [--root D]",
+          "the note named in a sample's file name and the note heard in its audio, and the root a sampler plays it at (default root D, 60)",
+          onenote },
         { "chops", "FILE", "at most 16 scored chops of a recording, in time order, with their pitches", chops },
         { "sampler", "OUT --sample FILE --notes \"[~]36@0:1,...\" [--mode oneshot|resound|chops] [--kind 4|1] [--bpm B] [--beats N]",
           "play notes on a sample as a sampler track does (note fields PITCH@BEAT:LENGTH:VELOCITY:SLICE, ~ slides)", sampler },
