@@ -56,22 +56,30 @@ namespace
         sv::Biquad highPass, shelf;
         highPass.setHighPass (60.0, 0.5, sampleRate);
         shelf.setHighShelf (1500.0, 4.0, 0.7, sampleRate); // alpha = sin(w0) / 1.4
-        std::vector<float> weighted ((size_t) length);
-        const float* l = out.getReadPointer (0);
-        const float* r = out.getReadPointer (1);
-        for (int i = 0; i < length; ++i)
-            weighted[(size_t) i] = shelf.process (highPass.process (0.5f * (l[i] + r[i])));
 
+        // The weighted signal is kept only over the last window: a ring, not a copy of the track.
+        std::vector<float> ring ((size_t) window);
         std::vector<double> means;
         double loudest = 0.0;
-        for (int start = 0; start + window <= length; start += hop)
+        const float* l = out.getReadPointer (0);
+        const float* r = out.getReadPointer (1);
+        juce::int64 windowStart = 0;
+        for (int i = 0; i < length; ++i)
         {
-            double sum = 0.0;
-            int count = 0;
-            for (int i = start; i < start + window; i += 2, ++count)
-                sum += (double) weighted[(size_t) i] * weighted[(size_t) i];
-            means.push_back (sum / count);
-            loudest = std::max (loudest, means.back());
+            ring[(size_t) (i % window)] = shelf.process (highPass.process (0.5f * (l[i] + r[i])));
+            if (i + 1 == windowStart + window)
+            {
+                double sum = 0.0;
+                int count = 0;
+                for (auto j = windowStart; j < windowStart + window; j += 2, ++count)
+                {
+                    const double w = ring[(size_t) (j % window)];
+                    sum += w * w;
+                }
+                means.push_back (sum / count);
+                loudest = std::max (loudest, means.back());
+                windowStart += hop;
+            }
         }
         double kept = 0.0;
         int keptCount = 0;
