@@ -1,5 +1,7 @@
 #include "song/PartRenderer.h"
 
+#include "AudioFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -159,4 +161,38 @@ TEST (PartRenderer, SilenceStaysSilentAndCancelStopsAnEngineTrack)
     EXPECT_FALSE (renderPart (song, chords, settings(), out, [&] { ++asked; return true; }));
     EXPECT_EQ (asked, 1) << "asked after the first block";
     EXPECT_TRUE (renderPart (song, chords, settings(), out, [&] { return false; }));
+}
+
+TEST (PartRenderer, DispatchPlaysRecordingsAndGrainsFromTheirFiles)
+{
+    sv::test::TempFolder tmp;
+    const auto wav = tmp.file ("tone.wav");
+    ASSERT_TRUE (sv::test::writeTestWav (wav, sv::test::sine (220.0, rate, (int) rate * 2), rate));
+    const auto song = shortSong(); // 16 beats at 120 BPM: 8 s
+
+    // A recording plays from the song start; a capitalised name is not a recording.
+    Part vocal;
+    vocal.kind = 1;
+    vocal.name = "vocal (take 1)";
+    vocal.samplePath = wav.getFullPathName();
+    juce::AudioBuffer<float> out;
+    ASSERT_TRUE (renderPart (song, vocal, settings(), out, {}));
+    EXPECT_GT (out.getMagnitude (0, 0, (int) rate), 0.05f);
+    EXPECT_EQ (out.getMagnitude (0, (int) rate * 3, (int) rate), 0.0f) << "the two-second recording ends";
+
+    // A granular track sounds from its note and stops about 4 s after the note's end.
+    Part grains;
+    grains.kind = 3;
+    grains.name = "texture";
+    grains.samplePath = wav.getFullPathName();
+    grains.grains = "{}";
+    grains.notes = { { 0.0, 1.0, 60, 0.9f } }; // one beat: ends at 0.5 s
+    ASSERT_TRUE (renderPart (song, grains, settings(), out, {}));
+    EXPECT_GT (out.getMagnitude (0, (int) (rate * 0.5)), 0.0f);
+    EXPECT_EQ (out.getMagnitude (0, (int) (rate * 4.6), out.getNumSamples() - (int) (rate * 4.6)), 0.0f);
+
+    Part missing = grains;
+    missing.samplePath = tmp.file ("none.wav").getFullPathName();
+    ASSERT_TRUE (renderPart (song, missing, settings(), out, {}));
+    EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f) << "an unusable source renders silence";
 }
