@@ -21,7 +21,7 @@ const sv::song::Song& threeMinuteSong()
         sv::song::Options options;
         options.seed = 11;
         options.fixedBpm = 90.0;
-        auto s = sv::song::generate (sv::song::Profile {}, sv::Weather {}, options);
+        auto s = sv::song::generate (sv::song::Profile{}, sv::Weather{}, options);
         const int bars = (int) (s.bpm * 3.0 / 4.0); // 3 minutes
         std::vector<sv::song::Section> kept;
         for (auto sec : s.sections)
@@ -91,7 +91,7 @@ void retone (benchmark::State& state)
         stems.push_back (folder.getChildFile (juce::String (i) + ".wav"));
         sv::song::writeWav (stems.back(), noise, 48000.0);
     }
-    const std::array<float, sv::song::toneBands> gains { 2, 1, 0, -1, 0, 1, 2, 0, -2, 1 };
+    const std::array<float, sv::song::toneBands> gains{ 2, 1, 0, -1, 0, 1, 2, 0, -2, 1 };
     for (auto _ : state)
         benchmark::DoNotOptimize (sv::song::retoneStems (stems, gains, 0.0f, 48000.0, (int) state.range (0) - 1));
     folder.deleteRecursively();

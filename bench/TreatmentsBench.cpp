@@ -24,7 +24,8 @@ const juce::AudioBuffer<float>& track()
         for (int i = 0; i < length; ++i)
         {
             const double t = i / rate;
-            const float v = 0.2f * (float) (std::sin (2 * M_PI * 220 * t) + std::sin (2 * M_PI * 330 * t)) + 0.05f * (random.nextFloat() - 0.5f);
+            const float v =
+                0.2f * (float) (std::sin (2 * M_PI * 220 * t) + std::sin (2 * M_PI * 330 * t)) + 0.05f * (random.nextFloat() - 0.5f);
             b.setSample (0, i, v);
             b.setSample (1, i, 0.9f * v);
         }
@@ -60,7 +61,7 @@ void flipTrack (benchmark::State& state)
     p.name = state.range (0) != 0 ? "drums" : "keys";
     p.flipSeed = 7;
     p.flipAmount = 3;
-    const std::vector<sv::song::Section> sections { { "verse", 0, bars, 0.5f } };
+    const std::vector<sv::song::Section> sections{ { "verse", 0, bars, 0.5f } };
     for (auto _ : state)
     {
         auto b = track();

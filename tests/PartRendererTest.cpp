@@ -101,7 +101,12 @@ TEST (PartRenderer, GrooveMovesOnlyGridNotes)
     EXPECT_EQ (grooved[3].velocity, 0.8f);
     EXPECT_NEAR (grooved[4].velocity, 1.0 - 0.35 * 0.5, 0.035); // plus up to 6 % x amount of humanising
 
-    for (auto off : { Groove {}, [g] { auto x = g; x.amount = 0.0f; return x; }() })
+    for (auto off : { Groove{}, [g]
+                      {
+                          auto x = g;
+                          x.amount = 0.0f;
+                          return x;
+                      }() })
     {
         auto untouched = notes;
         applyGroove (untouched, off, 120.0);
@@ -158,7 +163,12 @@ TEST (PartRenderer, SilenceStaysSilentAndCancelStopsAnEngineTrack)
     chords.kind = 0;
     chords.notes = { { 0.0, 4.0, 60, 0.8f }, { 0.0, 4.0, 64, 0.8f } };
     int asked = 0;
-    EXPECT_FALSE (renderPart (song, chords, settings(), out, [&] { ++asked; return true; }));
+    EXPECT_FALSE (renderPart (song, chords, settings(), out,
+                              [&]
+                              {
+                                  ++asked;
+                                  return true;
+                              }));
     EXPECT_EQ (asked, 1) << "asked after the first block";
     EXPECT_TRUE (renderPart (song, chords, settings(), out, [&] { return false; }));
 }

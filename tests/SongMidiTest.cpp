@@ -19,7 +19,7 @@ juce::MidiFile roundTrip (const Song& song)
 }
 
 const juce::MidiMessageSequence::MidiEventHolder* findEvent (const juce::MidiMessageSequence& seq,
-                                                            const std::function<bool (const juce::MidiMessage&)>& match)
+                                                             const std::function<bool (const juce::MidiMessage&)>& match)
 {
     for (int i = 0; i < seq.getNumEvents(); ++i)
         if (match (seq.getEventPointer (i)->message))
@@ -55,7 +55,7 @@ TEST (SongMidi, FirstTrackHoldsTempoMetreModeAndMarkers)
     auto* metre = findEvent (first, [] (auto& m) { return m.isTimeSignatureMetaEvent(); });
     ASSERT_NE (metre, nullptr);
     const auto* metreData = metre->message.getMetaEventData();
-    EXPECT_EQ (std::vector<int> (metreData, metreData + 4), (std::vector<int> { 4, 2, 1, 96 }));
+    EXPECT_EQ (std::vector<int> (metreData, metreData + 4), (std::vector<int>{ 4, 2, 1, 96 }));
     auto* key = findEvent (first, [] (auto& m) { return m.isKeySignatureMetaEvent(); });
     ASSERT_NE (key, nullptr);
     EXPECT_EQ (key->message.getKeySignatureNumberOfSharpsOrFlats(), 0);
@@ -64,7 +64,8 @@ TEST (SongMidi, FirstTrackHoldsTempoMetreModeAndMarkers)
     std::vector<std::pair<juce::String, double>> markers;
     for (int i = 0; i < first.getNumEvents(); ++i)
         if (first.getEventPointer (i)->message.isTextMetaEvent() && first.getEventPointer (i)->message.getMetaEventType() == 6)
-            markers.emplace_back (first.getEventPointer (i)->message.getTextFromTextMetaEvent(), first.getEventPointer (i)->message.getTimeStamp());
+            markers.emplace_back (first.getEventPointer (i)->message.getTextFromTextMetaEvent(),
+                                  first.getEventPointer (i)->message.getTimeStamp());
     ASSERT_EQ (markers.size(), 2u);
     EXPECT_EQ (markers[0], std::make_pair (juce::String ("intro"), 0.0));
     EXPECT_EQ (markers[1], std::make_pair (juce::String ("verse"), 30720.0));
@@ -130,14 +131,14 @@ TEST (SongMidi, NotesLandOnTheirTicksAndChannels)
     for (int i = 0; i < o.getNumEvents(); ++i)
     {
         const auto* e = o.getEventPointer (i);
-        if (! e->message.isNoteOn())
+        if (!e->message.isNoteOn())
             continue;
         keys.push_back (e->message.getNoteNumber());
         ASSERT_NE (e->noteOffObject, nullptr);
         EXPECT_GE (e->noteOffObject->message.getTimeStamp(), e->message.getTimeStamp());
         EXPECT_GE (e->message.getVelocity(), 6);
     }
-    EXPECT_EQ (keys, (std::vector<int> { 127, 0 }));
+    EXPECT_EQ (keys, (std::vector<int>{ 127, 0 }));
 }
 
 TEST (SongMidi, UnwritableFileIsReported)

@@ -1,5 +1,5 @@
-#include "song/PartRenderer.h"
 #include "song/SongRender.h"
+#include "song/PartRenderer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -79,7 +79,7 @@ TEST (SongRender, WritesTheFolderItPromises)
     const auto song = smallSong();
     Rendered r;
     std::vector<float> progress;
-    ASSERT_TRUE (render (song, RenderSettings {}, tmp.dir, r, [&] (float f) { progress.push_back (f); }, {}));
+    ASSERT_TRUE (render (song, RenderSettings{}, tmp.dir, r, [&] (float f) { progress.push_back (f); }, {}));
 
     ASSERT_EQ (r.stems.size(), 2u);
     EXPECT_EQ (r.stems[0], tmp.dir.getChildFile ("stems/01 bass.wav"));
@@ -87,7 +87,7 @@ TEST (SongRender, WritesTheFolderItPromises)
     EXPECT_EQ (r.mix, tmp.dir.getChildFile ("rain-on- glass - full mix.wav")) << "separators and colons become dashes";
     EXPECT_EQ (r.midi, tmp.dir.getChildFile ("rain-on- glass.mid"));
     EXPECT_TRUE (r.midi.existsAsFile());
-    EXPECT_EQ (progress, (std::vector<float> { 1.0f / 3.0f, 2.0f / 3.0f, 1.0f }));
+    EXPECT_EQ (progress, (std::vector<float>{ 1.0f / 3.0f, 2.0f / 3.0f, 1.0f }));
 
     const auto length = renderLength (song, 48000.0);
     for (const auto& f : { r.stems[0], r.stems[1], r.mix })
@@ -144,7 +144,7 @@ TEST (SongRender, EmptySongAndBadTempo)
     song.bpm = 100.0;
     song.sections = { { "intro", 0, 1, 0.2f } };
     Rendered r;
-    ASSERT_TRUE (render (song, RenderSettings {}, tmp.dir, r, {}, {}));
+    ASSERT_TRUE (render (song, RenderSettings{}, tmp.dir, r, {}, {}));
     EXPECT_TRUE (r.stems.empty());
     EXPECT_NEAR (r.matchGainDb, 22.0824f, 1e-4f);
     EXPECT_EQ (r.playbackMakeupDb, 0.0f);
@@ -157,7 +157,7 @@ TEST (SongRender, EmptySongAndBadTempo)
     {
         song.bpm = bpm;
         Rendered bad;
-        EXPECT_FALSE (render (song, RenderSettings {}, tmp.dir.getChildFile ("bad"), bad, {}, {}));
+        EXPECT_FALSE (render (song, RenderSettings{}, tmp.dir.getChildFile ("bad"), bad, {}, {}));
     }
 }
 
@@ -168,14 +168,14 @@ TEST (SongRender, CancelAfterTheFirstStemLeavesOnlyThatStem)
     song.parts[1].name = "bass"; // two tracks of one name still get two files
     Rendered r;
     int asked = 0;
-    EXPECT_FALSE (render (song, RenderSettings {}, tmp.dir, r, {}, [&] { return ++asked >= 1; }));
+    EXPECT_FALSE (render (song, RenderSettings{}, tmp.dir, r, {}, [&] { return ++asked >= 1; }));
     EXPECT_TRUE (tmp.dir.getChildFile ("stems/01 bass.wav").existsAsFile());
     EXPECT_FALSE (tmp.dir.getChildFile ("stems/02 bass.wav").existsAsFile());
     EXPECT_FALSE (tmp.dir.getChildFile ("plan.json").existsAsFile());
     EXPECT_EQ (tmp.dir.findChildFiles (juce::File::findFiles, false).size(), 0);
 
     Rendered full;
-    ASSERT_TRUE (render (song, RenderSettings {}, tmp.dir, full, {}, {}));
+    ASSERT_TRUE (render (song, RenderSettings{}, tmp.dir, full, {}, {}));
     EXPECT_EQ (full.stems[1].getFileName(), "02 bass.wav");
 }
 
@@ -210,7 +210,7 @@ TEST (SongRender, ReferenceToneShapesMixAndStemsAlike)
     song.refTone.rms = -12.0f;
     song.refTone.bands = { 6, 6, 3, 0, 0, 0, -3, -6, -9, -12 };
     Rendered r;
-    ASSERT_TRUE (render (song, RenderSettings {}, tmp.dir, r, {}, {}));
+    ASSERT_TRUE (render (song, RenderSettings{}, tmp.dir, r, {}, {}));
     bool anyGain = false;
     for (const float x : r.matchEqDb)
     {
@@ -227,7 +227,7 @@ TEST (SongRender, ReferenceToneShapesMixAndStemsAlike)
     shaped.matchEqDb = r.matchEqDb;
     shaped.matchGainDb = r.matchGainDb;
     juce::AudioBuffer<float> alone;
-    ASSERT_TRUE (renderPart (shaped, song.parts[0], RenderSettings {}, alone, {}));
+    ASSERT_TRUE (renderPart (shaped, song.parts[0], RenderSettings{}, alone, {}));
     const auto stem = readWav (r.stems[0]);
     double worst = 0.0;
     for (int i = 0; i < alone.getNumSamples(); ++i)

@@ -101,8 +101,8 @@ TEST (TimeEdits, MovedClipsCarryAudioASilentSpanRemoved)
 {
     const auto original = levels (12);
     Part p;
-    p.silent.add (4 * 1024, 5 * 1024);                   // bar 4 silenced in place ...
-    p.moved.push_back ({ 8 * 1024, 9 * 1024, 4 * 1024, {} }); // ... but moved to bar 8
+    p.silent.add (4 * 1024, 5 * 1024);                                                          // bar 4 silenced in place ...
+    p.moved.push_back ({ 8 * 1024, 9 * 1024, 4 * 1024, {} });                                   // ... but moved to bar 8
     p.moved.push_back ({ 10 * 1024, 11 * 1024, 11.5 * 1024, { { 11.75 * 1024, 12 * 1024 } } }); // runs past the end
     auto b = original;
     applyTimeEdits (p, b, rate, spb);
@@ -131,8 +131,10 @@ TEST (TimeEdits, PitchSlotsShiftRunsAndLeaveTheRestAlone)
     EXPECT_TRUE (same (b, original, 0, 2 * bar));
     EXPECT_TRUE (same (b, original, 3 * bar, length));
     const double half = bar / 2.0;
-    EXPECT_NEAR (sv::test::zeroCrossingHz (b, rate, 2 * bar + 4000, (int) (2 * bar + half) - 4000), 440.0 * std::pow (2.0, 2.0 / 12.0), 4.0);
-    EXPECT_NEAR (sv::test::zeroCrossingHz (b, rate, (int) (2 * bar + half) + 4000, 3 * bar - 4000), 440.0 * std::pow (2.0, 3.0 / 12.0), 4.0);
+    EXPECT_NEAR (sv::test::zeroCrossingHz (b, rate, 2 * bar + 4000, (int) (2 * bar + half) - 4000), 440.0 * std::pow (2.0, 2.0 / 12.0),
+                 4.0);
+    EXPECT_NEAR (sv::test::zeroCrossingHz (b, rate, (int) (2 * bar + half) + 4000, 3 * bar - 4000), 440.0 * std::pow (2.0, 3.0 / 12.0),
+                 4.0);
 
     // Equal neighbours form one run: nothing changes at their shared edge but the pitch.
     Part q;

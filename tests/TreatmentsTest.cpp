@@ -1,5 +1,5 @@
-#include "song/Rng.h"
 #include "song/Treatments.h"
+#include "song/Rng.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,10 @@ constexpr double bpm = 120.0;
 constexpr double spb = rate * 60.0 / bpm; // 24000
 constexpr int bar = (int) (4 * spb);
 
-std::vector<Section> sections (int bars) { return { { "verse", 0, bars, 0.5f } }; }
+std::vector<Section> sections (int bars)
+{
+    return { { "verse", 0, bars, 0.5f } };
+}
 
 /** Every slice of every bar holds its own steady level, so any output slice tells where it came from. */
 juce::AudioBuffer<float> slicedBars (int bars, int slices, int tailBars = 2)
@@ -71,13 +74,9 @@ TEST (Flip, OddsFollowTheAmountAndTheKindOfTrack)
         double move, reverse, fill;
     };
     const Case cases[] = {
-        { "melody", 1, 8, 0.516667, 0.07, 0.533333 },
-        { "melody", 0, 8, 0.516667, 0.07, 0.533333 }, // below 2 counts as 1
-        { "melody", 2, 8, 0.683333, 0.14, 0.666667 },
-        { "drums", 3, 16, 0.85, 0.09, 0.8 },
-        { "drums", 9, 16, 0.85, 0.09, 0.8 },
-        { "percussion", 3, 16, 0.85, 0.09, 0.8 },
-        { "Drums", 3, 8, 0.85, 0.21, 0.8 }, // the name test is case-sensitive
+        { "melody", 1, 8, 0.516667, 0.07, 0.533333 }, { "melody", 0, 8, 0.516667, 0.07, 0.533333 }, // below 2 counts as 1
+        { "melody", 2, 8, 0.683333, 0.14, 0.666667 }, { "drums", 3, 16, 0.85, 0.09, 0.8 },          { "drums", 9, 16, 0.85, 0.09, 0.8 },
+        { "percussion", 3, 16, 0.85, 0.09, 0.8 },     { "Drums", 3, 8, 0.85, 0.21, 0.8 }, // the name test is case-sensitive
     };
     for (const auto& c : cases)
     {
@@ -281,7 +280,8 @@ TEST (Grainify, WithoutChaosGrainsReadExactlyTheReachBackEarlier)
     EXPECT_TRUE (sameRange (b, other, 0, b.getNumSamples())) << "no draw matters at chaos 0";
 
     const float* left = b.getReadPointer (0);
-    const auto peakAt = (int) (std::max_element (left, left + b.getNumSamples(), [] (float x, float y) { return std::abs (x) < std::abs (y); }) - left);
+    const auto peakAt =
+        (int) (std::max_element (left, left + b.getNumSamples(), [] (float x, float y) { return std::abs (x) < std::abs (y); }) - left);
     EXPECT_NEAR (peakAt, click + (int) spb, 2);
     for (int i = 0; i < b.getNumSamples(); i += 97)
         ASSERT_EQ (b.getSample (0, i), b.getSample (1, i));

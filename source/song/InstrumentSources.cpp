@@ -62,8 +62,8 @@ namespace
     }
 } // namespace
 
-bool renderEngineSource (const Part& track, const std::vector<Event>& events, const RenderSettings& settings,
-                         const SourceContext& context, juce::AudioBuffer<float>& out, const std::function<bool()>& cancel)
+bool renderEngineSource (const Part& track, const std::vector<Event>& events, const RenderSettings& settings, const SourceContext& context,
+                         juce::AudioBuffer<float>& out, const std::function<bool()>& cancel)
 {
     auto engine = std::make_unique<sv::Engine>();
     engine->prepare (context.sampleRate);
@@ -71,7 +71,7 @@ bool renderEngineSource (const Part& track, const std::vector<Event>& events, co
     const auto params = engineParamsFor (track, settings);
     const sv::HeldKeys noKeys;
     auto midiOut = std::make_unique<sv::MidiOut>();
-    std::array<sv::KeyEvent, sv::MidiOut::capacity> keys {};
+    std::array<sv::KeyEvent, sv::MidiOut::capacity> keys{};
 
     float* left = out.getWritePointer (0);
     float* right = out.getWritePointer (1);
@@ -98,7 +98,9 @@ bool renderEngineSource (const Part& track, const std::vector<Event>& events, co
         engine->process (left + start, right + start, count, params, transport, noKeys, *midiOut);
 
         sv::Flash ignored; // the screen's note queue is not needed offline: keep it from filling
-        while (engine->flashes.pop (ignored)) {}
+        while (engine->flashes.pop (ignored))
+        {
+        }
 
         if (block % cancelEvery == 0 && cancel && cancel())
             return false;
@@ -106,8 +108,7 @@ bool renderEngineSource (const Part& track, const std::vector<Event>& events, co
     return true;
 }
 
-void renderBassSource (const Part& track, const std::vector<Event>& events, const SourceContext& context,
-                       juce::AudioBuffer<float>& out)
+void renderBassSource (const Part& track, const std::vector<Event>& events, const SourceContext& context, juce::AudioBuffer<float>& out)
 {
     renderBassEvents (events, track.variant == 1, context.sampleRate, out.getWritePointer (0), out.getWritePointer (1), context.length);
 }

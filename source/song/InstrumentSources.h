@@ -20,12 +20,11 @@ namespace sv::song
 /** Plays the events on a new built-in engine with the track's sound, a fixed weather and the
     render's colour amounts, in blocks of 256. Asks `cancel` (when set) after the first block and
     every 65,536 samples; returns false when it answered true, leaving the audio unfinished. */
-bool renderEngineSource (const Part& track, const std::vector<Event>& events, const RenderSettings& settings,
-                         const SourceContext& context, juce::AudioBuffer<float>& out, const std::function<bool()>& cancel);
+bool renderEngineSource (const Part& track, const std::vector<Event>& events, const RenderSettings& settings, const SourceContext& context,
+                         juce::AudioBuffer<float>& out, const std::function<bool()>& cancel);
 
 /** Plays the events on a new bass synth (an 808 when the track's variant is 1). */
-void renderBassSource (const Part& track, const std::vector<Event>& events, const SourceContext& context,
-                       juce::AudioBuffer<float>& out);
+void renderBassSource (const Part& track, const std::vector<Event>& events, const SourceContext& context, juce::AudioBuffer<float>& out);
 
 /** Plays the track's notes on a granular instrument reading `samplePath` with the track's grain
     settings, until 4 s after the last event. A file that is not a usable source adds nothing. */

@@ -22,8 +22,14 @@ namespace sv::song
 {
 namespace
 {
-    bool startsWith (const std::string& s, const char* prefix) { return s.rfind (prefix, 0) == 0; }
-    bool contains (const std::string& s, const char* word) { return s.find (word) != std::string::npos; }
+    bool startsWith (const std::string& s, const char* prefix)
+    {
+        return s.rfind (prefix, 0) == 0;
+    }
+    bool contains (const std::string& s, const char* word)
+    {
+        return s.find (word) != std::string::npos;
+    }
     bool containsIgnoringCase (const std::string& s, const char* word)
     {
         return juce::String::fromUTF8 (s.c_str()).containsIgnoreCase (word);
@@ -35,12 +41,18 @@ namespace
         switch (kind)
         {
             case 0:
-            case 5: return -17.0f;
-            case 1: return -15.5f;
-            case 2: return -23.0f;
-            case 3: return -24.0f;
-            case 6: return -21.0f;
-            default: return -16.0f;
+            case 5:
+                return -17.0f;
+            case 1:
+                return -15.5f;
+            case 2:
+                return -23.0f;
+            case 3:
+                return -24.0f;
+            case 6:
+                return -21.0f;
+            default:
+                return -16.0f;
         }
     }
 
@@ -95,7 +107,7 @@ namespace
     void normaliseLoudness (juce::AudioBuffer<float>& out, const Part& track, double sampleRate)
     {
         const double level = gatedLevel (out, sampleRate);
-        if (! (level > 1.0e-6))
+        if (!(level > 1.0e-6))
             return;
         const double target = loudnessTarget (track.kind) + track.mixDb;
         const double gain = target <= -100.0 ? 0.05 : juce::jlimit (0.05, 12.0, std::pow (10.0, target / 20.0) / level);
@@ -109,14 +121,17 @@ namespace
 
     void applyPan (juce::AudioBuffer<float>& out, float pan)
     {
-        if (! (std::abs (pan) > 0.01f))
+        if (!(std::abs (pan) > 0.01f))
             return;
         const double angle = (juce::jlimit (-1.0f, 1.0f, pan) + 1.0) * juce::MathConstants<double>::pi / 4.0;
         out.applyGain (0, 0, out.getNumSamples(), (float) std::min (1.0, std::sqrt (2.0) * std::cos (angle)));
         out.applyGain (1, 0, out.getNumSamples(), (float) std::min (1.0, std::sqrt (2.0) * std::sin (angle)));
     }
 
-    bool isBass (const Part& p) { return p.kind == 4 || containsIgnoringCase (p.name, "bass"); }
+    bool isBass (const Part& p)
+    {
+        return p.kind == 4 || containsIgnoringCase (p.name, "bass");
+    }
 
     /** Loops leave the low end to the bass, and everything but the drums makes room for the kick. */
     void clearMix (juce::AudioBuffer<float>& out, const Song& song, const Part& track, double sampleRate, double samplesPerBeat)
@@ -127,7 +142,7 @@ namespace
         const bool bass = isBass (track);
         const int length = out.getNumSamples();
 
-        if (track.kind == 6 && ! bass && songHasBass)
+        if (track.kind == 6 && !bass && songHasBass)
             for (int ch = 0; ch < out.getNumChannels(); ++ch)
             {
                 sv::Biquad lowCut;
@@ -171,7 +186,7 @@ namespace
 
     void applyToneMatch (juce::AudioBuffer<float>& out, const Song& song, double sampleRate)
     {
-        if (! song.mixShaped)
+        if (!song.mixShaped)
             return;
         MatchEq eq;
         eq.setup (song.matchEqDb, sampleRate);
@@ -183,11 +198,11 @@ namespace
 
 juce::int64 renderLength (const Song& song, double sampleRate)
 {
-    if (! (song.bpm > 0.0) || ! std::isfinite (song.bpm) || ! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+    if (!(song.bpm > 0.0) || !std::isfinite (song.bpm) || !(sampleRate > 0.0) || !std::isfinite (sampleRate))
         return -1;
     const double samplesPerBeat = sampleRate * 60.0 / song.bpm;
     const double length = ((double) songBars (song.sections) * 4.0 + 8.0) * samplesPerBeat;
-    if (! std::isfinite (length) || length < 0.0)
+    if (!std::isfinite (length) || length < 0.0)
         return -1;
     return (juce::int64) std::min (length, 9.0e18);
 }
@@ -205,7 +220,7 @@ std::uint32_t trackSeed (const std::string& name)
 
 void applyGroove (std::vector<Note>& notes, const Groove& groove, double bpm)
 {
-    if (! groove.valid || ! (groove.amount > 0.0f))
+    if (!groove.valid || !(groove.amount > 0.0f))
         return;
     const double a = groove.amount;
     for (auto& n : notes)
@@ -235,7 +250,8 @@ void applyGroove (std::vector<Note>& notes, const Groove& groove, double bpm)
                 n.velocity *= (float) (1.0 - 0.35 * a * (v < 0.0f ? 1.0 : 1.0 - std::min (1.0f, v)));
             }
             const auto h = ((std::uint32_t) (131u * (std::uint32_t) ri + 7919u * (std::uint32_t) p) >> 10) % 1000u;
-            n.velocity = juce::jlimit (0.05f, 1.0f, (float) (n.velocity * (1.0 + ((double) h / 999.0 * 2.0 - 1.0) * 0.06 * std::min (1.0, a))));
+            n.velocity =
+                juce::jlimit (0.05f, 1.0f, (float) (n.velocity * (1.0 + ((double) h / 999.0 * 2.0 - 1.0) * 0.06 * std::min (1.0, a))));
         }
         n.start = std::max (0.0, s + jitter / 1000.0 * bpm / 60.0);
     }
@@ -270,7 +286,7 @@ bool renderPart (const Song& song, const Part& original, const RenderSettings& s
         applyGroove (track.notes, song.groove, song.bpm);
     const auto events = eventsFor (track, samplesPerBeat);
 
-    const SourceContext context { sampleRate, samplesPerBeat, length };
+    const SourceContext context{ sampleRate, samplesPerBeat, length };
     const bool pathSet = track.samplePath.isNotEmpty();
     const bool recording = startsWith (track.name, "vocal (") || startsWith (track.name, "layer (");
     bool loopPitched = false;
@@ -293,14 +309,14 @@ bool renderPart (const Song& song, const Part& original, const RenderSettings& s
         renderDrumSource (song, track, events, sampleRate, out, length);
     else if (track.kind == 6)
         loopPitched = renderLoopSource (track, context, out);
-    else if (! renderEngineSource (track, events, settings, context, out, cancel))
+    else if (!renderEngineSource (track, events, settings, context, out, cancel))
         return false;
 
     if (track.kind != 7)
         normaliseLoudness (out, track, sampleRate);
 
     const int semitones = track.pitchSemis + (track.kind == 6 ? track.autoTune : 0);
-    if (semitones != 0 && (track.kind == 5 || track.kind == 6) && ! loopPitched)
+    if (semitones != 0 && (track.kind == 5 || track.kind == 6) && !loopPitched)
     {
         if (length >= 16384)
             out = stretchAndPitch (out, length, semitones, sampleRate, false, false);

@@ -14,9 +14,15 @@ void renderSamplerRow (SamplerRow row, const Part& track, const SourceContext& c
 #if SV_HAS_SAMPLER_SOURCES
     switch (row)
     {
-        case SamplerRow::resound: renderResoundSource (track, context, out); break;
-        case SamplerRow::oneShot: renderOneShotSource (track, context, out); break;
-        case SamplerRow::chops: renderChopSource (track, context, out); break;
+        case SamplerRow::resound:
+            renderResoundSource (track, context, out);
+            break;
+        case SamplerRow::oneShot:
+            renderOneShotSource (track, context, out);
+            break;
+        case SamplerRow::chops:
+            renderChopSource (track, context, out);
+            break;
     }
 #else
     juce::ignoreUnused (row, track, context, out);

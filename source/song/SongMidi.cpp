@@ -19,7 +19,10 @@ namespace
         return std::isfinite (t) ? juce::jlimit (0.0, 2.0e9, t) : 0.0;
     }
 
-    juce::String text (const std::string& s) { return juce::String::fromUTF8 (s.c_str()); }
+    juce::String text (const std::string& s)
+    {
+        return juce::String::fromUTF8 (s.c_str());
+    }
 } // namespace
 
 juce::MidiFile songMidi (const Song& song)
@@ -67,7 +70,7 @@ juce::MidiFile songMidi (const Song& song)
 bool writeMidi (const Song& song, const juce::File& file)
 {
     juce::MemoryOutputStream stream;
-    if (! songMidi (song).writeTo (stream))
+    if (!songMidi (song).writeTo (stream))
         return false;
     return sv::replaceFileAtomically (file, stream.getData(), stream.getDataSize());
 }

@@ -46,17 +46,17 @@ namespace
             last = t;
         }
 
-        static double now()
-        {
-            return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
-        }
+        static double now() { return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
     private:
         bool on;
         double last;
     };
 
-    float gainOf (float db) { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
+    float gainOf (float db)
+    {
+        return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+    }
 
     bool retoneOne (const juce::File& stem, const std::array<float, toneBands>& gainsDb, float gainDb, double sampleRate,
                     juce::AudioFormatManager& formats)
@@ -85,14 +85,14 @@ juce::String songFileName (const juce::String& text, const juce::String& fallbac
 
 std::array<float, toneBands> matchGains (const Tone& reference, const Tone& mix, double sampleRate)
 {
-    std::array<float, toneBands> d {}, g {};
+    std::array<float, toneBands> d{}, g{};
     for (int k = 0; k < toneBands; ++k)
         d[(size_t) k] = reference.bands[(size_t) k] - mix.bands[(size_t) k];
     for (int k = 0; k < toneBands; ++k)
     {
         const float below = d[(size_t) std::max (0, k - 1)], above = d[(size_t) std::min (toneBands - 1, k + 1)];
         g[(size_t) k] = juce::jlimit (-6.0f, 6.0f, 0.5f * (0.25f * below + 0.5f * d[(size_t) k] + 0.25f * above));
-        if (! std::isfinite (g[(size_t) k]))
+        if (!std::isfinite (g[(size_t) k]))
             g[(size_t) k] = 0.0f;
     }
     if (sampleRate < 36000.0)
@@ -105,24 +105,24 @@ int retoneExtraWorkers (int logicalProcessors)
     return logicalProcessors >= 3 ? std::min (logicalProcessors, 5) - 2 : 0;
 }
 
-bool retoneStems (const std::vector<juce::File>& stems, const std::array<float, toneBands>& gainsDb, float gainDb,
-                  double sampleRate, int extraWorkers)
+bool retoneStems (const std::vector<juce::File>& stems, const std::array<float, toneBands>& gainsDb, float gainDb, double sampleRate,
+                  int extraWorkers)
 {
-    std::atomic<int> nextStem { 0 };
-    std::atomic<bool> failed { false };
+    std::atomic<int> nextStem{ 0 };
+    std::atomic<bool> failed{ false };
     auto work = [&]
     {
         const juce::ScopedNoDenormals noDenormals;
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        while (! failed.load())
+        while (!failed.load())
         {
             const int i = nextStem.fetch_add (1);
             if (i >= (int) stems.size())
                 break;
             try
             {
-                if (! retoneOne (stems[(size_t) i], gainsDb, gainDb, sampleRate, formats))
+                if (!retoneOne (stems[(size_t) i], gainsDb, gainDb, sampleRate, formats))
                     failed = true;
             }
             catch (const std::bad_alloc&)
@@ -145,7 +145,7 @@ bool retoneStems (const std::vector<juce::File>& stems, const std::array<float, 
     work();
     for (auto& t : threads)
         t.join();
-    return ! failed.load();
+    return !failed.load();
 }
 
 bool render (const Song& song, const RenderSettings& settings, const juce::File& folder, Rendered& out,
@@ -186,19 +186,19 @@ bool render (const Song& song, const RenderSettings& settings, const juce::File&
     {
         const auto& part = song.parts[(size_t) i];
         const double started = Timing::now();
-        if (! renderPart (plain, part, settings, track, cancel))
+        if (!renderPart (plain, part, settings, track, cancel))
             return false;
         timing.part (part.name, Timing::now() - started);
 
-        if (length >= 1 && ! track.hasBeenCleared())
+        if (length >= 1 && !track.hasBeenCleared())
             for (int ch = 0; ch < 2; ++ch)
                 mix->addFrom (ch, 0, track, std::min (ch, track.getNumChannels() - 1), 0, std::min (length, track.getNumSamples()), 1.6f);
         timing.stage ("part rendered+mixed");
 
-        const auto name = juce::String (i + 1).paddedLeft ('0', 2) + " "
-                          + songFileName (juce::String::fromUTF8 (part.name.c_str()), "track") + ".wav";
+        const auto name =
+            juce::String (i + 1).paddedLeft ('0', 2) + " " + songFileName (juce::String::fromUTF8 (part.name.c_str()), "track") + ".wav";
         const auto stem = stemFolder.getChildFile (name);
-        if (! writeWav (stem, track, sampleRate))
+        if (!writeWav (stem, track, sampleRate))
             return false;
         out.stems.push_back (stem);
         timing.stage ("stem written");
@@ -250,7 +250,7 @@ bool render (const Song& song, const RenderSettings& settings, const juce::File&
     out.playbackMakeupDb = (float) -headroom;
 
     const int extra = retoneExtraWorkers (juce::SystemStats::getNumCpus());
-    if (! retoneStems (out.stems, out.matchEqDb, out.matchGainDb, sampleRate, extra))
+    if (!retoneStems (out.stems, out.matchEqDb, out.matchGainDb, sampleRate, extra))
         return false;
     if (cancelled())
         return false;
@@ -271,7 +271,7 @@ bool render (const Song& song, const RenderSettings& settings, const juce::File&
 
     const auto title = songFileName (song.title, "untitled");
     out.mix = folder.getChildFile (title + " - full mix.wav");
-    if (! writeWav (out.mix, *mix, sampleRate))
+    if (!writeWav (out.mix, *mix, sampleRate))
         return false;
     out.mixAudio = std::move (mix);
     timing.stage ("mix written");
@@ -300,7 +300,7 @@ bool render (const Song& song, const RenderSettings& settings, const juce::File&
     plan->setProperty ("midi", out.midi.getFullPathName());
     plan->setProperty ("mix", out.mix.getFullPathName());
     out.plan = folder.getChildFile ("plan.json");
-    if (! sv::writeJsonFile (out.plan, juce::var (plan)))
+    if (!sv::writeJsonFile (out.plan, juce::var (plan)))
         return false;
 
     report (1.0f);

@@ -35,6 +35,6 @@ int retoneExtraWorkers (int logicalProcessors);
 /** Reads each stem back, runs the tone-matching equaliser and the gain over it and writes it again,
     on the caller's thread plus `extraWorkers` threads. A stem that cannot be read is left alone;
     false when a write failed (the other workers stop after their current stem). */
-bool retoneStems (const std::vector<juce::File>& stems, const std::array<float, toneBands>& gainsDb, float gainDb,
-                  double sampleRate, int extraWorkers);
+bool retoneStems (const std::vector<juce::File>& stems, const std::array<float, toneBands>& gainsDb, float gainDb, double sampleRate,
+                  int extraWorkers);
 } // namespace sv::song

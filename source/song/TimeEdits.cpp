@@ -12,8 +12,8 @@ namespace
 {
     bool usable (const juce::AudioBuffer<float>& buffer, double sampleRate, double samplesPerBeat)
     {
-        return buffer.getNumSamples() > 0 && buffer.getNumChannels() > 0 && sampleRate > 0.0 && samplesPerBeat > 0.0
-               && std::isfinite (samplesPerBeat) && std::isfinite (sampleRate);
+        return buffer.getNumSamples() > 0 && buffer.getNumChannels() > 0 && sampleRate > 0.0 && samplesPerBeat > 0.0 &&
+               std::isfinite (samplesPerBeat) && std::isfinite (sampleRate);
     }
 
     // A tick or bar position in samples, kept in 64 bits and within the buffer's reach.
@@ -26,7 +26,7 @@ namespace
 
 void applySlotShifts (const Part& track, juce::AudioBuffer<float>& buffer, double sampleRate, double samplesPerBeat)
 {
-    if (track.slotShift.empty() || ! usable (buffer, sampleRate, samplesPerBeat))
+    if (track.slotShift.empty() || !usable (buffer, sampleRate, samplesPerBeat))
         return;
 
     const juce::AudioBuffer<float> source (buffer);
@@ -92,7 +92,7 @@ void applySlotShifts (const Part& track, juce::AudioBuffer<float>& buffer, doubl
 
 void applyBarSources (const Part& track, juce::AudioBuffer<float>& buffer, double sampleRate, double samplesPerBeat)
 {
-    if (track.barFrom.empty() || ! usable (buffer, sampleRate, samplesPerBeat))
+    if (track.barFrom.empty() || !usable (buffer, sampleRate, samplesPerBeat))
         return;
 
     const juce::AudioBuffer<float> source (buffer);
@@ -121,9 +121,9 @@ void applyBarSources (const Part& track, juce::AudioBuffer<float>& buffer, doubl
             float* out = buffer.getWritePointer (ch);
             for (juce::int64 k = 0; k < barLength && D + k < length && S + k < length; ++k)
             {
-                const double fadeIn = (fade > 0 && k < fade && ! joinedBefore) ? k / fade : 1.0;
+                const double fadeIn = (fade > 0 && k < fade && !joinedBefore) ? k / fade : 1.0;
                 const double toEnd = (double) (barLength - 1 - k);
-                const double fadeOut = (fade > 0 && toEnd < fade && ! joinedAfter) ? toEnd / fade : 1.0;
+                const double fadeOut = (fade > 0 && toEnd < fade && !joinedAfter) ? toEnd / fade : 1.0;
                 out[D + k] = (float) std::min (fadeIn, fadeOut) * in[S + k];
             }
         }
@@ -132,7 +132,7 @@ void applyBarSources (const Part& track, juce::AudioBuffer<float>& buffer, doubl
 
 void applySilentSpans (const Part& track, juce::AudioBuffer<float>& buffer, double sampleRate, double samplesPerBeat)
 {
-    if (track.silent.empty() || ! usable (buffer, sampleRate, samplesPerBeat))
+    if (track.silent.empty() || !usable (buffer, sampleRate, samplesPerBeat))
         return;
 
     const juce::int64 length = buffer.getNumSamples();
@@ -159,10 +159,10 @@ void applySilentSpans (const Part& track, juce::AudioBuffer<float>& buffer, doub
     }
 }
 
-void applyMovedClips (const Part& track, juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& source,
-                      double sampleRate, double samplesPerBeat)
+void applyMovedClips (const Part& track, juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& source, double sampleRate,
+                      double samplesPerBeat)
 {
-    if (track.moved.empty() || ! usable (buffer, sampleRate, samplesPerBeat))
+    if (track.moved.empty() || !usable (buffer, sampleRate, samplesPerBeat))
         return;
 
     const juce::int64 length = std::min (buffer.getNumSamples(), source.getNumSamples());
@@ -203,8 +203,8 @@ void applyMovedClips (const Part& track, juce::AudioBuffer<float>& buffer, const
                     else if (r >= h1 && (double) (r - h1) < fade)
                         h = std::min (h, (double) (r - h1) / fade);
                 }
-                const double edge = ((double) (i - P) < fade ? (double) (i - P) / fade : 1.0)
-                                    * ((double) (Q - 1 - i) < fade ? (double) (Q - 1 - i) / fade : 1.0);
+                const double edge = ((double) (i - P) < fade ? (double) (i - P) / fade : 1.0) *
+                                    ((double) (Q - 1 - i) < fade ? (double) (Q - 1 - i) / fade : 1.0);
                 out[i] = (float) (h * edge) * in[r];
             }
         }
@@ -213,7 +213,7 @@ void applyMovedClips (const Part& track, juce::AudioBuffer<float>& buffer, const
 
 void applyTimeEdits (const Part& track, juce::AudioBuffer<float>& buffer, double sampleRate, double samplesPerBeat)
 {
-    if (! usable (buffer, sampleRate, samplesPerBeat))
+    if (!usable (buffer, sampleRate, samplesPerBeat))
         return;
     applySlotShifts (track, buffer, sampleRate, samplesPerBeat);
     applyBarSources (track, buffer, sampleRate, samplesPerBeat);

@@ -24,8 +24,8 @@ void applySilentSpans (const Part& track, juce::AudioBuffer<float>& buffer, doub
 
 /** Replaces each moved clip's destination by its source, read from `source` (the buffer as it was
     before the silent spans), with 4 ms edges and its own silenced source ranges. */
-void applyMovedClips (const Part& track, juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& source,
-                      double sampleRate, double samplesPerBeat);
+void applyMovedClips (const Part& track, juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& source, double sampleRate,
+                      double samplesPerBeat);
 
 /** All four in order. With no edits stored (or a tempo that is not positive) the buffer is left
     exactly as it is. */

@@ -43,7 +43,7 @@ int grainify (juce::AudioBuffer<float>& buffer, double sampleRate, double bpm, c
     const double amount = juce::jlimit (0.0, 1.0, (double) track.grainAmount);
     const int length = buffer.getNumSamples();
     const int channels = std::min (2, buffer.getNumChannels());
-    if (! (amount >= 0.01) || ! (bpm > 0.0) || ! std::isfinite (bpm) || ! (sampleRate > 0.0) || length < 1 || channels < 1)
+    if (!(amount >= 0.01) || !(bpm > 0.0) || !std::isfinite (bpm) || !(sampleRate > 0.0) || length < 1 || channels < 1)
         return 0;
 
     const juce::AudioBuffer<float> dry (buffer);
@@ -138,7 +138,7 @@ void flip (const Part& track, juce::AudioBuffer<float>& buffer, double sampleRat
            const std::vector<Section>& sections)
 {
     const int length = buffer.getNumSamples();
-    if (track.flipSeed == 0 || ! (samplesPerBeat > 0.0) || ! std::isfinite (samplesPerBeat) || ! (sampleRate > 0.0) || length < 1)
+    if (track.flipSeed == 0 || !(samplesPerBeat > 0.0) || !std::isfinite (samplesPerBeat) || !(sampleRate > 0.0) || length < 1)
         return;
 
     const bool drums = isDrumName (track.name);
@@ -205,17 +205,17 @@ void flip (const Part& track, juce::AudioBuffer<float>& buffer, double sampleRat
             if (count < 1)
                 continue;
             const bool rev = reversed[(size_t) i];
-            const bool joinedBefore = i > 0 && ! rev && ! reversed[(size_t) i - 1] && order[(size_t) i] == order[(size_t) i - 1] + 1;
-            const bool joinedAfter = i + 1 < slices && ! rev && ! reversed[(size_t) i + 1] && order[(size_t) i] == order[(size_t) i + 1] - 1;
+            const bool joinedBefore = i > 0 && !rev && !reversed[(size_t) i - 1] && order[(size_t) i] == order[(size_t) i - 1] + 1;
+            const bool joinedAfter = i + 1 < slices && !rev && !reversed[(size_t) i + 1] && order[(size_t) i] == order[(size_t) i + 1] - 1;
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             {
                 const float* src = source.getReadPointer (ch);
                 float* out = buffer.getWritePointer (ch);
                 for (int k = 0; k < count; ++k)
                 {
-                    const double fadeIn = (k < edge && ! joinedBefore) ? k / edge : 1.0;
+                    const double fadeIn = (k < edge && !joinedBefore) ? k / edge : 1.0;
                     const double toEnd = count - 1 - k;
-                    const double fadeOut = (toEnd < edge && ! joinedAfter) ? toEnd / edge : 1.0;
+                    const double fadeOut = (toEnd < edge && !joinedAfter) ? toEnd / edge : 1.0;
                     out[D + k] = src[rev ? S + count - 1 - k : S + k] * (float) std::min (fadeIn, fadeOut);
                 }
             }

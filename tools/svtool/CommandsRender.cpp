@@ -32,7 +32,7 @@ namespace
     float amount (const juce::var& object, const char* name, float fallback)
     {
         const auto& v = object[name];
-        if (! (v.isDouble() || v.isInt() || v.isInt64()))
+        if (!(v.isDouble() || v.isInt() || v.isInt64()))
             return fallback;
         const auto x = (double) v;
         return std::isfinite (x) ? juce::jlimit (0.0f, 1.0f, (float) x) : fallback;
@@ -48,7 +48,7 @@ namespace
         if ((rate.isDouble() || rate.isInt() || rate.isInt64()))
         {
             const auto x = (double) rate;
-            if (! (x >= 8000.0 && x <= 384000.0))
+            if (!(x >= 8000.0 && x <= 384000.0))
                 throw Failure ("the song's render sample rate must be between 8000 and 384000 Hz");
             s.sampleRate = x;
         }
@@ -61,7 +61,7 @@ namespace
 
     juce::var renderSong (const Args& args)
     {
-        if (! args.has ("out") || args.option ("out").isEmpty())
+        if (!args.has ("out") || args.option ("out").isEmpty())
             throw UsageError ("render needs --out DIR");
         auto json = readSongJson (args);
         // A song folder's "song.json" holds the song under "song".
@@ -89,7 +89,7 @@ namespace
         {
             throw Failure ("the song is too long to render in the memory available");
         }
-        if (! ok)
+        if (!ok)
             throw Failure (("couldn't render the song into " + folder.getFullPathName()).toStdString());
         const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
