@@ -200,7 +200,11 @@ namespace
         if (! sv::StudioPlayer::printTrack (stem, live.mixes[(size_t) track], song.bpm, out, &live, track))
             throw Failure (("could not print " + stem.getFileName() + " to " + out.getFullPathName()).toStdString());
 
-        return object ({ { "out", out.getFullPathName() }, { "stem", stem.getFileName() }, { "levels", levels (readAudio (out).buffer) } });
+        const auto printed = readAudio (out);
+        return object ({ { "out", out.getFullPathName() },
+                         { "stem", stem.getFileName() },
+                         { "frames", printed.buffer.getNumSamples() },
+                         { "levels", levels (printed.buffer) } });
     }
 
     Registration registration ({
