@@ -143,3 +143,46 @@ TEST (StudioTrackFx, SilenceStaysSilentAndEverythingStaysFinite)
     }
 }
 } // namespace
+
+namespace
+{
+TEST (StudioTrackFx, ChorusDelaysMoveSmoothlyThroughTheirPhaseWraps)
+{
+    TrackFx fx;
+    fx.prepare (rate);
+    const int blocks = 4 * 48000 / 512; // past the oscillators' first wraps (1.43 s and 1.26 s)
+    float previousRight = 0.0f, worstStep = 0.0f;
+    int i = 0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        fx.beginBlock (0.0f, 0.0f, 0.0f, 1.0f);
+        for (int j = 0; j < 512; ++j, ++i)
+        {
+            float l = 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 200.0 * i / rate), r = l;
+            fx.process (l, r);
+            if (i > 2000)
+                worstStep = std::max (worstStep, std::abs (r - previousRight));
+            previousRight = r;
+        }
+    }
+    // A steady 200 Hz sine moves at most 0.3 x 2 pi x 200 / 48000 per sample, dry plus wet.
+    EXPECT_LT (worstStep, 1.5f * 0.3f * 6.2832f * 200.0f / 48000.0f * 1.4f);
+}
+
+TEST (StudioTrackFx, SaturationFollowsTanh)
+{
+    TrackFx fx;
+    fx.prepare (rate);
+    fx.beginBlock (0.0f, 1.0f, 0.0f, 0.0f);
+    // A constant input settles through the low-pass to tanh (drive x) / drive.
+    float l = 0.0f, r = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+    {
+        l = 0.8f;
+        r = -0.05f;
+        fx.process (l, r);
+    }
+    EXPECT_NEAR (l, std::tanh (3.2f * 0.8f) / 3.2f, 1e-5f);
+    EXPECT_NEAR (r, std::tanh (3.2f * -0.05f) / 3.2f, 1e-6f);
+}
+} // namespace

@@ -151,6 +151,7 @@ public:
     std::atomic<int> tapTrack { -1 };
     std::array<float, tapSize> tapLeft {}, tapRight {};
     std::atomic<int> tapWrite { 0 };
+    std::atomic<int> underruns { 0 }; // blocks in which some stem frames were not buffered in time (played as silence)
     int sourceSlot = -1; // print players only: the live track whose chain and mask slot 0 takes
 
     /** The chain processors, for their meters. */

@@ -125,6 +125,7 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
     const int tap = tapTrack.load();
     const float meter = meterScale.load();
     bool anySend = false;
+    bool missedFrames = false;
 
     for (int i = 0; i < trackCount; ++i)
     {
@@ -144,7 +145,8 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
             if (reader->lengthInSamples <= (juce::int64) p0)
                 continue;
             work.clear (0, framesToRead);
-            reader->read (&work, 0, framesToRead, (juce::int64) p0, true, true);
+            if (! reader->read (&work, 0, framesToRead, (juce::int64) p0, true, true))
+                missedFrames = true;
         }
 
         // Track settings for the block.
@@ -322,6 +324,9 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
         raiseMaximum (peakRight[slot], peakR * meter);
         anySend = anySend || space > 0.001f || echo > 0.001f;
     }
+
+    if (missedFrames)
+        underruns.fetch_add (1);
 
     if (anySend)
         tailSamples = (int) (6.0 * sampleRate);

@@ -12,6 +12,18 @@ namespace
     constexpr double pi = 3.14159265358979323846;
     constexpr float twoPi = 6.28318530717958647692f;
     constexpr float off = 0.002f; // amounts at or below this switch an effect off
+
+    /** tanh through one exp: within about 1e-7 of std::tanh, at a fraction of its cost. */
+    inline float saturate (float x) noexcept
+    {
+        const float e = std::exp (2.0f * std::clamp (x, -9.0f, 9.0f));
+        return (e - 1.0f) / (e + 1.0f);
+    }
+
+    inline float wrap (float phase) noexcept
+    {
+        return phase > twoPi ? phase - twoPi : phase;
+    }
 } // namespace
 
 void Svf::setCorner (double hz, double damping, double sampleRate) noexcept
@@ -38,9 +50,23 @@ void DelayLine::clear() noexcept
     write = 0;
 }
 
+void TrackFx::Rotor::start (float phase, double step) noexcept
+{
+    sin = std::sin (phase);
+    cos = std::cos (phase);
+    stepSin = (float) std::sin (step);
+    stepCos = (float) std::cos (step);
+}
+
 void TrackFx::prepare (double sampleRate)
 {
     rate = sampleRate;
+    wowBase = (float) (0.002 * rate);
+    chorusBase = (float) (0.012 * rate);
+    chorusSwing = (float) (0.004 * rate);
+    wowIncrement = (float) wowStep();
+    chorusIncrement = (float) chorusStep();
+    rightIncrement = (float) (1.13 * chorusStep());
     for (auto& l : wow)
         l.allocate ((int) (0.02 * rate) + 4);
     for (auto& l : chorusLines)
@@ -48,7 +74,7 @@ void TrackFx::prepare (double sampleRate)
     for (auto* sections : { &toneSections, &lowPass, &highPass })
         for (auto& s : *sections)
             s.clear();
-    wowPhase = chorusPhase = 0.0f;
+    wowPhase = chorusPhase = rightPhase = 0.0f;
     lastWarmth = lastNostalgia = -1.0f;
     lastTone = 99.0f;
     toneMode = 0;
@@ -84,10 +110,20 @@ void TrackFx::beginBlock (float tone, float newWarmth, float newNostalgia, float
     chorus = newChorus;
     colourOn = warmth > off || nostalgia > off || chorus > off;
     drive = 1.0f + 2.2f * warmth + 1.2f * nostalgia;
+    invDrive = 1.0f / drive;
     wobbleDepth = (float) (0.0028 * nostalgia * rate);
     width = 1.0f - 0.6f * nostalgia;
     chorusDry = 1.0f - 0.35f * chorus;
     chorusWet = 0.75f * chorus;
+
+    // The slow oscillators turn per sample from where their phases stand at the block's start.
+    if (nostalgia > off)
+        wowRotor.start (wowPhase, wowStep());
+    if (chorus > off)
+    {
+        chorusRotor.start (chorusPhase, chorusStep());
+        rightRotor.start (rightPhase, 1.13 * chorusStep());
+    }
 }
 
 void TrackFx::runTone (float& left, float& right) noexcept
@@ -110,13 +146,12 @@ void TrackFx::runColour (float& left, float& right) noexcept
 {
     if (nostalgia > off)
     {
-        wowPhase += (float) (pi / rate); // 0.5 Hz
-        if (wowPhase > twoPi)
-            wowPhase -= twoPi;
-        const double d = (0.5 * std::sin (wowPhase) + 0.5) * wobbleDepth;
+        wowPhase = wrap (wowPhase + wowIncrement);
+        wowRotor.turn();
+        const float d = (0.5f * wowRotor.sin + 0.5f) * wobbleDepth;
         wow[0].push (left);
         wow[1].push (right);
-        const double delay = 0.002 * rate + d;
+        const float delay = wowBase + d;
         highPass[0].run (wow[0].read (delay));
         highPass[1].run (wow[1].read (delay));
         const float m = 0.5f * (highPass[0].high + highPass[1].high);
@@ -129,20 +164,20 @@ void TrackFx::runColour (float& left, float& right) noexcept
     {
         lowPass[0].run (left);
         lowPass[1].run (right);
-        left = std::tanh (drive * lowPass[0].low) / drive;
-        right = std::tanh (drive * lowPass[1].low) / drive;
+        left = saturate (drive * lowPass[0].low) * invDrive;
+        right = saturate (drive * lowPass[1].low) * invDrive;
     }
 
     if (chorus > off)
     {
-        chorusPhase += (float) (2.0 * pi * 0.7 / rate);
-        if (chorusPhase > twoPi)
-            chorusPhase -= twoPi;
+        chorusPhase = wrap (chorusPhase + chorusIncrement);
+        rightPhase = wrap (rightPhase + rightIncrement);
+        chorusRotor.turn();
+        rightRotor.turn();
         chorusLines[0].push (left);
         chorusLines[1].push (right);
-        const double base = 0.012 * rate, swing = 0.004 * rate;
-        const float readLeft = chorusLines[0].read (base + swing * std::sin (chorusPhase));
-        const float readRight = chorusLines[1].read (base + swing * std::cos (1.13f * chorusPhase));
+        const float readLeft = chorusLines[0].read (chorusBase + chorusSwing * chorusRotor.sin);
+        const float readRight = chorusLines[1].read (chorusBase + chorusSwing * rightRotor.cos);
         left = left * chorusDry + readLeft * chorusWet;
         right = right * chorusDry + readRight * chorusWet;
     }

@@ -45,13 +45,12 @@ struct DelayLine
         write = (write + 1) & mask;
     }
 
-    /** The value delay samples behind the (already advanced) write position. */
-    inline float read (double delay) const noexcept
+    /** The value delay samples (0 to the line's length) behind the (already advanced) write position. */
+    inline float read (float delay) const noexcept
     {
-        const double position = (double) write - delay;
-        const double whole = std::floor (position);
-        const auto f = (int) whole;
-        const auto u = (float) (position - whole);
+        const float position = (float) (write + mask + 1) - delay; // kept positive, so truncation is floor
+        const auto f = (int) position;
+        const float u = position - (float) f;
         const float a = line[(size_t) (f & mask)];
         const float b = line[(size_t) ((f + 1) & mask)];
         return a + u * (b - a);
@@ -86,16 +85,37 @@ public:
     std::array<Svf, 2> lowPass, highPass;
     std::array<DelayLine, 2> wow, chorusLines;
     float wowPhase = 0.0f, chorusPhase = 0.0f;
+    float rightPhase = 0.0f; // the right chorus voice, 1.13 times as fast, wrapped on its own
     float lastWarmth = -1.0f, lastNostalgia = -1.0f;
 
 private:
     void runTone (float& left, float& right) noexcept;
     void runColour (float& left, float& right) noexcept;
 
+    /** A sine and cosine pair turned by a fixed angle per sample; set from its phase every block. */
+    struct Rotor
+    {
+        float sin = 0.0f, cos = 1.0f, stepSin = 0.0f, stepCos = 1.0f;
+
+        void start (float phase, double step) noexcept;
+        inline void turn() noexcept
+        {
+            const float s = sin * stepCos + cos * stepSin;
+            cos = cos * stepCos - sin * stepSin;
+            sin = s;
+        }
+    };
+
     double rate = 48000.0;
+    Rotor wowRotor, chorusRotor, rightRotor;
     int toneMode = 0; // -1 low-pass, +1 high-pass, 0 untouched
     bool colourOn = false;
     float warmth = 0.0f, nostalgia = 0.0f, chorus = 0.0f;
-    float drive = 1.0f, wobbleDepth = 0.0f, width = 1.0f, chorusDry = 1.0f, chorusWet = 0.0f;
+    float drive = 1.0f, invDrive = 1.0f, wobbleDepth = 0.0f, width = 1.0f, chorusDry = 1.0f, chorusWet = 0.0f;
+    float wowBase = 96.0f, chorusBase = 576.0f, chorusSwing = 192.0f; // delays in samples
+    float wowIncrement = 0.0f, chorusIncrement = 0.0f, rightIncrement = 0.0f; // radians per sample
+
+    double wowStep() const noexcept { return 3.14159265358979323846 / rate; }               // 0.5 Hz
+    double chorusStep() const noexcept { return 2.0 * 3.14159265358979323846 * 0.7 / rate; } // 0.7 Hz
 };
 } // namespace sv::studio
