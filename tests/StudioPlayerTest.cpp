@@ -449,3 +449,56 @@ TEST (StudioPlayer, PrintAndBounceTakeTheLivePlayersChain)
     EXPECT_NEAR (sv::test::rms (printed, 0, 12000, 24000), sv::test::rms (stem, 0, 12000, 24000), 1e-3) << "track 0 has no chain";
 }
 } // namespace
+
+namespace
+{
+TEST (StudioPlayer, LiveLoopReplacesItsTrackAndTheTapCopiesIt)
+{
+    TempFolder folder;
+    const juce::Array<juce::File> stems { writeStem (folder, "01 a.wav", constant (4096, 0.25f)),
+                                          writeStem (folder, "02 b.wav", constant (4096, 0.5f)) };
+    StudioPlayer player;
+    player.load (stems, 5000);
+    player.prepare (512, rate);
+    player.mixes[0].pan = -1.0f;
+    player.mixes[1].pan = 1.0f;
+    player.tapTrack = 1;
+    player.tapWrite = StudioPlayer::tapSize - 100; // the ring wraps inside the block
+
+    std::vector<float> loopLeft (512, 0.125f), loopRight (512, 0.125f), left (512, 0.0f), right (512, 0.0f);
+    player.liveTrack = 1;
+    player.liveLeft = loopLeft.data();
+    player.liveRight = loopRight.data();
+    player.render (left.data(), right.data(), 512, 0.0, 1.0, rate, nullptr, nullptr, nullptr, nullptr, 120.0);
+    EXPECT_FLOAT_EQ (left[100], 0.25f);
+    EXPECT_FLOAT_EQ (right[100], 0.125f) << "the loop plays in place of the stem";
+    EXPECT_EQ (player.tapWrite.load(), 512 - 100);
+    EXPECT_FLOAT_EQ (player.tapLeft[StudioPlayer::tapSize - 1], 0.125f);
+    EXPECT_FLOAT_EQ (player.tapRight[10], 0.125f);
+
+    // The live track without its buffers is silent.
+    player.liveLeft = player.liveRight = nullptr;
+    std::fill (right.begin(), right.end(), 0.0f);
+    player.render (left.data(), right.data(), 512, 512.0, 1.0, rate, nullptr, nullptr, nullptr, nullptr, 120.0);
+    EXPECT_EQ (right[100], 0.0f);
+}
+
+TEST (StudioPlayer, LibraryTracksGoToTheSampleEffectsOutputs)
+{
+    TempFolder folder;
+    StudioPlayer player;
+    player.load ({ writeStem (folder, "01 loop.wav", constant (4096, 0.5f)) }, 5000);
+    player.prepare (512, rate);
+    player.mixes[0].fromLibrary = true;
+    player.mixes[0].mixClass = 4;
+    player.classGain[4] = 0.5f;
+    std::vector<float> left (512, 0.0f), right (512, 0.0f), fxL (512, 0.0f), fxR (512, 0.0f), sendL (512, 0.0f), sendR (512, 0.0f);
+    player.render (left.data(), right.data(), 512, 0.0, 1.0, rate, fxL.data(), fxR.data(), sendL.data(), sendR.data(), 120.0);
+    EXPECT_EQ (left[10], 0.0f);
+    EXPECT_FLOAT_EQ (fxL[10], 0.25f);
+    EXPECT_FLOAT_EQ (sendL[10], 0.25f * 0.3f) << "drums send 0.3 of their level";
+
+    player.render (left.data(), right.data(), 512, 512.0, 1.0, rate, nullptr, nullptr, nullptr, nullptr, 120.0);
+    EXPECT_FLOAT_EQ (left[10], 0.5f) << "without the outputs it is heard at full level";
+}
+} // namespace

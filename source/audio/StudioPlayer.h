@@ -190,6 +190,9 @@ private:
     int tailSamples = 0;
 
     juce::TimeSliceThread thread { "Brakkensol studio" };
+    // The framework's buffering reader copies under a short lock of its own that the read-ahead
+    // thread takes only to swap in a finished block (a few pointer moves, never during a disk read),
+    // so the audio thread can at worst wait for that swap. Frames not yet buffered read as silence.
     std::vector<std::unique_ptr<juce::BufferingAudioReader>> readers;
     juce::AudioBuffer<float> work;
     int maxBlockSize = 0;
