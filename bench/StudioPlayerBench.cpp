@@ -84,8 +84,8 @@ static void BM_StudioPlayerSixteenStems (benchmark::State& state)
         benchmark::DoNotOptimize (left.data());
     }
     // Seconds of audio rendered per second of CPU, inverted: the fraction of one core real time needs.
-    state.counters["realtimeFraction"] = benchmark::Counter (
-        (double) state.iterations() * block / rate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtimeFraction"] =
+        benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 // Argument 1: every track's effect chain on with all modules; 0: chains off (the player's own share).
 BENCHMARK (BM_StudioPlayerSixteenStems)->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);

@@ -1,6 +1,6 @@
+#include "audio/StudioPlayer.h"
 #include "AllocationCounter.h"
 #include "AudioFixtures.h"
-#include "audio/StudioPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +46,8 @@ juce::AudioBuffer<float> renderLive (StudioPlayer& player, int frames, int block
     for (int offset = 0; offset < frames; offset += block)
     {
         const int n = std::min (block, frames - offset);
-        player.render (out.getWritePointer (0, offset), out.getWritePointer (1, offset), n, offset, 1.0, rate, nullptr,
-                       nullptr, nullptr, nullptr, tempo);
+        player.render (out.getWritePointer (0, offset), out.getWritePointer (1, offset), n, offset, 1.0, rate, nullptr, nullptr, nullptr,
+                       nullptr, tempo);
     }
     return out;
 }
@@ -71,8 +71,8 @@ TEST (StudioPlayer, DryTrackIsTheStemAndPanAndGainShapeIt)
     {
         float gain, pan, leftScale, rightScale;
     };
-    for (const auto c : { Case { 0.0f, 0.0f, 1.0f, 1.0f }, Case { 0.0f, -1.0f, 1.0f, 0.0f }, Case { 0.0f, 0.5f, 0.5f, 1.0f },
-                          Case { -6.0f, 0.0f, 0.5011872f, 0.5011872f }, Case { -100.0f, 0.0f, 0.0f, 0.0f } })
+    for (const auto c : { Case{ 0.0f, 0.0f, 1.0f, 1.0f }, Case{ 0.0f, -1.0f, 1.0f, 0.0f }, Case{ 0.0f, 0.5f, 0.5f, 1.0f },
+                          Case{ -6.0f, 0.0f, 0.5011872f, 0.5011872f }, Case{ -100.0f, 0.0f, 0.0f, 0.0f } })
     {
         StudioPlayer player;
         player.load ({ file }, 5000);
@@ -98,16 +98,16 @@ TEST (StudioPlayer, MuteAndSoloDecideWhichTracksAreHeard)
 {
     TempFolder folder;
     const auto a = noise (4096, 2), b = noise (4096, 3);
-    const juce::Array<juce::File> stems { writeStem (folder, "01 a.wav", a), writeStem (folder, "02 b.wav", b) };
+    const juce::Array<juce::File> stems{ writeStem (folder, "01 a.wav", a), writeStem (folder, "02 b.wav", b) };
 
     struct Case
     {
         bool muteA, soloA, muteB, soloB;
         float expectA, expectB;
     };
-    for (const auto c : { Case { false, false, true, false, 1, 0 }, Case { false, true, false, false, 1, 0 },
-                          Case { true, true, false, false, 0, 0 }, Case { false, true, false, true, 1, 1 },
-                          Case { false, false, false, false, 1, 1 } })
+    for (const auto c :
+         { Case{ false, false, true, false, 1, 0 }, Case{ false, true, false, false, 1, 0 }, Case{ true, true, false, false, 0, 0 },
+           Case{ false, true, false, true, 1, 1 }, Case{ false, false, false, false, 1, 1 } })
     {
         StudioPlayer player;
         player.load (stems, 5000);
@@ -120,7 +120,8 @@ TEST (StudioPlayer, MuteAndSoloDecideWhichTracksAreHeard)
         float worst = 0.0f;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 4096; ++i)
-                worst = std::max (worst, std::abs (out.getSample (ch, i) - (c.expectA * a.getSample (ch, i) + c.expectB * b.getSample (ch, i))));
+                worst = std::max (worst,
+                                  std::abs (out.getSample (ch, i) - (c.expectA * a.getSample (ch, i) + c.expectB * b.getSample (ch, i))));
         EXPECT_LT (worst, 1e-6f) << c.muteA << c.soloA << c.muteB << c.soloB;
     }
 }
@@ -163,8 +164,8 @@ TEST (StudioPlayer, BounceEqualsTheLiveRenderAndMutingRemovesATrack)
 {
     TempFolder folder;
     const int length = 3 * 48000;
-    const juce::Array<juce::File> stems { writeStem (folder, "01 keys.wav", noise (length, 4)),
-                                          writeStem (folder, "02 bass.wav", sv::test::sine (80.0, rate, length)) };
+    const juce::Array<juce::File> stems{ writeStem (folder, "01 keys.wav", noise (length, 4)),
+                                         writeStem (folder, "02 bass.wav", sv::test::sine (80.0, rate, length)) };
 
     StudioPlayer live;
     setUpBusyMix (live);
@@ -192,7 +193,7 @@ TEST (StudioPlayer, BounceRangesAndEmptyResults)
 {
     TempFolder folder;
     const auto stem = noise (48000, 5);
-    const juce::Array<juce::File> stems { writeStem (folder, "01 a.wav", stem) };
+    const juce::Array<juce::File> stems{ writeStem (folder, "01 a.wav", stem) };
     const std::array<StudioPlayer::Mix, StudioPlayer::numSlots> dry;
 
     const auto part = StudioPlayer::bounce (stems, dry, 120.0, nullptr, 24000, 4800);
@@ -316,8 +317,8 @@ TEST (StudioPlayer, EchoRepeatsEveryThreeQuartersOfABeatAcrossSides)
     for (int block = 0; block < 6 * 48000 / 1024 + 4; ++block)
     {
         after.clear();
-        player.render (after.getWritePointer (0), after.getWritePointer (1), 1024, 1024.0 * block, 1.0, rate, nullptr,
-                       nullptr, nullptr, nullptr, 120.0);
+        player.render (after.getWritePointer (0), after.getWritePointer (1), 1024, 1024.0 * block, 1.0, rate, nullptr, nullptr, nullptr,
+                       nullptr, 120.0);
         if (block == 0)
             EXPECT_GT (sv::test::peak (after), 0.0f) << "the echo keeps sounding after the send stopped";
         player.mixes[0].mute = true;
@@ -328,8 +329,8 @@ TEST (StudioPlayer, EchoRepeatsEveryThreeQuartersOfABeatAcrossSides)
 TEST (StudioPlayer, PumpDucksAfterEachKickExceptForDrums)
 {
     TempFolder folder;
-    const juce::Array<juce::File> stems { writeStem (folder, "01 pad.wav", constant (48000, 0.5f)),
-                                          writeStem (folder, "02 drums.wav", constant (48000, 0.25f)) };
+    const juce::Array<juce::File> stems{ writeStem (folder, "01 pad.wav", constant (48000, 0.5f)),
+                                         writeStem (folder, "02 drums.wav", constant (48000, 0.25f)) };
     StudioPlayer player;
     StudioPlayer::SongState state;
     for (int beat = 0; beat < 4; ++beat)
@@ -343,9 +344,9 @@ TEST (StudioPlayer, PumpDucksAfterEachKickExceptForDrums)
     player.load (stems, 5000);
     player.prepare (1024, rate);
     const auto out = renderLive (player, 48000);
-    const int kick = 24000; // beat 1 at 120 BPM
-    EXPECT_NEAR (out.getSample (0, kick + 192), 0.5f * 0.15f, 0.002f);     // 4 ms after the kick
-    EXPECT_NEAR (out.getSample (0, kick + 12000 + 10), 0.5f, 1e-4f);        // half a beat later
+    const int kick = 24000;                                            // beat 1 at 120 BPM
+    EXPECT_NEAR (out.getSample (0, kick + 192), 0.5f * 0.15f, 0.002f); // 4 ms after the kick
+    EXPECT_NEAR (out.getSample (0, kick + 12000 + 10), 0.5f, 1e-4f);   // half a beat later
     EXPECT_LT (out.getSample (0, kick + 6000), 0.5f);
     for (int i = 0; i < 48000; i += 101)
         EXPECT_NEAR (out.getSample (1, i), 0.25f, 1e-6f);
@@ -455,8 +456,8 @@ namespace
 TEST (StudioPlayer, LiveLoopReplacesItsTrackAndTheTapCopiesIt)
 {
     TempFolder folder;
-    const juce::Array<juce::File> stems { writeStem (folder, "01 a.wav", constant (4096, 0.25f)),
-                                          writeStem (folder, "02 b.wav", constant (4096, 0.5f)) };
+    const juce::Array<juce::File> stems{ writeStem (folder, "01 a.wav", constant (4096, 0.25f)),
+                                         writeStem (folder, "02 b.wav", constant (4096, 0.5f)) };
     StudioPlayer player;
     player.load (stems, 5000);
     player.prepare (512, rate);

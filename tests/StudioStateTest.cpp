@@ -27,14 +27,14 @@ TEST (StudioState, KicksComeFromDrumNotesOrFromEnergeticSections)
     auto song = twoSectionSong();
     song.parts = { part ("keys", 0) };
     auto state = studioStateFor (song);
-    EXPECT_EQ (state.songWide.kickBeats, (std::vector<double> { 8, 9, 10, 11, 12, 13, 14, 15 }));
+    EXPECT_EQ (state.songWide.kickBeats, (std::vector<double>{ 8, 9, 10, 11, 12, 13, 14, 15 }));
     EXPECT_EQ (state.songWide.kickBpm, 100.0);
 
     auto drums = part ("drums", 5);
     drums.notes = { { 4.0, 0.25, 36, 1.0f }, { 1.0, 0.25, 38, 1.0f }, { 0.0, 0.25, 36, 1.0f } };
     song.parts.push_back (drums);
     state = studioStateFor (song);
-    EXPECT_EQ (state.songWide.kickBeats, (std::vector<double> { 0.0, 4.0 }));
+    EXPECT_EQ (state.songWide.kickBeats, (std::vector<double>{ 0.0, 4.0 }));
     EXPECT_EQ (state.tracks[1].mixClass, 4);
 }
 
@@ -46,18 +46,22 @@ TEST (StudioState, QuietSectionsThinAllButTheirFirstLayer)
         p.notes = { { 0.0, 4.0, 60, 1.0f }, { 8.0, 4.0, 60, 1.0f } };
         return p;
     };
-    song.parts = { withNotes (part ("perc loop", 6)), withNotes (part ("chords", 0)), withNotes (part ("melody", 1)),
-                   withNotes (part ("lead vocal", 1)), part ("pad", 3), withNotes (part ("bass", 4)) };
+    song.parts = { withNotes (part ("perc loop", 6)),
+                   withNotes (part ("chords", 0)),
+                   withNotes (part ("melody", 1)),
+                   withNotes (part ("lead vocal", 1)),
+                   part ("pad", 3),
+                   withNotes (part ("bass", 4)) };
     const auto state = studioStateFor (song);
     const auto& masks = state.songWide.barMasks;
     ASSERT_EQ (masks.size(), 6u);
     using Mask = std::vector<std::uint8_t>;
-    EXPECT_EQ (masks[0], (Mask { 1, 1, 0, 0 })) << "perc layers are thinned";
-    EXPECT_EQ (masks[1], (Mask { 0, 0, 0, 0 })) << "the first layer stays";
-    EXPECT_EQ (masks[2], (Mask { 1, 1, 0, 0 }));
-    EXPECT_EQ (masks[3], (Mask { 0, 0, 0, 0 })) << "vocals are never thinned";
-    EXPECT_EQ (masks[4], (Mask { 0, 0, 0, 0 })) << "a track that doesn't play there";
-    EXPECT_EQ (masks[5], (Mask { 0, 0, 0, 0 })) << "bass is no layer";
+    EXPECT_EQ (masks[0], (Mask{ 1, 1, 0, 0 })) << "perc layers are thinned";
+    EXPECT_EQ (masks[1], (Mask{ 0, 0, 0, 0 })) << "the first layer stays";
+    EXPECT_EQ (masks[2], (Mask{ 1, 1, 0, 0 }));
+    EXPECT_EQ (masks[3], (Mask{ 0, 0, 0, 0 })) << "vocals are never thinned";
+    EXPECT_EQ (masks[4], (Mask{ 0, 0, 0, 0 })) << "a track that doesn't play there";
+    EXPECT_EQ (masks[5], (Mask{ 0, 0, 0, 0 })) << "bass is no layer";
     EXPECT_TRUE (state.songWide.leadVocal);
     EXPECT_TRUE (state.tracks[3].isVocal);
 }

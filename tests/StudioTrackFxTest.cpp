@@ -1,5 +1,5 @@
-#include "AudioFixtures.h"
 #include "audio/StudioTrackFx.h"
+#include "AudioFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST (StudioTrackFx, ToneKnobPlacesItsCorner)
         bool lowPass;
     };
     // At the corner a section with damping 1/0.7 is 3.1 dB down; an octave beyond it is far lower.
-    for (const auto c : { Case { -1.0f, 270.0, true }, Case { 1.0f, 1200.0, false }, Case { -0.5f, 2204.0, true } })
+    for (const auto c : { Case{ -1.0f, 270.0, true }, Case{ 1.0f, 1200.0, false }, Case{ -0.5f, 2204.0, true } })
     {
         EXPECT_NEAR (sineGainDb (c.tone, 0, 0, c.cornerHz), 20.0 * std::log10 (0.7), 0.3) << c.tone;
         const double beyond = c.lowPass ? c.cornerHz * 4.0 : c.cornerHz / 4.0;

@@ -10,8 +10,7 @@ namespace
     // Six of the buffering reader's 32,768-frame blocks ahead of the read position.
     constexpr int samplesToBuffer = 6 * 32768;
 
-    template <typename T>
-    void moveValue (std::atomic<T>& to, const std::atomic<T>& from) noexcept
+    template <typename T> void moveValue (std::atomic<T>& to, const std::atomic<T>& from) noexcept
     {
         to.store (from.load());
     }
@@ -192,7 +191,7 @@ void StudioPlayer::insertTrackMix (int track) noexcept
 void StudioPlayer::publishSongState (SongState state)
 {
     auto& kicks = state.kickBeats;
-    kicks.erase (std::remove_if (kicks.begin(), kicks.end(), [] (double b) { return ! std::isfinite (b); }), kicks.end());
+    kicks.erase (std::remove_if (kicks.begin(), kicks.end(), [] (double b) { return !std::isfinite (b); }), kicks.end());
     std::sort (kicks.begin(), kicks.end());
     {
         const juce::SpinLock::ScopedLockType hold (lock);

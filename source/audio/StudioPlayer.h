@@ -33,23 +33,23 @@ public:
     /** One track's mix settings. The message thread stores, the audio thread loads, no lock. */
     struct Mix
     {
-        std::atomic<float> gain { 0.0f }; // dB; -100 or below is silence
-        std::atomic<float> pan { 0.0f };
-        std::atomic<float> tone { 0.0f };
-        std::atomic<bool> mute { false };
-        std::atomic<bool> solo { false };
-        std::atomic<bool> fromLibrary { false };
-        std::atomic<int> mixClass { 0 }; // 4 drums, 3 bass, 1 and 2 instrument layers, 0 other
-        std::atomic<float> space { 0.0f };
-        std::atomic<float> echo { 0.0f };
-        std::atomic<float> warmth { 0.0f };
-        std::atomic<float> nostalgia { 0.0f };
-        std::atomic<float> chorus { 0.0f };
-        std::atomic<bool> printFx { false };
-        std::atomic<bool> dragDry { false };
-        std::atomic<bool> fxBypass { false };
-        std::atomic<bool> isVocal { false };
-        std::atomic<bool> chainOn { false };
+        std::atomic<float> gain{ 0.0f }; // dB; -100 or below is silence
+        std::atomic<float> pan{ 0.0f };
+        std::atomic<float> tone{ 0.0f };
+        std::atomic<bool> mute{ false };
+        std::atomic<bool> solo{ false };
+        std::atomic<bool> fromLibrary{ false };
+        std::atomic<int> mixClass{ 0 }; // 4 drums, 3 bass, 1 and 2 instrument layers, 0 other
+        std::atomic<float> space{ 0.0f };
+        std::atomic<float> echo{ 0.0f };
+        std::atomic<float> warmth{ 0.0f };
+        std::atomic<float> nostalgia{ 0.0f };
+        std::atomic<float> chorus{ 0.0f };
+        std::atomic<bool> printFx{ false };
+        std::atomic<bool> dragDry{ false };
+        std::atomic<bool> fxBypass{ false };
+        std::atomic<bool> isVocal{ false };
+        std::atomic<bool> chainOn{ false };
 
         /** Every field but isVocal and chainOn (which the owner publishes from the song). Any thread. */
         void moveFrom (const Mix& other) noexcept;
@@ -99,20 +99,20 @@ public:
     /** Mixes one block into left/right (added, never cleared). position is in stem frames, ratio in
         stem frames per output sample. When fxLeft is given, library tracks go to fxLeft/fxRight and
         their sends to fxSendLeft/fxSendRight. Never waits or allocates. Audio thread. */
-    void render (float* left, float* right, int numSamples, double position, double ratio, double sampleRate,
-                 float* fxLeft, float* fxRight, float* fxSendLeft, float* fxSendRight, double tempoBpm) noexcept;
+    void render (float* left, float* right, int numSamples, double position, double ratio, double sampleRate, float* fxLeft, float* fxRight,
+                 float* fxSendLeft, float* fxSendRight, double tempoBpm) noexcept;
 
     /** Renders the stems mixed with mixes at 48 kHz, from stem frame start for count frames (negative:
         the whole song plus 3 s of tail). live, when given, lends its song-wide state. Empty when there
         is nothing to render. Any thread but the audio thread. */
-    static juce::AudioBuffer<float> bounce (const juce::Array<juce::File>& stems, const std::array<Mix, numSlots>& mixes,
-                                            double tempoBpm, const StudioPlayer* live, std::int64_t start, std::int64_t count);
+    static juce::AudioBuffer<float> bounce (const juce::Array<juce::File>& stems, const std::array<Mix, numSlots>& mixes, double tempoBpm,
+                                            const StudioPlayer* live, std::int64_t start, std::int64_t count);
 
     /** Renders one stem alone with mix and with live's chain and bar mask of track, and writes it as a
         24-bit 48 kHz WAV (the stem plus its audible effect tail, at most 6 s) through a temporary file.
         False when the stem can't be read or the file can't be written. Any thread but the audio thread. */
-    static bool printTrack (const juce::File& stem, const Mix& mix, double tempoBpm, const juce::File& out,
-                            const StudioPlayer* live, int track);
+    static bool printTrack (const juce::File& stem, const Mix& mix, double tempoBpm, const juce::File& out, const StudioPlayer* live,
+                            int track);
 
     /** Copies source's song-wide state: kicks, pump, feel, auto-mix, bar masks, lead vocal and chain
         settings. Waits for source's locks. Any thread but the audio thread. */
@@ -138,29 +138,29 @@ public:
     // Written directly by their owners (the processor, the studio view, the effects rack...).
     std::array<std::atomic<float>, 5> classGain;
     std::array<Mix, numSlots> mixes;
-    std::atomic<int> liveTrack { -1 };
-    const float* liveLeft = nullptr;  // set around each block by the owner on the audio thread
+    std::atomic<int> liveTrack{ -1 };
+    const float* liveLeft = nullptr; // set around each block by the owner on the audio thread
     const float* liveRight = nullptr;
     std::array<std::atomic<float>, numSlots> peakLeft, peakRight;
-    std::atomic<float> meterScale { 1.0f };
-    std::atomic<float> pump { 0.0f };
-    std::atomic<float> feelBright { 0.0f };
-    std::atomic<float> feelSparse { 0.0f };
-    std::atomic<float> feelPunch { 0.0f };
-    std::atomic<bool> autoMix { true };
-    std::atomic<int> tapTrack { -1 };
-    std::array<float, tapSize> tapLeft {}, tapRight {};
-    std::atomic<int> tapWrite { 0 };
-    std::atomic<int> underruns { 0 }; // blocks in which some stem frames were not buffered in time (played as silence)
-    int sourceSlot = -1; // print players only: the live track whose chain and mask slot 0 takes
+    std::atomic<float> meterScale{ 1.0f };
+    std::atomic<float> pump{ 0.0f };
+    std::atomic<float> feelBright{ 0.0f };
+    std::atomic<float> feelSparse{ 0.0f };
+    std::atomic<float> feelPunch{ 0.0f };
+    std::atomic<bool> autoMix{ true };
+    std::atomic<int> tapTrack{ -1 };
+    std::array<float, tapSize> tapLeft{}, tapRight{};
+    std::atomic<int> tapWrite{ 0 };
+    std::atomic<int> underruns{ 0 }; // blocks in which some stem frames were not buffered in time (played as silence)
+    int sourceSlot = -1;             // print players only: the live track whose chain and mask slot 0 takes
 
     /** The chain processors, for their meters. */
     const sv::song::vocal::Processor& chainProcessor (int track) const { return chains[(size_t) track]; }
 
 private:
     void prepareEffects();
-    void renderTrack (int i, int numSamples, double position, double ratio, float* destLeft, float* destRight,
-                      float* sendLeft, float* sendRight, bool routed, bool anySoloNow, const juce::BufferingAudioReader* reader);
+    void renderTrack (int i, int numSamples, double position, double ratio, float* destLeft, float* destRight, float* sendLeft,
+                      float* sendRight, bool routed, bool anySoloNow, const juce::BufferingAudioReader* reader);
     void runBuses (float* left, float* right, int numSamples, double tempoBpm) noexcept;
     void fillKickEnvelopes (int numSamples, double position, double ratio) noexcept;
 
@@ -189,7 +189,7 @@ private:
     double lastSampleRate = 0.0; // the rate prepare sized everything for; 0 before the first prepare
     int tailSamples = 0;
 
-    juce::TimeSliceThread thread { "Brakkensol studio" };
+    juce::TimeSliceThread thread{ "Brakkensol studio" };
     // The framework's buffering reader copies under a short lock of its own that the read-ahead
     // thread takes only to swap in a finished block (a few pointer moves, never during a disk read),
     // so the audio thread can at worst wait for that swap. Frames not yet buffered read as silence.

@@ -25,7 +25,7 @@ namespace
     void raiseMaximum (std::atomic<float>& meter, float value) noexcept
     {
         float current = meter.load();
-        while (value > current && ! meter.compare_exchange_weak (current, value))
+        while (value > current && !meter.compare_exchange_weak (current, value))
         {
         }
     }
@@ -71,15 +71,15 @@ void StudioPlayer::fillKickEnvelopes (int numSamples, double position, double ra
     }
 }
 
-void StudioPlayer::render (float* left, float* right, int numSamples, double position, double ratio, double sampleRate,
-                           float* fxLeft, float* fxRight, float* fxSendLeft, float* fxSendRight, double tempoBpm) noexcept
+void StudioPlayer::render (float* left, float* right, int numSamples, double position, double ratio, double sampleRate, float* fxLeft,
+                           float* fxRight, float* fxSendLeft, float* fxSendRight, double tempoBpm) noexcept
 {
     const juce::SpinLock::ScopedTryLockType hold (lock);
-    if (! hold.isLocked())
+    if (!hold.isLocked())
         return;
 
-    if (left == nullptr || right == nullptr || numSamples <= 0 || ! std::isfinite (position) || position < 0.0
-        || ! std::isfinite (ratio) || ratio < 0.0 || readers.empty())
+    if (left == nullptr || right == nullptr || numSamples <= 0 || !std::isfinite (position) || position < 0.0 || !std::isfinite (ratio) ||
+        ratio < 0.0 || readers.empty())
         return;
     // Everything is sized in prepare for its rate; another rate plays nothing until the next prepare.
     if (lastSampleRate <= 0.0 || sampleRate != lastSampleRate)
@@ -117,7 +117,7 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
     const float sparse = feelSparse.load();
     const float punch = feelPunch.load();
     const bool autoMixOn = autoMix.load();
-    const bool haveKicks = ! kickBeats.empty();
+    const bool haveKicks = !kickBeats.empty();
     if (haveKicks)
         fillKickEnvelopes (numSamples, position, ratio);
 
@@ -133,19 +133,19 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
         auto& mix = mixes[slot];
         const bool usesLive = i == live && liveLeft != nullptr && liveRight != nullptr;
         auto* reader = readers[slot].get();
-        if (i == live && ! usesLive)
+        if (i == live && !usesLive)
             continue;
-        if (! usesLive && reader == nullptr)
+        if (!usesLive && reader == nullptr)
             continue;
-        if (mix.mute.load() || (anySolo && ! mix.solo.load()))
+        if (mix.mute.load() || (anySolo && !mix.solo.load()))
             continue;
 
-        if (! usesLive)
+        if (!usesLive)
         {
             if (reader->lengthInSamples <= (juce::int64) p0)
                 continue;
             work.clear (0, framesToRead);
-            if (! reader->read (&work, 0, framesToRead, (juce::int64) p0, true, true))
+            if (!reader->read (&work, 0, framesToRead, (juce::int64) p0, true, true))
                 missedFrames = true;
         }
 
@@ -175,10 +175,10 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
         // Feel filters.
         auto& tf = feel[slot];
         const bool layer = mixClass == 1 || mixClass == 2;
-        const bool lowCutWanted = autoMixOn && layer && ! isVocal;
+        const bool lowCutWanted = autoMixOn && layer && !isVocal;
         const bool dipWanted = lowCutWanted && leadVocal;
-        if (std::abs (bright - tf.lastBright) > 0.002f || autoMixOn != tf.lastAutoMix || dipWanted != tf.lastDip
-            || lowCutWanted != tf.lowCutOn || sampleRate != tf.sampleRate)
+        if (std::abs (bright - tf.lastBright) > 0.002f || autoMixOn != tf.lastAutoMix || dipWanted != tf.lastDip ||
+            lowCutWanted != tf.lowCutOn || sampleRate != tf.sampleRate)
         {
             tf.lastBright = bright;
             tf.lastAutoMix = autoMixOn;
@@ -204,7 +204,7 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
         const float punchFactor = mixClass >= 4 ? 1.0f + 0.45f * punch : (mixClass == 3 ? 1.0f + 0.22f * punch : 1.0f - 0.12f * punch);
 
         float sparseTarget = 1.0f;
-        if (sparse > 0.001f && slot < barMasks.size() && ! barMasks[slot].empty())
+        if (sparse > 0.001f && slot < barMasks.size() && !barMasks[slot].empty())
         {
             const auto& mask = barMasks[slot];
             const auto bar = (long long) (barMaskBpm * (position / stemRate) / 240.0);
@@ -216,7 +216,7 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
         const bool pumped = mixClass <= 3 && pumpDepth > 0.001f && haveKicks;
         const bool bassDuck = autoMixOn && mixClass == 3 && haveKicks;
         const auto& params = liveParams[slot];
-        const bool chainRuns = ! bypass && params.on;
+        const bool chainRuns = !bypass && params.on;
 
         // The track's signal, through its colour stage, into the chain scratch.
         float* cl = chainLeft.data();

@@ -60,8 +60,8 @@ void StudioPlayer::copyPump (const StudioPlayer& source)
     }
     if (sourceSlot >= 0)
     {
-        const auto first = sourceSlot < numSlots ? params[(size_t) sourceSlot] : sv::song::vocal::Params {};
-        params.fill (sv::song::vocal::Params {});
+        const auto first = sourceSlot < numSlots ? params[(size_t) sourceSlot] : sv::song::vocal::Params{};
+        params.fill (sv::song::vocal::Params{});
         params[0] = first;
     }
     setAllChainParams (params);
@@ -78,7 +78,7 @@ void StudioPlayer::copyPump (const StudioPlayer& source)
         const juce::SpinLock::ScopedLockType hold (source.lock);
         if (sourceSlot >= 0)
             masks.push_back ((size_t) sourceSlot < source.barMasks.size() ? source.barMasks[(size_t) sourceSlot]
-                                                                         : std::vector<std::uint8_t> {});
+                                                                          : std::vector<std::uint8_t>{});
         else
             masks = source.barMasks;
         maskBpm = source.barMaskBpm;
@@ -119,19 +119,19 @@ juce::AudioBuffer<float> StudioPlayer::bounce (const juce::Array<juce::File>& st
     for (std::int64_t offset = 0; offset < total; offset += offlineBlock)
     {
         const auto n = (int) std::min<std::int64_t> (offlineBlock, total - offset);
-        player.render (result.getWritePointer (0, (int) offset), result.getWritePointer (1, (int) offset), n,
-                       (double) (start + offset), 1.0, stemRate, nullptr, nullptr, nullptr, nullptr, tempoBpm);
+        player.render (result.getWritePointer (0, (int) offset), result.getWritePointer (1, (int) offset), n, (double) (start + offset),
+                       1.0, stemRate, nullptr, nullptr, nullptr, nullptr, tempoBpm);
     }
     return result;
 }
 
-bool StudioPlayer::printTrack (const juce::File& stem, const Mix& mix, double tempoBpm, const juce::File& out,
-                               const StudioPlayer* live, int track)
+bool StudioPlayer::printTrack (const juce::File& stem, const Mix& mix, double tempoBpm, const juce::File& out, const StudioPlayer* live,
+                               int track)
 {
     juce::ScopedNoDenormals noDenormals;
 
     StudioPlayer player;
-    player.load (juce::Array<juce::File> { stem }, offlineTimeoutMs);
+    player.load (juce::Array<juce::File>{ stem }, offlineTimeoutMs);
     player.sourceSlot = track;
     if (live != nullptr)
         player.copyPump (*live);
@@ -161,8 +161,8 @@ bool StudioPlayer::printTrack (const juce::File& stem, const Mix& mix, double te
     for (std::int64_t offset = 0; offset < total; offset += offlineBlock)
     {
         const auto n = (int) std::min<std::int64_t> (offlineBlock, total - offset);
-        player.render (rendered.getWritePointer (0, (int) offset), rendered.getWritePointer (1, (int) offset), n,
-                       (double) offset, 1.0, stemRate, nullptr, nullptr, nullptr, nullptr, tempoBpm);
+        player.render (rendered.getWritePointer (0, (int) offset), rendered.getWritePointer (1, (int) offset), n, (double) offset, 1.0,
+                       stemRate, nullptr, nullptr, nullptr, nullptr, tempoBpm);
         // The tail is cut after its last sample above -80 dB, so a dry stem prints at its own length.
         for (int j = n; --j >= 0;)
         {
@@ -182,7 +182,7 @@ bool StudioPlayer::printTrack (const juce::File& stem, const Mix& mix, double te
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
             wav.createWriterFor (new juce::MemoryOutputStream (data, false), stemRate, 2, 24, {}, 0));
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (rendered, 0, frames))
+        if (writer == nullptr || !writer->writeFromAudioSampleBuffer (rendered, 0, frames))
             return false;
     }
     return sv::replaceFileAtomically (out, data.getData(), data.getSize());

@@ -112,10 +112,10 @@ private:
     bool colourOn = false;
     float warmth = 0.0f, nostalgia = 0.0f, chorus = 0.0f;
     float drive = 1.0f, invDrive = 1.0f, wobbleDepth = 0.0f, width = 1.0f, chorusDry = 1.0f, chorusWet = 0.0f;
-    float wowBase = 96.0f, chorusBase = 576.0f, chorusSwing = 192.0f; // delays in samples
+    float wowBase = 96.0f, chorusBase = 576.0f, chorusSwing = 192.0f;         // delays in samples
     float wowIncrement = 0.0f, chorusIncrement = 0.0f, rightIncrement = 0.0f; // radians per sample
 
-    double wowStep() const noexcept { return 3.14159265358979323846 / rate; }               // 0.5 Hz
+    double wowStep() const noexcept { return 3.14159265358979323846 / rate; }                // 0.5 Hz
     double chorusStep() const noexcept { return 2.0 * 3.14159265358979323846 * 0.7 / rate; } // 0.7 Hz
 };
 } // namespace sv::studio

@@ -55,19 +55,24 @@ int studioMixClass (const Part& part)
     const auto name = juce::String (part.name).toLowerCase();
     switch (part.kind)
     {
-        case 5: return 4;
-        case 4: return 3;
+        case 5:
+            return 4;
+        case 4:
+            return 3;
         case 0:
-        case 3: return 1;
+        case 3:
+            return 1;
         case 1:
-        case 2: return 2;
+        case 2:
+            return 2;
         case 6:
             if (name.contains ("drum") || name.contains ("perc") || name.contains ("beat"))
                 return 4;
             if (name.contains ("bass"))
                 return 3;
             return 2;
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -84,11 +89,11 @@ StudioState studioStateFor (const Song& song)
         track.isVocal = isVocalTrackName (name);
         track.mixClass = studioMixClass (part);
         const auto source = part.source.toLowerCase();
-        track.fromLibrary = source.startsWith ("splice") || source.startsWith ("wavs") || source.startsWith ("folder")
-                            || source.startsWith ("library");
+        track.fromLibrary =
+            source.startsWith ("splice") || source.startsWith ("wavs") || source.startsWith ("folder") || source.startsWith ("library");
         track.chainOn = part.vocal.on;
         track.chain = vocal::paramsFrom (part.vocal);
-        leadVocal = leadVocal || (track.isVocal && ! name.toLowerCase().contains ("choir"));
+        leadVocal = leadVocal || (track.isVocal && !name.toLowerCase().contains ("choir"));
     }
 
     auto& wide = state.songWide;
@@ -118,9 +123,9 @@ StudioState studioStateFor (const Song& song)
             const auto& part = song.parts[(size_t) i];
             const auto& track = state.tracks[(size_t) i];
             const bool perc = namedPerc (part);
-            if (track.isVocal || ! (track.mixClass == 1 || track.mixClass == 2 || perc) || ! playsIn (part, section))
+            if (track.isVocal || !(track.mixClass == 1 || track.mixClass == 2 || perc) || !playsIn (part, section))
                 continue;
-            if (! perc && ! keptOne)
+            if (!perc && !keptOne)
             {
                 keptOne = true; // the section keeps its first layer
                 continue;

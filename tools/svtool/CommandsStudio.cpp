@@ -14,7 +14,7 @@ namespace
 
     sv::song::Song readSongArg (const Args& args)
     {
-        if (! args.has ("song"))
+        if (!args.has ("song"))
             throw UsageError ("--song FILE is required");
         sv::song::Song song;
         const auto result = sv::song::file::loadSong (fileArg (args.option ("song")), song);
@@ -36,7 +36,7 @@ namespace
             const auto songArg = fileArg (args.option ("song"));
             folder = (songArg.isDirectory() ? songArg : songArg.getParentDirectory()).getChildFile ("stems");
         }
-        if (! folder.isDirectory())
+        if (!folder.isDirectory())
             throw Failure (("no stems folder: " + folder.getFullPathName()).toStdString());
         return folder;
     }
@@ -67,7 +67,7 @@ namespace
     float readFloat (const juce::var& row, const char* key, float fallback, float low, float high)
     {
         const auto v = row.getProperty (key, {});
-        if (! (v.isDouble() || v.isInt() || v.isInt64()))
+        if (!(v.isDouble() || v.isInt() || v.isInt64()))
             return fallback;
         const auto x = (double) v;
         return std::isfinite (x) ? (float) juce::jlimit ((double) low, (double) high, x) : fallback;
@@ -96,8 +96,9 @@ namespace
             player.feelPunch = readFloat (value, "feelPunch", 0.0f, -1.0f, 1.0f);
             player.autoMix = readBool (value, "autoMix", true);
         }
-        if (! rows.isArray())
-            throw Failure (("a mix file holds an array of track mixes (or an object with \"studioMix\"): " + file.getFullPathName()).toStdString());
+        if (!rows.isArray())
+            throw Failure (
+                ("a mix file holds an array of track mixes (or an object with \"studioMix\"): " + file.getFullPathName()).toStdString());
         for (int i = 0; i < std::min (rows.size(), sv::StudioPlayer::numSlots); ++i)
         {
             const auto& row = rows[i];
@@ -138,13 +139,13 @@ namespace
     {
         const auto out = fileArg (args.at (0));
         const auto seconds = args.number ("seconds", -1.0);
-        if (! (seconds > 0.0) || seconds > 3600.0)
+        if (!(seconds > 0.0) || seconds > 3600.0)
             throw UsageError ("--seconds N (above 0, at most 3600) is required");
         const auto block = (int) args.number ("block", 1024.0);
         if (block < 1 || block > 8192)
             throw UsageError ("--block must be 1 to 8192");
         const auto startSeconds = args.number ("start", 0.0);
-        if (! (startSeconds >= 0.0))
+        if (!(startSeconds >= 0.0))
             throw UsageError ("--start must be 0 or more seconds");
 
         const auto song = readSongArg (args);
@@ -165,8 +166,8 @@ namespace
         for (int offset = 0; offset < total; offset += block)
         {
             const int n = std::min (block, total - offset);
-            player.render (mix.getWritePointer (0, offset), mix.getWritePointer (1, offset), n, start + offset, 1.0, stemRate,
-                           nullptr, nullptr, nullptr, nullptr, song.bpm);
+            player.render (mix.getWritePointer (0, offset), mix.getWritePointer (1, offset), n, start + offset, 1.0, stemRate, nullptr,
+                           nullptr, nullptr, nullptr, song.bpm);
         }
         writeWav (out, mix, stemRate);
 
@@ -184,7 +185,7 @@ namespace
     juce::var print (const Args& args)
     {
         const auto out = fileArg (args.at (0));
-        if (! args.has ("track"))
+        if (!args.has ("track"))
             throw UsageError ("--track N (counting from 0) is required");
         const auto track = (int) args.number ("track", -1.0);
         const auto song = readSongArg (args);
@@ -192,12 +193,13 @@ namespace
             throw Failure (("the song has no track " + juce::String (track)).toStdString());
         const auto stems = stemFiles (stemsFolder (args), track + 1);
         const auto stem = stems[track];
-        if (! stem.existsAsFile())
-            throw Failure (("no stem for track " + juce::String (track) + " in " + stem.getParentDirectory().getFullPathName()).toStdString());
+        if (!stem.existsAsFile())
+            throw Failure (
+                ("no stem for track " + juce::String (track) + " in " + stem.getParentDirectory().getFullPathName()).toStdString());
 
         sv::StudioPlayer live;
         setUpPlayer (live, song, args);
-        if (! sv::StudioPlayer::printTrack (stem, live.mixes[(size_t) track], song.bpm, out, &live, track))
+        if (!sv::StudioPlayer::printTrack (stem, live.mixes[(size_t) track], song.bpm, out, &live, track))
             throw Failure (("could not print " + stem.getFileName() + " to " + out.getFullPathName()).toStdString());
 
         const auto printed = readAudio (out);
