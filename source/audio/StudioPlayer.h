@@ -154,7 +154,7 @@ public:
     std::atomic<int> underruns{ 0 }; // blocks in which some stem frames were not buffered in time (played as silence)
     int sourceSlot = -1;             // print players only: the live track whose chain and mask slot 0 takes
 
-    /** The chain processors, for their meters. */
+    /** A track's chain processor, for its meters (atomics). Any thread. */
     const sv::song::vocal::Processor& chainProcessor (int track) const { return chains[(size_t) track]; }
 
 private:
