@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <numeric>
 
 using namespace sv::song;
@@ -100,6 +101,9 @@ TEST (KeyDetect, UnusableInputLeavesOutputsAlone)
         { "silence", silence.data(), (int) silence.size(), 44100.0 },
         { "zero rate", tone.data(), (int) tone.size(), 0.0 },
         { "negative rate", tone.data(), (int) tone.size(), -44100.0 },
+        { "infinite rate", tone.data(), (int) tone.size(), std::numeric_limits<double>::infinity() },
+        { "rate not a number", tone.data(), (int) tone.size(), std::numeric_limits<double>::quiet_NaN() },
+        { "absurd rate", tone.data(), (int) tone.size(), 1.0e300 },
         { "negative count", tone.data(), -5, 44100.0 },
         { "null samples", nullptr, 100000, 44100.0 },
         { "empty", nullptr, 0, 44100.0 },

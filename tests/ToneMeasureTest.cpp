@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 
 using namespace sv::song;
@@ -33,6 +34,9 @@ TEST (MeasureTone, NeedsTwoFramesAndAPositiveRate)
     EXPECT_TRUE (measureTone (x.data(), 8192, 44100.0).valid);
     EXPECT_EQ (measureTone (x.data(), (int) x.size(), 0.0), Tone {});
     EXPECT_EQ (measureTone (x.data(), (int) x.size(), -1.0), Tone {});
+    EXPECT_EQ (measureTone (x.data(), (int) x.size(), std::numeric_limits<double>::infinity()), Tone {});
+    EXPECT_EQ (measureTone (x.data(), (int) x.size(), std::numeric_limits<double>::quiet_NaN()), Tone {});
+    EXPECT_FALSE (measureFeel (x.data(), (int) x.size(), 1.0e300).valid);
     EXPECT_EQ (measureTone (nullptr, 100000, 44100.0), Tone {});
 }
 

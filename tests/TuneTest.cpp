@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <thread>
 
 using namespace sv::song::tune;
 
@@ -244,6 +245,12 @@ TEST (TuneApply, EmptyAndLowRateInputs)
     EXPECT_EQ (none.getNumChannels(), 2);
     EXPECT_EQ (none.getNumSamples(), 100);
 
+    // Under 50 ms nothing can be tracked: the take passes through the shifter unshifted.
+    double shortDeviation = -1.0;
+    const auto shortTake = apply (fixtures::buffer (fixtures::steady (60.3, 0.04, 44100.0)), 44100.0, {}, &shortDeviation);
+    EXPECT_EQ (shortTake.getNumSamples(), 1764);
+    EXPECT_EQ (shortDeviation, 0.0);
+
     const auto tone = fixtures::steady (60.3, 0.5, 800.0);
     double deviation = -1.0;
     const auto low = apply (fixtures::buffer (tone), 800.0, {}, &deviation);
@@ -325,4 +332,19 @@ TEST (TuneApply, ACurveStepLandsWhereItIsWritten)
         const double got = crossing (track (channel (out, 0), rate, hop));
         EXPECT_NEAR (got, want, 2.0) << rate; // within two 5 ms frames
     }
+}
+
+TEST (TuneApply, RunsOnSeveralThreadsAtOnceWithTheSameResult)
+{
+    const double rate = 44100.0;
+    const auto take = fixtures::buffer (fixtures::vibrato (62.3, 0.4, 5.0, 1.0, rate));
+    const auto expected = apply (take, rate, naturalSettings (2, 0));
+    std::vector<juce::AudioBuffer<float>> results (4);
+    std::vector<std::thread> threads;
+    for (auto& r : results)
+        threads.emplace_back ([&] { r = apply (take, rate, naturalSettings (2, 0)); });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& r : results)
+        EXPECT_EQ (channel (r, 0), channel (expected, 0));
 }

@@ -283,6 +283,10 @@ void Engine::stopSchedule (MidiOut& out) noexcept
     bassNote = -1;
     effects.closeBassGate();
     heldChord.clear();
+    // Drop notes whose note-off was still waiting would hang in the host.
+    for (auto& p : pending)
+        if (p.kind == 2)
+            out.add (0, 2, p.note, 0.0f, false);
     pending.clear();
     chordHash = -1;
 }
@@ -290,6 +294,7 @@ void Engine::stopSchedule (MidiOut& out) noexcept
 void Engine::process (float* left, float* right, int numSamples, const EngineParams& rawParams, const TransportInfo& transport,
                       const HeldKeys& held, MidiOut& out) noexcept
 {
+    const juce::ScopedNoDenormals noDenormals; // decaying tails must not fall into slow denormal arithmetic
     numSamples = std::max (0, numSamples);
     const auto params = sanitised (rawParams);
     updateUserSample();

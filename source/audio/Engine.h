@@ -124,7 +124,8 @@ public:
     };
 
     /** Read-only views for tests and tools. Owner thread. */
-    const std::vector<Shot>& activeShotPool() const noexcept { return shots; }
+    const std::vector<Shot>& shotPool() const noexcept { return shots; }
+    const std::vector<CloudVoice>& padVoicePool() const noexcept { return padVoices; }
     const std::vector<int>& currentChord() const noexcept { return heldChord; }
     int currentBassNote() const noexcept { return bassNote; }
     double currentTempo() const noexcept { return tempo; }
@@ -190,9 +191,9 @@ private:
 
     // the sixteenth-note schedule (EngineSchedule.cpp)
     void scheduleSixteenth (long step, int chunkStart, const EngineParams& params, const HeldKeys& held, MidiOut& out) noexcept;
-    bool workOutHarmony (long bar, const EngineParams& params, const HeldKeys& held, uint32_t& identity, int& chordRootShown, int& chordKind) noexcept;
+    void workOutHarmony (long bar, const EngineParams& params, const HeldKeys& held, uint32_t& identity, int& chordRootClass, int& chordKind) noexcept;
     void voiceChord() noexcept;
-    void changeChord (int chunkStart, uint32_t identity, int chordRootClass, bool fromKeys, int lowestHeldClass, MidiOut& out) noexcept;
+    void changeChord (int chunkStart, uint32_t identity, int chordRootClass, MidiOut& out) noexcept;
     void playMelody (long step, int chunkStart, MidiOut& out) noexcept;
     void servePending (int chunkStart, int len, MidiOut& out) noexcept;
     void startChordNote (int note, float velocity, int time, MidiOut& out) noexcept;

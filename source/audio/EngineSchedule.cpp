@@ -76,13 +76,13 @@ void Engine::scheduleSixteenth (long step, int c, const EngineParams& params, co
     {
         uint32_t identity = 0;
         int chordRootClass = 0, chordKind = 0;
-        const bool fromKeys = workOutHarmony (bar, params, held, identity, chordRootClass, chordKind);
+        workOutHarmony (bar, params, held, identity, chordRootClass, chordKind);
         voiceChord();
         if ((int) identity != chordHash && ! nextVoicing.empty())
         {
             shownState.chordRoot.store (chordRootClass, std::memory_order_relaxed);
             shownState.chordKind.store (chordKind, std::memory_order_relaxed);
-            changeChord (c, identity, chordRootClass, fromKeys, chordRootClass, out);
+            changeChord (c, identity, chordRootClass, out);
         }
         else if (profile.pluckChords && profile.restrikeBeats > 0.0f)
         {
@@ -108,7 +108,7 @@ void Engine::scheduleSixteenth (long step, int c, const EngineParams& params, co
         playMelody (step, c, out);
 }
 
-bool Engine::workOutHarmony (long bar, const EngineParams& params, const HeldKeys& held, uint32_t& identity, int& chordRootClass,
+void Engine::workOutHarmony (long bar, const EngineParams& params, const HeldKeys& held, uint32_t& identity, int& chordRootClass,
                              int& chordKind) noexcept
 {
     const auto& w = smoothWeather;
@@ -162,9 +162,9 @@ bool Engine::workOutHarmony (long bar, const EngineParams& params, const HeldKey
                 nextMelodyPool.push_back (m);
         // Held-key identities live above the range of weather identities (16 bits).
         identity = 0x10000u + hash % 0x7FFF0000u;
-        chordRootClass = lowest % 12;
+        chordRootClass = lowest % 12; // the bass follows the lowest held key
         chordKind = -1;
-        return true;
+        return;
     }
 
     const int barsPerChord = (windT >= 0.45f && snowT <= 0.3f) ? 1 : 2;
@@ -217,7 +217,6 @@ bool Engine::workOutHarmony (long bar, const EngineParams& params, const HeldKey
     chordRootClass = (stepRoot + base) % 12;
     chordKind = sus ? 2 : (degreeNote (scale, d + 2) - base == 3 ? 1 : 0);
     identity = (uint32_t) d | ((uint32_t) numTones << 3) | ((uint32_t) (sus ? 1 : 0) << 7) | ((uint32_t) stepRoot << 8) | ((uint32_t) stepMode << 12);
-    return false;
 }
 
 void Engine::voiceChord() noexcept
@@ -275,7 +274,7 @@ void Engine::voiceChord() noexcept
     }
 }
 
-void Engine::changeChord (int c, uint32_t identity, int chordRootClass, bool fromKeys, int, MidiOut& out) noexcept
+void Engine::changeChord (int c, uint32_t identity, int chordRootClass, MidiOut& out) noexcept
 {
     const auto& profile = profileFor (currentSound);
     const auto& sound = sourceFor (currentSound);
@@ -314,7 +313,6 @@ void Engine::changeChord (int c, uint32_t identity, int chordRootClass, bool fro
 
     if (bassNote >= 0)
         out.add (c, 3, bassNote, 0.0f, false);
-    juce::ignoreUnused (fromKeys);
     bassNote = 33 + (chordRootClass + 3) % 12; // A1 to G#2
     out.add (c, 3, bassNote, 0.7f, true);
     effects.setBassNote (bassNote);

@@ -375,30 +375,43 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
         }
     }
 
+    // Grain and shot states live in locals through each loop: the buses are plain float
+    // pointers, so the compiler would otherwise reload every field on every sample.
     auto renderGrains = [&] (std::vector<Grain>& pool, float* busL, float* busR)
     {
         for (auto& g : pool)
         {
             if (! g.active)
                 continue;
-            const float windowScale = 1024.0f / (float) g.duration;
+            const float* src = g.data;
+            const int lastReadable = g.length - 1;
+            const double step = g.step;
+            const float gainL = g.gainL, gainR = g.gainR;
+            const int duration = g.duration;
+            const float windowScale = 1024.0f / (float) duration;
+            double pos = g.pos;
+            int age = g.age;
+            bool active = true;
             for (int i = 0; i < len; ++i)
             {
-                if ((int) g.pos + 1 >= g.length)
+                if ((int) pos >= lastReadable)
                 {
-                    g.active = false;
+                    active = false;
                     break;
                 }
-                const float s = interpolate (g.data, g.pos) * window[(int) ((float) g.age * windowScale)];
-                busL[i] += s * g.gainL;
-                busR[i] += s * g.gainR;
-                g.pos += g.step;
-                if (++g.age >= g.duration)
+                const float x = interpolate (src, pos) * window[(int) ((float) age * windowScale)];
+                busL[i] += x * gainL;
+                busR[i] += x * gainR;
+                pos += step;
+                if (++age >= duration)
                 {
-                    g.active = false;
+                    active = false;
                     break;
                 }
             }
+            g.pos = pos;
+            g.age = age;
+            g.active = active;
         }
     };
     renderGrains (padGrains, padL, padR);
@@ -410,25 +423,38 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
             continue;
         float* busL = s.kind == 1 ? dropL : padL;
         float* busR = s.kind == 1 ? dropR : padR;
+        const float* src = s.data;
+        const double end = s.length - 2;
+        const double step = s.step;
+        const float decay = s.decay, gainL = s.gainL, gainR = s.gainR;
+        const int attack = s.attack;
+        double pos = s.pos;
+        float env = s.env;
+        int age = s.age;
+        bool active = true;
         for (int i = 0; i < len; ++i)
         {
-            if (s.pos >= s.length - 2 || s.env < 0.0002f)
+            if (pos >= end || env < 0.0002f)
             {
-                s.active = false;
+                active = false;
                 break;
             }
-            float x = interpolate (s.data, s.pos);
-            const double remaining = s.length - s.pos;
-            if (remaining < 3000.0)
+            float x = interpolate (src, pos);
+            const double remaining = s.length - pos;
+            if (remaining < 3000.0) // fade out before the sample ends
                 x *= (float) (remaining / 3000.0);
-            if (s.age < s.attack)
-                x *= (float) s.age / (float) s.attack;
-            busL[i] += s.env * x * s.gainL;
-            busR[i] += s.env * x * s.gainR;
-            s.env *= s.decay;
-            s.pos += s.step;
-            ++s.age;
+            if (age < attack)
+                x *= (float) age / (float) attack;
+            busL[i] += env * x * gainL;
+            busR[i] += env * x * gainR;
+            env *= decay;
+            pos += step;
+            ++age;
         }
+        s.pos = pos;
+        s.env = env;
+        s.age = age;
+        s.active = active;
     }
 }
 } // namespace sv

@@ -9,17 +9,17 @@ void UserSampleSlot::publish (std::shared_ptr<const SourceSound> sound)
         retired.push_back ({ owner, audioBlocks.load (std::memory_order_acquire) });
     owner = std::move (sound);
     newest.store (owner.get(), std::memory_order_release);
-    // Collect with the lock already held.
-    const auto blocks = audioBlocks.load (std::memory_order_acquire);
-    const auto* a = inUse[0].load (std::memory_order_acquire);
-    const auto* b = inUse[1].load (std::memory_order_acquire);
-    std::erase_if (retired, [&] (const Retired& r)
-                   { return r.sound.get() != a && r.sound.get() != b && blocks >= r.retiredAtBlock + 2; });
+    collectLocked();
 }
 
 void UserSampleSlot::collectGarbage()
 {
     std::lock_guard<std::mutex> guard (ownersLock);
+    collectLocked();
+}
+
+void UserSampleSlot::collectLocked()
+{
     // Two acquisitions after the retirement mean at least one began after it, so inUse is current.
     const auto blocks = audioBlocks.load (std::memory_order_acquire);
     const auto* a = inUse[0].load (std::memory_order_acquire);

@@ -43,5 +43,7 @@ private:
         unsigned long long retiredAtBlock;
     };
     std::vector<Retired> retired;
+
+    void collectLocked();
 };
 } // namespace sv

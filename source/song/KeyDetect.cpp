@@ -2,6 +2,8 @@
 
 #include "song/Spectrum.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -152,7 +154,7 @@ namespace keyscan
 
 bool detectKey (const float* samples, int count, double sampleRate, int& key, bool& minor, KeyReading* reading)
 {
-    if (samples == nullptr || count <= 0 || ! (sampleRate > 0.0))
+    if (samples == nullptr || count <= 0 || ! usableRate (sampleRate))
         return false;
     const int step = decimationStep (sampleRate);
     const int n = count / step;
@@ -192,7 +194,7 @@ bool detectKey (const float* samples, int count, double sampleRate, int& key, bo
 
 std::vector<Chroma> barChroma (const float* samples, int count, double sampleRate, int bars)
 {
-    if (samples == nullptr || bars < 1 || count < 1 || ! (sampleRate > 0.0))
+    if (samples == nullptr || bars < 1 || count < 1 || ! usableRate (sampleRate))
         return {};
     const int step = decimationStep (sampleRate);
     const int n = count / step;

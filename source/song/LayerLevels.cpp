@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace sv::song
 {
@@ -15,6 +16,8 @@ namespace
     constexpr int bins = frameSize / 2; // 0 .. 1023
     constexpr int minFrames = 34;
     constexpr int medianSpan = 8; // 17-point medians
+    constexpr int chunkFrames = 256;
+    constexpr int block = 16;
 
     enum Layer
     {
@@ -26,23 +29,52 @@ namespace
 
     using Energies = std::array<double, numLayers>;
 
-    // The middle of 17 values, by selection on the caller's scratch.
-    float median17 (std::array<float, 17>& v)
+    // Running median of 17: out[i] = the median of in[i .. i + 16], for count outputs. The window
+    // stays sorted; each step finds the outgoing and incoming places by counting (no branches to
+    // mispredict) and moves the few values between them.
+    void slidingMedian17 (const float* in, int count, float* out)
     {
-        std::nth_element (v.begin(), v.begin() + medianSpan, v.end());
-        return v[medianSpan];
+        std::array<float, 17> w {};
+        std::copy (in, in + 17, w.begin());
+        std::sort (w.begin(), w.end());
+        out[0] = w[medianSpan];
+        for (int i = 1; i < count; ++i)
+        {
+            const float leaving = in[i - 1], entering = in[i + 16];
+            int below = 0, belowEntering = 0;
+            for (size_t j = 0; j < 17; ++j)
+            {
+                below += w[j] < leaving;
+                belowEntering += w[j] < entering;
+            }
+            const int p = std::min (below, 16); // where the leaving value sits
+            if (belowEntering > p)
+            {
+                // The entering value goes above: close the gap upwards.
+                const int q = belowEntering - 1;
+                for (int j = p; j < q; ++j)
+                    w[(size_t) j] = w[(size_t) j + 1];
+                w[(size_t) q] = entering;
+            }
+            else
+            {
+                const int q = belowEntering;
+                for (int j = p; j > q; --j)
+                    w[(size_t) j] = w[(size_t) j - 1];
+                w[(size_t) q] = entering;
+            }
+            out[i] = w[medianSpan];
+        }
     }
 
-    // Median over the neighbouring bins of one frame, the edge bins repeated beyond 1 .. 1023.
-    void medianAcrossBins (const float* mags, float* out)
+    // The median of 17 neighbours of every value of a row, the edge values repeated beyond its ends.
+    void medianFilter17 (const float* row, int count, std::vector<float>& padded, float* out)
     {
-        std::array<float, 17> scratch {};
-        for (int k = 1; k < bins; ++k)
-        {
-            for (int j = -medianSpan; j <= medianSpan; ++j)
-                scratch[(size_t) (j + medianSpan)] = mags[std::clamp (k + j, 1, bins - 1)];
-            out[k] = median17 (scratch);
-        }
+        padded.resize ((size_t) count + 2 * medianSpan);
+        std::fill (padded.begin(), padded.begin() + medianSpan, row[0]);
+        std::copy (row, row + count, padded.begin() + medianSpan);
+        std::fill (padded.end() - medianSpan, padded.end(), row[count - 1]);
+        slidingMedian17 (padded.data(), count, out);
     }
 
     // Level of one layer over the frames covering hops a to e (hops of 512, frames step 1024).
@@ -72,24 +104,8 @@ namespace
 void measureLayers (const LayerInput& in, Profile& profile)
 {
     const int frames = std::max (0, (in.count - frameSize) / frameHop);
-    if (frames < minFrames || in.mono == nullptr || ! (in.rate > 0.0))
+    if (frames < minFrames || in.mono == nullptr || ! (in.rate > 0.0) || in.sideStep < 1)
         return;
-
-    // Magnitudes of every frame, of the mix and of the side signal.
-    std::vector<float> mags ((size_t) frames * bins), sideMags (in.side != nullptr ? (size_t) frames * bins : 0);
-    {
-        Spectrum spectrum (frameOrder);
-        for (int t = 0; t < frames; ++t)
-        {
-            const float* m = spectrum.magnitudes (in.mono + (size_t) t * frameHop);
-            std::copy (m, m + bins, mags.begin() + (long) t * bins);
-            if (in.side != nullptr)
-            {
-                const float* s = spectrum.magnitudes (in.side + (size_t) t * frameHop);
-                std::copy (s, s + bins, sideMags.begin() + (long) t * bins);
-            }
-        }
-    }
 
     const double binHz = in.rate / frameSize;
     std::array<int, bins> bandOf {};
@@ -104,61 +120,112 @@ void measureLayers (const LayerInput& in, Profile& profile)
     }
     const int k160 = (int) (160.0 / binHz), k200 = (int) (200.0 / binHz), k4000 = (int) (4000.0 / binHz);
 
-    // Percussive estimate: the median across frequency, per frame.
-    std::vector<float> acrossBins ((size_t) frames * bins, 0.0f);
-    for (int t = 0; t < frames; ++t)
-        medianAcrossBins (mags.data() + (size_t) t * bins, acrossBins.data() + (size_t) t * bins);
-
+    // The frames go in chunks, each loaded with the 8 frames either side that its medians across
+    // time need, so the working set stays small however long the reference is.
+    std::optional<Spectrum> own;
+    if (in.spectrum == nullptr || in.spectrum->size() != frameSize)
+        own.emplace (frameOrder);
+    Spectrum& spectrum = own ? *own : *in.spectrum;
+    std::vector<float> rows ((size_t) (chunkFrames + 2 * medianSpan) * bins), sideRows, across ((size_t) chunkFrames * bins), padded;
+    std::vector<float> sideFrame;
+    if (in.side != nullptr)
+    {
+        sideRows.resize ((size_t) chunkFrames * bins);
+        sideFrame.resize ((size_t) frameSize);
+    }
+    std::vector<float> columns ((size_t) block * (chunkFrames + 2 * medianSpan)), harmonic ((size_t) block * chunkFrames);
     std::vector<Energies> record ((size_t) frames, Energies {});
     std::array<std::array<double, toneBands>, numLayers> bandSums {};
-    std::vector<float> column ((size_t) frames);
-    std::array<float, 17> scratch {};
-    for (int k = 1; k < bins; ++k)
+
+    for (int c0 = 0; c0 < frames; c0 += chunkFrames)
     {
-        for (int t = 0; t < frames; ++t)
-            column[(size_t) t] = mags[(size_t) t * bins + (size_t) k];
-        const int band = bandOf[(size_t) k];
-        const bool centreCheck = k > k160 && k >= k200 && k <= k4000 && in.side != nullptr;
-
-        for (int t = 0; t < frames; ++t)
+        const int c1 = std::min (frames, c0 + chunkFrames), count = c1 - c0;
+        const int first = std::max (0, c0 - medianSpan), last = std::min (frames, c1 + medianSpan);
+        for (int t = first; t < last; ++t)
         {
-            // Harmonic estimate: the median across time, per bin.
-            for (int j = -medianSpan; j <= medianSpan; ++j)
-                scratch[(size_t) (j + medianSpan)] = column[(size_t) std::clamp (t + j, 0, frames - 1)];
-            const double h = median17 (scratch);
-            const double p = acrossBins[(size_t) t * bins + (size_t) k];
-            const double x = column[(size_t) t];
-            const double share = h * h / (h * h + p * p + 1.0e-12);
-            const double energy = x * x;
-            const double harm = energy * share, perc = energy * (1.0 - share);
-
-            auto& rec = record[(size_t) t];
-            rec[percussive] += perc;
-            if (band >= 0)
-                bandSums[percussive][(size_t) band] += perc;
-            if (k <= k160)
+            const float* m = spectrum.magnitudes (in.mono + (size_t) t * frameHop);
+            std::copy (m, m + bins, rows.begin() + (long) (t - first) * bins);
+        }
+        for (int t = c0; t < c1; ++t)
+        {
+            const size_t row = (size_t) (t - c0) * bins;
+            if (in.side != nullptr)
             {
-                rec[bass] += harm;
-                if (band >= 0)
-                    bandSums[bass][(size_t) band] += harm;
-            }
-            else if (! centreCheck)
-            {
-                rec[other] += harm;
-                if (band >= 0)
-                    bandSums[other][(size_t) band] += harm;
-            }
-            else
-            {
-                // Little side energy against the mix means the sound sits in the centre.
-                const double s = sideMags[(size_t) t * bins + (size_t) k];
-                const double w = std::clamp (1.0 - 2.5 * s / (x + 1.0e-9), 0.0, 1.0);
-                rec[vocal] += w * harm;
-                rec[other] += (1.0 - w) * harm;
-                if (band >= 0)
+                // Reduce this frame of the side signal to the working rate.
+                const float* from = in.side + (size_t) t * frameHop * (size_t) in.sideStep;
+                for (size_t j = 0; j < (size_t) frameSize; ++j)
                 {
-                    bandSums[vocal][(size_t) band] += w * harm;
-                    bandSums[other][(size_t) band] += (1.0 - w) * harm;
+                    float sum = 0.0f;
+                    for (size_t q = 0; q < (size_t) in.sideStep; ++q)
+                        sum += from[j * (size_t) in.sideStep + q];
+                    sideFrame[j] = sum / (float) in.sideStep;
+                }
+                const float* m = spectrum.magnitudes (sideFrame.data());
+                std::copy (m, m + bins, sideRows.begin() + (long) row);
+            }
+            // Percussive estimate: the median across bins 1 .. 1023 of the frame.
+            medianFilter17 (rows.data() + (size_t) (t - first) * bins + 1, bins - 1, padded, across.data() + row + 1);
+        }
+
+        // Harmonic estimate: the median across frames of each bin, frame indices clamped to the
+        // reference. Bins go in blocks of 16 so each row is read a cache line at a time.
+        const int span = count + 2 * medianSpan;
+        for (int k0 = 1; k0 < bins; k0 += block)
+        {
+            const int k1 = std::min (bins, k0 + block);
+            for (int i = 0; i < span; ++i)
+            {
+                const int t = std::clamp (c0 - medianSpan + i, 0, frames - 1);
+                const float* row = rows.data() + (size_t) (t - first) * bins;
+                for (int k = k0; k < k1; ++k)
+                    columns[(size_t) (k - k0) * (size_t) span + (size_t) i] = row[k];
+            }
+            for (int k = k0; k < k1; ++k)
+                slidingMedian17 (columns.data() + (size_t) (k - k0) * (size_t) span, count, harmonic.data() + (size_t) (k - k0) * (size_t) count);
+
+            for (int i = 0; i < count; ++i)
+            {
+                auto& rec = record[(size_t) (c0 + i)];
+                const size_t row = (size_t) i * bins;
+                const size_t loadedRow = (size_t) (c0 + i - first) * bins;
+                for (int k = k0; k < k1; ++k)
+                {
+                    const int band = bandOf[(size_t) k];
+                    const double h = harmonic[(size_t) (k - k0) * (size_t) count + (size_t) i];
+                    const double p = across[row + (size_t) k];
+                    const double x = rows[loadedRow + (size_t) k];
+                    const double share = h * h / (h * h + p * p + 1.0e-12);
+                    const double energy = x * x;
+                    const double harm = energy * share, perc = energy * (1.0 - share);
+
+                    rec[percussive] += perc;
+                    if (band >= 0)
+                        bandSums[percussive][(size_t) band] += perc;
+                    if (k <= k160)
+                    {
+                        rec[bass] += harm;
+                        if (band >= 0)
+                            bandSums[bass][(size_t) band] += harm;
+                    }
+                    else if (in.side == nullptr || k < k200 || k > k4000)
+                    {
+                        rec[other] += harm;
+                        if (band >= 0)
+                            bandSums[other][(size_t) band] += harm;
+                    }
+                    else
+                    {
+                        // Little side energy against the mix means the sound sits in the centre.
+                        const double sideMag = sideRows[row + (size_t) k];
+                        const double w = std::clamp (1.0 - 2.5 * sideMag / (x + 1.0e-9), 0.0, 1.0);
+                        rec[vocal] += w * harm;
+                        rec[other] += (1.0 - w) * harm;
+                        if (band >= 0)
+                        {
+                            bandSums[vocal][(size_t) band] += w * harm;
+                            bandSums[other][(size_t) band] += (1.0 - w) * harm;
+                        }
+                    }
                 }
             }
         }
@@ -171,7 +238,8 @@ void measureLayers (const LayerInput& in, Profile& profile)
 
     if (in.side != nullptr)
     {
-        profile.hasVocals = profile.levels[vocal] > profile.levels[other] - 9.0f;
+        // Silence is no vocal layer, however the two floors compare.
+        profile.hasVocals = profile.levels[vocal] > profile.levels[other] - 9.0f && profile.levels[vocal] > -100.0f;
     }
     else
     {

@@ -6,18 +6,21 @@
 // analysis; pure function, any thread.
 
 #include "song/Profile.h"
+#include "song/Spectrum.h"
 
 namespace sv::song
 {
 struct LayerInput
 {
     const float* mono = nullptr; // working signal
-    const float* side = nullptr; // side signal at the same rate, or null for a mono reference
     int count = 0;
     double rate = 0.0;
+    const float* side = nullptr; // side signal at the full rate, or null for a mono reference
+    int sideStep = 1;            // full-rate samples per working sample: the side is reduced as the mono was
     double downbeat = 0.0; // grid, in hops of 512 working samples
     double bar = 0.0;
     int bars = 0;
+    Spectrum* spectrum = nullptr; // a 2048-point spectrum to reuse, or null to make one
 };
 
 /** Fills the profile's hasLevels, hasVocals, levels and layerBands and each section's levels and

@@ -142,7 +142,8 @@ std::vector<Note> notesOf (const float* samples, int n, double rate, const Optio
     if (! (maxEnergy > 0.0))
         return {};
 
-    const std::array<int, 7> steps = options.scale == 1 ? std::array<int, 7> { 0, 2, 3, 5, 7, 8, 10 } : std::array<int, 7> { 0, 2, 4, 5, 7, 9, 11 };
+    constexpr std::array<int, 7> major { 0, 2, 4, 5, 7, 9, 11 }, naturalMinor { 0, 2, 3, 5, 7, 8, 10 };
+    const auto& steps = options.scale == 1 ? naturalMinor : major;
     std::array<bool, 12> inKey {};
     for (int s : steps)
         inKey[(size_t) (((options.key + s) % 12 + 12) % 12)] = true;

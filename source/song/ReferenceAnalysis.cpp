@@ -26,14 +26,12 @@ Profile analyse (const float* samples, int count, double sampleRate, double temp
         if (onStage)
             onStage (name);
     };
-    if (samples == nullptr || ! (sampleRate > 0.0) || count < (int) std::min (8.0 * sampleRate, 2.0e9))
+    if (samples == nullptr || ! usableRate (sampleRate) || count < (int) std::min (8.0 * sampleRate, 2.0e9))
         return profile;
 
     reference::Work work;
     const int step = decimationStep (sampleRate);
     work.mono = averageDown (samples, count, step);
-    if (side != nullptr)
-        work.side = averageDown (side, count, step);
     work.n = (int) work.mono.size();
     work.rate = sampleRate / step;
     profile.seconds = work.n / work.rate;
@@ -91,9 +89,7 @@ Profile analyse (const float* samples, int count, double sampleRate, double temp
         centroidSum += c;
     profile.brightness = (float) std::clamp ((centroidSum / work.hops - 800.0) / 2200.0, 0.0, 1.0);
 
-    measureLayers ({ work.mono.data(), work.side.empty() ? nullptr : work.side.data(), work.n, work.rate,
-                     work.downbeat, work.bar, work.bars },
-                   profile);
+    measureLayers ({ work.mono.data(), work.n, work.rate, side, step, work.downbeat, work.bar, work.bars, &work.shortSpectrum }, profile);
     stageDone ("layers");
 
     profile.valid = true;

@@ -50,14 +50,25 @@ void onsetPass (Work& w)
         band[(size_t) k] = f < lowBandHz ? 1 : (f > midBandLoHz && f < midBandHiHz) ? 2 : f > highBandHz ? 3 : 0;
     }
 
-    Spectrum spectrum (11);
+    // Each frame spans four hops: its energy is the sum of four per-hop sums, each taken once.
+    std::vector<double> blockEnergy (hops > 0 ? (size_t) (hops + onsetFrame / hopSize - 1) : 0);
+    for (size_t b = 0; b < blockEnergy.size(); ++b)
+    {
+        const float* x = w.mono.data() + b * hopSize;
+        double sum = 0.0;
+        for (int j = 0; j < hopSize; ++j)
+            sum += (double) x[j] * x[j];
+        blockEnergy[b] = sum;
+    }
+
+    auto& spectrum = w.shortSpectrum;
     std::vector<float> previous (bins, 0.0f);
     for (int i = 0; i < hops; ++i)
     {
         const float* frame = w.mono.data() + (size_t) i * hopSize;
         double sumsq = 0.0;
-        for (int j = 0; j < onsetFrame; ++j)
-            sumsq += (double) frame[j] * frame[j];
+        for (int b = 0; b < onsetFrame / hopSize; ++b)
+            sumsq += blockEnergy[(size_t) (i + b)];
         w.rms[(size_t) i] = (float) std::sqrt (sumsq / onsetFrame);
 
         const float* mags = spectrum.magnitudes (frame);

@@ -4,6 +4,7 @@
 // the analysis: nothing outside ReferenceAnalysis and its stages includes this.
 
 #include "song/KeyDetect.h"
+#include "song/Spectrum.h"
 
 #include <vector>
 
@@ -14,8 +15,11 @@ constexpr int onsetFrame = 2048;
 
 struct Work
 {
-    // The working signal at about 22 kHz, and the side signal reduced the same way (empty for mono).
-    std::vector<float> mono, side;
+    // The working signal at about 22 kHz.
+    std::vector<float> mono;
+
+    // The 2048-point transform and window of the onset pass, reused by the layer stage.
+    Spectrum shortSpectrum { 11 };
     double rate = 0.0;
     int n = 0;
 

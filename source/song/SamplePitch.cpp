@@ -46,6 +46,14 @@ double detectPitch (const std::vector<float>& samples, double rate)
     for (const auto& frame : frames)
     {
         sv::song::yin::normalisedDifference (samples.data() + frame.second, window, maxLag, dPrime, scratch);
+        // A dip below the searched range means a pitch above it: its multiples further up
+        // would otherwise read as a note an octave or more too low.
+        bool tooHigh = false;
+        for (int t = 2; t < minLag && ! tooHigh; ++t)
+            tooHigh = dPrime[(size_t) t] < dipThreshold;
+        if (tooHigh)
+            continue;
+
         int tau = -1;
         for (int t = minLag; t <= maxLag - 2; ++t)
             if (dPrime[(size_t) t] < dipThreshold)

@@ -3,12 +3,13 @@
 // Shared building blocks of the offline analysis: the reduction to about 22 kHz, symmetric Hann
 // windows and a windowed magnitude spectrum on the framework's FFT. Pure helpers, any thread.
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <vector>
 
 namespace sv::song
 {
+/** A sample rate the analysis can work with: positive and finite. */
+bool usableRate (double sampleRate);
+
 /** The step that brings a rate down to about 22 kHz: max(1, round(rate / 22050)); 1 for a rate <= 0. */
 int decimationStep (double sampleRate);
 
@@ -20,6 +21,26 @@ std::vector<float> averageDown (const float* samples, int count, int step);
 
 /** The symmetric Hann window w[n] = 0.5 - 0.5 cos(2 pi n / (size - 1)). */
 std::vector<float> hannWindow (int size);
+
+/** A forward transform of real data of one power-of-two size (at least 4), single precision:
+    X[k] = sum x[n] e^(-2 pi i k n / size). Tables are built once; not for sharing between threads. */
+class RealFft
+{
+public:
+    explicit RealFft (int order);
+
+    int size() const noexcept { return fftSize; }
+
+    /** Transforms size() samples; writes re[k], im[k] for k = 0 .. size() / 2. */
+    void perform (const float* input, float* re, float* im);
+
+private:
+    int fftSize, half;
+    std::vector<int> bitReverse;         // of the half-size complex transform
+    std::vector<float> stageCos, stageSin; // per stage of span s: s / 2 twiddles, stages one after another
+    std::vector<float> splitCos, splitSin; // e^(-2 pi i k / size), k = 0 .. size / 2
+    std::vector<float> zr, zi;
+};
 
 /** A forward transform of one power-of-two size with its symmetric Hann window, built once and
     reused for every frame. Not for sharing between threads: each call owns its own. */
@@ -44,8 +65,9 @@ private:
     void transform();
 
     int fftSize;
-    juce::dsp::FFT fft;
+    RealFft fft;
     std::vector<float> window;
-    std::vector<float> buffer; // 2 x size: the transform works in place
+    std::vector<float> frame;  // the windowed frame
+    std::vector<float> re, im; // its transform; re then holds the result
 };
 } // namespace sv::song

@@ -18,15 +18,34 @@ namespace
 Tone measureTone (const float* samples, int count, double sampleRate)
 {
     Tone tone;
-    if (samples == nullptr || count < 2 * toneSize || ! (sampleRate > 0.0))
+    if (samples == nullptr || count < 2 * toneSize || ! usableRate (sampleRate))
         return tone;
 
+    // Peak and power over every sample: runs of 4096 summed in single precision with independent
+    // partial sums (fast, and exact enough for decibels), the runs added up in double precision.
     double peak = 0.0, sumsq = 0.0;
-    for (int i = 0; i < count; ++i)
+    for (int start = 0; start < count; start += toneSize)
     {
-        const double x = samples[i];
-        peak = std::max (peak, std::abs (x));
-        sumsq += x * x;
+        const int length = std::min (toneSize, count - start);
+        const float* x = samples + start;
+        std::array<float, 8> partial {}, top {};
+        int i = 0;
+        for (; i + 8 <= length; i += 8)
+            for (size_t j = 0; j < 8; ++j)
+            {
+                partial[j] += x[i + (int) j] * x[i + (int) j];
+                top[j] = std::max (top[j], std::abs (x[i + (int) j]));
+            }
+        for (; i < length; ++i)
+        {
+            partial[0] += x[i] * x[i];
+            top[0] = std::max (top[0], std::abs (x[i]));
+        }
+        for (size_t j = 0; j < 8; ++j)
+        {
+            sumsq += partial[j];
+            peak = std::max (peak, (double) top[j]);
+        }
     }
 
     // Frames spread evenly over the whole buffer, first and last included.
@@ -102,7 +121,7 @@ Feel measureFeel (const float* samples, int count, double sampleRate)
     if (! feel.tone.valid)
         return feel;
 
-    const int hop = std::max (1, (int) (0.02 * sampleRate)); // 20 ms
+    const int hop = std::max (1, (int) std::min (0.02 * sampleRate, 1.0e9)); // 20 ms
     if (count < hop)
         return feel;
 

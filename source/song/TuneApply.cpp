@@ -82,7 +82,8 @@ namespace
             shifter.process (data, (size_t) count, final);
             for (int ready = shifter.available(); ready > 0; ready = shifter.available())
             {
-                const int got = (int) shifter.retrieve (scratch.getArrayOfWritePointers(), (size_t) std::min (ready, scratch.getNumSamples()));
+                const auto chunk = (size_t) std::min (ready, scratch.getNumSamples());
+                const int got = (int) shifter.retrieve (scratch.getArrayOfWritePointers(), chunk);
                 if (got <= 0)
                     break;
                 int from = 0;

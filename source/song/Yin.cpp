@@ -12,15 +12,26 @@ void normalisedDifference (const float* x, int window, int maxLag, std::vector<d
 
     // Lags in the inner loop: every lag keeps its own sum in window order, and the loop has no
     // carried dependency, so it runs several lags per instruction.
-    double* sums = d.data();
+    double* sums = d.data() + 1;
     for (int l = 0; l < window; ++l)
     {
         const float a = x[l];
-        const float* shifted = x + l;
-        for (int tau = 1; tau <= maxLag; ++tau)
+        const float* shifted = x + l + 1;
+        // Four lags per step; their sums are independent, so this runs as vector code.
+        int t = 0;
+        for (; t + 4 <= maxLag; t += 4)
         {
-            const double diff = (double) (a - shifted[tau]);
-            sums[tau] += diff * diff;
+            const double d0 = (double) (a - shifted[t]), d1 = (double) (a - shifted[t + 1]);
+            const double d2 = (double) (a - shifted[t + 2]), d3 = (double) (a - shifted[t + 3]);
+            sums[t] += d0 * d0;
+            sums[t + 1] += d1 * d1;
+            sums[t + 2] += d2 * d2;
+            sums[t + 3] += d3 * d3;
+        }
+        for (; t < maxLag; ++t)
+        {
+            const double diff = (double) (a - shifted[t]);
+            sums[t] += diff * diff;
         }
     }
 

@@ -40,11 +40,35 @@ check "absurd length" 1 "$svtool" key "$scratch/long.wav"
 check "a cut-off file" 0 "$svtool" key "$scratch/cut.wav"
 expect "reads what is there" '.key == 0'
 
+# A beat of noise clicks and a low thump with a C major pad: 120 BPM, 40 s.
+sox -n -r 44100 -c 1 "$scratch/click.wav" synth 0.04 whitenoise synth 0.04 sine 80 fade 0 0.04 0.03 pad 0 0.46
+sox "$scratch/click.wav" "$scratch/beat.wav" repeat 79
+sox -n -r 44100 -c 1 "$scratch/pad.wav" synth 40 sine 261.63 sine 329.63 sine 392 remix - gain -n -20
+sox -m "$scratch/beat.wav" "$scratch/pad.wav" "$scratch/take_07.wav" gain -n -1
+sox "$scratch/take_07.wav" -c 2 "$scratch/groove 96 BPM.wav"
+
+check "analyse a reference" 0 "$svtool" analyse "$scratch/take_07.wav"
+expect "tempo and grid" '.valid and (.bpm - 120 | fabs) <= 1 and .name == "take_07"'
+expect "record fields" '[.key, .minor, .hasLevels, .hasVocals, .levels, .layerBands, .groove.swing16, .tone.rms] | all(. != null)'
+expect "sections" '(.sections | length) > 0 and (.sections[0] | has("name") and has("startBar") and has("bars") and has("energy") and has("chordRoots") and has("chordMinor") and has("levels") and has("present"))'
+expect "mono has no vocals" '.hasVocals == false and .levels[2] == -100'
+check "tempo from the file name" 0 "$svtool" analyse "$scratch/groove 96 BPM.wav"
+expect "exactly the named tempo" '.bpm == 96'
+check "hint over the name" 0 "$svtool" analyse "$scratch/groove 96 BPM.wav" --hint 120
+expect "exactly the hint" '.bpm == 120'
+check "analyse reference is the same" 0 "$svtool" analyse reference "$scratch/take_07.wav" --hint 128.5
+expect "hint unrounded" '.bpm == 128.5'
+check "a bad hint" 2 "$svtool" analyse "$scratch/take_07.wav" --hint fast
+SV_TIMING=1 check "stage timings" 0 "$svtool" analyse "$scratch/take_07.wav"
+[[ "$err" == *"layers"* ]] || { echo "FAIL stage timings: $err"; fail=1; }
+check "a short reference" 0 "$svtool" analyse "$scratch/short.wav"
+expect "default profile" '.valid == false and .bpm == 90 and .sections == []'
+
 for cmd in key tone analyse; do
     check "$cmd of a missing file" 1 "$svtool" $cmd "$scratch/nothing.wav"
     [[ "$err" == *"no such file"* ]] || { echo "FAIL $cmd missing: $err"; fail=1; }
     check "$cmd of a broken file" 1 "$svtool" $cmd "$scratch/broken.wav"
-    [[ "$err" == *"not a readable audio file"* ]] || { echo "FAIL $cmd broken: $err"; fail=1; }
+    [[ "$err" == *"can't read audio"* ]] || { echo "FAIL $cmd broken: $err"; fail=1; }
     check "$cmd without a file" 2 "$svtool" $cmd
 done
 exit $fail

@@ -3,26 +3,62 @@
 #include "Svtool.h"
 #include "song/SafeFile.h"
 
+#include <limits>
+
 namespace svtool
 {
-Audio readAudio (const juce::File& file)
+namespace
+{
+    // Header limits checked before anything is allocated, so a forged header can't ask for gigabytes.
+    constexpr double minRate = 1000.0;
+    constexpr double maxRate = 768000.0;
+    constexpr double maxSeconds = 30.0 * 60.0;
+    constexpr int maxChannels = 64;
+} // namespace
+
+OpenedAudio openAudio (const juce::File& file)
 {
     if (! file.existsAsFile())
         throw Failure (("no such file: " + file.getFullPathName()).toStdString());
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->sampleRate <= 0 || reader->numChannels == 0)
+    OpenedAudio opened;
+    opened.reader.reset (formats.createReaderFor (file));
+    auto& reader = opened.reader;
+    if (reader == nullptr)
         throw Failure (("can't read audio from " + file.getFullPathName() + ". try a wav, aiff, flac or mp3.").toStdString());
-    if (reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max())
-        throw Failure (("audio file too long: " + file.getFullPathName()).toStdString());
 
+    const double rate = reader->sampleRate;
+    const auto channels = (int) reader->numChannels;
+    if (! (rate >= minRate && rate <= maxRate) || channels < 1 || channels > maxChannels)
+        throw Failure (("unsupported audio format (" + juce::String (rate) + " Hz, " + juce::String (channels)
+                        + " channels): " + file.getFullPathName())
+                           .toStdString());
+    auto frames = reader->lengthInSamples;
+    if (frames < 0 || (double) frames > maxSeconds * rate || frames > std::numeric_limits<int>::max())
+        throw Failure (("audio file too long or its header is broken: " + file.getFullPathName()).toStdString());
+
+    // an uncompressed file holds no more frames than its bytes allow: a cut-off file whose header
+    // still claims the full length is read as far as its data goes
+    const bool uncompressed = reader->getFormatName().contains ("WAV") || reader->getFormatName().contains ("AIFF");
+    if (uncompressed)
+    {
+        const auto bytesPerFrame = (juce::int64) channels * std::max (1, (int) reader->bitsPerSample / 8);
+        frames = std::min (frames, file.getSize() / bytesPerFrame);
+    }
+    opened.frames = (int) frames;
+    return opened;
+}
+
+Audio readAudio (const juce::File& file)
+{
+    auto opened = openAudio (file);
     Audio audio;
-    audio.sampleRate = reader->sampleRate;
-    audio.buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    if (! reader->read (&audio.buffer, 0, (int) reader->lengthInSamples, 0, true, true))
-        throw Failure (("can't read audio from " + file.getFullPathName()).toStdString());
+    audio.sampleRate = opened.reader->sampleRate;
+    audio.buffer.setSize ((int) opened.reader->numChannels, opened.frames);
+    if (! opened.reader->read (&audio.buffer, 0, opened.frames, 0, true, true))
+        throw Failure (("can't read the audio in " + file.getFullPathName()).toStdString());
     return audio;
 }
 
@@ -31,10 +67,15 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, d
     juce::MemoryBlock data;
     {
         juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::MemoryOutputStream> (data, false);
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::MemoryOutputStream (data, false), sampleRate,
-                                 (unsigned int) buffer.getNumChannels(), 24, {}, 0));
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
+            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), 24, {}, 0));
+        if (writer == nullptr)
+            throw Failure (("can't make a WAV of " + juce::String (buffer.getNumChannels()) + " channels at "
+                            + juce::String (sampleRate) + " Hz for " + file.getFullPathName())
+                               .toStdString());
+        stream.release(); // the writer owns it now
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
             throw Failure (("can't encode audio for " + file.getFullPathName()).toStdString());
     }
     if (! sv::replaceFileAtomically (file, data.getData(), data.getSize()))

@@ -10,6 +10,17 @@ struct Audio
     double sampleRate = 0.0;
 };
 
+/** A reader whose header passed the limits (rate 1-768 kHz, at most 64 channels, at most 30 minutes),
+    with the number of frames the file really holds. */
+struct OpenedAudio
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    int frames = 0;
+};
+
+/** Opens an audio file for reading; a Failure naming the file when it can't or its header is absurd. */
+OpenedAudio openAudio (const juce::File& file);
+
 /** Reads a whole audio file (WAV, AIFF, FLAC, Ogg, MP3); a Failure naming the file when it can't. */
 Audio readAudio (const juce::File& file);
 

@@ -1,5 +1,6 @@
 // Analysis commands: the key, tone and feel of an audio file, and the full reference profile.
 
+#include "AudioFiles.h"
 #include "Svtool.h"
 
 #include "song/KeyDetect.h"
@@ -19,12 +20,6 @@ namespace svtool
 {
 namespace
 {
-    // Limits checked against the file's header before anything is allocated.
-    constexpr double minRate = 1000.0;
-    constexpr double maxRate = 768000.0;
-    constexpr double maxSeconds = 30.0 * 60.0;
-    constexpr int maxChannels = 64;
-
     struct Audio
     {
         std::vector<float> mono; // channel mean
@@ -32,32 +27,14 @@ namespace
         double rate = 0.0;
     };
 
-    Audio readAudio (const juce::String& path)
+    Audio readMonoAndSide (const juce::String& path)
     {
         const auto file = fileArg (path);
-        if (! file.existsAsFile())
-            throw Failure (("no such file: " + file.getFullPathName()).toStdString());
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr)
-            throw Failure (("not a readable audio file: " + file.getFullPathName()).toStdString());
-
+        auto opened = openAudio (file);
+        auto& reader = opened.reader;
         const double rate = reader->sampleRate;
         const auto channels = (int) reader->numChannels;
-        auto frames = reader->lengthInSamples;
-        if (! (rate >= minRate && rate <= maxRate) || channels < 1 || channels > maxChannels)
-            throw Failure (("unsupported audio format (" + juce::String (rate) + " Hz, " + juce::String (channels)
-                            + " channels): " + file.getFullPathName())
-                               .toStdString());
-        if (frames < 0 || (double) frames > maxSeconds * rate || frames > std::numeric_limits<int>::max())
-            throw Failure (("audio file too long or its header is broken: " + file.getFullPathName()).toStdString());
-
-        // Uncompressed files cannot hold more frames than their bytes allow; a header that claims more is read as far as the data goes.
-        const bool uncompressed = reader->getFormatName().contains ("WAV") || reader->getFormatName().contains ("AIFF");
-        if (uncompressed && reader->bitsPerSample > 0)
-            frames = std::min<juce::int64> (frames, file.getSize() / ((juce::int64) channels * (reader->bitsPerSample / 8 > 0 ? reader->bitsPerSample / 8 : 1)));
+        const juce::int64 frames = opened.frames;
 
         // Read in blocks so only the mono and side signals are held in full.
         Audio audio;
@@ -174,7 +151,7 @@ namespace
 
     juce::var keyCommand (const Args& args)
     {
-        const auto audio = readAudio (args.at (0));
+        const auto audio = readMonoAndSide (args.at (0));
         int key = -1; // as library listening presets it: stays -1 when nothing could be read
         bool minor = false;
         sv::song::KeyReading reading;
@@ -190,7 +167,7 @@ namespace
 
     juce::var toneCommand (const Args& args)
     {
-        const auto audio = readAudio (args.at (0));
+        const auto audio = readMonoAndSide (args.at (0));
         const auto feel = sv::song::measureFeel (audio.mono.data(), (int) audio.mono.size(), audio.rate);
         return object ({ { "valid", feel.valid }, { "tone", toneJson (feel.tone) }, { "sustain", number (feel.sustain) },
                          { "onsetRate", number (feel.onsetRate) } });
@@ -201,7 +178,7 @@ namespace
         const auto path = args.at (0);
         const auto name = fileArg (path).getFileNameWithoutExtension();
         const double hint = args.has ("hint") ? args.number ("hint", 0.0) : tempoFromName (name);
-        const auto audio = readAudio (path);
+        const auto audio = readMonoAndSide (path);
 
         sv::song::AnalysisStageCallback onStage;
         using Clock = std::chrono::steady_clock;

@@ -1,6 +1,7 @@
 // Pitch and rhythm reading of audio files: pitch tracking, auto-tune, melody and note
 // transcription, drum hits, vocal chain set-up and sample pitch.
 
+#include "AudioFiles.h"
 #include "Svtool.h"
 
 #include "song/DrumHits.h"
@@ -18,51 +19,6 @@ namespace svtool
 {
 namespace
 {
-    struct Loaded
-    {
-        juce::AudioBuffer<float> buffer;
-        double rate = 0.0;
-    };
-
-    Loaded loadAudioFile (const juce::String& path)
-    {
-        const auto file = fileArg (path);
-        if (! file.existsAsFile())
-            throw Failure (("no such file: " + file.getFullPathName()).toStdString());
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr || reader->numChannels == 0 || ! (reader->sampleRate > 0.0))
-            throw Failure (("not an audio file that can be read: " + file.getFullPathName()).toStdString());
-        if (reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max() / 2)
-            throw Failure (("audio file too long: " + file.getFullPathName()).toStdString());
-        Loaded a;
-        a.rate = reader->sampleRate;
-        a.buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        if (! reader->read (&a.buffer, 0, (int) reader->lengthInSamples, 0, true, true))
-            throw Failure (("could not read the audio of " + file.getFullPathName()).toStdString());
-        return a;
-    }
-
-    void writeWavFile (const juce::File& target, const juce::AudioBuffer<float>& buffer, double rate)
-    {
-        juce::MemoryBlock data;
-        {
-            auto* stream = new juce::MemoryOutputStream (data, false);
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (stream, rate, (unsigned int) buffer.getNumChannels(), 24, {}, 0));
-            if (writer == nullptr)
-            {
-                delete stream;
-                throw Failure ("could not make a WAV writer at this sample rate");
-            }
-            writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-        }
-        if (! sv::replaceFileAtomically (target, data.getData(), data.getSize()))
-            throw Failure (("could not write " + target.getFullPathName()).toStdString());
-    }
-
     std::vector<float> monoMix (const juce::AudioBuffer<float>& b)
     {
         std::vector<float> mono ((size_t) b.getNumSamples());
@@ -113,8 +69,8 @@ namespace
     {
         const double v = args.number (name, fallback);
         if (! (v >= lo && v <= hi) || v != std::floor (v))
-            throw UsageError (juce::String ("--" + juce::String (name) + " takes a whole number from " + juce::String (lo) + " to "
-                                            + juce::String (hi)).toStdString());
+            throw UsageError (("--" + juce::String (name) + " takes a whole number from " + juce::String (lo) + " to "
+                               + juce::String (hi)).toStdString());
         return (int) v;
     }
 
@@ -147,9 +103,9 @@ namespace
 
     juce::var trackCommand (const Args& args)
     {
-        const auto audio = loadAudioFile (args.at (0));
-        const int hop = sv::song::tune::tuningHop (audio.rate);
-        const auto pitch = sv::song::tune::track (monoMix (audio.buffer), audio.rate, hop);
+        const auto audio = readAudio (fileArg (args.at (0)));
+        const int hop = sv::song::tune::tuningHop (audio.sampleRate);
+        const auto pitch = sv::song::tune::track (monoMix (audio.buffer), audio.sampleRate, hop);
         juce::Array<juce::var> values;
         int voiced = 0;
         for (double p : pitch)
@@ -157,39 +113,42 @@ namespace
             values.add (rounded (p, 0.001));
             voiced += p > 0.0 ? 1 : 0;
         }
-        return object ({ { "rate", audio.rate }, { "hop", hop }, { "frameSeconds", hop / audio.rate },
+        return object ({ { "rate", audio.sampleRate }, { "hop", hop }, { "frameSeconds", hop / audio.sampleRate },
                          { "frames", (int) pitch.size() }, { "voiced", voiced }, { "pitch", values } });
     }
 
     juce::var tuneCommand (const Args& args)
     {
-        const auto audio = loadAudioFile (args.at (0));
+        const auto audio = readAudio (fileArg (args.at (0)));
         const auto out = fileArg (args.at (1));
         const int key = keyArg (args), scale = scaleArg (args);
-        const auto settings = args.has ("hard") ? sv::song::tune::hardSettings (key, scale) : sv::song::tune::naturalSettings (key, scale);
+        const bool hard = args.has ("hard");
+        const auto settings = hard ? sv::song::tune::hardSettings (key, scale) : sv::song::tune::naturalSettings (key, scale);
         double deviation = 0.0;
-        const auto tuned = sv::song::tune::apply (audio.buffer, audio.rate, settings, &deviation);
-        writeWavFile (out, tuned, audio.rate);
+        const auto tuned = sv::song::tune::apply (audio.buffer, audio.sampleRate, settings, &deviation);
+        writeWav (out, tuned, audio.sampleRate);
         return object ({ { "out", out.getFullPathName() }, { "samples", tuned.getNumSamples() },
                          { "key", key }, { "scale", sv::song::tune::scaleName (scale) },
-                         { "mode", args.has ("hard") ? "hard" : "natural" },
+                         { "mode", hard ? "hard" : "natural" },
                          { "meanDeviationCents", rounded (deviation * 100.0, 0.01) } });
     }
 
     juce::var melodyCommand (const Args& args)
     {
-        const auto audio = loadAudioFile (args.at (0));
+        const auto audio = readAudio (fileArg (args.at (0)));
         const auto options = transcribeOptions (args, 36, 96, 1);
         const auto mono = monoMix (audio.buffer);
-        return object ({ { "notes", notesJson (sv::song::transcribe::melodyOf (mono.data(), (int) mono.size(), audio.rate, options)) } });
+        const auto notes = sv::song::transcribe::melodyOf (mono.data(), (int) mono.size(), audio.sampleRate, options);
+        return object ({ { "notes", notesJson (notes) } });
     }
 
     juce::var notesCommand (const Args& args)
     {
-        const auto audio = loadAudioFile (args.at (0));
+        const auto audio = readAudio (fileArg (args.at (0)));
         const auto options = transcribeOptions (args, 28, 96, 5);
         const auto mono = monoMix (audio.buffer);
-        return object ({ { "notes", notesJson (sv::song::transcribe::notesOf (mono.data(), (int) mono.size(), audio.rate, options)) } });
+        const auto notes = sv::song::transcribe::notesOf (mono.data(), (int) mono.size(), audio.sampleRate, options);
+        return object ({ { "notes", notesJson (notes) } });
     }
 
     juce::String drumName (int note)
@@ -206,23 +165,23 @@ namespace
 
     juce::var hitsCommand (const Args& args)
     {
-        const auto audio = loadAudioFile (args.at (0));
+        const auto audio = readAudio (fileArg (args.at (0)));
         juce::Array<juce::var> list;
         std::map<int, int> counts;
-        for (const auto& h : sv::song::slice::findHits (audio.buffer, audio.rate))
+        for (const auto& h : sv::song::slice::findHits (audio.buffer, audio.sampleRate))
         {
-            list.add (object ({ { "pos", h.pos }, { "seconds", rounded (h.pos / audio.rate, 0.0001) },
+            list.add (object ({ { "pos", h.pos }, { "seconds", rounded (h.pos / audio.sampleRate, 0.0001) },
                                 { "peak", rounded (h.peak, 0.0001) }, { "note", h.note }, { "drum", drumName (h.note) } }));
             ++counts[h.note];
         }
-        return object ({ { "rate", audio.rate }, { "kicks", counts[36] }, { "snares", counts[38] },
+        return object ({ { "rate", audio.sampleRate }, { "kicks", counts[36] }, { "snares", counts[38] },
                          { "hats", counts[42] + counts[46] }, { "others", counts[70] }, { "hits", list } });
     }
 
     juce::var vocalCommand (const Args& args)
     {
-        const auto audio = loadAudioFile (args.at (0));
-        const auto chain = sv::song::vocal::analyze (audio.buffer, audio.rate, {});
+        const auto audio = readAudio (fileArg (args.at (0)));
+        const auto chain = sv::song::vocal::analyze (audio.buffer, audio.sampleRate, {});
         return object ({ { "on", chain.on }, { "eq", chain.mods[0] }, { "comp", chain.mods[1] }, { "deess", chain.mods[3] },
                          { "eqLowCutHz", chain.eqLowCutHz }, { "eqMudDb", rounded (chain.eqMudDb, 0.01) },
                          { "eqPresenceDb", rounded (chain.eqPresenceDb, 0.01) }, { "eqAirDb", rounded (chain.eqAirDb, 0.01) },
@@ -232,17 +191,20 @@ namespace
 
     juce::var pitchCommand (const Args& args)
     {
-        const auto audio = loadAudioFile (args.at (0));
-        const double hz = sv::sources::detectPitch (monoMix (audio.buffer), audio.rate);
-        return object ({ { "frequency", rounded (hz, 0.001) },
-                         { "note", hz > 0.0 ? juce::var (rounded (69.0 + 12.0 * std::log2 (hz / 440.0), 0.001)) : juce::var (0) } });
+        const auto audio = readAudio (fileArg (args.at (0)));
+        const double hz = sv::sources::detectPitch (monoMix (audio.buffer), audio.sampleRate);
+        const double note = hz > 0.0 ? rounded (69.0 + 12.0 * std::log2 (hz / 440.0), 0.001) : 0.0;
+        return object ({ { "frequency", rounded (hz, 0.001) }, { "note", note } });
     }
 
     const Registration pitchCommands ({
         { "track", "FILE", "pitch track of a recording, one MIDI pitch per 5 ms frame (0 = unvoiced)", trackCommand },
-        { "tune", "FILE OUT --key K --scale S [--hard]", "auto-tune a vocal into OUT (24-bit WAV); prints the mean deviation in cents", tuneCommand },
-        { "melody", "FILE --bpm B --key K --scale S [--lowest 36 --highest 96]", "melody notes of a monophonic recording", melodyCommand },
-        { "notes", "FILE --bpm B --key K --scale S [--lowest 28 --highest 96 --max 5]", "notes of a polyphonic recording", notesCommand },
+        { "tune", "FILE OUT --key K --scale S [--hard]",
+          "auto-tune a vocal into OUT (24-bit WAV); prints the mean deviation in cents", tuneCommand },
+        { "melody", "FILE --bpm B --key K --scale S [--lowest 36 --highest 96]",
+          "melody notes of a monophonic recording", melodyCommand },
+        { "notes", "FILE --bpm B --key K --scale S [--lowest 28 --highest 96 --max 5]",
+          "notes of a polyphonic recording", notesCommand },
         { "hits", "FILE", "drum hits of a loop with their drum notes", hitsCommand },
         { "vocal", "FILE", "vocal chain set up for a take, with its advice lines", vocalCommand },
         { "pitch", "FILE", "pitch of a one-shot sample in Hz (0 when it has none)", pitchCommand },
