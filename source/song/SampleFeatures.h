@@ -25,8 +25,6 @@ struct Heard
     Feel feel;
     std::vector<Chroma> chroma; // one per bar
     bool chromaRead = false;    // the bar chroma was attempted
-
-    bool operator== (const Heard&) const = default;
 };
 
 class SampleFeatures

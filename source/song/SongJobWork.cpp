@@ -12,6 +12,8 @@ SongJobWork::SongJobWork (Config c) : config (std::move (c))
     if (config.appFolder == juce::File())
         config.appFolder = sv::appFolder();
     sources = job::PackSources (config.appFolder.getChildFile ("sources.json"));
+    edits.setOperation (SongJob::EditOp::rateUp, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, 1); });
+    edits.setOperation (SongJob::EditOp::rateDown, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, -1); });
 }
 
 SongJob::Hooks SongJobWork::hooks()
@@ -20,6 +22,9 @@ SongJob::Hooks SongJobWork::hooks()
     h.openSaved = [this] (SongJob& job, const juce::File& folder) { openSaved (job, folder); };
     h.applyEdit = [this] (SongJob& job, const SongJob::QueuedEdit& edit) { edits.apply (*this, job, edit); };
     h.saveSession = [this] (SongJob& job) { return saveSession (job); };
+    h.startUp = [this] (SongJob& job) { libraryUpkeep.startUp (job); };
+    h.rescan = [this] (SongJob& job, const juce::Array<juce::File>& roots) { libraryUpkeep.rescan (job, roots); };
+    h.listen = [this] (SongJob& job) { return libraryUpkeep.listenSlice (job); };
     return h;
 }
 
@@ -130,6 +135,11 @@ Library SongJobWork::libraryCopy (SongJob& job) const
     return copy;
 }
 
+void SongJobWork::modifyLibrary (SongJob& job, const std::function<void (Library&)>& change)
+{
+    locked (job, [&] { change (library); });
+}
+
 void SongJobWork::refreshUsable (SongJob& job)
 {
     locked (job, [&] { usableLibrary = std::make_shared<const Library> (sources.usable (library)); });
@@ -152,5 +162,67 @@ bool SongJobWork::packOn (SongJob& job, int sourceKind, const juce::String& pack
 void SongJobWork::setPackOn (SongJob& job, int sourceKind, const juce::String& pack, bool on)
 {
     locked (job, [&] { sources.setPackOn (sourceKind, pack, on); });
+}
+
+//==================================================================================================
+// Library knowledge
+
+void SongJobWork::saveFeatures()
+{
+    features.save (job::SampleFeatures::fileIn (config.appFolder));
+}
+
+juce::StringArray SongJobWork::ratedSamples (const Part& part, const Song& song)
+{
+    juce::StringArray list;
+    if (part.samplePath.isNotEmpty())
+        list.add (part.samplePath);
+    if (part.kind == 5)
+        for (auto& [note, path] : song.drumSamples)
+            list.add (path);
+    for (auto& hit : part.fxHits)
+        if (! list.contains (hit.path))
+            list.add (hit.path);
+    return list;
+}
+
+void SongJobWork::applyRating (SongJob& job, int track, int value)
+{
+    juce::StringArray rated;
+    juce::String key;
+    std::map<juce::String, juce::String> packOf;
+    bool inRange = false;
+    locked (job, [&]
+    {
+        const auto song = job.openSongCopy();
+        if (track < 0 || track >= (int) song.parts.size())
+            return;
+        inRange = true;
+        rated = ratedSamples (song.parts[(size_t) track], song);
+        key = SongJob::trackKey (song.parts[(size_t) track], song);
+        for (auto& s : rated)
+            for (auto& e : library.entries)
+                if (e.path == s)
+                {
+                    packOf.emplace (s, e.pack);
+                    break;
+                }
+    });
+    if (! inRange)
+        return;
+
+    const int now = tasteRecord.rate (
+        key, rated, value, [&] (const juce::String& s) { auto f = packOf.find (s); return f == packOf.end() ? juce::String() : f->second; },
+        [&] (const juce::String& s) -> std::optional<std::array<float, 10>>
+        {
+            if (auto* h = features.find (s); h != nullptr && h->feel.valid)
+                return h->feel.tone.bands;
+            return std::nullopt;
+        });
+    tasteRecord.save (job::Taste::fileIn (config.appFolder));
+    job.setRating (key, now);
+
+    if (value == -1 && job.ratingOf (track) == -1)
+        edits.apply (*this, job, { track, SongJob::EditOp::swap, nullptr });
 }
 } // namespace sv::song

@@ -10,10 +10,13 @@
 
 #include "song/EditDispatcher.h"
 #include "song/Library.h"
+#include "song/LibraryUpkeep.h"
+#include "song/LoopJudge.h"
 #include "song/PackSources.h"
 #include "song/SampleFeatures.h"
 #include "song/SessionFile.h"
 #include "song/SongJob.h"
+#include "song/Taste.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -83,6 +86,31 @@ public:
     bool packOn (SongJob& job, int sourceKind, const juce::String& pack);
     void setPackOn (SongJob& job, int sourceKind, const juce::String& pack, bool on);
 
+    /** Changes the library under the job lock. */
+    void modifyLibrary (SongJob& job, const std::function<void (Library&)>& change);
+
+    /** The library as the job thread reads it (only the job thread changes it). Job thread. */
+    const Library& jobLibrary() const { return library; }
+
+    //==============================================================================================
+    // Library knowledge. Job thread, except the taste record, which has its own lock.
+
+    job::SampleFeatures& sampleFeatures() { return features; }
+    job::Taste& taste() { return tasteRecord; }
+    job::LibraryUpkeep& upkeep() { return libraryUpkeep; }
+
+    /** A judge of loops against the job's library, features and taste. Job thread. */
+    job::LoopJudge judge() { return job::LoopJudge (features, library, tasteRecord); }
+
+    /** Writes "sample-features.json" when something new was measured. Job thread. */
+    void saveFeatures();
+
+    /** Loves (+1) or rejects (-1) a track's sound; a rejected track is swapped at once. Job thread. */
+    void applyRating (SongJob& job, int track, int value);
+
+    /** The samples a rating of the part is about. */
+    static juce::StringArray ratedSamples (const Part& part, const Song& song);
+
     juce::File appFolder() const { return config.appFolder; }
 
 private:
@@ -101,6 +129,8 @@ private:
     std::shared_ptr<const Library> usableLibrary = std::make_shared<const Library>();
     job::PackSources sources;
     job::SampleFeatures features;
+    job::Taste tasteRecord;
+    job::LibraryUpkeep libraryUpkeep { *this };
     bool opening = false; // a reopened song is not written back while it is installed
 };
 } // namespace sv::song
