@@ -4,6 +4,8 @@
 #include "song/SafeFile.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace sv::song::job
 {
@@ -124,12 +126,46 @@ bool SampleFeatures::save (const juce::File& file)
         return true;
     changed = false;
 
-    auto* object = new juce::DynamicObject();
-    juce::var root (object);
+    // Written straight as text: a JSON object of tens of thousands of properties built through
+    // the framework's value type costs a linear search per property.
+    std::string text;
+    text.reserve (records.size() * 420);
+    text += '{';
+    char number[32];
+    auto add = [&] (const juce::var& v)
+    {
+        if (v.isBool())
+            text += (bool) v ? "true" : "false";
+        else if (v.isInt() || v.isInt64())
+            text += std::to_string ((juce::int64) v);
+        else
+        {
+            const double d = (double) v;
+            std::snprintf (number, sizeof (number), "%.9g", std::isfinite (d) ? d : 0.0);
+            text += number;
+        }
+    };
+    bool first = true;
     for (auto& [path, heard] : records)
-        object->setProperty (juce::Identifier (path), toJson (heard));
-    auto text = juce::JSON::toString (root, true) + "\r\n";
-    return replaceFileAtomically (file, text);
+    {
+        if (path.isEmpty())
+            continue;
+        if (! first)
+            text += ", ";
+        first = false;
+        text += juce::JSON::toString (juce::var (path)).toStdString();
+        text += ": [";
+        const auto values = toJson (heard);
+        for (int i = 0; i < values.size(); ++i)
+        {
+            if (i > 0)
+                text += ", ";
+            add (values[i]);
+        }
+        text += ']';
+    }
+    text += "}\r\n";
+    return replaceFileAtomically (file, text.data(), text.size());
 }
 
 SampleFeatures SampleFeatures::load (const juce::File& file)
