@@ -1,4 +1,5 @@
 #include "song/LibraryUpkeep.h"
+#include "song/LoopTune.h"
 #include "song/SongJobWork.h"
 
 #include <gtest/gtest.h>
@@ -177,4 +178,39 @@ TEST (LibraryUpkeep, RatingsAreKeptInTheTasteFile)
     job2.openSong (song, { SongJob::TrackInfo() }, folder.folder);
     job2.start();
     ASSERT_TRUE (waitFor ([&] { return job2.ratingOf (0) == -1; }));
+}
+
+TEST (LibraryUpkeep, RealLibraryRescansListensAndJudges)
+{
+    const auto root = juce::File (juce::SystemStats::getEnvironmentVariable ("SV_TEST_LIBRARY", {}));
+    if (root == juce::File() || ! root.isDirectory())
+        GTEST_SKIP() << "SV_TEST_LIBRARY is not set";
+    Temp app;
+    SongJobWork work ({ app.folder, {}, {} });
+    SongJob job (work.hooks());
+    job.rescanLibrary ({ root });
+    ASSERT_TRUE (waitFor ([&] { auto s = job.getStatus(); return ! s.scanning && s.toHearCount == 0; }, 300000));
+    auto status = job.getStatus();
+    EXPECT_GT (status.libraryCount, 0);
+    EXPECT_GT (status.tonalLoopCount, 0); // listening hears keys
+
+    // Judged on the job thread's side, as the writer does: every loop gets sane answers.
+    job.withLock ([&] (SongJob::EditArgs&, SongJob::Status&)
+    {
+        auto judge = work.judge();
+        for (auto& e : work.jobLibrary().entries)
+        {
+            if (e.kind != sv::song::SampleKind::loop)
+                continue;
+            const int tune = judge.tuneFor (e.path, 9, true);
+            EXPECT_TRUE ((tune >= -5 && tune <= 6) || tune == sv::song::unknownTune) << e.path;
+            const float score = judge.soundsLike (e.path, sv::song::Profile(), sv::song::Wish { 1, 0, -1, 0, 1, 1 });
+            EXPECT_TRUE (score >= 0.0f && score <= 1.0f) << e.path;
+            for (auto& bar : judge.chordsOf (e.path))
+                for (auto c : bar)
+                    EXPECT_TRUE (std::isfinite (c)) << e.path;
+        }
+    });
+    work.saveFeatures();
+    EXPECT_TRUE (sv::song::job::SampleFeatures::fileIn (app.folder).existsAsFile());
 }
