@@ -2,7 +2,9 @@
 // candidates, key and feel from the measurements the caller binds in Library::Ears.
 
 #include "song/Library.h"
+#include "song/KeyDetect.h"
 #include "song/LoopBars.h"
+#include "song/ToneMeasure.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -99,9 +101,17 @@ namespace
 
 Library::Ears Library::programEars()
 {
-    // Key detection and feel measurement are bound here once they are part of the core; until then
-    // listening finds tempo and loops by pulse alone.
-    return {};
+    Ears ears;
+    ears.detectKey = [] (const float* mono, int count, double rate, int& key, bool& minor)
+    {
+        return detectKey (mono, count, rate, key, minor);
+    };
+    ears.measureFeel = [] (const float* mono, int count, double rate)
+    {
+        const auto feel = measureFeel (mono, count, rate);
+        return std::pair<float, float> (feel.sustain, feel.onsetRate);
+    };
+    return ears;
 }
 
 bool Library::checkLabel (const juce::File& file, const juce::File& root, LibraryEntry& entry, const Ears& ears)
