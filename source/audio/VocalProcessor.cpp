@@ -1,5 +1,7 @@
 #include "VocalProcessor.h"
 
+#include "FastMath.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -25,14 +27,6 @@ namespace
         if (x < -5.0f)
             return -1.0f;
         return juce::dsp::FastMathApproximations::tanh (x);
-    }
-
-    inline float fastSin (float x) noexcept
-    {
-        constexpr float twoPiF = 6.28318530718f;
-        const float turns = x / twoPiF + 0.5f; // the wobble phases are never negative
-        x -= twoPiF * (float) (int) turns;     // into [-pi, pi]
-        return juce::dsp::FastMathApproximations::sin (x);
     }
 
     inline float toDb (float gain)
@@ -73,7 +67,8 @@ void Processor::prepare (double newSampleRate)
     satPowerIn = satPowerOut = 0.0f;
     sibilance = fullBand = 0.0f;
     deessGain = 1.0f;
-    widthPhase = 0.0f;
+    widthSamples = 0;
+    wobble1 = wobble2 = { 0.0f, 1.0f };
     widthLine1.assign ((size_t) juce::nextPowerOfTwo ((int) (0.05 * sampleRate) + 4), 0.0f); // masks wrap the reads
     widthLine2.assign (widthLine1.size(), 0.0f);
     widthWrite = 0;
@@ -159,7 +154,7 @@ float Processor::runCompressor (float* left, float* right, int n, const Params& 
     {
         const float l = left[i], r = right[i];
         compMeanSquare = (1.0f - detector) * (l * l + r * r) * 0.5f + detector * compMeanSquare;
-        const float level = 4.3429448f * std::log (compMeanSquare + 1e-12f); // 10 log10
+        const float level = 4.3429448f * fastmath::ln (compMeanSquare + 1e-12f); // 10 log10
 
         const float x = level - threshold;
         float out;
@@ -177,7 +172,7 @@ float Processor::runCompressor (float* left, float* right, int n, const Params& 
             compAverageDb = (1.0f - slowAverage) * compGainDb + slowAverage * compAverageDb;
 
         const float appliedDb = compGainDb - 0.85f * compAverageDb;
-        const float gain = appliedDb <= -100.0f ? 0.0f : std::exp (appliedDb * 0.11512925f); // 10^(dB/20)
+        const float gain = appliedDb <= -100.0f ? 0.0f : fastmath::exp (appliedDb * 0.11512925f); // 10^(dB/20)
         left[i] = l * gain;
         right[i] = r * gain;
         lowest = std::min (lowest, compGainDb);
@@ -258,7 +253,7 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
     widthLowPass.setLowPass (hz (p.widthFocus), 0.7, sampleRate);
     widthHighPass1.setHighPass (hz (p.widthFocus), 0.7, sampleRate);
     widthHighPass2.setHighPass (hz (p.widthFocus), 0.7, sampleRate);
-    const float step = (float) (twoPi * 0.31 / sampleRate);
+    const double step = twoPi * 0.31 / sampleRate;
     const int size = (int) widthLine1.size();
     const int mask = size - 1;
     const auto rate = (float) sampleRate;
@@ -268,23 +263,34 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
         const float pos = (float) (write + size) - behind; // kept positive so truncation is floor
         const int i = (int) pos;
         const float frac = pos - (float) i;
-        const float a = line[(size_t) (i & mask)], b = line[(size_t) ((i + 1) & mask)];
+        const float a = line[(size_t) i & (size_t) mask], b = line[(size_t) (i + 1) & (size_t) mask];
         return a + (b - a) * frac;
     };
 
+    // The two wobbles are rotating phasors, set from their exact phases every 256 samples of the
+    // stream (not of the block), so any block size gives the same sound.
+    const float rotate1Cos = (float) std::cos (step), rotate1Sin = (float) std::sin (step);
+    const float rotate2Cos = (float) std::cos (1.3 * step), rotate2Sin = (float) std::sin (1.3 * step);
     for (int i = 0; i < n; ++i)
     {
         const float mono = 0.5f * (left[i] + right[i]);
         widthLine1[(size_t) widthWrite] = mono;
         widthLine2[(size_t) widthWrite] = mono;
 
+        if ((widthSamples & 255) == 0)
+        {
+            const double phase1 = std::fmod ((double) widthSamples * step, twoPi);
+            const double phase2 = std::fmod ((double) widthSamples * 1.3 * step, twoPi);
+            wobble1 = { (float) std::sin (phase1), (float) std::cos (phase1) };
+            wobble2 = { (float) std::sin (phase2), (float) std::cos (phase2) };
+        }
         const float wobble = 0.0007f * rate;
-        const float read1 = widthHighPass1.process (readBehind (widthLine1, widthWrite, 0.0123f * rate + wobble * fastSin (widthPhase)));
-        const float read2 = widthHighPass2.process (readBehind (widthLine2, widthWrite, 0.0171f * rate - wobble * fastSin (1.3f * widthPhase)));
+        const float read1 = widthHighPass1.process (readBehind (widthLine1, widthWrite, 0.0123f * rate + wobble * wobble1.sin));
+        const float read2 = widthHighPass2.process (readBehind (widthLine2, widthWrite, 0.0171f * rate - wobble * wobble2.sin));
         widthWrite = (widthWrite + 1) & mask;
-        widthPhase += step;
-        if (widthPhase > (float) twoPi)
-            widthPhase -= (float) twoPi;
+        ++widthSamples;
+        wobble1 = { wobble1.sin * rotate1Cos + wobble1.cos * rotate1Sin, wobble1.cos * rotate1Cos - wobble1.sin * rotate1Sin };
+        wobble2 = { wobble2.sin * rotate2Cos + wobble2.cos * rotate2Sin, wobble2.cos * rotate2Cos - wobble2.sin * rotate2Sin };
 
         const float side = 0.6f * p.width * (read1 - read2);
         float l = left[i] + 0.5f * side;

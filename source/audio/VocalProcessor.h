@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace sv::song::vocal
@@ -60,7 +61,12 @@ private:
     float sibilance = 0.0f, fullBand = 0.0f, deessGain = 1.0f;
 
     Biquad widthLowPass, widthHighPass1, widthHighPass2;
-    float widthPhase = 0.0f;
+    struct Phasor
+    {
+        float sin = 0.0f, cos = 1.0f;
+    };
+    std::int64_t widthSamples = 0; // stream position of the wobbles
+    Phasor wobble1, wobble2;
     std::vector<float> widthLine1, widthLine2;
     int widthWrite = 0;
 

@@ -1,0 +1,44 @@
+#pragma once
+
+// Per-sample level maths for effects: natural log and exp within about 1e-5 relative of the real
+// functions (well under 0.001 dB), several times cheaper than the library calls.
+
+#include <cstdint>
+#include <cstring>
+
+namespace sv::fastmath
+{
+/** ln(x) for positive, finite, normal x. */
+inline float ln (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    const int exponent = (int) ((bits >> 23) & 0xff) - 127;
+    bits = (bits & 0x007fffffu) | 0x3f800000u; // mantissa in [1, 2)
+    float m;
+    std::memcpy (&m, &bits, sizeof m);
+    // ln m = 2 atanh t with t = (m - 1) / (m + 1) <= 1/3
+    const float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
+    const float lnM = 2.0f * t * (1.0f + t2 * (1.0f / 3.0f + t2 * (1.0f / 5.0f + t2 * (1.0f / 7.0f + t2 * (1.0f / 9.0f)))));
+    return lnM + (float) exponent * 0.69314718f;
+}
+
+/** e^x; inputs below -87 give 0 and above 88 the largest float. */
+inline float exp (float x) noexcept
+{
+    if (x < -87.0f)
+        return 0.0f;
+    if (x > 88.0f)
+        x = 88.0f;
+    const float y = x * 1.44269504f; // log2 e
+    int n = (int) y;
+    if (y < (float) n)
+        --n; // floor
+    const float f = (y - (float) n) * 0.69314718f; // in [0, ln 2)
+    const float p = 1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6.0f + f * (1.0f / 24.0f + f * (1.0f / 120.0f + f * (1.0f / 720.0f))))));
+    const std::uint32_t bits = (std::uint32_t) (n + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    return p * scale;
+}
+} // namespace sv::fastmath
