@@ -120,7 +120,8 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
 /** A temporary folder removed with the object. */
 struct TempFolder
 {
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sv-test", "");
+    // a unique name: parallel test processes must never share (and delete) one another's folder
+    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sv-test-" + juce::Uuid().toString());
     TempFolder() { dir.createDirectory(); }
     ~TempFolder() { dir.deleteRecursively(); }
     juce::File file (const juce::String& name) const { return dir.getChildFile (name); }

@@ -30,7 +30,7 @@ struct Temp
 {
     Temp() { folder.createDirectory(); }
     ~Temp() { folder.deleteRecursively(); }
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sv-upkeep", "");
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sv-upkeep-" + juce::Uuid().toString());
 };
 
 void writeWav (const juce::File& file, double seconds, double hz, bool clicks = false)

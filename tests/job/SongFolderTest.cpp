@@ -33,7 +33,7 @@ struct Temp
 {
     Temp() { folder.createDirectory(); }
     ~Temp() { folder.deleteRecursively(); }
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sv-folder", "");
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sv-folder-" + juce::Uuid().toString());
 };
 
 sv::song::Song makeSong (const juce::String& title = "Rain")
