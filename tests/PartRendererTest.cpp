@@ -206,3 +206,28 @@ TEST (PartRenderer, DispatchPlaysRecordingsAndGrainsFromTheirFiles)
     ASSERT_TRUE (renderPart (song, missing, settings(), out, {}));
     EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f) << "an unusable source renders silence";
 }
+
+TEST (PartRenderer, SampleTracksPlayOnTheirSamplers)
+{
+    sv::test::TempFolder tmp;
+    const auto wav = tmp.file ("bass C2.wav");
+    ASSERT_TRUE (sv::test::writeTestWav (wav, sv::test::sine (65.41, rate, (int) rate), rate));
+    const auto song = shortSong();
+    struct Case
+    {
+        int kind;
+        const char* name;
+        bool resound;
+    };
+    for (const auto& c : { Case{ 4, "bass", false }, Case{ 1, "hook", false }, Case{ 0, "chords", true }, Case{ 1, "melody", false } })
+    {
+        auto p = bassLine();
+        p.kind = c.kind;
+        p.name = c.name;
+        p.resound = c.resound;
+        p.samplePath = wav.getFullPathName();
+        juce::AudioBuffer<float> out;
+        ASSERT_TRUE (renderPart (song, p, settings(), out, {}));
+        EXPECT_GT (out.getMagnitude (0, 0, 4 * 24000), 0.01f) << c.name;
+    }
+}

@@ -8,7 +8,7 @@
 #include "song/NoteEvents.h"
 #include "song/PitchShift.h"
 #include "song/SampleSources.h"
-#include "song/SamplerSeam.h"
+#include "song/SamplerSources.h"
 #include "song/TimeEdits.h"
 #include "song/TimeStretch.h"
 #include "song/Treatments.h"
@@ -298,11 +298,11 @@ bool renderPart (const Song& song, const Part& original, const RenderSettings& s
     else if (track.grains.isNotEmpty() && pathSet)
         renderGrainSource (track, events, song.bpm, context, out);
     else if (track.resound && pathSet)
-        renderSamplerRow (SamplerRow::resound, track, context, out);
+        renderResoundSource (track, context, out);
     else if (pathSet && (track.kind == 4 || (track.kind == 1 && track.name == "hook")))
-        renderSamplerRow (SamplerRow::oneShot, track, context, out);
+        renderOneShotSource (track, context, out);
     else if (pathSet && track.kind == 1)
-        renderSamplerRow (SamplerRow::chops, track, context, out);
+        renderChopSource (track, context, out);
     else if (track.kind == 4)
         renderBassSource (track, events, context, out);
     else if (track.kind == 5)
