@@ -18,10 +18,9 @@ struct BenchFolder
     ~BenchFolder() { root.deleteRecursively(); }
 };
 
-template <typename Pred>
-void waitFor (Pred pred)
+template <typename Pred> void waitFor (Pred pred)
 {
-    while (! pred())
+    while (!pred())
         std::this_thread::sleep_for (std::chrono::microseconds (200));
 }
 
@@ -112,7 +111,7 @@ void BM_ReRenderEditThreeMinuteTrack (benchmark::State& state)
     {
         const int version = job.getStatus().songVersion;
         job.editTrack (3, SongJob::EditOp::change);
-        waitFor ([&] { return job.getStatus().songVersion != version && ! job.getStatus().editsPending; });
+        waitFor ([&] { return job.getStatus().songVersion != version && !job.getStatus().editsPending; });
     }
 }
 BENCHMARK (BM_ReRenderEditThreeMinuteTrack)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);

@@ -114,8 +114,7 @@ public:
     juce::File appFolder() const { return config.appFolder; }
 
 private:
-    template <typename Fn>
-    void locked (SongJob& job, Fn&& fn) const
+    template <typename Fn> void locked (SongJob& job, Fn&& fn) const
     {
         job.withLock ([&] (SongJob::EditArgs&, SongJob::Status&) { fn(); });
     }
@@ -130,7 +129,7 @@ private:
     job::PackSources sources;
     job::SampleFeatures features;
     job::Taste tasteRecord;
-    job::LibraryUpkeep libraryUpkeep { *this };
+    job::LibraryUpkeep libraryUpkeep{ *this };
     bool opening = false; // a reopened song is not written back while it is installed
 };
 } // namespace sv::song

@@ -18,11 +18,10 @@ namespace
     constexpr int openTimeoutMs = 120000;
     constexpr int editTimeoutMs = 600000;
 
-    template <typename Pred>
-    bool waitFor (Pred pred, int timeoutMs)
+    template <typename Pred> bool waitFor (Pred pred, int timeoutMs)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-        while (! pred())
+        while (!pred())
         {
             if (std::chrono::steady_clock::now() > until)
                 return false;
@@ -60,7 +59,7 @@ namespace
             const auto status = jobPointer->getStatus();
             for (size_t i = 0; i < song.parts.size() && i < status.trackInfos.size(); ++i)
             {
-                if (! (song.parts[i] == part))
+                if (!(song.parts[i] == part))
                     continue;
                 juce::AudioFormatManager formats;
                 formats.registerBasicFormats();
@@ -78,14 +77,14 @@ namespace
     struct OpenJob
     {
         SongJob* pointer = nullptr;
-        SongJobWork work { { {}, currentStemRenderer (pointer), {} } };
-        SongJob job { work.hooks() };
+        SongJobWork work{ { {}, currentStemRenderer (pointer), {} } };
+        SongJob job{ work.hooks() };
 
         explicit OpenJob (const juce::String& path)
         {
             pointer = &job;
             const auto dir = fileArg (path);
-            if (! dir.isDirectory())
+            if (!dir.isDirectory())
                 throw Failure (("no such folder: " + dir.getFullPathName()).toStdString());
             // The job says nothing when a folder doesn't open, so the reason is found here first.
             job::SavedSession check;
@@ -93,12 +92,14 @@ namespace
                 throw Failure (("couldn't open the song: " + result.getErrorMessage()).toStdString());
             job.start();
             job.submitOpen (dir);
-            const bool opened = waitFor ([&]
-            {
-                auto s = job.getStatus();
-                return s.songOpen && s.stage == job::done && job.songFolder() == dir;
-            }, openTimeoutMs);
-            if (! opened)
+            const bool opened = waitFor (
+                [&]
+                {
+                    auto s = job.getStatus();
+                    return s.songOpen && s.stage == job::done && job.songFolder() == dir;
+                },
+                openTimeoutMs);
+            if (!opened)
                 throw Failure (("couldn't open the song in " + dir.getFullPathName()).toStdString());
         }
     };
@@ -111,11 +112,11 @@ namespace
 
     juce::var edit (const Args& args)
     {
-        if (! args.has ("track") || ! args.has ("op"))
+        if (!args.has ("track") || !args.has ("op"))
             throw UsageError ("give --track I and --op CODE");
         const int track = args.option ("track").getIntValue();
         const int code = args.option ("op").getIntValue();
-        if (! args.option ("op").containsOnly ("0123456789") || code == (int) SongJob::EditOp::undo)
+        if (!args.option ("op").containsOnly ("0123456789") || code == (int) SongJob::EditOp::undo)
             throw UsageError ("--op takes an edit code 0-20 or 22 and above");
 
         // --region START COUNT: the second number follows as a positional word.
@@ -130,12 +131,13 @@ namespace
         }
 
         OpenJob open (args.at (0));
-        open.job.editWith (track, (SongJob::EditOp) code, [&] (SongJob::EditArgs& a)
-        {
-            if (region)
-                a.regions[track] = { regionStart, regionBars };
-        });
-        if (! waitFor ([&] { return ! open.job.getStatus().editsPending; }, editTimeoutMs))
+        open.job.editWith (track, (SongJob::EditOp) code,
+                           [&] (SongJob::EditArgs& a)
+                           {
+                               if (region)
+                                   a.regions[track] = { regionStart, regionBars };
+                           });
+        if (!waitFor ([&] { return !open.job.getStatus().editsPending; }, editTimeoutMs))
             throw Failure ("the edit didn't finish");
         return statusJson (open.job);
     }
