@@ -63,6 +63,14 @@ public:
     Weather weather;
     int placeId = 7;
 
+    /** Sets the weather and the smoothed copy that follows it at once, with no glide: offline
+        renders start from a fixed weather. Owner thread, between blocks. */
+    void setWeatherNow (const Weather& w) noexcept
+    {
+        weather = w;
+        smoothWeather = w;
+    }
+
     /** The cached automatic sound; the owner sets -1 when the place changes. */
     long autoPeriod = -1;
 

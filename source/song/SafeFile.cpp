@@ -58,8 +58,9 @@ juce::var finiteJson (const juce::var& value)
 
 bool writeJsonFile (const juce::File& target, const juce::var& value)
 {
-    auto text = juce::JSON::toString (finiteJson (value), false);
-    return replaceFileAtomically (target, text.replace ("\r\n", "\n").replace ("\n", "\r\n"));
+    // The framework's multi-line writer already ends its lines with CR LF. (String::replace is
+    // quadratic on large texts, so nothing is rewritten here.)
+    return replaceFileAtomically (target, juce::JSON::toString (finiteJson (value), false));
 }
 
 juce::String safeFileName (const juce::String& text, const juce::String& fallback, int maxLength)

@@ -214,7 +214,7 @@ namespace
     {
         const auto r = requestFrom (args);
         const auto song = sv::song::generate (r.profile, r.weather, r.options);
-        auto summary = songToVar (song, false);
+        auto summary = songToVar (song, true); // with its notes, so it can be piped into render
         if (args.has ("out"))
         {
             const auto file = fileArg (args.option ("out"));

@@ -1,0 +1,309 @@
+#include "song/SongRender.h"
+
+#include "audio/Limiter.h"
+#include "song/LoopAudio.h"
+#include "song/MatchEq.h"
+#include "song/PartRenderer.h"
+#include "song/SafeFile.h"
+#include "song/SongMidi.h"
+#include "song/ToneMeasure.h"
+#include "song/Treatments.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+namespace sv::song
+{
+namespace
+{
+    const char* const noteNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+
+    /** The "[timing]" lines on standard error, only when SV_TIMING is set. */
+    class Timing
+    {
+    public:
+        Timing() : on (std::getenv ("SV_TIMING") != nullptr), last (now()) {}
+
+        void part (const std::string& name, double seconds) const
+        {
+            if (on)
+                std::fprintf (stderr, "[timing]   part %-14s %.1f s\n", name.c_str(), seconds);
+        }
+
+        void stage (const char* name)
+        {
+            const auto t = now();
+            if (on)
+                std::fprintf (stderr, "[timing]   render: %-22s %.1f s\n", name, t - last);
+            last = t;
+        }
+
+        static double now() { return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+    private:
+        bool on;
+        double last;
+    };
+
+    float gainOf (float db)
+    {
+        return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+    }
+
+    bool retoneOne (const juce::File& stem, const std::array<float, toneBands>& gainsDb, float gainDb, double sampleRate,
+                    juce::AudioFormatManager& formats)
+    {
+        juce::AudioBuffer<float> buffer;
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (stem));
+            if (reader == nullptr || reader->lengthInSamples > INT_MAX)
+                return true; // an unreadable stem stays as it was written
+            buffer.setSize (2, (int) reader->lengthInSamples);
+            buffer.clear();
+            reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+        }
+        MatchEq eq;
+        eq.setup (gainsDb, sampleRate);
+        eq.process (buffer, buffer.getNumSamples());
+        buffer.applyGain (gainOf (gainDb));
+        return writeWav (stem, buffer, sampleRate);
+    }
+} // namespace
+
+juce::String songFileName (const juce::String& text, const juce::String& fallback)
+{
+    return sv::safeFileName (text.replaceCharacters ("/\\:", "---"), fallback);
+}
+
+std::array<float, toneBands> matchGains (const Tone& reference, const Tone& mix, double sampleRate)
+{
+    std::array<float, toneBands> d{}, g{};
+    for (int k = 0; k < toneBands; ++k)
+        d[(size_t) k] = reference.bands[(size_t) k] - mix.bands[(size_t) k];
+    for (int k = 0; k < toneBands; ++k)
+    {
+        const float below = d[(size_t) std::max (0, k - 1)], above = d[(size_t) std::min (toneBands - 1, k + 1)];
+        g[(size_t) k] = juce::jlimit (-6.0f, 6.0f, 0.5f * (0.25f * below + 0.5f * d[(size_t) k] + 0.25f * above));
+        if (!std::isfinite (g[(size_t) k]))
+            g[(size_t) k] = 0.0f;
+    }
+    if (sampleRate < 36000.0)
+        g[toneBands - 1] = 0.0f;
+    return g;
+}
+
+int retoneExtraWorkers (int logicalProcessors)
+{
+    return logicalProcessors >= 3 ? std::min (logicalProcessors, 5) - 2 : 0;
+}
+
+bool retoneStems (const std::vector<juce::File>& stems, const std::array<float, toneBands>& gainsDb, float gainDb, double sampleRate,
+                  int extraWorkers)
+{
+    std::atomic<int> nextStem{ 0 };
+    std::atomic<bool> failed{ false };
+    auto work = [&]
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        while (!failed.load())
+        {
+            const int i = nextStem.fetch_add (1);
+            if (i >= (int) stems.size())
+                break;
+            try
+            {
+                if (!retoneOne (stems[(size_t) i], gainsDb, gainDb, sampleRate, formats))
+                    failed = true;
+            }
+            catch (const std::bad_alloc&)
+            {
+                failed = true; // nothing throws out of a worker; the stem stays as written
+            }
+        }
+    };
+
+    std::vector<std::thread> threads;
+    try
+    {
+        for (int t = 0; t < extraWorkers; ++t)
+            threads.emplace_back (work);
+    }
+    catch (const std::system_error&)
+    {
+        // go on with the workers that did start
+    }
+    work();
+    for (auto& t : threads)
+        t.join();
+    return !failed.load();
+}
+
+bool render (const Song& song, const RenderSettings& settings, const juce::File& folder, Rendered& out,
+             std::function<void (float)> progress, std::function<bool()> cancel)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    Timing timing;
+    auto report = [&] (float fraction)
+    {
+        if (progress)
+            progress (fraction);
+    };
+    auto cancelled = [&] { return cancel && cancel(); };
+
+    folder.createDirectory();
+    const auto stemFolder = folder.getChildFile ("stems");
+    stemFolder.createDirectory();
+    out = Rendered();
+    out.folder = folder;
+
+    const double sampleRate = settings.sampleRate;
+    const auto length64 = renderLength (song, sampleRate);
+    if (length64 < 0)
+        return false;
+    if (length64 > INT_MAX)
+        throw std::bad_alloc();
+    const int length = (int) length64;
+
+    auto mix = std::make_shared<juce::AudioBuffer<float>> (2, length);
+    mix->clear();
+
+    Song plain = song;
+    plain.mixShaped = false; // the tone match is worked out afresh below
+
+    const int n = (int) song.parts.size();
+    juce::AudioBuffer<float> track;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& part = song.parts[(size_t) i];
+        const double started = Timing::now();
+        if (!renderPart (plain, part, settings, track, cancel))
+            return false;
+        timing.part (part.name, Timing::now() - started);
+
+        if (length >= 1 && !track.hasBeenCleared())
+            for (int ch = 0; ch < 2; ++ch)
+                mix->addFrom (ch, 0, track, std::min (ch, track.getNumChannels() - 1), 0, std::min (length, track.getNumSamples()), 1.6f);
+        timing.stage ("part rendered+mixed");
+
+        const auto name =
+            juce::String (i + 1).paddedLeft ('0', 2) + " " + songFileName (juce::String::fromUTF8 (part.name.c_str()), "track") + ".wav";
+        const auto stem = stemFolder.getChildFile (name);
+        if (!writeWav (stem, track, sampleRate))
+            return false;
+        out.stems.push_back (stem);
+        timing.stage ("stem written");
+        report ((float) (i + 1) / (float) (n + 1));
+        if (cancelled())
+            return false;
+    }
+
+    // Tone match of the mix against the reference.
+    if (song.refTone.valid && length > 0)
+    {
+        std::vector<float> mono ((size_t) length);
+        const float* l = mix->getReadPointer (0);
+        const float* r = mix->getReadPointer (1);
+        for (int i = 0; i < length; ++i)
+            mono[(size_t) i] = (l[i] + r[i]) * 0.5f;
+        const auto tone = measureTone (mono.data(), length, sampleRate);
+        if (tone.valid)
+        {
+            out.matchEqDb = matchGains (song.refTone, tone, sampleRate);
+            MatchEq eq;
+            eq.setup (out.matchEqDb, sampleRate);
+            eq.process (*mix, length);
+        }
+    }
+    timing.stage ("match eq");
+
+    // Loudness: the stems' plain sum becomes the tone-matched mix at its target level, its peaks at 0.79.
+    double sum = 0.0;
+    float peak = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* x = mix->getReadPointer (ch);
+        for (int i = 0; i < length; ++i)
+        {
+            sum += (double) x[i] * x[i];
+            peak = std::max (peak, std::abs (x[i]));
+        }
+    }
+    const double rms = length > 0 ? std::sqrt (sum / (2.0 * length)) : 0.0;
+    const double mixLevel = rms > 0.0 ? std::max (-100.0, 20.0 * std::log10 (rms)) : -100.0;
+    const double target = song.refTone.valid ? juce::jlimit (-20.0, -10.0, (double) song.refTone.rms) : -16.0;
+    const double gain = std::max (-24.0, std::min (18.0, target - mixLevel));
+    const double linearGain = gain <= -100.0 ? 0.0 : std::pow (10.0, gain / 20.0);
+    double headroom = 0.0;
+    if (peak * linearGain > 0.79)
+        headroom = std::max (-100.0, 20.0 * std::log10 (0.79 / (peak * linearGain)));
+    out.matchGainDb = (float) (4.0824 + gain + headroom); // 4.0824 dB is the x 1.6 of the summing
+    out.playbackMakeupDb = (float) -headroom;
+
+    const int extra = retoneExtraWorkers (juce::SystemStats::getNumCpus());
+    if (!retoneStems (out.stems, out.matchEqDb, out.matchGainDb, sampleRate, extra))
+        return false;
+    if (cancelled())
+        return false;
+    timing.stage ("stems re-toned");
+
+    // Limit, then shift earlier by the lookahead so the mix lines up with the stems.
+    sv::Limiter limiter;
+    limiter.prepare (sampleRate, -1.0f);
+    if (length > 0)
+        limiter.process (mix->getWritePointer (0), mix->getWritePointer (1), length, (float) gain);
+    const int lookahead = std::min (limiter.getLookahead(), length);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* x = mix->getWritePointer (ch);
+        std::move (x + lookahead, x + length, x);
+        std::fill (x + length - lookahead, x + length, 0.0f);
+    }
+
+    const auto title = songFileName (song.title, "untitled");
+    out.mix = folder.getChildFile (title + " - full mix.wav");
+    if (!writeWav (out.mix, *mix, sampleRate))
+        return false;
+    out.mixAudio = std::move (mix);
+    timing.stage ("mix written");
+
+    out.midi = folder.getChildFile (title + ".mid");
+    writeMidi (song, out.midi); // a MIDI file that can't be written doesn't fail the render
+
+    auto* plan = new juce::DynamicObject();
+    plan->setProperty ("title", song.title);
+    plan->setProperty ("bpm", song.bpm);
+    plan->setProperty ("key", juce::String (noteNames[((song.key % 12) + 12) % 12]) + (song.minor ? " minor" : " major"));
+    juce::Array<juce::var> sections;
+    for (const auto& s : song.sections)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("name", juce::String::fromUTF8 (s.name.c_str()));
+        o->setProperty ("beat", s.startBar * 4);
+        o->setProperty ("bars", s.bars);
+        sections.add (juce::var (o));
+    }
+    plan->setProperty ("sections", sections);
+    juce::Array<juce::var> stems;
+    for (const auto& s : out.stems)
+        stems.add (s.getFullPathName());
+    plan->setProperty ("stems", stems);
+    plan->setProperty ("midi", out.midi.getFullPathName());
+    plan->setProperty ("mix", out.mix.getFullPathName());
+    out.plan = folder.getChildFile ("plan.json");
+    if (!sv::writeJsonFile (out.plan, juce::var (plan)))
+        return false;
+
+    report (1.0f);
+    return true;
+}
+} // namespace sv::song
