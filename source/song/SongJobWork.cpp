@@ -1,8 +1,10 @@
 #include "song/SongJobWork.h"
 
 #include "song/AppFolder.h"
+#include "song/PartRenderer.h"
 #include "song/SafeFile.h"
 #include "song/SongFolder.h"
+#include "song/SongMidi.h"
 #include "song/TrackDescription.h"
 
 namespace sv::song
@@ -11,6 +13,11 @@ SongJobWork::SongJobWork (Config c) : config (std::move (c))
 {
     if (config.appFolder == juce::File())
         config.appFolder = sv::appFolder();
+    if (! config.renderPart)
+        config.renderPart = [] (const Song& song, const Part& part, const RenderSettings& settings, juce::AudioBuffer<float>& out,
+                                const std::function<bool()>& cancelled) { return renderPart (song, part, settings, out, cancelled); };
+    if (! config.writeMidi)
+        config.writeMidi = [] (const Song& song, const juce::File& file) { sv::song::writeMidi (song, file); };
     sources = job::PackSources (config.appFolder.getChildFile ("sources.json"));
     edits.setOperation (SongJob::EditOp::rateUp, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, 1); });
     edits.setOperation (SongJob::EditOp::rateDown, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, -1); });

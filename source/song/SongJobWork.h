@@ -5,7 +5,7 @@
 // switches and usable library, and the edit dispatcher. Its state is guarded by the job's own
 // lock, so the job's publishing and this state always change together.
 //
-//     SongJobWork work ({ appFolder, renderPart, writeMidi });
+//     SongJobWork work;         // or with another app folder, renderer or MIDI writer
 //     SongJob job (work.hooks());
 
 #include "song/EditDispatcher.h"
@@ -37,8 +37,8 @@ public:
     struct Config
     {
         juce::File appFolder; // where the job's own files live; empty: sv::appFolder()
-        RenderPart renderPart;
-        WriteMidi writeMidi;
+        RenderPart renderPart; // empty: the part renderer
+        WriteMidi writeMidi;   // empty: the song's MIDI file writer
     };
 
     explicit SongJobWork (Config config = {});

@@ -4,8 +4,6 @@
 
 #include "song/SongJobWork.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <chrono>
 #include <thread>
 
@@ -46,43 +44,14 @@ namespace
                          { "tracks", tracks } });
     }
 
-    /** Until the part renderer is part of the core, a part "renders" as its current stem: what an
-        unchanged re-render gives. */
-    SongJobWork::RenderPart currentStemRenderer (SongJob*& jobPointer)
-    {
-        return [&jobPointer] (const Song&, const Part& part, const RenderSettings& settings, juce::AudioBuffer<float>& out,
-                              const std::function<bool()>& cancelled)
-        {
-            if (jobPointer == nullptr || cancelled())
-                return false;
-            const auto song = jobPointer->openSongCopy();
-            const auto status = jobPointer->getStatus();
-            for (size_t i = 0; i < song.parts.size() && i < status.trackInfos.size(); ++i)
-            {
-                if (!(song.parts[i] == part))
-                    continue;
-                juce::AudioFormatManager formats;
-                formats.registerBasicFormats();
-                std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (status.trackInfos[i].file)));
-                if (reader == nullptr || reader->sampleRate != settings.sampleRate || reader->lengthInSamples > (1 << 30))
-                    return false;
-                out.setSize (2, (int) reader->lengthInSamples);
-                return reader->read (&out, 0, out.getNumSamples(), 0, true, true);
-            }
-            return false;
-        };
-    }
-
     /** A job with the song folder's work, the song in dir open and done. */
     struct OpenJob
     {
-        SongJob* pointer = nullptr;
-        SongJobWork work{ { {}, currentStemRenderer (pointer), {} } };
+        SongJobWork work;
         SongJob job{ work.hooks() };
 
         explicit OpenJob (const juce::String& path)
         {
-            pointer = &job;
             const auto dir = fileArg (path);
             if (!dir.isDirectory())
                 throw Failure (("no such folder: " + dir.getFullPathName()).toStdString());
