@@ -95,7 +95,8 @@ bool EditDispatcher::renderAndPublish (SongJobWork& work, SongJob& job, Song cop
     const auto session = work.session (job);
     const auto& part = copy.parts[(size_t) track];
     juce::AudioBuffer<float> audio;
-    if (!renderPart (copy, part, session.render, audio, [&job] { return job.shouldExit(); }))
+    // An empty render (a song without a tempo) has nothing to write.
+    if (!renderPart (copy, part, session.render, audio, [&job] { return job.shouldExit(); }) || audio.getNumSamples() == 0)
         return false;
 
     const auto folder = job.songFolder();
