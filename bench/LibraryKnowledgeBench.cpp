@@ -83,7 +83,7 @@ void BM_JudgeThousandLoops (benchmark::State& state)
         job::LoopJudge judge (cache, library, taste);
         int sum = 0;
         for (auto& e : library.entries)
-            sum += judge.tuneFor (e.path, 3, true) + (int) (judge.soundsLike (e.path, Profile(), Wish {}) * 10);
+            sum += judge.tuneFor (e.path, 3, true) + (int) (judge.soundsLike (e.path, Profile(), Wish{}) * 10);
         benchmark::DoNotOptimize (sum);
     }
 }
@@ -101,11 +101,11 @@ void BM_FeaturesFileTwentyThousand (benchmark::State& state)
         h.key = i % 12;
         h.feel.valid = true;
         h.chromaRead = true;
-        h.chroma.assign (4, Chroma { 0.1f, 0.2f, 0.3f });
+        h.chroma.assign (4, Chroma{ 0.1f, 0.2f, 0.3f });
         cache.put ("/lib/pack " + juce::String (i / 100) + "/loop " + juce::String (i) + ".wav", h);
     }
     const bool save = state.range (0) == 0;
-    if (! save)
+    if (!save)
         cache.save (file);
     for (auto _ : state)
     {

@@ -18,10 +18,9 @@ struct BenchFolder
     ~BenchFolder() { root.deleteRecursively(); }
 };
 
-template <typename Pred>
-void waitFor (Pred pred)
+template <typename Pred> void waitFor (Pred pred)
 {
-    while (! pred())
+    while (!pred())
         std::this_thread::sleep_for (std::chrono::microseconds (200));
 }
 
@@ -112,8 +111,26 @@ void BM_ReRenderEditThreeMinuteTrack (benchmark::State& state)
     {
         const int version = job.getStatus().songVersion;
         job.editTrack (3, SongJob::EditOp::change);
-        waitFor ([&] { return job.getStatus().songVersion != version && ! job.getStatus().editsPending; });
+        waitFor ([&] { return job.getStatus().songVersion != version && !job.getStatus().editsPending; });
     }
 }
 BENCHMARK (BM_ReRenderEditThreeMinuteTrack)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+
+/** The same edit with the part renderer: a 3-minute melody track on a built-in sound. */
+void BM_ReRenderEditThreeMinuteTrackRealRender (benchmark::State& state)
+{
+    BenchFolder temp;
+    const auto folder = temp.root.getChildFile ("song");
+    folder.createDirectory();
+    SongJobWork work ({ temp.root.getChildFile ("app"), {}, {} });
+    SongJob job (work.hooks());
+    saveSong (work, job, folder, sixteenTracks(), 1);
+    for (auto _ : state)
+    {
+        const int version = job.getStatus().songVersion;
+        job.editTrack (3, SongJob::EditOp::change);
+        waitFor ([&] { return job.getStatus().songVersion != version && !job.getStatus().editsPending; });
+    }
+}
+BENCHMARK (BM_ReRenderEditThreeMinuteTrackRealRender)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 } // namespace

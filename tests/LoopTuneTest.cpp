@@ -24,12 +24,10 @@ TEST (LoopTune, ATrustedLabelMovesByTheShortestWayToTheSongsMajorTonic)
         bool minor;
         int shift;
     } cases[] = {
-        { 9, true, 0 },   // A minor is C major's relative
-        { 2, false, -2 }, // D major
-        { 6, false, 6 },  // F#: the tritone goes up
-        { 5, false, -5 },
-        { 7, false, 5 },
-        { 0, true, -3 },  // C minor's relative is D#
+        { 9, true, 0 },                                     // A minor is C major's relative
+        { 2, false, -2 },                                   // D major
+        { 6, false, 6 },                                    // F#: the tritone goes up
+        { 5, false, -5 }, { 7, false, 5 }, { 0, true, -3 }, // C minor's relative is D#
     };
     for (auto& c : cases)
     {

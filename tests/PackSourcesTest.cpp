@@ -52,7 +52,9 @@ TEST (PackSources, SwitchesDecideAndSurviveInTheFile)
     EXPECT_TRUE (sources.packOn (PackSources::wavs, "B"));
 
     sv::song::Library library;
-    for (auto [path, pack] : { std::pair { "/x/WAVS/Samples/B/1.wav", "B" }, { "/x/Splice/A/2.wav", "A" }, { "/x/WAVS/Samples/C/3.wav", "C" },
+    for (auto [path, pack] : { std::pair{ "/x/WAVS/Samples/B/1.wav", "B" },
+                               { "/x/Splice/A/2.wav", "A" },
+                               { "/x/WAVS/Samples/C/3.wav", "C" },
                                { "/x/mine/4.wav", "D" } })
     {
         sv::song::LibraryEntry e;

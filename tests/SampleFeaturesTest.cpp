@@ -29,7 +29,7 @@ TEST (SampleFeatures, RecordsKeepTheirLayoutAndShortRecordsAreNeverReadPastTheir
     full.feel.sustain = 0.25f;
     full.tone = full.feel.tone;
     full.chromaRead = true;
-    full.chroma.assign (4, Chroma {});
+    full.chroma.assign (4, Chroma{});
     full.chroma[3][11] = 0.5f;
     auto json = job::SampleFeatures::toJson (full);
     ASSERT_EQ (json.size(), 46 + 48);
@@ -96,13 +96,13 @@ TEST (LoopJudge, UnreadableFilesAreJudgedNeutrallyAndOnlyOnce)
     EXPECT_EQ (judge.tuneFor (path, 0, false), unknownTune);
     EXPECT_EQ (job::LoopJudge::loopBars (path, 90), 0);
     EXPECT_TRUE (judge.chordsOf (path).empty());
-    EXPECT_FLOAT_EQ (judge.soundsLike (path, Profile(), Wish {}), 0.5f);
+    EXPECT_FLOAT_EQ (judge.soundsLike (path, Profile(), Wish{}), 0.5f);
     ASSERT_NE (features.find (path), nullptr);
     EXPECT_TRUE (features.isChanged());
 
     // A disliked sample without features scores (0.5 x 1 + 0 x 8) / 9.
     taste.rate (path, { path }, -1, {}, {});
-    EXPECT_NEAR (judge.soundsLike (path, Profile(), Wish {}), 0.5f / 9.0f, 1e-6);
+    EXPECT_NEAR (judge.soundsLike (path, Profile(), Wish{}), 0.5f / 9.0f, 1e-6);
 }
 
 TEST (LoopJudge, ATonalLoopIsMeasuredOnceAndFitsItsBars)
@@ -115,7 +115,8 @@ TEST (LoopJudge, ATonalLoopIsMeasuredOnceAndFitsItsBars)
     for (int i = 0; i < n; ++i)
     {
         const double t = i / rate;
-        const float v = 0.2f * (float) (std::sin (2 * M_PI * 220.0 * t) + std::sin (2 * M_PI * 261.63 * t) + std::sin (2 * M_PI * 329.63 * t));
+        const float v =
+            0.2f * (float) (std::sin (2 * M_PI * 220.0 * t) + std::sin (2 * M_PI * 261.63 * t) + std::sin (2 * M_PI * 329.63 * t));
         b.setSample (0, i, v);
         b.setSample (1, i, v);
     }
@@ -139,7 +140,7 @@ TEST (LoopJudge, ATonalLoopIsMeasuredOnceAndFitsItsBars)
     EXPECT_EQ (heard->key, 9);
     EXPECT_TRUE (heard->feel.valid);
     EXPECT_EQ (judge.chordsOf (e.path).size(), 2u);
-    const float score = judge.soundsLike (e.path, Profile(), Wish {});
+    const float score = judge.soundsLike (e.path, Profile(), Wish{});
     EXPECT_GE (score, 0.0f);
     EXPECT_LE (score, 1.0f);
 

@@ -114,7 +114,8 @@ TEST (SessionFile, EditCounterNeverFallsBehindTheStemsFolder)
     } cases[] = { { 5, 10, 13 }, { 20, 10, 21 }, { -4, 0, 3 } }; // the two stems count as files
     for (auto& c : cases)
     {
-        auto folder = savedFolder (temp.file ("s" + juce::String (c.saved)), [&] (juce::DynamicObject& o) { o.setProperty ("editCounter", c.saved); });
+        auto folder = savedFolder (temp.file ("s" + juce::String (c.saved)),
+                                   [&] (juce::DynamicObject& o) { o.setProperty ("editCounter", c.saved); });
         for (int i = 0; i < c.extraFiles; ++i)
             folder.getChildFile ("stems").getChildFile ("old " + juce::String (i) + ".wav").replaceWithText ("x");
         job::SavedSession saved;
@@ -126,21 +127,22 @@ TEST (SessionFile, EditCounterNeverFallsBehindTheStemsFolder)
 TEST (SessionFile, MissingKeysReadAsDefaultsAndOversizedArraysAreCut)
 {
     sv::test::TempFolder temp;
-    auto folder = savedFolder (temp.file ("a"), [] (juce::DynamicObject& o)
-    {
-        o.removeProperty ("render");
-        o.removeProperty ("seed");
-        juce::Array<juce::var> layers;
-        for (int i = 0; i < 5; ++i)
-        {
-            juce::Array<juce::var> bands;
-            for (int b = 0; b < 12; ++b)
-                bands.add (i * 100 + b);
-            layers.add (bands);
-        }
-        auto ref = o.getProperty ("ref");
-        ref.getDynamicObject()->setProperty ("stemBands", layers);
-    });
+    auto folder = savedFolder (temp.file ("a"),
+                               [] (juce::DynamicObject& o)
+                               {
+                                   o.removeProperty ("render");
+                                   o.removeProperty ("seed");
+                                   juce::Array<juce::var> layers;
+                                   for (int i = 0; i < 5; ++i)
+                                   {
+                                       juce::Array<juce::var> bands;
+                                       for (int b = 0; b < 12; ++b)
+                                           bands.add (i * 100 + b);
+                                       layers.add (bands);
+                                   }
+                                   auto ref = o.getProperty ("ref");
+                                   ref.getDynamicObject()->setProperty ("stemBands", layers);
+                               });
     job::SavedSession saved;
     ASSERT_TRUE (job::readSession (folder, saved).wasOk());
     EXPECT_EQ (saved.session.render.sampleRate, 48000.0);
@@ -161,7 +163,8 @@ TEST (SessionFile, RefusesFoldersThatDontHoldTheirSong)
         { "not json", [] (const juce::File& f) { f.getChildFile ("song.json").replaceWithText ("{\"song\": "); } },
         { "no song", [] (const juce::File& f) { f.getChildFile ("song.json").replaceWithText ("{\"version\": 1}"); } },
         { "missing stem", [] (const juce::File& f) { f.getChildFile ("stems").getChildFile ("02.wav").deleteFile(); } },
-        { "stem is a folder", [] (const juce::File& f)
+        { "stem is a folder",
+          [] (const juce::File& f)
           {
               f.getChildFile ("stems").getChildFile ("02.wav").deleteFile();
               f.getChildFile ("stems").getChildFile ("02.wav").createDirectory();

@@ -10,11 +10,14 @@ namespace
 {
 std::optional<std::array<float, 10>> profile (const juce::String&)
 {
-    std::array<float, 10> b {};
+    std::array<float, 10> b{};
     b[2] = 2.0f;
     return b;
 }
-juce::String pack (const juce::String&) { return "Soul Pack"; }
+juce::String pack (const juce::String&)
+{
+    return "Soul Pack";
+}
 } // namespace
 
 TEST (Taste, LovingTwiceTakesItBackAndRejectingMovesTheProfile)

@@ -1,5 +1,5 @@
-#include "song/SampleFeatures.h"
 #include "song/TrackDescription.h"
+#include "song/SampleFeatures.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +112,8 @@ TEST (TrackDescription, RemixTextSaysHowTheSampleWasFitted)
     EXPECT_EQ (job::remixText (p, 0, song (174, 0, false), library, nullptr),
                "stretched 90 > 174 bpm, pitch kept (half-time loop), already in C major, arranged into this song's sections");
     p.samplePath = "/l/60.wav";
-    EXPECT_TRUE (job::remixText (p, 0, song (174.5, 0, false), library, nullptr).startsWith ("stretched 340 > 174.5 bpm, pitch kept (double-time loop)"));
+    EXPECT_TRUE (job::remixText (p, 0, song (174.5, 0, false), library, nullptr)
+                     .startsWith ("stretched 340 > 174.5 bpm, pitch kept (double-time loop)"));
     p.samplePath = "/l/120.5.wav";
     EXPECT_EQ (job::remixText (p, 0, song (120, 0, false), library, nullptr),
                "plays as recorded, fitted to 120 bpm (-0.4%), already in C major, arranged into this song's sections");

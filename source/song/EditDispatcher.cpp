@@ -50,7 +50,7 @@ bool EditDispatcher::isInPlace (EditOp op)
 
 void EditDispatcher::apply (SongJobWork& work, SongJob& job, const SongJob::QueuedEdit& edit) const
 {
-    if (! isInPlace (edit.op))
+    if (!isInPlace (edit.op))
     {
         if (auto found = operations.find (edit.op); found != operations.end() && found->second)
             found->second (job, edit);
@@ -60,22 +60,23 @@ void EditDispatcher::apply (SongJobWork& work, SongJob& job, const SongJob::Queu
     Song copy;
     {
         bool inRange = false;
-        job.withLock ([&] (SongJob::EditArgs&, SongJob::Status&)
-        {
-            copy = job.openSongCopy();
-            inRange = edit.track >= 0 && edit.track < (int) copy.parts.size();
-        });
-        if (! inRange)
+        job.withLock (
+            [&] (SongJob::EditArgs&, SongJob::Status&)
+            {
+                copy = job.openSongCopy();
+                inRange = edit.track >= 0 && edit.track < (int) copy.parts.size();
+            });
+        if (!inRange)
             return;
     }
 
     // Only a re-render as it stands (25, and codes past the table) needs no change of its own;
     // an operation whose change isn't installed does nothing at all.
     const bool rendersAsItStands = edit.op == EditOp::change || edit.op == EditOp::undo || (int) edit.op >= job::numEditOps;
-    if (! rendersAsItStands)
+    if (!rendersAsItStands)
     {
         auto found = inPlace.find (edit.op);
-        if (found == inPlace.end() || ! found->second || ! found->second (job, copy, edit.track))
+        if (found == inPlace.end() || !found->second || !found->second (job, copy, edit.track))
             return;
         if (edit.track >= (int) copy.parts.size())
             return;
@@ -88,13 +89,14 @@ bool EditDispatcher::renderAndPublish (SongJobWork& work, SongJob& job, Song cop
     if (track < 0 || track >= (int) copy.parts.size())
         return false;
     const auto& renderPart = work.renderer();
-    if (! renderPart)
+    if (!renderPart)
         return false;
 
     const auto session = work.session (job);
     const auto& part = copy.parts[(size_t) track];
     juce::AudioBuffer<float> audio;
-    if (! renderPart (copy, part, session.render, audio, [&job] { return job.shouldExit(); }))
+    // An empty render (a song without a tempo) has nothing to write.
+    if (!renderPart (copy, part, session.render, audio, [&job] { return job.shouldExit(); }) || audio.getNumSamples() == 0)
         return false;
 
     const auto folder = job.songFolder();
@@ -102,23 +104,25 @@ bool EditDispatcher::renderAndPublish (SongJobWork& work, SongJob& job, Song cop
         return false;
     // The number is taken even when the write then fails: a half-written name is never reused.
     const int number = work.nextEditNumber (job);
-    const auto stem = folder.getChildFile (job::stemsFolderName)
-                          .getChildFile (job::stemFileName (track, juce::String (juce::CharPointer_UTF8 (part.name.c_str())), "edit", number));
-    if (! job::writeStem (stem, audio, session.render.sampleRate))
+    const auto stem =
+        folder.getChildFile (job::stemsFolderName)
+            .getChildFile (job::stemFileName (track, juce::String (juce::CharPointer_UTF8 (part.name.c_str())), "edit", number));
+    if (!job::writeStem (stem, audio, session.render.sampleRate))
         return false;
 
-    job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status)
-    {
-        auto infos = status.trackInfos;
-        if ((int) infos.size() < (int) copy.parts.size())
-            infos.resize (copy.parts.size());
-        infos[(size_t) track] = work.info (job, copy.parts[(size_t) track], stem, copy);
-        if ((size_t) track < status.rendered.stems.size())
-            status.rendered.stems[(size_t) track] = stem;
-        if (op == EditOp::notes && status.rendered.midi != juce::File())
-            work.writeMidi (copy, status.rendered.midi);
-        job.publish (std::move (copy), std::move (infos));
-    });
+    job.withLock (
+        [&] (SongJob::EditArgs&, SongJob::Status& status)
+        {
+            auto infos = status.trackInfos;
+            if ((int) infos.size() < (int) copy.parts.size())
+                infos.resize (copy.parts.size());
+            infos[(size_t) track] = work.info (job, copy.parts[(size_t) track], stem, copy);
+            if ((size_t) track < status.rendered.stems.size())
+                status.rendered.stems[(size_t) track] = stem;
+            if (op == EditOp::notes && status.rendered.midi != juce::File())
+                work.writeMidi (copy, status.rendered.midi);
+            job.publish (std::move (copy), std::move (infos));
+        });
     return true;
 }
 } // namespace sv::song

@@ -10,9 +10,18 @@ namespace sv::song::job
 {
 namespace
 {
-    juce::File heardFile (const juce::File& app) { return app.getChildFile ("sample-heard.json"); }
-    juce::File toHearFile (const juce::File& app) { return app.getChildFile ("sample-to-hear.json"); }
-    juce::File indexFileIn (const juce::File& app) { return app.getChildFile ("library-v6.json"); }
+    juce::File heardFile (const juce::File& app)
+    {
+        return app.getChildFile ("sample-heard.json");
+    }
+    juce::File toHearFile (const juce::File& app)
+    {
+        return app.getChildFile ("sample-to-hear.json");
+    }
+    juce::File indexFileIn (const juce::File& app)
+    {
+        return app.getChildFile ("library-v6.json");
+    }
 
     double numberOf (const juce::var& v, double fallback = 0.0)
     {
@@ -23,7 +32,7 @@ namespace
     juce::var readJson (const juce::File& file)
     {
         juce::var parsed;
-        if (! file.existsAsFile() || readJsonFile (file, parsed).failed())
+        if (!file.existsAsFile() || readJsonFile (file, parsed).failed())
             return {};
         return parsed;
     }
@@ -33,7 +42,10 @@ namespace
         return replaceFileAtomically (file, juce::JSON::toString (finiteJson (value), true) + "\r\n");
     }
 
-    bool isLoopWithTempo (const LibraryEntry& e) { return e.kind == SampleKind::loop && e.bpm > 0; }
+    bool isLoopWithTempo (const LibraryEntry& e)
+    {
+        return e.kind == SampleKind::loop && e.bpm > 0;
+    }
 } // namespace
 
 juce::var LibraryUpkeep::heardToJson (const HeardRecords& records)
@@ -44,8 +56,7 @@ juce::var LibraryUpkeep::heardToJson (const HeardRecords& records)
     {
         if (path.isEmpty())
             continue;
-        o->setProperty (juce::Identifier (path),
-                        juce::Array<juce::var> { h.size, (int) h.kind, (int) h.loopKind, h.bpm, h.key, h.minor });
+        o->setProperty (juce::Identifier (path), juce::Array<juce::var>{ h.size, (int) h.kind, (int) h.loopKind, h.bpm, h.key, h.minor });
     }
     return root;
 }
@@ -92,7 +103,7 @@ void LibraryUpkeep::startUp (SongJob& job)
 
     // No index yet: the library stays empty and nothing is published until a rescan or a slice.
     const auto index = readJson (indexFileIn (app));
-    if (! index.isArray())
+    if (!index.isArray())
         return;
     auto library = Library::fromJson (index);
     work.modifyLibrary (job, [&] (Library& l) { l.entries = std::move (library.entries); });
@@ -107,16 +118,16 @@ void LibraryUpkeep::rescan (SongJob& job, const juce::Array<juce::File>& roots)
     {
         if ((int) fresh.entries.size() >= maxEntries || job.shouldExit())
             break;
-        if (! root.isDirectory())
+        if (!root.isDirectory())
             continue;
         // Sorted, so the index (and every pick made from it) is the same on every run.
         std::vector<juce::File> files;
-        for (const auto& item : juce::RangedDirectoryIterator (root, true, "*.wav;*.aif;*.aiff;*.flac;*.mp3",
-                                                               juce::File::findFiles | juce::File::ignoreHiddenFiles,
-                                                               juce::File::FollowSymlinks::noCycles))
+        for (const auto& item :
+             juce::RangedDirectoryIterator (root, true, "*.wav;*.aif;*.aiff;*.flac;*.mp3",
+                                            juce::File::findFiles | juce::File::ignoreHiddenFiles, juce::File::FollowSymlinks::noCycles))
             files.push_back (item.getFile());
-        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-                   { return a.getFullPathName() < b.getFullPathName(); });
+        std::sort (files.begin(), files.end(),
+                   [] (const juce::File& a, const juce::File& b) { return a.getFullPathName() < b.getFullPathName(); });
 
         const auto rootPath = root.getFullPathName();
         for (auto& file : files)
@@ -169,7 +180,7 @@ bool LibraryUpkeep::listenSlice (SongJob& job)
     const auto ears = Library::programEars();
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) sliceMs;
     int counted = 0;
-    while (! toHear.empty() && ! job.shouldExit() && juce::Time::getMillisecondCounter() < deadline && counted < sliceFiles)
+    while (!toHear.empty() && !job.shouldExit() && juce::Time::getMillisecondCounter() < deadline && counted < sliceFiles)
     {
         const auto [path, rootPath] = toHear.back();
         toHear.pop_back();
@@ -178,7 +189,7 @@ bool LibraryUpkeep::listenSlice (SongJob& job)
         const auto named = file != juce::File() ? Library::parse (file, root) : LibraryEntry();
         const bool isNamed = isLoopWithTempo (named);
 
-        if (file == juce::File() || ! file.existsAsFile())
+        if (file == juce::File() || !file.existsAsFile())
         {
             if (isNamed)
                 work.modifyLibrary (job, [&] (Library& l) { l.replace (path, nullptr); });
@@ -210,12 +221,12 @@ bool LibraryUpkeep::listenSlice (SongJob& job)
 
         if (isNamed)
         {
-            if (ok && ! (entry.bpm == named.bpm))
+            if (ok && !(entry.bpm == named.bpm))
             {
                 work.modifyLibrary (job, [&] (Library& l) { l.replace (path, &entry); });
                 ++counted;
             }
-            else if (! ok)
+            else if (!ok)
             {
                 work.modifyLibrary (job, [&] (Library& l) { l.replace (path, nullptr); });
             }
@@ -235,7 +246,7 @@ bool LibraryUpkeep::listenSlice (SongJob& job)
         saveHeard();
     }
     publishCounts (job);
-    return ! toHear.empty();
+    return !toHear.empty();
 }
 
 void LibraryUpkeep::saveHeard()
@@ -244,7 +255,7 @@ void LibraryUpkeep::saveHeard()
     writeOneLine (heardFile (app), heardToJson (heard));
     juce::Array<juce::var> queue;
     for (auto& [path, root] : toHear)
-        queue.add (juce::Array<juce::var> { path, root });
+        queue.add (juce::Array<juce::var>{ path, root });
     writeOneLine (toHearFile (app), queue);
     heardSinceSave = 0;
 }
@@ -257,11 +268,12 @@ void LibraryUpkeep::publishCounts (SongJob& job)
         tonal += (e.kind == SampleKind::loop && e.loopKind != LoopKind::drums && e.key >= 0 && e.bpm > 0) ? 1 : 0;
     const int count = (int) library.entries.size();
     const int queued = (int) toHear.size();
-    job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status)
-    {
-        status.libraryCount = count;
-        status.tonalLoopCount = tonal;
-        status.toHearCount = queued;
-    });
+    job.withLock (
+        [&] (SongJob::EditArgs&, SongJob::Status& status)
+        {
+            status.libraryCount = count;
+            status.tonalLoopCount = tonal;
+            status.toHearCount = queued;
+        });
 }
 } // namespace sv::song::job

@@ -48,7 +48,7 @@ namespace
         double sum = 0, weights = 0;
         void add (double value, double weight)
         {
-            if (! std::isfinite (value))
+            if (!std::isfinite (value))
                 return;
             sum += weight * juce::jlimit (0.0, 1.0, value);
             weights += weight;
@@ -56,17 +56,25 @@ namespace
         float result() const { return weights > 0 ? (float) (sum / weights) : 0.5f; }
     };
 
-    enum Wishes { dark, plucky, punchy, lofi, warm, airy };
+    enum Wishes
+    {
+        dark,
+        plucky,
+        punchy,
+        lofi,
+        warm,
+        airy
+    };
 } // namespace
 
 std::vector<float> readMono (const juce::String& path, double maxSeconds, double& sampleRate)
 {
     sampleRate = 0;
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    if (path.isEmpty() || !juce::File::isAbsolutePath (path))
         return {};
     std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (juce::File (path)));
-    if (reader == nullptr || ! (reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0) || reader->numChannels < 1
-        || reader->numChannels > 64)
+    if (reader == nullptr || !(reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0) || reader->numChannels < 1 ||
+        reader->numChannels > 64)
         return {};
     const auto n = (int) std::min ((double) reader->lengthInSamples, std::floor (maxSeconds * reader->sampleRate));
     if (n <= 0)
@@ -78,7 +86,7 @@ std::vector<float> readMono (const juce::String& path, double maxSeconds, double
     for (int start = 0; start < n; start += block)
     {
         const int count = std::min (block, n - start);
-        if (! reader->read (&audio, 0, count, start, true, true))
+        if (!reader->read (&audio, 0, count, start, true, true))
             return {};
         for (int c = 0; c < channels; ++c)
             juce::FloatVectorOperations::add (mono.data() + start, audio.getReadPointer (c), count);
@@ -102,7 +110,7 @@ const LibraryEntry* LoopJudge::entryFor (const juce::String& path) const
 
 int LoopJudge::loopBars (const juce::String& path, double bpm)
 {
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! (bpm > 0))
+    if (path.isEmpty() || !juce::File::isAbsolutePath (path) || !(bpm > 0))
         return 0;
     return loopBarsOfFile (juce::File (path), bpm);
 }
@@ -115,7 +123,7 @@ const Heard& LoopJudge::features (const juce::String& path)
     Heard heard; // an unreadable file keeps the defaults, so it is never read again
     double rate = 0;
     const auto mono = readMono (path, keySeconds, rate);
-    if (! mono.empty())
+    if (!mono.empty())
     {
         int key = -1;
         bool minor = false;
@@ -151,7 +159,7 @@ float LoopJudge::soundsLike (const juce::String& path, const Profile& profile, c
     Average average;
     auto vote = [&average] (double v, double w) { average.add (v, w); };
     const auto& heard = features (path);
-    if (! heard.feel.valid)
+    if (!heard.feel.valid)
     {
         average.add (0.5, 1.0);
         addTaste (path, nullptr, vote);
@@ -182,13 +190,13 @@ float LoopJudge::soundsLike (const juce::String& path, const Profile& profile, c
         {
             double e = 0.5;
             if (f.tone.valid)
-                e = std::exp (-(std::abs (std::log2 (std::max (f.tone.rolloff, 200.0f) / std::max (profile.tone.rolloff, 200.0f))) * 1.2
-                                + std::abs (f.tone.air - profile.tone.air) / 12.0));
+                e = std::exp (-(std::abs (std::log2 (std::max (f.tone.rolloff, 200.0f) / std::max (profile.tone.rolloff, 200.0f))) * 1.2 +
+                                std::abs (f.tone.air - profile.tone.air) / 12.0));
             average.add (std::min (e, 1.0), 2.0);
         }
         if (kind == 1 || kind == 15)
             average.add (1.0 - std::abs (f.onsetRate - profile.busy) * 1.5, 1.5);
-        else if (! rhythmic)
+        else if (!rhythmic)
         {
             const double target = profile.tonalHold > 0.83f ? 0.75 : 0.40;
             average.add (1.0 - std::abs (f.sustain - target) * 2.0, 1.5);
@@ -204,7 +212,7 @@ float LoopJudge::soundsLike (const juce::String& path, const Profile& profile, c
         average.add ((f.tone.air + 30.0) * wish[airy] / 30.0 + 0.5, 1.5);
     if (wish[punchy] != 0)
         average.add ((f.tone.crest - 12.0) * wish[punchy] / 10.0 + 0.5, 1.5);
-    if (wish[plucky] != 0 && ! rhythmic)
+    if (wish[plucky] != 0 && !rhythmic)
         average.add ((0.5 - f.sustain) * wish[plucky] * 1.5 + 0.5, 2.0);
     if (wish[warm] != 0)
         average.add (((f.tone.bands[3] + f.tone.bands[4]) / 2.0 - f.tone.bands[7]) * wish[warm] / 20.0 + 0.5, 1.5);
@@ -217,7 +225,7 @@ const std::vector<Chroma>& LoopJudge::chordsOf (const juce::String& path)
 {
     features (path);
     auto& heard = cache.get (path);
-    if (! heard.chromaRead)
+    if (!heard.chromaRead)
     {
         heard.chromaRead = true;
         cache.markChanged();
@@ -227,7 +235,7 @@ const std::vector<Chroma>& LoopJudge::chordsOf (const juce::String& path)
             {
                 double rate = 0;
                 const auto mono = readMono (path, chromaSeconds, rate);
-                if (! mono.empty())
+                if (!mono.empty())
                     heard.chroma = barChroma (mono.data(), (int) mono.size(), rate, bars);
             }
         }

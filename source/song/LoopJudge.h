@@ -7,8 +7,8 @@
 #include "song/Library.h"
 #include "song/Profile.h"
 #include "song/SampleFeatures.h"
-#include "song/Taste.h"
 #include "song/Target.h"
+#include "song/Taste.h"
 
 #include <unordered_map>
 

@@ -7,10 +7,16 @@ namespace sv::song
 {
 namespace
 {
-    int mod12 (int k) { return ((k % 12) + 12) % 12; }
+    int mod12 (int k)
+    {
+        return ((k % 12) + 12) % 12;
+    }
 
     // Keys compare through their major tonic: a minor key through its relative major.
-    int tonicOf (int key, bool minor) { return minor ? mod12 (key + 3) : mod12 (key); }
+    int tonicOf (int key, bool minor)
+    {
+        return minor ? mod12 (key + 3) : mod12 (key);
+    }
 
     // Into -5..+6: the shorter way round the circle, up on the tritone.
     int wrapShift (int d)
@@ -38,8 +44,8 @@ int loopTune (const KeyReading& reading, bool clear, int labelKey, bool labelMin
 
     if (labelKey >= 0)
     {
-        bool accept = ! clear || reading.best < labelConfidence;
-        if (! accept)
+        bool accept = !clear || reading.best < labelConfidence;
+        if (!accept)
         {
             const int labelIndex = mod12 (labelKey) + (labelMinor ? 12 : 0);
             const int relativeIndex = labelMinor ? mod12 (labelKey + 3) : mod12 (labelKey + 9) + 12;
@@ -52,7 +58,7 @@ int loopTune (const KeyReading& reading, bool clear, int labelKey, bool labelMin
             return wrapShift (songTonic - tonicOf (labelKey, labelMinor));
         }
     }
-    else if (! clear)
+    else if (!clear)
     {
         return unknownTune;
     }
@@ -65,9 +71,9 @@ int loopTune (const KeyReading& reading, bool clear, int labelKey, bool labelMin
     for (int i = 0; i < 24; ++i)
     {
         float s = keyScore (reading, i);
-        if (! reading.hasThird)
+        if (!reading.hasThird)
             s = std::max (s, keyScore (reading, i < 12 ? i + 12 : i - 12));
-        if (! (s >= threshold))
+        if (!(s >= threshold))
             continue;
         const int tonic = i < 12 ? i : mod12 (i - 9);
         const int shift = wrapShift (songTonic - tonic);

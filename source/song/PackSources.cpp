@@ -19,9 +19,12 @@ juce::String PackSources::label (const juce::String& path)
 {
     switch (kindOf (path))
     {
-        case wavs: return "wavs: ";
-        case splice: return "splice: ";
-        case folder: break;
+        case wavs:
+            return "wavs: ";
+        case splice:
+            return "splice: ";
+        case folder:
+            break;
     }
     return "folder: ";
 }
@@ -36,7 +39,7 @@ void PackSources::load()
     if (loaded)
         return;
     loaded = true;
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return;
     juce::var parsed;
     if (readJsonFile (file, parsed).failed())

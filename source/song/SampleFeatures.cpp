@@ -21,10 +21,19 @@ namespace
         return fallback;
     }
 
-    float asFloat (const juce::var& v, float fallback) { return (float) number (v, fallback); }
-    bool asBool (const juce::var& v) { return number (v, 0.0) != 0.0; }
+    float asFloat (const juce::var& v, float fallback)
+    {
+        return (float) number (v, fallback);
+    }
+    bool asBool (const juce::var& v)
+    {
+        return number (v, 0.0) != 0.0;
+    }
 
-    juce::var finite (float f) { return std::isfinite (f) ? (double) f : 0.0; }
+    juce::var finite (float f)
+    {
+        return std::isfinite (f) ? (double) f : 0.0;
+    }
 
     constexpr int maxChromaBars = 4096; // far beyond any loop: a bar count above it is damage
 } // namespace
@@ -122,7 +131,7 @@ bool SampleFeatures::fromJson (const juce::var& v, Heard& out)
 
 bool SampleFeatures::save (const juce::File& file)
 {
-    if (! changed)
+    if (!changed)
         return true;
     changed = false;
 
@@ -150,7 +159,7 @@ bool SampleFeatures::save (const juce::File& file)
     {
         if (path.isEmpty())
             continue;
-        if (! first)
+        if (!first)
             text += ", ";
         first = false;
         text += juce::JSON::toString (juce::var (path)).toStdString();
@@ -171,7 +180,7 @@ bool SampleFeatures::save (const juce::File& file)
 SampleFeatures SampleFeatures::load (const juce::File& file)
 {
     SampleFeatures cache;
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return cache;
     juce::var parsed;
     if (readJsonFile (file, parsed).failed())

@@ -17,11 +17,16 @@ namespace sv::song::job
 /** One sample file as judged. A file that couldn't be read keeps these defaults. */
 struct Heard
 {
-    KeyReading reading = [] { KeyReading r; r.hasThird = true; return r; }();
+    KeyReading reading = []
+    {
+        KeyReading r;
+        r.hasThird = true;
+        return r;
+    }();
     bool clear = false; // the detector's best score was above 0.5
     int key = -1;       // 0-11, -1 when unknown
     bool minor = false;
-    Tone tone;          // a copy of the feel's tone
+    Tone tone; // a copy of the feel's tone
     Feel feel;
     std::vector<Chroma> chroma; // one per bar
     bool chromaRead = false;    // the bar chroma was attempted

@@ -14,7 +14,10 @@ namespace sv::song::job
 {
 namespace
 {
-    juce::var path (const juce::File& f) { return f == juce::File() ? juce::String() : f.getFullPathName(); }
+    juce::var path (const juce::File& f)
+    {
+        return f == juce::File() ? juce::String() : f.getFullPathName();
+    }
 
     juce::File fileOf (const juce::var& v)
     {
@@ -56,7 +59,7 @@ namespace
     {
         RenderSettings r;
         r.sampleRate = numberOf (v.getProperty ("sampleRate", {}), 48000.0);
-        if (! (r.sampleRate >= 8000.0 && r.sampleRate <= 768000.0))
+        if (!(r.sampleRate >= 8000.0 && r.sampleRate <= 768000.0))
             r.sampleRate = 48000.0;
         r.nostalgia = (float) numberOf (v.getProperty ("nostalgia", {}), 0.0);
         r.space = (float) numberOf (v.getProperty ("space", {}), 0.0);
@@ -174,7 +177,7 @@ juce::Result readSession (const juce::File& folder, SavedSession& out)
     juce::var parsed;
     if (auto read = readJsonFile (songFile, parsed); read.failed())
         return read;
-    if (! parsed.isObject())
+    if (!parsed.isObject())
         return juce::Result::fail ("song.json holds no song");
 
     SavedSession saved;
@@ -187,7 +190,7 @@ juce::Result readSession (const juce::File& folder, SavedSession& out)
     for (auto& p : stemPaths)
     {
         const auto stem = fileOf (p);
-        if (stem == juce::File() || ! stem.existsAsFile())
+        if (stem == juce::File() || !stem.existsAsFile())
             return juce::Result::fail ("a stem of the song is missing: " + p);
         saved.rendered.stems.push_back (stem);
     }
@@ -249,11 +252,11 @@ juce::var planToVar (const Song& song, const std::vector<TrackInfo>& tracks, con
         auto* t = new juce::DynamicObject();
         t->setProperty ("name", tracks[i].name);
         t->setProperty ("file", tracks[i].file);
-        if (i < song.parts.size() && song.parts[i].kind != 6 && ! song.parts[i].notes.empty())
+        if (i < song.parts.size() && song.parts[i].kind != 6 && !song.parts[i].notes.empty())
         {
             juce::Array<juce::var> notes;
             for (auto& n : song.parts[i].notes)
-                notes.add (juce::Array<juce::var> { n.start, n.length, n.pitch, n.velocity });
+                notes.add (juce::Array<juce::var>{ n.start, n.length, n.pitch, n.velocity });
             t->setProperty ("notes", notes);
         }
         trackList.add (juce::var (t));
@@ -267,7 +270,7 @@ juce::var planToVar (const Song& song, const std::vector<TrackInfo>& tracks, con
 void writePlan (const juce::File& folder, const juce::File& appFolder, const Song& song, const std::vector<TrackInfo>& tracks,
                 const juce::File& mix)
 {
-    if (folder == juce::File() || ! folder.isDirectory() || song.parts.empty())
+    if (folder == juce::File() || !folder.isDirectory() || song.parts.empty())
         return;
     const auto text = jsonText (planToVar (song, tracks, mix));
     replaceFileAtomically (folder.getChildFile (planFileName), text);
@@ -277,7 +280,7 @@ void writePlan (const juce::File& folder, const juce::File& appFolder, const Son
 
 bool writeStem (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
-    if (! (sampleRate > 0) || buffer.getNumChannels() < 1 || ! file.getParentDirectory().createDirectory())
+    if (!(sampleRate > 0) || buffer.getNumChannels() < 1 || !file.getParentDirectory().createDirectory())
         return false;
 
     // Written beside the target and moved over it, so a failed write never leaves half a stem.
@@ -295,7 +298,7 @@ bool writeStem (const juce::File& file, const juce::AudioBuffer<float>& buffer, 
 
         // A mono buffer plays on both sides.
         const float* channels[2] = { buffer.getReadPointer (0), buffer.getReadPointer (std::min (1, buffer.getNumChannels() - 1)) };
-        if (! writer->writeFromFloatArrays (channels, 2, buffer.getNumSamples()))
+        if (!writer->writeFromFloatArrays (channels, 2, buffer.getNumSamples()))
             return false;
         writer.reset();
     }

@@ -1,8 +1,10 @@
 #include "song/SongJobWork.h"
 
 #include "song/AppFolder.h"
+#include "song/PartRenderer.h"
 #include "song/SafeFile.h"
 #include "song/SongFolder.h"
+#include "song/SongMidi.h"
 #include "song/TrackDescription.h"
 
 namespace sv::song
@@ -11,6 +13,11 @@ SongJobWork::SongJobWork (Config c) : config (std::move (c))
 {
     if (config.appFolder == juce::File())
         config.appFolder = sv::appFolder();
+    if (! config.renderPart)
+        config.renderPart = [] (const Song& song, const Part& part, const RenderSettings& settings, juce::AudioBuffer<float>& out,
+                                const std::function<bool()>& cancelled) { return renderPart (song, part, settings, out, cancelled); };
+    if (! config.writeMidi)
+        config.writeMidi = [] (const Song& song, const juce::File& file) { sv::song::writeMidi (song, file); };
     sources = job::PackSources (config.appFolder.getChildFile ("sources.json"));
     edits.setOperation (SongJob::EditOp::rateUp, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, 1); });
     edits.setOperation (SongJob::EditOp::rateDown, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, -1); });
@@ -34,19 +41,20 @@ SongJob::Hooks SongJobWork::hooks()
 bool SongJobWork::saveSession (SongJob& job)
 {
     bool saved = true;
-    job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status)
-    {
-        if (opening)
-            return;
-        const auto folder = job.songFolder();
-        const auto song = job.openSongCopy();
-        job::writePlan (folder, config.appFolder, song, status.trackInfos, status.rendered.mix);
-        if (folder == juce::File())
-            return;
-        // A song whose folder vanished can't be saved: say so rather than lose the change quietly.
-        saved = folder.isDirectory()
-                && job::writeJson (folder.getChildFile (file::songFileName), job::sessionToVar (song, state, status));
-    });
+    job.withLock (
+        [&] (SongJob::EditArgs&, SongJob::Status& status)
+        {
+            if (opening)
+                return;
+            const auto folder = job.songFolder();
+            const auto song = job.openSongCopy();
+            job::writePlan (folder, config.appFolder, song, status.trackInfos, status.rendered.mix);
+            if (folder == juce::File())
+                return;
+            // A song whose folder vanished can't be saved: say so rather than lose the change quietly.
+            saved =
+                folder.isDirectory() && job::writeJson (folder.getChildFile (file::songFileName), job::sessionToVar (song, state, status));
+        });
     return saved;
 }
 
@@ -58,34 +66,35 @@ void SongJobWork::openSaved (SongJob& job, const juce::File& folder)
 
     refreshUsable (job);
 
-    job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status)
-    {
-        state = saved.session;
+    job.withLock (
+        [&] (SongJob::EditArgs&, SongJob::Status& status)
+        {
+            state = saved.session;
 
-        std::vector<SongJob::TrackInfo> infos;
-        infos.reserve (saved.song.parts.size());
-        for (size_t i = 0; i < saved.song.parts.size(); ++i)
-            infos.push_back (info (job, saved.song.parts[i], saved.rendered.stems[i], saved.song));
+            std::vector<SongJob::TrackInfo> infos;
+            infos.reserve (saved.song.parts.size());
+            for (size_t i = 0; i < saved.song.parts.size(); ++i)
+                infos.push_back (info (job, saved.song.parts[i], saved.rendered.stems[i], saved.song));
 
-        status.used = saved.used;
-        status.takes = saved.takes;
-        status.takeIndex = -1;
-        for (int i = 0; i < saved.takes.size(); ++i)
-            if (saved.takes[i] == folder)
-                status.takeIndex = i;
-        status.rendered = saved.rendered;
-        status.ableton = saved.ableton;
+            status.used = saved.used;
+            status.takes = saved.takes;
+            status.takeIndex = -1;
+            for (int i = 0; i < saved.takes.size(); ++i)
+                if (saved.takes[i] == folder)
+                    status.takeIndex = i;
+            status.rendered = saved.rendered;
+            status.ableton = saved.ableton;
 
-        status.loopCounts.assign (numLoopKinds, 0);
-        for (int k = 1; k < numLoopKinds; ++k)
-            status.loopCounts[(size_t) k] = (int) usableLibrary->loopsOfKind ((LoopKind) k, saved.song.bpm).size();
+            status.loopCounts.assign (numLoopKinds, 0);
+            for (int k = 1; k < numLoopKinds; ++k)
+                status.loopCounts[(size_t) k] = (int) usableLibrary->loopsOfKind ((LoopKind) k, saved.song.bpm).size();
 
-        const auto title = saved.song.title;
-        opening = true;
-        job.openSong (std::move (saved.song), std::move (infos), folder);
-        opening = false;
-        job.setStage (job::done, 1.0f, "\"" + title + "\" is back, as you left it");
-    });
+            const auto title = saved.song.title;
+            opening = true;
+            job.openSong (std::move (saved.song), std::move (infos), folder);
+            opening = false;
+            job.setStage (job::done, 1.0f, "\"" + title + "\" is back, as you left it");
+        });
 }
 
 job::Session SongJobWork::session (SongJob& job) const
@@ -181,7 +190,7 @@ juce::StringArray SongJobWork::ratedSamples (const Part& part, const Song& song)
         for (auto& [note, path] : song.drumSamples)
             list.add (path);
     for (auto& hit : part.fxHits)
-        if (! list.contains (hit.path))
+        if (!list.contains (hit.path))
             list.add (hit.path);
     return list;
 }
@@ -192,27 +201,33 @@ void SongJobWork::applyRating (SongJob& job, int track, int value)
     juce::String key;
     std::map<juce::String, juce::String> packOf;
     bool inRange = false;
-    locked (job, [&]
-    {
-        const auto song = job.openSongCopy();
-        if (track < 0 || track >= (int) song.parts.size())
-            return;
-        inRange = true;
-        rated = ratedSamples (song.parts[(size_t) track], song);
-        key = SongJob::trackKey (song.parts[(size_t) track], song);
-        for (auto& s : rated)
-            for (auto& e : library.entries)
-                if (e.path == s)
-                {
-                    packOf.emplace (s, e.pack);
-                    break;
-                }
-    });
-    if (! inRange)
+    locked (job,
+            [&]
+            {
+                const auto song = job.openSongCopy();
+                if (track < 0 || track >= (int) song.parts.size())
+                    return;
+                inRange = true;
+                rated = ratedSamples (song.parts[(size_t) track], song);
+                key = SongJob::trackKey (song.parts[(size_t) track], song);
+                for (auto& s : rated)
+                    for (auto& e : library.entries)
+                        if (e.path == s)
+                        {
+                            packOf.emplace (s, e.pack);
+                            break;
+                        }
+            });
+    if (!inRange)
         return;
 
     const int now = tasteRecord.rate (
-        key, rated, value, [&] (const juce::String& s) { auto f = packOf.find (s); return f == packOf.end() ? juce::String() : f->second; },
+        key, rated, value,
+        [&] (const juce::String& s)
+        {
+            auto f = packOf.find (s);
+            return f == packOf.end() ? juce::String() : f->second;
+        },
         [&] (const juce::String& s) -> std::optional<std::array<float, 10>>
         {
             if (auto* h = features.find (s); h != nullptr && h->feel.valid)

@@ -5,7 +5,7 @@
 // switches and usable library, and the edit dispatcher. Its state is guarded by the job's own
 // lock, so the job's publishing and this state always change together.
 //
-//     SongJobWork work ({ appFolder, renderPart, writeMidi });
+//     SongJobWork work;         // or with another app folder, renderer or MIDI writer
 //     SongJob job (work.hooks());
 
 #include "song/EditDispatcher.h"
@@ -37,8 +37,8 @@ public:
     struct Config
     {
         juce::File appFolder; // where the job's own files live; empty: sv::appFolder()
-        RenderPart renderPart;
-        WriteMidi writeMidi;
+        RenderPart renderPart; // empty: the part renderer
+        WriteMidi writeMidi;   // empty: the song's MIDI file writer
     };
 
     explicit SongJobWork (Config config = {});
@@ -114,8 +114,7 @@ public:
     juce::File appFolder() const { return config.appFolder; }
 
 private:
-    template <typename Fn>
-    void locked (SongJob& job, Fn&& fn) const
+    template <typename Fn> void locked (SongJob& job, Fn&& fn) const
     {
         job.withLock ([&] (SongJob::EditArgs&, SongJob::Status&) { fn(); });
     }
@@ -130,7 +129,7 @@ private:
     job::PackSources sources;
     job::SampleFeatures features;
     job::Taste tasteRecord;
-    job::LibraryUpkeep libraryUpkeep { *this };
+    job::LibraryUpkeep libraryUpkeep{ *this };
     bool opening = false; // a reopened song is not written back while it is installed
 };
 } // namespace sv::song

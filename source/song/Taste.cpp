@@ -56,7 +56,7 @@ int Taste::rate (const juce::String& key, const juce::StringArray& rated, int va
         if (auto pack = packOf ? packOf (s) : juce::String(); pack.isNotEmpty())
             packs[pack] = juce::jlimit (-packLimit, packLimit, packs[pack] + share);
 
-        if (now == old || ! bandsOf)
+        if (now == old || !bandsOf)
             continue;
         if (auto profile = bandsOf (s))
         {
@@ -123,7 +123,7 @@ void Taste::votes (const juce::String& path, const juce::String& pack, const Fee
     const float rated = bands.likedCount + bands.dislikedCount;
     if (feel != nullptr && feel->valid && rated >= 2.0f)
     {
-        std::array<float, 9> shape {};
+        std::array<float, 9> shape{};
         for (int b = 1; b < 10; ++b)
         {
             float v = 0;
@@ -179,7 +179,7 @@ bool Taste::save (const juce::File& file) const
 void Taste::load (const juce::File& file)
 {
     juce::var parsed;
-    if (! file.existsAsFile() || readJsonFile (file, parsed).failed() || ! parsed.isObject())
+    if (!file.existsAsFile() || readJsonFile (file, parsed).failed() || !parsed.isObject())
         return;
     const juce::ScopedLock sl (lock);
     auto each = [&] (const char* key, auto&& set)

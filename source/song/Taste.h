@@ -54,7 +54,7 @@ public:
 
     struct Sums
     {
-        std::array<float, 10> likedBands {}, dislikedBands {};
+        std::array<float, 10> likedBands{}, dislikedBands{};
         float likedCount = 0, dislikedCount = 0;
     };
     Sums sums() const;

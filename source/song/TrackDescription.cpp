@@ -40,7 +40,10 @@ namespace
         return text == "-0" ? juce::String ("0") : text;
     }
 
-    int roundTick (double t) { return (int) std::round (t); }
+    int roundTick (double t)
+    {
+        return (int) std::round (t);
+    }
 
     bool hasKeyText (LoopKind kind)
     {
@@ -112,7 +115,7 @@ TrackInfo describeTrack (const Part& part, const juce::File& stem, const Song& s
 
     info.fromLibrary = isLibrarySource (part.source);
     info.swappable = part.kind == 5 ? info.fromLibrary : part.kind == 6;
-    info.hasAlternatives = ! (part.kind == 6 && part.candidates.size() < 2);
+    info.hasAlternatives = !(part.kind == 6 && part.candidates.size() < 2);
 
     const auto lowerName = name.toLowerCase();
     const auto both = lowerName + " " + part.source.toLowerCase();
@@ -128,8 +131,8 @@ TrackInfo describeTrack (const Part& part, const juce::File& stem, const Song& s
             const auto loopKey = entry->key < 0 ? juce::String ("its own key") : keyText (entry->key, entry->minor);
             const auto songKey = keyText (song.key, song.minor);
             if (part.autoTune != 0)
-                info.keyText = loopKey + " to " + songKey + ", " + (part.autoTune > 0 ? "up " : "down ")
-                               + juce::String (std::abs (part.autoTune)) + " st";
+                info.keyText = loopKey + " to " + songKey + ", " + (part.autoTune > 0 ? "up " : "down ") +
+                               juce::String (std::abs (part.autoTune)) + " st";
             else
                 info.keyText = "in " + songKey + " already";
         }
@@ -191,15 +194,15 @@ juce::String remixText (const Part& part, double x, const Song& song, const Libr
 juce::String arrangementText (const Part& part)
 {
     juce::StringArray phrases;
-    if (! part.barFilter.empty())
+    if (!part.barFilter.empty())
         phrases.add ("filter sweeps");
-    if (! part.chop.empty())
+    if (!part.chop.empty())
         phrases.add ("chopped variations");
-    if (! part.stutter.empty())
+    if (!part.stutter.empty())
         phrases.add ("stutters");
-    if (! part.swell.empty())
+    if (!part.swell.empty())
         phrases.add ("reversed swells into the chorus");
-    if (! part.gap.empty())
+    if (!part.gap.empty())
         phrases.add ("drop-outs before the chorus");
     return phrases.isEmpty() ? juce::String() : ". produced: " + phrases.joinIntoString (", ");
 }

@@ -13,11 +13,10 @@ using sv::song::SongJobWork;
 
 namespace
 {
-template <typename Pred>
-bool waitFor (Pred pred, int timeoutMs = 20000)
+template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 20000)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (! pred())
+    while (!pred())
     {
         if (std::chrono::steady_clock::now() > until)
             return false;
@@ -66,7 +65,7 @@ TEST (LibraryUpkeep, RescanListenAndRescanAgainHearsOnlyWhatChanged)
 {
     Temp app, root;
     const auto samples = root.folder.getChildFile ("Pack");
-    const auto named = samples.getChildFile ("keys loop 120bpm.wav"); // 2 bars at 120: trusted from its header
+    const auto named = samples.getChildFile ("keys loop 120bpm.wav");     // 2 bars at 120: trusted from its header
     const auto wrongTempo = samples.getChildFile ("pad loop 100bpm.wav"); // 4 s: not 100 bpm
     const auto junk = samples.getChildFile ("mystery.wav");
     const auto doomed = samples.getChildFile ("gone loop 90bpm.wav");
@@ -79,7 +78,7 @@ TEST (LibraryUpkeep, RescanListenAndRescanAgainHearsOnlyWhatChanged)
     {
         SongJob job (work.hooks());
         job.rescanLibrary ({ root.folder });
-        ASSERT_TRUE (waitFor ([&] { return ! job.getStatus().scanning && job.getStatus().libraryCount > 0; }));
+        ASSERT_TRUE (waitFor ([&] { return !job.getStatus().scanning && job.getStatus().libraryCount > 0; }));
         // Named loops are in at once (and queued); the others only queued.
         EXPECT_TRUE (inLibrary (work, job, named.getFullPathName()));
         EXPECT_FALSE (inLibrary (work, job, junk.getFullPathName()));
@@ -96,14 +95,14 @@ TEST (LibraryUpkeep, RescanListenAndRescanAgainHearsOnlyWhatChanged)
     SongJobWork again ({ app.folder, {}, {} });
     SongJob job (again.hooks());
     job.rescanLibrary ({ root.folder });
-    ASSERT_TRUE (waitFor ([&] { return ! job.getStatus().scanning; }));
+    ASSERT_TRUE (waitFor ([&] { return !job.getStatus().scanning; }));
     EXPECT_EQ (job.getStatus().toHearCount, 0);
     EXPECT_FALSE (inLibrary (again, job, junk.getFullPathName()));
 
     // A file of another size is new again.
     junk.replaceWithText ("still not audio, but longer now");
     job.rescanLibrary ({ root.folder });
-    ASSERT_TRUE (waitFor ([&] { return ! job.getStatus().scanning; }));
+    ASSERT_TRUE (waitFor ([&] { return !job.getStatus().scanning; }));
     ASSERT_TRUE (waitFor ([&] { return job.getStatus().toHearCount == 0; }));
     EXPECT_EQ (again.upkeep().heardRecords().at (junk.getFullPathName()).size, junk.getSize());
 }
@@ -119,14 +118,14 @@ TEST (LibraryUpkeep, StartUpReadsTheCachesAndAnEditWaitsAtMostOneSlice)
     {
         auto f = root.folder.getChildFile ("unnamed " + juce::String (i) + ".wav");
         writeWav (f, 8.0, 100 + i);
-        queue.add (juce::Array<juce::var> { f.getFullPathName(), root.folder.getFullPathName() });
+        queue.add (juce::Array<juce::var>{ f.getFullPathName(), root.folder.getFullPathName() });
     }
     app.folder.getChildFile ("sample-to-hear.json").replaceWithText (juce::JSON::toString (queue, true));
 
     SongJobWork work ({ app.folder, {}, {} });
-    std::atomic<double> editAt { 0 };
-    work.dispatcher().setOperation (SongJob::EditOp::add808, [&] (SongJob&, const SongJob::QueuedEdit&)
-                                    { editAt = juce::Time::getMillisecondCounterHiRes(); });
+    std::atomic<double> editAt{ 0 };
+    work.dispatcher().setOperation (SongJob::EditOp::add808,
+                                    [&] (SongJob&, const SongJob::QueuedEdit&) { editAt = juce::Time::getMillisecondCounterHiRes(); });
     SongJob job (work.hooks());
     job.start();
     ASSERT_TRUE (waitFor ([&] { return job.getStatus().toHearCount > 0 && job.getStatus().toHearCount < 40; }));
@@ -162,13 +161,13 @@ TEST (LibraryUpkeep, RatingsAreKeptInTheTasteFile)
 
     job.editTrack (0, SongJob::EditOp::rateUp);
     ASSERT_TRUE (waitFor ([&] { return job.ratingOf (0) == 1; }));
-    ASSERT_TRUE (waitFor ([&] { return ! job.getStatus().editsPending; }));
+    ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
     auto taste = juce::JSON::parse (sv::song::job::Taste::fileIn (app.folder));
     EXPECT_EQ ((int) taste["samples"]["/lib/keys.wav"], 1);
     EXPECT_EQ ((int) taste["tracks"]["/lib/keys.wav"], 1);
     job.editTrack (0, SongJob::EditOp::rateDown);
     ASSERT_TRUE (waitFor ([&] { return job.ratingOf (0) == -1; }));
-    ASSERT_TRUE (waitFor ([&] { return ! job.getStatus().editsPending; }));
+    ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
     EXPECT_EQ (job.getStatus().songVersion, version); // no snapshot, no version
     EXPECT_EQ (job.getStatus().undoLabel, "");
 
@@ -183,34 +182,41 @@ TEST (LibraryUpkeep, RatingsAreKeptInTheTasteFile)
 TEST (LibraryUpkeep, RealLibraryRescansListensAndJudges)
 {
     const auto root = juce::File (juce::SystemStats::getEnvironmentVariable ("SV_TEST_LIBRARY", {}));
-    if (root == juce::File() || ! root.isDirectory())
+    if (root == juce::File() || !root.isDirectory())
         GTEST_SKIP() << "SV_TEST_LIBRARY is not set";
     Temp app;
     SongJobWork work ({ app.folder, {}, {} });
     SongJob job (work.hooks());
     job.rescanLibrary ({ root });
-    ASSERT_TRUE (waitFor ([&] { auto s = job.getStatus(); return ! s.scanning && s.toHearCount == 0; }, 300000));
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            auto s = job.getStatus();
+            return !s.scanning && s.toHearCount == 0;
+        },
+        300000));
     auto status = job.getStatus();
     EXPECT_GT (status.libraryCount, 0);
     EXPECT_GT (status.tonalLoopCount, 0); // listening hears keys
 
     // Judged on the job thread's side, as the writer does: every loop gets sane answers.
-    job.withLock ([&] (SongJob::EditArgs&, SongJob::Status&)
-    {
-        auto judge = work.judge();
-        for (auto& e : work.jobLibrary().entries)
+    job.withLock (
+        [&] (SongJob::EditArgs&, SongJob::Status&)
         {
-            if (e.kind != sv::song::SampleKind::loop)
-                continue;
-            const int tune = judge.tuneFor (e.path, 9, true);
-            EXPECT_TRUE ((tune >= -5 && tune <= 6) || tune == sv::song::unknownTune) << e.path;
-            const float score = judge.soundsLike (e.path, sv::song::Profile(), sv::song::Wish { 1, 0, -1, 0, 1, 1 });
-            EXPECT_TRUE (score >= 0.0f && score <= 1.0f) << e.path;
-            for (auto& bar : judge.chordsOf (e.path))
-                for (auto c : bar)
-                    EXPECT_TRUE (std::isfinite (c)) << e.path;
-        }
-    });
+            auto judge = work.judge();
+            for (auto& e : work.jobLibrary().entries)
+            {
+                if (e.kind != sv::song::SampleKind::loop)
+                    continue;
+                const int tune = judge.tuneFor (e.path, 9, true);
+                EXPECT_TRUE ((tune >= -5 && tune <= 6) || tune == sv::song::unknownTune) << e.path;
+                const float score = judge.soundsLike (e.path, sv::song::Profile(), sv::song::Wish{ 1, 0, -1, 0, 1, 1 });
+                EXPECT_TRUE (score >= 0.0f && score <= 1.0f) << e.path;
+                for (auto& bar : judge.chordsOf (e.path))
+                    for (auto c : bar)
+                        EXPECT_TRUE (std::isfinite (c)) << e.path;
+            }
+        });
     work.saveFeatures();
     EXPECT_TRUE (sv::song::job::SampleFeatures::fileIn (app.folder).existsAsFile());
 }

@@ -1,6 +1,6 @@
+#include "song/SongFolder.h"
 #include "song/SafeFile.h"
 #include "song/SessionFile.h"
-#include "song/SongFolder.h"
 #include "song/SongJobWork.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +16,10 @@ using EditOp = SongJob::EditOp;
 
 namespace
 {
-template <typename Pred>
-bool waitFor (Pred pred, int timeoutMs = 10000)
+template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 10000)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (! pred())
+    while (!pred())
     {
         if (std::chrono::steady_clock::now() > until)
             return false;
@@ -57,8 +56,8 @@ sv::song::Song makeSong (const juce::String& title = "Rain")
 }
 
 /** A stand-in for the part renderer: a short tone whose pitch follows the part's shift. */
-std::atomic<int> renders { 0 };
-std::atomic<bool> failRenders { false };
+std::atomic<int> renders{ 0 };
+std::atomic<bool> failRenders{ false };
 
 bool standInRender (const sv::song::Song&, const sv::song::Part& part, const sv::song::RenderSettings& settings,
                     juce::AudioBuffer<float>& out, const std::function<bool()>& cancelled)
@@ -82,7 +81,8 @@ void publishWritten (SongJobWork& work, SongJob& job, const juce::File& folder, 
     for (size_t i = 0; i < song.parts.size(); ++i)
     {
         standInRender (song, song.parts[i], settings, audio, [] { return false; });
-        auto stem = folder.getChildFile ("stems").getChildFile (sv::song::job::stemFileName ((int) i, song.parts[i].name, "added", (int) i + 1));
+        auto stem =
+            folder.getChildFile ("stems").getChildFile (sv::song::job::stemFileName ((int) i, song.parts[i].name, "added", (int) i + 1));
         ASSERT_TRUE (sv::song::job::writeStem (stem, audio, settings.sampleRate));
         infos.push_back (work.info (job, song.parts[i], stem, song));
     }
@@ -100,13 +100,14 @@ void publishWritten (SongJobWork& work, SongJob& job, const juce::File& folder, 
     session.reference.hasLevels = true;
     session.reference.layerBands[2][3] = -4.5f;
     work.setSession (job, session);
-    job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status)
-    {
-        status.used = "a.wav, b.wav";
-        status.rendered.mix = folder.getChildFile ("Rain - full mix.wav");
-        status.rendered.midi = folder.getChildFile ("Rain.mid");
-        status.takes = { folder, folder.getSiblingFile ("gone take") };
-    });
+    job.withLock (
+        [&] (SongJob::EditArgs&, SongJob::Status& status)
+        {
+            status.used = "a.wav, b.wav";
+            status.rendered.mix = folder.getChildFile ("Rain - full mix.wav");
+            status.rendered.midi = folder.getChildFile ("Rain.mid");
+            status.takes = { folder, folder.getSiblingFile ("gone take") };
+        });
     job.openSong (song, infos, folder);
 }
 } // namespace
@@ -204,7 +205,7 @@ TEST (SongFolderJob, BrokenFoldersDoNotOpenAndThePreviousSongStays)
     {
         job.submitOpen (f);
         job.editTrack (-1, EditOp::change); // a marker that runs after the open (edits go first, so queue then wait)
-        ASSERT_TRUE (waitFor ([&] { return ! job.getStatus().editsPending; }));
+        ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
         auto status = job.getStatus();
         EXPECT_EQ (job.songFolder(), good) << f.getFileName();
@@ -252,13 +253,14 @@ TEST (SongFolderJob, ReRenderWritesANewStemVersionAndKeepsTheOld)
     // A code past the table renders too; a failed render keeps the counter, out-of-range does nothing.
     job.editTrack (3, (EditOp) 44);
     ASSERT_TRUE (waitFor ([&] { return job.getStatus().songVersion == before.songVersion + 2; }));
-    EXPECT_EQ (juce::File (job.getStatus().trackInfos[3].file).getFileName(), "04 " + sv::safeFileName ("a/b") + " (edit " + juce::String (counter + 2) + ").wav");
+    EXPECT_EQ (juce::File (job.getStatus().trackInfos[3].file).getFileName(),
+               "04 " + sv::safeFileName ("a/b") + " (edit " + juce::String (counter + 2) + ").wav");
 
     failRenders = true;
     job.editTrack (1, EditOp::change);
     job.editTrack (-1, EditOp::change);
     job.editTrack (4, EditOp::change);
-    ASSERT_TRUE (waitFor ([&] { return ! job.getStatus().editsPending; }));
+    ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
     std::this_thread::sleep_for (std::chrono::milliseconds (30));
     failRenders = false;
     EXPECT_EQ (work.session (job).editCounter, counter + 2);
@@ -279,7 +281,7 @@ TEST (SongFolderJob, OperationsOfLaterEditsChangeNothingYet)
     for (auto op : { EditOp::swap, EditOp::reverse, EditOp::region, EditOp::notes, EditOp::addInstrument, EditOp::deleteTrack,
                      EditOp::writeRestAgain, EditOp::duplicate, EditOp::keyChange, EditOp::rateDown })
         job.editTrack (1, op);
-    ASSERT_TRUE (waitFor ([&] { return ! job.getStatus().editsPending; }));
+    ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
     std::this_thread::sleep_for (std::chrono::milliseconds (30));
     auto after = job.getStatus();
     EXPECT_EQ (after.songVersion, before.songVersion);
@@ -289,7 +291,12 @@ TEST (SongFolderJob, OperationsOfLaterEditsChangeNothingYet)
     // An installed in-place change goes through the tail; only notes rewrites the MIDI file.
     int midiWrites = 0;
     SongJobWork work2 ({ app.folder, standInRender, [&] (const sv::song::Song&, const juce::File&) { ++midiWrites; } });
-    work2.dispatcher().setInPlace (EditOp::pitchUp, [] (SongJob&, sv::song::Song& s, int t) { ++s.parts[(size_t) t].pitchSemis; return true; });
+    work2.dispatcher().setInPlace (EditOp::pitchUp,
+                                   [] (SongJob&, sv::song::Song& s, int t)
+                                   {
+                                       ++s.parts[(size_t) t].pitchSemis;
+                                       return true;
+                                   });
     work2.dispatcher().setInPlace (EditOp::notes, [] (SongJob&, sv::song::Song&, int) { return true; });
     SongJob job2 (work2.hooks());
     const auto folder2 = temp.folder.getChildFile ("Two");

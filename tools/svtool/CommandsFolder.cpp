@@ -4,8 +4,6 @@
 
 #include "song/SongJobWork.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <chrono>
 #include <thread>
 
@@ -18,11 +16,10 @@ namespace
     constexpr int openTimeoutMs = 120000;
     constexpr int editTimeoutMs = 600000;
 
-    template <typename Pred>
-    bool waitFor (Pred pred, int timeoutMs)
+    template <typename Pred> bool waitFor (Pred pred, int timeoutMs)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-        while (! pred())
+        while (!pred())
         {
             if (std::chrono::steady_clock::now() > until)
                 return false;
@@ -47,45 +44,16 @@ namespace
                          { "tracks", tracks } });
     }
 
-    /** Until the part renderer is part of the core, a part "renders" as its current stem: what an
-        unchanged re-render gives. */
-    SongJobWork::RenderPart currentStemRenderer (SongJob*& jobPointer)
-    {
-        return [&jobPointer] (const Song&, const Part& part, const RenderSettings& settings, juce::AudioBuffer<float>& out,
-                              const std::function<bool()>& cancelled)
-        {
-            if (jobPointer == nullptr || cancelled())
-                return false;
-            const auto song = jobPointer->openSongCopy();
-            const auto status = jobPointer->getStatus();
-            for (size_t i = 0; i < song.parts.size() && i < status.trackInfos.size(); ++i)
-            {
-                if (! (song.parts[i] == part))
-                    continue;
-                juce::AudioFormatManager formats;
-                formats.registerBasicFormats();
-                std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (status.trackInfos[i].file)));
-                if (reader == nullptr || reader->sampleRate != settings.sampleRate || reader->lengthInSamples > (1 << 30))
-                    return false;
-                out.setSize (2, (int) reader->lengthInSamples);
-                return reader->read (&out, 0, out.getNumSamples(), 0, true, true);
-            }
-            return false;
-        };
-    }
-
     /** A job with the song folder's work, the song in dir open and done. */
     struct OpenJob
     {
-        SongJob* pointer = nullptr;
-        SongJobWork work { { {}, currentStemRenderer (pointer), {} } };
-        SongJob job { work.hooks() };
+        SongJobWork work;
+        SongJob job{ work.hooks() };
 
         explicit OpenJob (const juce::String& path)
         {
-            pointer = &job;
             const auto dir = fileArg (path);
-            if (! dir.isDirectory())
+            if (!dir.isDirectory())
                 throw Failure (("no such folder: " + dir.getFullPathName()).toStdString());
             // The job says nothing when a folder doesn't open, so the reason is found here first.
             job::SavedSession check;
@@ -93,12 +61,14 @@ namespace
                 throw Failure (("couldn't open the song: " + result.getErrorMessage()).toStdString());
             job.start();
             job.submitOpen (dir);
-            const bool opened = waitFor ([&]
-            {
-                auto s = job.getStatus();
-                return s.songOpen && s.stage == job::done && job.songFolder() == dir;
-            }, openTimeoutMs);
-            if (! opened)
+            const bool opened = waitFor (
+                [&]
+                {
+                    auto s = job.getStatus();
+                    return s.songOpen && s.stage == job::done && job.songFolder() == dir;
+                },
+                openTimeoutMs);
+            if (!opened)
                 throw Failure (("couldn't open the song in " + dir.getFullPathName()).toStdString());
         }
     };
@@ -111,11 +81,11 @@ namespace
 
     juce::var edit (const Args& args)
     {
-        if (! args.has ("track") || ! args.has ("op"))
+        if (!args.has ("track") || !args.has ("op"))
             throw UsageError ("give --track I and --op CODE");
         const int track = args.option ("track").getIntValue();
         const int code = args.option ("op").getIntValue();
-        if (! args.option ("op").containsOnly ("0123456789") || code == (int) SongJob::EditOp::undo)
+        if (!args.option ("op").containsOnly ("0123456789") || code == (int) SongJob::EditOp::undo)
             throw UsageError ("--op takes an edit code 0-20 or 22 and above");
 
         // --region START COUNT: the second number follows as a positional word.
@@ -130,12 +100,13 @@ namespace
         }
 
         OpenJob open (args.at (0));
-        open.job.editWith (track, (SongJob::EditOp) code, [&] (SongJob::EditArgs& a)
-        {
-            if (region)
-                a.regions[track] = { regionStart, regionBars };
-        });
-        if (! waitFor ([&] { return ! open.job.getStatus().editsPending; }, editTimeoutMs))
+        open.job.editWith (track, (SongJob::EditOp) code,
+                           [&] (SongJob::EditArgs& a)
+                           {
+                               if (region)
+                                   a.regions[track] = { regionStart, regionBars };
+                           });
+        if (!waitFor ([&] { return !open.job.getStatus().editsPending; }, editTimeoutMs))
             throw Failure ("the edit didn't finish");
         return statusJson (open.job);
     }

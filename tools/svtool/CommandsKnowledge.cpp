@@ -15,11 +15,10 @@ namespace
 {
     using namespace sv::song;
 
-    template <typename Pred>
-    bool waitFor (Pred pred, int timeoutMs)
+    template <typename Pred> bool waitFor (Pred pred, int timeoutMs)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-        while (! pred())
+        while (!pred())
         {
             if (std::chrono::steady_clock::now() > until)
                 return false;
@@ -33,7 +32,7 @@ namespace
     juce::var rescan (const Args& args)
     {
         const auto root = fileArg (args.at (0));
-        if (! root.isDirectory())
+        if (!root.isDirectory())
             throw Failure (("no such folder: " + root.getFullPathName()).toStdString());
         const bool listen = args.has ("listen");
 
@@ -41,10 +40,16 @@ namespace
         SongJob job (work.hooks());
         const auto started = juce::Time::getMillisecondCounterHiRes();
         job.rescanLibrary ({ root });
-        if (! waitFor ([&] { return ! job.getStatus().scanning; }, rescanTimeoutMs))
+        if (!waitFor ([&] { return !job.getStatus().scanning; }, rescanTimeoutMs))
             throw Failure ("the rescan didn't finish");
         const auto scanned = juce::Time::getMillisecondCounterHiRes();
-        if (listen && ! waitFor ([&] { auto s = job.getStatus(); return s.toHearCount == 0 && ! s.scanning; }, rescanTimeoutMs))
+        if (listen && !waitFor (
+                          [&]
+                          {
+                              auto s = job.getStatus();
+                              return s.toHearCount == 0 && !s.scanning;
+                          },
+                          rescanTimeoutMs))
             throw Failure ("listening didn't finish");
         const auto done = juce::Time::getMillisecondCounterHiRes();
 
@@ -59,14 +64,14 @@ namespace
     juce::var judge (const Args& args)
     {
         const auto file = fileArg (args.at (0));
-        if (! file.existsAsFile())
+        if (!file.existsAsFile())
             throw Failure (("no such file: " + file.getFullPathName()).toStdString());
-        if (! args.has ("bpm") || ! args.has ("key"))
+        if (!args.has ("bpm") || !args.has ("key"))
             throw UsageError ("give --bpm B and --key K");
         const double bpm = args.number ("bpm", 0.0);
         const auto keyText = args.option ("key");
         const int key = keyText.getIntValue();
-        if (! (bpm > 0 && bpm < 1000) || ! keyText.containsOnly ("0123456789") || keyText.isEmpty() || key > 11)
+        if (!(bpm > 0 && bpm < 1000) || !keyText.containsOnly ("0123456789") || keyText.isEmpty() || key > 11)
             throw UsageError ("--bpm takes a tempo above 0 and --key a number 0-11");
         const bool minor = args.has ("minor");
 
@@ -103,8 +108,12 @@ namespace
     }
 
     const Registration knowledge ({
-        { "rescan", "ROOT [--listen]", "rescan a sample folder through the song job (--listen: until idle listening has heard every queued file); prints the library counts", rescan },
-        { "judge", "FILE --bpm B --key K [--minor]", "judge a loop for a song: its bars, its shift to the key, how well it suits, the chroma of its bars", judge },
+        { "rescan", "ROOT [--listen]",
+          "rescan a sample folder through the song job (--listen: until idle listening has heard every queued file); prints the library "
+          "counts",
+          rescan },
+        { "judge", "FILE --bpm B --key K [--minor]",
+          "judge a loop for a song: its bars, its shift to the key, how well it suits, the chroma of its bars", judge },
     });
 } // namespace
 } // namespace svtool
