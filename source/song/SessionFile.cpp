@@ -122,25 +122,13 @@ namespace
 
 juce::String jsonText (const juce::var& value)
 {
-    // Line ends are converted in one pass: String::replace copies the rest of the text at each
-    // hit, which is quadratic on a song of many notes.
-    const auto text = juce::JSON::toString (finiteJson (value), false).toStdString();
-    std::string out;
-    out.reserve (text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        if (text[i] == '\n')
-            out += '\r';
-        out += text[i];
-    }
-    return juce::String::fromUTF8 (out.data(), (int) out.size());
+    // the framework's multi-line writer already ends its lines with CR LF
+    return juce::JSON::toString (finiteJson (value), false);
 }
 
 bool writeJson (const juce::File& file, const juce::var& value)
 {
-    return replaceFileAtomically (file, jsonText (value));
+    return writeJsonFile (file, value);
 }
 
 juce::var sessionToVar (const Song& song, const Session& session, const Status& status)

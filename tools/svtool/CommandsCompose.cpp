@@ -1,6 +1,7 @@
 // svtool compose: the song target and a newly written song, from the command line.
 
 #include "Svtool.h"
+#include "song/SongFile.h"
 
 #include "song/Generate.h"
 #include "song/PromptParser.h"
@@ -171,56 +172,36 @@ namespace
     // Four decimals are plenty for energies and velocities and keep float noise out of the text.
     double tidy (float x) { return std::round ((double) x * 10000.0) / 10000.0; }
 
-    // A summary of the song: sections, and each part with its note count (or its notes).
-    juce::var songToVar (const sv::song::Song& song, bool withNotes)
+    // The song in the song-file form (so it pipes into render and reads back whole, slides and all),
+    // with a few summary values on top: key and style names, bars, and each part's note count.
+    juce::var songToVar (const sv::song::Song& song)
     {
-        juce::Array<juce::var> sections, parts;
+        auto value = sv::song::file::songToVar (song);
         int bars = 0;
         for (auto& s : song.sections)
-        {
-            sections.add (juce::Array<juce::var> { juce::String (s.name), s.startBar, s.bars, tidy (s.energy) });
             bars = std::max (bars, s.startBar + s.bars);
-        }
-        for (auto& p : song.parts)
-        {
-            auto part = object ({ { "name", juce::String (p.name) },
-                                  { "kind", p.kind },
-                                  { "sound", p.sound },
-                                  { "gainDb", tidy (p.gainDb) },
-                                  { "variant", p.variant },
-                                  { "noteCount", (int) p.notes.size() } });
-            if (withNotes)
-            {
-                juce::Array<juce::var> notes;
-                for (auto& n : p.notes)
-                    notes.add (juce::Array<juce::var> { n.start, n.length, n.pitch, tidy (n.velocity) });
-                part.getDynamicObject()->setProperty ("notes", notes);
-            }
-            parts.add (part);
-        }
-        return object ({ { "title", song.title },
-                         { "bpm", song.bpm },
-                         { "key", song.key },
-                         { "keyName", keyNames[((song.key % 12) + 12) % 12] },
-                         { "minor", song.minor },
-                         { "style", song.style },
-                         { "styleName", sv::song::styleName (song.style) },
-                         { "bars", bars },
-                         { "sections", sections },
-                         { "parts", parts } });
+        auto* object = value.getDynamicObject();
+        object->setProperty ("keyName", keyNames[((song.key % 12) + 12) % 12]);
+        object->setProperty ("styleName", sv::song::styleName (song.style));
+        object->setProperty ("bars", bars);
+        if (auto* parts = value["parts"].getArray())
+            for (int i = 0; i < parts->size() && i < (int) song.parts.size(); ++i)
+                if (auto* part = (*parts)[i].getDynamicObject())
+                    part->setProperty ("noteCount", (int) song.parts[(size_t) i].notes.size());
+        return value;
     }
 
     juce::var composeSong (const Args& args)
     {
         const auto r = requestFrom (args);
         const auto song = sv::song::generate (r.profile, r.weather, r.options);
-        auto summary = songToVar (song, true); // with its notes, so it can be piped into render
+        auto summary = songToVar (song);
         if (args.has ("out"))
         {
             const auto file = fileArg (args.option ("out"));
             if (args.option ("out").isEmpty())
                 throw UsageError ("--out needs a file");
-            if (! sv::writeJsonFile (file, songToVar (song, true)))
+            if (! sv::writeJsonFile (file, songToVar (song)))
                 throw Failure (("couldn't write " + file.getFullPathName()).toStdString());
             summary.getDynamicObject()->setProperty ("written", file.getFullPathName());
         }
