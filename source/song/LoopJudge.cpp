@@ -22,26 +22,6 @@ namespace
         return *manager;
     }
 
-    float pearson (const float* a, const float* b, int n)
-    {
-        double ma = 0, mb = 0;
-        for (int i = 0; i < n; ++i)
-        {
-            ma += a[i];
-            mb += b[i];
-        }
-        ma /= n;
-        mb /= n;
-        double cov = 0, va = 0, vb = 0;
-        for (int i = 0; i < n; ++i)
-        {
-            cov += (a[i] - ma) * (b[i] - mb);
-            va += (a[i] - ma) * (a[i] - ma);
-            vb += (b[i] - mb) * (b[i] - mb);
-        }
-        return (float) (cov / std::sqrt (std::max (va * vb, 1e-9)));
-    }
-
     /** The weighted average the suitability is built from. */
     struct Average
     {

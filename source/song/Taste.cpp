@@ -9,7 +9,14 @@ namespace sv::song::job
 {
 namespace
 {
-    float pearson (const float* a, const float* b, int n)
+    double numberOf (const juce::var& v)
+    {
+        const double d = (v.isInt() || v.isInt64() || v.isDouble() || v.isBool()) ? (double) v : 0.0;
+        return std::isfinite (d) ? d : 0.0;
+    }
+} // namespace
+
+float pearson (const float* a, const float* b, int n)
     {
         double ma = 0, mb = 0;
         for (int i = 0; i < n; ++i)
@@ -29,12 +36,6 @@ namespace
         return (float) (cov / std::sqrt (std::max (va * vb, 1e-9)));
     }
 
-    double numberOf (const juce::var& v)
-    {
-        const double d = (v.isInt() || v.isInt64() || v.isDouble() || v.isBool()) ? (double) v : 0.0;
-        return std::isfinite (d) ? d : 0.0;
-    }
-} // namespace
 
 int Taste::rate (const juce::String& key, const juce::StringArray& rated, int value,
                  const std::function<juce::String (const juce::String&)>& packOf,

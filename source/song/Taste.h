@@ -66,4 +66,7 @@ private:
     std::map<juce::String, int> tracks;
     Sums bands;
 };
+
+/** Pearson correlation of two runs of n values (0 when either is flat). Any thread. */
+float pearson (const float* a, const float* b, int n);
 } // namespace sv::song::job
