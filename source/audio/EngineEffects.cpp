@@ -76,7 +76,7 @@ void EngineEffects::prepare (double newRate)
 
     reverb.setSampleRate (sampleRate);
     reverb.reset();
-    lastRoomSize = lastDamping = -1.0f;
+    reverbSettings.forget();
 
     std::fill (std::begin (sendL), std::end (sendL), 0.0f);
     std::fill (std::begin (sendR), std::end (sendR), 0.0f);
@@ -131,19 +131,7 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
 
     const float roomSize = 0.8f + 0.17f * spaceAmt;
     const float damping = 0.3f + 0.35f * warmthAmt;
-    if (std::abs (roomSize - lastRoomSize) > 0.002f || std::abs (damping - lastDamping) > 0.002f)
-    {
-        juce::Reverb::Parameters p;
-        p.roomSize = roomSize;
-        p.damping = damping;
-        p.wetLevel = 1.0f;
-        p.dryLevel = 0.0f;
-        p.width = 1.0f;
-        p.freezeMode = 0.0f;
-        reverb.setParameters (p);
-        lastRoomSize = roomSize;
-        lastDamping = damping;
-    }
+    reverbSettings.update (reverb, roomSize, damping);
 
     atmosFade += ((in.playing ? 1.0f : 0.0f) - atmosFade) * std::min (1.0f, (float) len / (1.5f * sr));
 

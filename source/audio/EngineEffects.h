@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReverbSettings.h"
+
 #include "audio/EngineTypes.h"
 #include "audio/StateVariableFilter.h"
 #include "audio/XorshiftNoise.h"
@@ -101,7 +103,7 @@ private:
     double wowPhase = 0.0, flutterPhase = 0.0;
 
     juce::Reverb reverb;
-    float lastRoomSize = -1.0f, lastDamping = -1.0f;
+    ReverbSettings reverbSettings;
     float sendL[maxChunk] {}, sendR[maxChunk] {}, dryL[maxChunk] {}, dryR[maxChunk] {};
     float shimmerReturnL[maxChunk] {}, shimmerReturnR[maxChunk] {};
     double shimmerPhase = 0.0;

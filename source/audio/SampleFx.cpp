@@ -71,7 +71,8 @@ void SampleFx::prepare (double rate, int maxBlockSize)
         f->reset();
     for (auto* b : { &sendL, &sendR, &shimmerReturnL, &shimmerReturnR })
         b->assign ((size_t) maxBlock + 16, 0.0f);
-    lastRoomSize = lastDamping = lastWarmthCutoff = -1.0f;
+    reverbSettings.forget();
+    lastWarmthCutoff = -1.0f;
 }
 
 void SampleFx::process (float* left, float* right, const float* sendLeft, const float* sendRight, int numSamples,
@@ -129,19 +130,7 @@ void SampleFx::processChunk (float* left, float* right, const float* sendLeft, c
 
     const float roomSize = 0.72f + 0.25f * s;
     const float damping = 0.3f + 0.35f * w;
-    if (std::abs (roomSize - lastRoomSize) > 0.002f || std::abs (damping - lastDamping) > 0.002f)
-    {
-        juce::Reverb::Parameters p;
-        p.roomSize = roomSize;
-        p.damping = damping;
-        p.wetLevel = 1.0f;
-        p.dryLevel = 0.0f;
-        p.width = 1.0f;
-        p.freezeMode = 0.0f;
-        reverb.setParameters (p);
-        lastRoomSize = roomSize;
-        lastDamping = damping;
-    }
+    reverbSettings.update (reverb, roomSize, damping);
 
     const float delay = std::clamp ((float) (rate * 45.0 / std::max (settings.bpm, 40.0)), 100.0f, 2.9f * rate);
     const float feedback = 0.25f + 0.4f * e;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReverbSettings.h"
 #include "StateVariableFilter.h"
 #include "XorshiftNoise.h"
 
@@ -70,7 +71,8 @@ private:
     XorshiftNoise noise { 305419896u };
     juce::Reverb reverb;
     std::vector<float> sendL, sendR, shimmerReturnL, shimmerReturnR;
-    float lastRoomSize = -1.0f, lastDamping = -1.0f, lastWarmthCutoff = -1.0f;
+    ReverbSettings reverbSettings;
+    float lastWarmthCutoff = -1.0f;
     float wobblePhase1 = 0.0f, wobblePhase2 = 0.0f, nostalgiaPhase = 0.0f;
     float clickState = 0.0f, lastClick = 0.0f, atmosFollower = 0.0f;
     int maxBlock = 0;
