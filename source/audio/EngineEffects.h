@@ -1,8 +1,7 @@
 #pragma once
 
-#include "ReverbSettings.h"
-
 #include "audio/EngineTypes.h"
+#include "audio/ReverbSettings.h"
 #include "audio/StateVariableFilter.h"
 #include "audio/XorshiftNoise.h"
 #include "services/Weather.h"
