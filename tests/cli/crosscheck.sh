@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Independent readers check what the program reads and writes: notes rendered by fluidsynth from a
-# General MIDI soundfont, aubio's pitch tracker, midicsv on our MIDI files, ffmpeg's loudness meter.
+# General MIDI soundfont, speech from espeak-ng, aubio's pitch tracker, midicsv on our MIDI files,
+# ffmpeg's loudness meter.
 # Each check runs when its tools are there (scripts/deps installs them).
 source "$(dirname "$0")/common.bash"
 soundfont=/usr/share/sounds/sf2/FluidR3_GM.sf2
@@ -35,6 +36,8 @@ if command -v fluidsynth >/dev/null && command -v python3 >/dev/null && [ -f "$s
         note=$(printf '%s' "$out" | jq '.reading.note')
         near "$note" "$2" 0.6 || { echo "FAIL onenote $3: read $note, wanted $2"; fail=1; }
         expect "name of $3" ".name.octave == $(( $2 / 12 - 2 ))"
+        check "sample pitch $3" 0 "$svtool" pitch "$scratch/$3.wav"
+        near "$(printf '%s' "$out" | jq '.note')" "$2" 0.6 || { echo "FAIL sample pitch $3: $out, wanted note $2"; fail=1; }
         if command -v aubio >/dev/null; then
             theirs=$(aubio pitch -u midi -i "$scratch/$3.wav" 2>/dev/null | awk '$2 > 0 {print $2}' | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
             [ -z "$theirs" ] || near "$note" "$theirs" 1.0 || { echo "FAIL onenote $3: ours $note, aubio $theirs"; fail=1; }
@@ -57,6 +60,21 @@ if command -v aubio >/dev/null && command -v sox >/dev/null; then
     check "stretch up an octave" 0 "$svtool" loop stretch "$scratch/tone.wav" --from-bpm 120 --to-bpm 120 --semis 12 --out "$scratch/up.wav"
     hz=$(aubio pitch -i "$scratch/up.wav" 2>/dev/null | awk '$2 > 0 {print $2}' | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
     near "$hz" 660 7 || { echo "FAIL +12 semitones: aubio reads $hz Hz, wanted 660"; fail=1; }
+fi
+
+# speech from espeak-ng shifted up 3 semitones by sox: the pitch track follows, and agrees with aubio's
+if command -v espeak-ng >/dev/null && command -v sox >/dev/null && command -v aubio >/dev/null; then
+    espeak-ng -w "$scratch/speech22.wav" "the quick brown fox jumps over the lazy dog, again and again" 2>/dev/null
+    sox "$scratch/speech22.wav" -r 48000 "$scratch/speech.wav"
+    sox "$scratch/speech.wav" "$scratch/speech-up.wav" pitch 300
+    median() { jq '[.pitch[] | select(. > 0)] | sort | .[length / 2 | floor]'; }
+    check "track speech" 0 "$svtool" track "$scratch/speech.wav"
+    plain=$(printf '%s' "$out" | median)
+    check "track shifted speech" 0 "$svtool" track "$scratch/speech-up.wav"
+    up=$(printf '%s' "$out" | median)
+    near "$(awk -v a="$up" -v b="$plain" 'BEGIN{print a - b}')" 3 0.3 || { echo "FAIL speech up 3 semitones tracked as $plain -> $up"; fail=1; }
+    theirs=$(aubio pitch -u midi -i "$scratch/speech.wav" 2>/dev/null | awk '$2 > 0 {print $2}' | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+    near "$plain" "$theirs" 2.5 || { echo "FAIL speech median: ours $plain, aubio $theirs"; fail=1; }
 fi
 
 # our MIDI file read by midicsv: the tempo, and section markers on bar lines (3840 ticks a bar)
