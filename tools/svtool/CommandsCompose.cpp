@@ -114,6 +114,14 @@ namespace
         return p;
     }
 
+    std::uint32_t seedArg (const Args& args)
+    {
+        const auto seed = args.number ("seed", 0.0);
+        if (! (seed >= 0.0 && seed <= 4294967295.0))
+            throw UsageError ("--seed takes a whole number from 0 to 4294967295");
+        return (std::uint32_t) seed;
+    }
+
     struct Request
     {
         sv::song::Profile profile;
@@ -125,10 +133,7 @@ namespace
     {
         Request r;
         auto& o = r.options;
-        const auto seed = args.number ("seed", 0.0);
-        if (seed < 0.0 || seed > 4294967295.0)
-            throw UsageError ("--seed takes a whole number from 0 to 4294967295");
-        o.seed = (juce::uint32) seed;
+        o.seed = seedArg (args);
         if (args.has ("style"))
         {
             const auto text = args.option ("style");
@@ -147,7 +152,10 @@ namespace
         }
         o.fullSong = ! args.has ("sketch");
         o.vary = args.has ("vary");
-        o.sound = (int) args.number ("sound", 18.0);
+        const auto sound = args.number ("sound", 18.0);
+        if (! (sound >= 0.0 && sound <= 18.0))
+            throw UsageError ("--sound takes a built-in sound 0-16, or 18 to choose from the weather");
+        o.sound = (int) sound;
         if (args.has ("weather"))
             r.weather = weatherFrom (readJsonFile (fileArg (args.option ("weather"))));
         if (args.has ("profile"))
@@ -306,8 +314,8 @@ namespace
             {
                 throw Failure ("a section must be [name, first bar, bars, energy]");
             }
-            if (section.bars < 0 || section.startBar < 0)
-                throw Failure ("a section cannot start or last below 0 bars");
+            if (section.bars < 0 || section.startBar < 0 || section.bars > 4096 || section.startBar > 100000)
+                throw Failure ("a section must start at bar 0 or later and last 0 to 4096 bars");
             song.sections.push_back (section);
         }
         return song;
@@ -371,7 +379,7 @@ namespace
     {
         const auto song = songFor (args);
         const auto chords = chordsFor (args);
-        const auto seed = (std::uint32_t) args.number ("seed", 0.0);
+        const auto seed = seedArg (args);
         juce::String where;
         std::vector<sv::song::Note> notes;
         if (args.has ("chops"))
@@ -401,10 +409,10 @@ namespace
     {
         const auto song = songFor (args);
         const auto chords = chordsFor (args);
-        const auto index = (int) args.number ("section", 0.0);
-        if (index < 0 || index >= (int) song.sections.size())
-            throw Failure (("no section " + juce::String (index) + ": the song has " + juce::String ((int) song.sections.size())).toStdString());
-        const auto& section = song.sections[(size_t) index];
+        const auto wanted = args.number ("section", 0.0);
+        if (! (wanted >= 0.0 && wanted < (double) song.sections.size()))
+            throw Failure (("no section " + juce::String (wanted) + ": the song has " + juce::String ((int) song.sections.size())).toStdString());
+        const auto& section = song.sections[(size_t) wanted];
 
         juce::StringArray words;
         for (auto& w : args.positional)
@@ -412,7 +420,7 @@ namespace
         const auto lyrics = words.joinIntoString (" ").replace ("\\n", "\n");
         const auto lines = sv::song::lyricmelody::write (sv::song::lyricmelody::sungLines (lyrics), section.bars, song.key, song.minor,
                                                          args.has ("rap"), chords, 4.0 * section.startBar,
-                                                         (std::uint32_t) args.number ("seed", 0.0));
+                                                         seedArg (args));
         juce::Array<juce::var> melody;
         for (auto& line : lines)
         {
