@@ -48,6 +48,8 @@ expect "chops name pitched slices" 'all(.notes[]; length == 5 and (.[4] == 0 or 
 check "chops need slices" 2 "$svtool" compose hook --song "$scratch/song-head.json" --chops
 check "lyrics" 0 "$svtool" compose lyrics --song "$scratch/song-head.json" --chords "$scratch/chords.json" --section 1 --seed 2 "[hook]\nhold me close\nnever let go"
 expect "two lines and a score" '(.lines | length) == 2 and (.score.segments | length) == 2 and .score.segments[0].start == 0'
+check "huge section index" 1 "$svtool" compose lyrics --song "$scratch/song-head.json" --section 1e30 "la la"
+check "bad sound" 2 "$svtool" compose song --sound 99
 check "no such section" 1 "$svtool" compose lyrics --song "$scratch/song-head.json" --section 7 "la la"
 printf '{"valid": true}' >"$scratch/bad-chords.json"
 check "chords must be a list" 1 "$svtool" compose hook --song "$scratch/song-head.json" --chords "$scratch/bad-chords.json"
