@@ -1,4 +1,7 @@
 #include "song/Generate.h"
+#include "song/HookWriter.h"
+#include "song/LyricMelody.h"
+#include "song/PromptParser.h"
 #include "song/SongTarget.h"
 
 #include <benchmark/benchmark.h>
@@ -55,3 +58,37 @@ static void BM_GenerateFullSong (benchmark::State& state)
     }
 }
 BENCHMARK (BM_GenerateFullSong)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
+static void BM_ParsePrompt (benchmark::State& state)
+{
+    const juce::String text ("describe it: dark trap 140 in f minor with piano + flute, airy and warm");
+    for (auto _ : state)
+        benchmark::DoNotOptimize (sv::song::parsePrompt (text));
+}
+BENCHMARK (BM_ParsePrompt)->Unit (benchmark::kMicrosecond);
+
+static void BM_WriteHook (benchmark::State& state)
+{
+    sv::song::Options options;
+    const auto song = sv::song::generate ({}, {}, options);
+    std::vector<sv::song::chords::Chord> chords;
+    for (int bar = 0; bar < 120; ++bar)
+        chords.push_back ({ true, (bar * 5) % 12, bar % 2 == 1, false, false, 10, 0, 4.0 * bar, 4.0 });
+    std::uint32_t seed = 0;
+    juce::String where;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (sv::song::hook::write (song, chords, ++seed, where));
+}
+BENCHMARK (BM_WriteHook)->Unit (benchmark::kMicrosecond);
+
+static void BM_LyricMelody (benchmark::State& state)
+{
+    const auto lines = sv::song::lyricmelody::sungLines ("walking down the river\nunder city lights\nnothing left to say\nonly you tonight");
+    std::uint32_t seed = 0;
+    for (auto _ : state)
+    {
+        auto melody = sv::song::lyricmelody::write (lines, 8, 9, true, false, {}, 0.0, ++seed);
+        benchmark::DoNotOptimize (sv::song::lyricmelody::toScore (melody, 92.0));
+    }
+}
+BENCHMARK (BM_LyricMelody)->Unit (benchmark::kMicrosecond);

@@ -37,4 +37,20 @@ check "prompt" 0 "$svtool" compose prompt "describe it: dark trap 140 in f minor
 expect "prompt summary" '.summary == "trap  -  140 bpm  -  F minor  -  keys, woodwind  -  dark" and .genre.name == "trap" and .instruments == [3, 13]'
 check "empty prompt" 0 "$svtool" prompt ""
 expect "nothing asked" '.any == false and .key == -1 and .bpm == 0 and .summary == ""'
+
+printf '{"key": 9, "minor": true, "bpm": 100, "sections": [["verse 1", 0, 8, 0.5], ["chorus 1", 8, 8, 0.9]]}' >"$scratch/song-head.json"
+printf '[{"valid": true, "root": 9, "minor": true, "start": 0, "length": 32}, {"valid": true, "root": 5, "start": 32, "length": 32}]' >"$scratch/chords.json"
+check "hook" 0 "$svtool" compose hook --song "$scratch/song-head.json" --chords "$scratch/chords.json" --seed 4
+expect "hook in the chorus" '.where == "choruses" and (.notes | length) > 0 and all(.notes[]; .[0] >= 32 and .[0] < 64)'
+printf '[[0, 0.3, 69], [0.3, 0.3, 0], [0.6, 0.3, 72.2]]' >"$scratch/slices.json"
+check "chop hook" 0 "$svtool" compose hook --song "$scratch/song-head.json" --chops --slices "$scratch/slices.json" --seed 4
+expect "chops name pitched slices" 'all(.notes[]; length == 5 and (.[4] == 0 or .[4] == 2))'
+check "chops need slices" 2 "$svtool" compose hook --song "$scratch/song-head.json" --chops
+check "lyrics" 0 "$svtool" compose lyrics --song "$scratch/song-head.json" --chords "$scratch/chords.json" --section 1 --seed 2 "[hook]\nhold me close\nnever let go"
+expect "two lines and a score" '(.lines | length) == 2 and (.score.segments | length) == 2 and .score.segments[0].start == 0'
+check "huge section index" 1 "$svtool" compose lyrics --song "$scratch/song-head.json" --section 1e30 "la la"
+check "bad sound" 2 "$svtool" compose song --sound 99
+check "no such section" 1 "$svtool" compose lyrics --song "$scratch/song-head.json" --section 7 "la la"
+printf '{"valid": true}' >"$scratch/bad-chords.json"
+check "chords must be a list" 1 "$svtool" compose hook --song "$scratch/song-head.json" --chords "$scratch/bad-chords.json"
 exit $fail

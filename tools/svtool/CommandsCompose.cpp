@@ -4,6 +4,8 @@
 #include "song/SongFile.h"
 
 #include "song/Generate.h"
+#include "song/HookWriter.h"
+#include "song/LyricMelody.h"
 #include "song/PromptParser.h"
 #include "song/SafeFile.h"
 #include "song/SongTarget.h"
@@ -113,6 +115,14 @@ namespace
         return p;
     }
 
+    std::uint32_t seedArg (const Args& args)
+    {
+        const auto seed = args.number ("seed", 0.0);
+        if (! (seed >= 0.0 && seed <= 4294967295.0))
+            throw UsageError ("--seed takes a whole number from 0 to 4294967295");
+        return (std::uint32_t) seed;
+    }
+
     struct Request
     {
         sv::song::Profile profile;
@@ -124,10 +134,7 @@ namespace
     {
         Request r;
         auto& o = r.options;
-        const auto seed = args.number ("seed", 0.0);
-        if (seed < 0.0 || seed > 4294967295.0)
-            throw UsageError ("--seed takes a whole number from 0 to 4294967295");
-        o.seed = (juce::uint32) seed;
+        o.seed = seedArg (args);
         if (args.has ("style"))
         {
             const auto text = args.option ("style");
@@ -146,7 +153,10 @@ namespace
         }
         o.fullSong = ! args.has ("sketch");
         o.vary = args.has ("vary");
-        o.sound = (int) args.number ("sound", 18.0);
+        const auto sound = args.number ("sound", 18.0);
+        if (! (sound >= 0.0 && sound <= 18.0))
+            throw UsageError ("--sound takes a built-in sound 0-16, or 18 to choose from the weather");
+        o.sound = (int) sound;
         if (args.has ("weather"))
             r.weather = weatherFrom (readJsonFile (fileArg (args.option ("weather"))));
         if (args.has ("profile"))
@@ -252,6 +262,159 @@ namespace
         return promptToVar (sv::song::parsePrompt (words.joinIntoString (" ")));
     }
 
+    // What the hook and lyric commands need of a song: key, mode, tempo and sections. Reads the
+    // song file's own keys, also inside a session file's "song" object, or what compose --out writes.
+    sv::song::Song songHeaderFrom (juce::var v)
+    {
+        if (v.hasProperty ("song") && v["song"].isObject())
+            v = v["song"];
+        if (! v.isObject() || ! v["sections"].isArray())
+            throw Failure ("the song file must hold an object with a list of sections");
+        sv::song::Song song;
+        song.key = (((int) v.getProperty ("key", 0)) % 12 + 12) % 12;
+        song.minor = v.getProperty ("minor", false);
+        song.bpm = v.getProperty ("bpm", 90.0);
+        for (auto& s : *v["sections"].getArray())
+        {
+            sv::song::Section section;
+            if (auto* list = s.getArray(); list != nullptr && list->size() >= 3)
+            {
+                section.name = (*list)[0].toString().toStdString();
+                section.startBar = (*list)[1];
+                section.bars = (*list)[2];
+                section.energy = list->size() > 3 ? (float) (double) (*list)[3] : 0.5f;
+            }
+            else if (s.isObject())
+            {
+                section.name = s["name"].toString().toStdString();
+                section.startBar = s.getProperty ("startBar", 0);
+                section.bars = s.getProperty ("bars", 0);
+                section.energy = number (s, { "energy" }, 0.5f);
+            }
+            else
+            {
+                throw Failure ("a section must be [name, first bar, bars, energy]");
+            }
+            if (section.bars < 0 || section.startBar < 0 || section.bars > 4096 || section.startBar > 100000)
+                throw Failure ("a section must start at bar 0 or later and last 0 to 4096 bars");
+            song.sections.push_back (section);
+        }
+        return song;
+    }
+
+    sv::song::Song songFor (const Args& args)
+    {
+        if (args.has ("song"))
+            return songHeaderFrom (readJsonFile (fileArg (args.option ("song"))));
+        const auto r = requestFrom (args);
+        return sv::song::generate (r.profile, r.weather, r.options);
+    }
+
+    std::vector<sv::song::chords::Chord> chordsFor (const Args& args)
+    {
+        std::vector<sv::song::chords::Chord> list;
+        if (! args.has ("chords"))
+            return list;
+        const auto v = readJsonFile (fileArg (args.option ("chords")));
+        if (! v.isArray())
+            throw Failure ("the chords file must hold a list of chords");
+        for (auto& c : *v.getArray())
+        {
+            if (! c.isObject())
+                throw Failure ("each chord must be an object");
+            sv::song::chords::Chord chord;
+            chord.valid = c.getProperty ("valid", true);
+            chord.root = (((int) c.getProperty ("root", 0)) % 12 + 12) % 12;
+            chord.minor = c.getProperty ("minor", false);
+            chord.diminished = c.getProperty ("diminished", false);
+            chord.seventh = c.getProperty ("seventh", false);
+            chord.seventhSemis = c.getProperty ("seventhSemis", c.getProperty ("seventhInterval", 10));
+            chord.bass = c.getProperty ("bass", chord.root);
+            chord.start = c.getProperty ("start", 0.0);
+            chord.length = c.getProperty ("length", 0.0);
+            list.push_back (chord);
+        }
+        return list;
+    }
+
+    std::vector<sv::song::ChopSlice> slicesFor (const Args& args)
+    {
+        std::vector<sv::song::ChopSlice> list;
+        const auto v = readJsonFile (fileArg (args.option ("slices")));
+        if (! v.isArray())
+            throw Failure ("the slices file must hold a list of [start, length, note]");
+        for (auto& s : *v.getArray())
+        {
+            if (auto* l = s.getArray(); l != nullptr && l->size() >= 3)
+                list.push_back ({ (double) (*l)[0], (double) (*l)[1], (double) (*l)[2] });
+            else if (s.isObject())
+                list.push_back ({ (double) s.getProperty ("start", 0.0), (double) s.getProperty ("length", 0.0),
+                                  (double) s.getProperty ("note", s.getProperty ("pitch", 0.0)) });
+            else
+                throw Failure ("a slice must be [start, length, note]");
+        }
+        return list;
+    }
+
+    juce::var writeHook (const Args& args)
+    {
+        const auto song = songFor (args);
+        const auto chords = chordsFor (args);
+        const auto seed = seedArg (args);
+        juce::String where;
+        std::vector<sv::song::Note> notes;
+        if (args.has ("chops"))
+        {
+            if (! args.has ("slices"))
+                throw UsageError ("--chops needs --slices FILE.json");
+            notes = sv::song::hook::writeChops (song, chords, slicesFor (args), seed, where);
+        }
+        else
+        {
+            notes = sv::song::hook::write (song, chords, seed, where);
+        }
+        juce::Array<juce::var> list;
+        for (auto& n : notes)
+        {
+            juce::Array<juce::var> note { n.start, n.length, n.pitch, tidy (n.velocity) };
+            if (n.slice >= 0)
+                note.add (n.slice);
+            list.add (note);
+        }
+        return object ({ { "where", where },
+                         { "report", where.isEmpty() ? juce::String() : "an original hook over your chords, in the " + where },
+                         { "notes", list } });
+    }
+
+    juce::var writeLyrics (const Args& args)
+    {
+        const auto song = songFor (args);
+        const auto chords = chordsFor (args);
+        const auto wanted = args.number ("section", 0.0);
+        if (! (wanted >= 0.0 && wanted < (double) song.sections.size()))
+            throw Failure (("no section " + juce::String (wanted) + ": the song has " + juce::String ((int) song.sections.size())).toStdString());
+        const auto& section = song.sections[(size_t) wanted];
+
+        juce::StringArray words;
+        for (auto& w : args.positional)
+            words.add (w);
+        const auto lyrics = words.joinIntoString (" ").replace ("\\n", "\n");
+        const auto lines = sv::song::lyricmelody::write (sv::song::lyricmelody::sungLines (lyrics), section.bars, song.key, song.minor,
+                                                         args.has ("rap"), chords, 4.0 * section.startBar,
+                                                         seedArg (args));
+        juce::Array<juce::var> melody;
+        for (auto& line : lines)
+        {
+            juce::Array<juce::var> notes;
+            for (auto& n : line.notes)
+                notes.add (object ({ { "start", n.start }, { "length", n.length }, { "pitch", n.pitch }, { "word", n.word }, { "slur", n.slur } }));
+            melody.add (notes);
+        }
+        return object ({ { "section", juce::String (section.name) },
+                         { "lines", melody },
+                         { "score", sv::song::lyricmelody::toScore (lines, song.bpm) } });
+    }
+
     const juce::String options = "[--seed N] [--style S] [--bpm B] [--key K [--minor]] [--sketch] [--vary] [--sound N] "
                                  "[--weather FILE.json] [--profile FILE.json]";
 
@@ -267,6 +430,10 @@ namespace
         { "compose", options + " [--out FILE]", "the same as compose song", composeSong },
         { "compose prompt", "\"TEXT\"", "print what the describe-the-song text asks for, with its summary", readPrompt },
         { "prompt", "\"TEXT\"", "the same as compose prompt", readPrompt },
+        { "compose hook", "[--song FILE | song options] [--chords FILE.json] [--seed N] [--chops --slices FILE.json]",
+          "write a melody hook (or a vocal-chop hook) over a song's chords and print its notes", writeHook },
+        { "compose lyrics", "[--song FILE | song options] [--chords FILE.json] [--section I] [--seed N] [--rap] \"WORDS\"",
+          "write a sung (or rapped) melody for lyric lines (\\n between lines) and print it with the voice score", writeLyrics },
     });
 } // namespace
 } // namespace svtool
