@@ -79,7 +79,7 @@ struct OpenSong
 {
     Temp temp, app;
     juce::File folder = temp.folder.getChildFile ("Rain");
-    int midiWrites = 0;
+    std::atomic<int> midiWrites { 0 };
     SongJobWork work { { app.folder, standInRender, [this] (const sv::song::Song&, const juce::File&) { ++midiWrites; } } };
     SongJob job { work.hooks() };
 
@@ -405,4 +405,91 @@ TEST (TrackEdits, AStemNameAlreadyOnDiskTakesTheNextNumber)
     const auto stem = juce::File (open.job.getStatus().trackInfos[1].file);
     EXPECT_EQ (stem.getFileName(), sv::song::job::stemFileName (1, "pad", "edit", counter + 3));
     EXPECT_EQ (stems.getChildFile (sv::song::job::stemFileName (1, "pad", "edit", counter + 1)).loadFileAsString(), "someone else's");
+}
+
+TEST (TrackEdits, SwapHandsKitsLoopsChopsAndTransitionsToItsHelpers)
+{
+    auto drums = makePart ("drums", 5);
+    drums.candidates = { "Kit A", "Kit B" };
+    Temp lib;
+    auto loop = makePart ("keys", 6);
+    for (auto name : { "one.wav", "two.wav" })
+    {
+        juce::AudioBuffer<float> audio (2, 4 * 8000); // 2 bars at 120 bpm
+        audio.clear();
+        ASSERT_TRUE (sv::song::job::writeStem (lib.folder.getChildFile (name), audio, 8000.0));
+        loop.candidates.add (lib.folder.getChildFile (name).getFullPathName());
+    }
+    loop.loopBars = 4;
+    loop.barSrc = { 0, 1, 2, 3, 0, 1, 2, 3 };
+    auto chops = makePart ("vocal chops", 1);
+    chops.variant = 1;
+    chops.candidates = { "/v/flat.wav", "/v/few.wav", "/v/sung.wav" };
+    auto fills = makePart ("transitions", 7);
+    fills.candidate = 2;
+    auto song = makeSong ({ drums, loop, chops, fills });
+    song.drumSamples = { { 36, "/old/kick.wav" } };
+    OpenSong open (song);
+
+    open.work.modifyLibrary (open.job,
+                             [] (sv::song::Library& l)
+                             {
+                                 for (auto pack : { "Kit A", "Kit B" })
+                                     for (auto kind : { sv::song::SampleKind::kick, sv::song::SampleKind::snare, sv::song::SampleKind::hat })
+                                     {
+                                         sv::song::LibraryEntry e;
+                                         e.pack = pack;
+                                         e.kind = kind;
+                                         e.path = "/kits/" + e.pack + "/" + sv::song::sampleKindName (kind) + ".wav";
+                                         l.entries.push_back (e);
+                                     }
+                             });
+
+    std::vector<juce::String> recutAt;
+    juce::uint32 transitionSeed = 0;
+    sv::song::TrackEditHelpers helpers;
+    helpers.kitLabel = [] (const sv::song::LibraryPicks&) { return juce::String ("mine: "); };
+    helpers.cutKitLoops = [] (sv::song::Song&) { return true; };
+    helpers.recut = [&] (sv::song::Part& p, const sv::song::Song&) { recutAt.push_back (p.samplePath); };
+    helpers.findChopsIn = [] (const juce::String& path)
+    {
+        // Only the third file has three pitched slices.
+        std::vector<sv::song::ChopSlice> slices { { 0.0, 0.2, 0.0 }, { 0.2, 0.2, 62.0 }, { 0.4, 0.2, 0.0 } };
+        if (path.contains ("sung"))
+            slices = { { 0.0, 0.2, 60.0 }, { 0.2, 0.2, 62.0 }, { 0.4, 0.2, 64.0 } };
+        return slices;
+    };
+    helpers.makeTransitions = [&] (const sv::song::Song&, juce::uint32 seed, const juce::StringArray&, const juce::StringArray&)
+    {
+        transitionSeed = seed;
+        return makePart ("transitions", 7);
+    };
+    sv::song::installTrackEdits (open.work.dispatcher(), open.work, helpers);
+
+    open.run ({ { 0, EditOp::swap }, { 1, EditOp::swap }, { 2, EditOp::swap }, { 3, EditOp::swap } });
+
+    const auto after = open.job.openSongCopy();
+    EXPECT_EQ (after.parts[0].candidate, 1);
+    EXPECT_EQ (after.parts[0].source, "mine: Kit B kit");
+    EXPECT_EQ (after.parts[0].remix, "drum loops cut into their hits: each row plays its own sound, in the loop's own pattern");
+    ASSERT_EQ (after.drumSamples.count (36), 1u);
+    EXPECT_EQ (after.drumSamples.at (36), "/kits/Kit B/kick.wav");
+
+    // A loop with per-bar positions is renumbered by the helper, not laid again.
+    EXPECT_EQ (after.parts[1].samplePath, loop.candidates[1]);
+    EXPECT_EQ (after.parts[1].loopBars, 2);
+    EXPECT_EQ (after.parts[1].loopStartBars, loop.loopStartBars);
+    EXPECT_EQ (recutAt, (std::vector<juce::String> { loop.candidates[1] }));
+
+    // An even take looks past the candidates without three pitched slices.
+    EXPECT_EQ (after.parts[2].variant, 2);
+    EXPECT_EQ (after.parts[2].candidate, 2);
+    EXPECT_EQ (after.parts[2].samplePath, "/v/sung.wav");
+    EXPECT_EQ (after.parts[2].chops.size(), 3u);
+    EXPECT_FALSE (after.parts[2].notes.empty());
+    for (auto& n : after.parts[2].notes)
+        EXPECT_TRUE (n.slice >= 0 && n.slice < 3);
+
+    EXPECT_EQ (transitionSeed, 3u * 1000u + 7u);
+    EXPECT_EQ (after.parts[3].candidate, 3);
 }
