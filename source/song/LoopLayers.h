@@ -120,7 +120,8 @@ public:
         no whole length in song bars or it would play nowhere. Changes nothing. */
     std::optional<Part> makeLoopLayer (const LoopChoice& choice, const juce::String& label, Role role) const;
 
-    /** makeLoopLayer, appended to the song's parts. False when nothing was added. */
+    /** makeLoopLayer, appended to the song's parts. False when nothing was added (also when the song
+        already holds its 16 tracks). */
     bool addLoopLayer (const LoopChoice& choice, const juce::String& label, Role role);
 
     /** The role a layer is placed by: fourth for a layer that plays alone (unless it is the bass). */
