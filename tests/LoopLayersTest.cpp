@@ -4,6 +4,7 @@
 #include "AudioFixtures.h"
 
 #include "song/LoopLayers.h"
+#include "song/PartRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -475,4 +476,46 @@ TEST (LoopLayers, ASongHoldsAtMostSixteenTracks)
     EXPECT_TRUE (layers.addLoopLayer (choice, "keys", Role::main));
     EXPECT_FALSE (layers.addLoopLayer (choice, "keys", Role::main));
     EXPECT_EQ (song.parts.size(), (size_t) maxTracks);
+}
+
+TEST (LoopLayers, RealBeatRendersWhereItsRolePlays)
+{
+    const auto root = sv::test::testLibrary();
+    if (root == juce::File())
+        GTEST_SKIP() << "SV_TEST_LIBRARY not set";
+    const auto file = root.getChildFile ("lmms/beats/electro_beat01.wav");
+    if (! file.existsAsFile())
+        GTEST_SKIP() << "no electro_beat01.wav in the library";
+
+    // One bar at 60 BPM is two song bars at 120.
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    const double seconds = (double) reader->lengthInSamples / reader->sampleRate;
+    const double loopBpm = 240.0 / seconds;
+
+    Fixture f;
+    auto o = f.option ("beat", loopBpm, 1);
+    f.entries.back().path = file.getFullPathName();
+    f.entries.back().loopKind = LoopKind::drums;
+
+    Song song;
+    song.bpm = 2 * loopBpm;
+    song.sections = { { "intro", 0, 2, 0.3f }, { "verse", 2, 4, 0.5f }, { "chorus", 6, 4, 0.8f } };
+    LoopLayers layers (song, { nullptr, false, {} });
+    ASSERT_TRUE (layers.addLoopLayer (choiceOf ({ o }, LoopKind::drums), "drum loop", Role::drums));
+    const auto& part = song.parts.back();
+    EXPECT_EQ (part.loopBars, 2);
+    EXPECT_EQ (part.barSrc, (std::vector<int> { -1, -1, 0, 1, 0, 1, 0, 1, 0, 1 }));
+    EXPECT_EQ (part.gap, (std::set<int> { 5 }));
+
+    RenderSettings settings;
+    settings.sampleRate = 24000.0;
+    juce::AudioBuffer<float> out;
+    ASSERT_TRUE (renderPart (song, part, settings, out, [] { return false; }));
+    ASSERT_TRUE (sv::test::allFinite (out));
+    const int bar = (int) std::round (4 * 60.0 / song.bpm * settings.sampleRate);
+    auto barRms = [&] (int b) { return sv::test::rms (out, 0, b * bar, (b + 1) * bar); };
+    EXPECT_LT (barRms (0), 1e-4) << "silent in the intro";
+    for (int b : { 2, 3, 6, 7, 8 })
+        EXPECT_GT (barRms (b), 0.01) << "bar " << b;
 }

@@ -3,6 +3,7 @@
 
 #include "AudioFixtures.h"
 
+#include "song/PartRenderer.h"
 #include "song/Transitions.h"
 
 #include <gtest/gtest.h>
@@ -274,4 +275,29 @@ TEST (Transitions, RealLibraryEffects)
     const auto none = makeTransitions (noEffects, song, 9, { "lmms" }, {});
     EXPECT_TRUE (none.fxHits.empty());
     EXPECT_EQ (none.source, "");
+}
+
+TEST (Transitions, RealEffectsRenderAroundTheChorus)
+{
+    const auto root = sv::test::testLibrary();
+    if (root == juce::File())
+        GTEST_SKIP() << "SV_TEST_LIBRARY not set";
+    Library lib;
+    for (const auto& file : root.findChildFiles (juce::File::findFiles, true, "*.wav"))
+        lib.entries.push_back (Library::parse (file, root));
+
+    auto song = songOf ({ { "verse", 4 }, { "chorus", 4 } });
+    song.bpm = 120;
+    const auto part = makeTransitions (lib, song, 3, {}, {});
+    if (part.fxHits.empty())
+        GTEST_SKIP() << "no transition effects are named in this library";
+
+    RenderSettings settings;
+    settings.sampleRate = 24000.0;
+    juce::AudioBuffer<float> out;
+    ASSERT_TRUE (renderPart (song, part, settings, out, [] { return false; }));
+    ASSERT_TRUE (sv::test::allFinite (out));
+    const int chorus = (int) (8.0 * settings.sampleRate); // bar 4 at 120 BPM
+    EXPECT_LT (sv::test::rms (out, 0, 0, (int) (2.0 * settings.sampleRate)), 1e-4) << "nothing at the song's start";
+    EXPECT_GT (sv::test::rms (out, 0, chorus - (int) settings.sampleRate, chorus + (int) settings.sampleRate), 0.003);
 }
