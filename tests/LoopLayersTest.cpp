@@ -446,6 +446,8 @@ TEST (LoopLayers, RankingByChordsMarksLayersThatPlayAlone)
     EXPECT_TRUE (layers.playsAlone (lonely));
     EXPECT_TRUE (layers.playsAlone (unread)) << "unknown chords score 0.6: kept apart from the main loop";
     EXPECT_FALSE (layers.playsAlone (empty));
+    EXPECT_EQ (rankByChords (song.bpm, mainChoice, { nullptr, &lonely, &mixed }, {}, f.chromaOf(), f.barsOf()),
+               (std::vector<bool> { false, true, false }));
 
     // The lone layer plays as the fourth, only where the main loop doesn't.
     const auto part = layers.makeLoopLayer (lonely, "guitar", Role::second);

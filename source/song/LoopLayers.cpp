@@ -261,9 +261,11 @@ int LoopLayers::barsOf (const LoopOption& option) const
     return songBarsOf (option, song.bpm, setup.barsOf);
 }
 
-void LoopLayers::agreeWithMain (const LoopChoice& mainChoice, const std::vector<LoopChoice*>& others, const juce::StringArray& avoid,
-                                const ChromaFn& chromaOf)
+std::vector<bool> rankByChords (double songBpm, const LoopChoice& mainChoice, const std::vector<LoopChoice*>& others,
+                                const juce::StringArray& avoid, const ChromaFn& chromaOf, const LoopBarsFn& barsFn)
 {
+    auto barsOf = [&] (const LoopOption& o) { return songBarsOf (o, songBpm, barsFn); };
+    std::vector<bool> alone (others.size(), false);
     auto chromaFor = [&] (const LoopOption& o)
     { return o.entry != nullptr && chromaOf ? chromaOf (o.entry->path) : std::vector<Chroma>(); };
 
@@ -277,8 +279,9 @@ void LoopLayers::agreeWithMain (const LoopChoice& mainChoice, const std::vector<
         mainChroma = chromaFor (main);
     }
 
-    for (auto* choice : others)
+    for (size_t c = 0; c < others.size(); ++c)
     {
+        auto* choice = others[c];
         if (choice == nullptr)
             continue;
         struct Ranked
@@ -298,8 +301,18 @@ void LoopLayers::agreeWithMain (const LoopChoice& mainChoice, const std::vector<
         std::stable_sort (ranked.begin(), ranked.end(), [] (const Ranked& a, const Ranked& b) { return a.score > b.score; });
         for (size_t i = 0; i < ranked.size(); ++i)
             choice->options[i] = ranked[i].option;
-        setPlaysAlone (*choice, ! ranked.empty() && best >= 0.0f && best < aloneBelow);
+        alone[c] = ! ranked.empty() && best >= 0.0f && best < LoopLayers::aloneBelow;
     }
+    return alone;
+}
+
+void LoopLayers::agreeWithMain (const LoopChoice& mainChoice, const std::vector<LoopChoice*>& others, const juce::StringArray& avoid,
+                                const ChromaFn& chromaOf)
+{
+    const auto flags = rankByChords (song.bpm, mainChoice, others, avoid, chromaOf, setup.barsOf);
+    for (size_t i = 0; i < others.size(); ++i)
+        if (others[i] != nullptr)
+            setPlaysAlone (*others[i], flags[i]);
 }
 
 bool LoopLayers::playsAlone (const LoopChoice& choice) const

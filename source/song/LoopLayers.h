@@ -90,6 +90,13 @@ float chordAgreement (const std::vector<Chroma>& mainChroma, int mainBars, int m
 /** The bar chroma of a loop file; empty when it can't be read (bound to LoopJudge::chordsOf). */
 using ChromaFn = std::function<std::vector<Chroma> (const juce::String& path)>;
 
+/** Re-ranks the options of each of others (stably, best first) by 2 x their chord agreement with
+    mainChoice's first option + their likeness - 0.05 x |tune| - 1.5 when avoided. Returns, per
+    entry of others, whether that choice plays on its own (its best agreement is below 0.75; false
+    for a null or empty choice). barsOf empty: LoopJudge::loopBars. */
+std::vector<bool> rankByChords (double songBpm, const LoopChoice& mainChoice, const std::vector<LoopChoice*>& others,
+                                const juce::StringArray& avoid, const ChromaFn& chromaOf, const LoopBarsFn& barsOf = {});
+
 //==================================================================================================
 /** The loop layers of one song being written. Holds a reference to the song: it must outlive this. */
 class LoopLayers
@@ -106,13 +113,12 @@ public:
 
     LoopLayers (Song& song, Setup setup);
 
-    /** Re-ranks the options of each of others by how well their chords agree with the main loop
-        (mainChoice's first option), their picker likeness, tune distance and the avoid list, and
-        records for each whether it plays on its own (best agreement below 0.75). */
+    /** rankByChords at the song's tempo, recording for each of others whether it plays on its own. */
     void agreeWithMain (const LoopChoice& mainChoice, const std::vector<LoopChoice*>& others,
                         const juce::StringArray& avoid, const ChromaFn& chromaOf);
 
-    /** True when the choice was found not to match the main loop's chords. */
+    /** True when the choice was found (or set) not to match the main loop's chords. A caller that
+        keeps its own flags sets them here before adding the layer. */
     bool playsAlone (const LoopChoice& choice) const;
     void setPlaysAlone (const LoopChoice& choice, bool alone);
 
