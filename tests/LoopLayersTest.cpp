@@ -71,9 +71,15 @@ Song makeSong (double bpm = 140.0)
     Song song;
     song.bpm = bpm;
     int bar = 0;
-    for (auto [name, bars] : std::vector<std::pair<std::string, int>> { { "intro", 4 },    { "verse", 8 },    { "pre-chorus", 4 },
-                                                                          { "chorus", 8 },   { "verse 2", 8 },  { "chorus 2", 8 },
-                                                                          { "bridge", 8 },   { "chorus 3", 16 }, { "outro", 4 } })
+    for (auto [name, bars] : std::vector<std::pair<std::string, int>>{ { "intro", 4 },
+                                                                       { "verse", 8 },
+                                                                       { "pre-chorus", 4 },
+                                                                       { "chorus", 8 },
+                                                                       { "verse 2", 8 },
+                                                                       { "chorus 2", 8 },
+                                                                       { "bridge", 8 },
+                                                                       { "chorus 3", 16 },
+                                                                       { "outro", 4 } })
     {
         song.sections.push_back ({ name, bar, bars, 0.5f });
         bar += bars;
@@ -120,9 +126,8 @@ TEST (LoopLayers, SectionNamesSplitIntoBaseAndNumber)
         const char* name;
         const char* base;
         int number;
-    } cases[] = { { "verse 2", "verse", 2 }, { "verse", "verse", 1 },     { "pre-chorus 1", "pre-chorus", 1 },
-                  { "chorus 12", "chorus", 12 }, { "verse x", "verse", 1 }, { "", "", 1 },
-                  { "Chorus 3b", "Chorus", 3 } };
+    } cases[] = { { "verse 2", "verse", 2 }, { "verse", "verse", 1 }, { "pre-chorus 1", "pre-chorus", 1 }, { "chorus 12", "chorus", 12 },
+                  { "verse x", "verse", 1 }, { "", "", 1 },           { "Chorus 3b", "Chorus", 3 } };
     for (auto& c : cases)
     {
         EXPECT_EQ (baseName (c.name), c.base) << c.name;
@@ -163,20 +168,20 @@ TEST (LoopLayers, WhereEachRolePlays)
         int number;
         bool lastChorus, kit, plays;
     } cases[] = {
-        { Role::main, "intro", 1, false, true, true },       { Role::main, "bridge", 1, false, true, false },
-        { Role::main, "outro", 1, false, true, true },       { Role::main, "drop", 1, false, true, false },
-        { Role::second, "verse", 1, false, true, false },    { Role::second, "verse", 2, false, true, true },
-        { Role::second, "bridge", 1, false, true, true },    { Role::third, "chorus", 1, false, true, false },
-        { Role::third, "chorus", 2, false, true, true },     { Role::third, "pre-chorus", 3, false, true, true },
-        { Role::third, "verse", 2, false, true, false },     { Role::fourth, "verse", 1, false, true, true },
-        { Role::fourth, "chorus", 2, false, true, false },   { Role::bass, "pre-chorus", 1, false, true, true },
-        { Role::bass, "intro", 1, false, true, false },      { Role::drums, "verse", 1, false, true, false },
-        { Role::drums, "verse", 1, false, false, true },     { Role::drums, "pre-chorus", 1, false, true, false },
+        { Role::main, "intro", 1, false, true, true },        { Role::main, "bridge", 1, false, true, false },
+        { Role::main, "outro", 1, false, true, true },        { Role::main, "drop", 1, false, true, false },
+        { Role::second, "verse", 1, false, true, false },     { Role::second, "verse", 2, false, true, true },
+        { Role::second, "bridge", 1, false, true, true },     { Role::third, "chorus", 1, false, true, false },
+        { Role::third, "chorus", 2, false, true, true },      { Role::third, "pre-chorus", 3, false, true, true },
+        { Role::third, "verse", 2, false, true, false },      { Role::fourth, "verse", 1, false, true, true },
+        { Role::fourth, "chorus", 2, false, true, false },    { Role::bass, "pre-chorus", 1, false, true, true },
+        { Role::bass, "intro", 1, false, true, false },       { Role::drums, "verse", 1, false, true, false },
+        { Role::drums, "verse", 1, false, false, true },      { Role::drums, "pre-chorus", 1, false, true, false },
         { Role::drums, "pre-chorus", 1, false, false, true }, { Role::drums, "chorus", 1, false, true, true },
         { Role::percussion, "verse", 2, false, true, false }, { Role::percussion, "chorus", 1, false, true, true },
-        { Role::pad, "chorus", 2, false, true, false },      { Role::pad, "chorus", 2, true, true, true },
-        { Role::pad, "intro", 1, false, true, true },        { Role::vocal, "bridge", 1, false, true, true },
-        { Role::vocal, "verse", 2, false, true, false },     { Role::fx, "chorus", 1, true, true, false },
+        { Role::pad, "chorus", 2, false, true, false },       { Role::pad, "chorus", 2, true, true, true },
+        { Role::pad, "intro", 1, false, true, true },         { Role::vocal, "bridge", 1, false, true, true },
+        { Role::vocal, "verse", 2, false, true, false },      { Role::fx, "chorus", 1, true, true, false },
     };
     for (auto& c : cases)
         EXPECT_EQ (plays (c.role, c.base, c.number, c.lastChorus, c.kit), c.plays)
@@ -203,7 +208,7 @@ TEST (LoopLayers, LoopLengthInSongBars)
         const auto o = f.option ("loop " + juce::String (c.loopBpm) + " " + juce::String (c.fileBars), c.loopBpm, c.fileBars);
         EXPECT_EQ (songBarsOf (o, c.songBpm, f.barsOf()), c.songBars) << c.loopBpm << " in " << c.songBpm;
     }
-    EXPECT_EQ (songBarsOf (LoopOption {}, 120, f.barsOf()), 0);
+    EXPECT_EQ (songBarsOf (LoopOption{}, 120, f.barsOf()), 0);
 }
 
 TEST (LoopLayers, AFourBarFileAtSeventyIsAnEightBarLayerAtOneForty)
@@ -226,7 +231,7 @@ TEST (LoopLayers, AFourBarFileAtSeventyIsAnEightBarLayerAtOneForty)
     const auto part = layers.makeLoopLayer (choiceOf ({ o }), "keys", Role::main);
     ASSERT_TRUE (part.has_value());
     EXPECT_EQ (part->loopBars, 8);
-    EXPECT_EQ (bars (*part, 4, 12), (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
+    EXPECT_EQ (bars (*part, 4, 12), (std::vector<int>{ 0, 1, 2, 3, 4, 5, 6, 7 }));
 
     EXPECT_FALSE (layers.addLoopLayer (choiceOf ({ bad, o }), "keys", Role::main)) << "the first option's file decides";
     EXPECT_TRUE (song.parts.empty());
@@ -245,20 +250,20 @@ TEST (LoopLayers, MainLayerFollowsTheSongShape)
     EXPECT_EQ (p.name, "keys");
     EXPECT_EQ (p.kind, 6);
     EXPECT_EQ (p.samplePath, "/lib/Pack/keys.wav");
-    EXPECT_EQ (p.candidates, (juce::StringArray { "/lib/Pack/keys.wav", "/lib/Pack/keys b.wav" }));
-    EXPECT_EQ (p.candidateTunes, (juce::Array<int> { 2, -1 }));
+    EXPECT_EQ (p.candidates, (juce::StringArray{ "/lib/Pack/keys.wav", "/lib/Pack/keys b.wav" }));
+    EXPECT_EQ (p.candidateTunes, (juce::Array<int>{ 2, -1 }));
     EXPECT_EQ (p.autoTune, 2);
     EXPECT_EQ (p.loopBars, 8);
     ASSERT_EQ (p.barSrc.size(), 68u);
 
-    EXPECT_EQ (bars (p, 0, 4), (std::vector<int> { 0, 1, 2, 3 }));
-    EXPECT_EQ (bars (p, 12, 16), (std::vector<int> { 0, 1, 2, 3 })) << "restarts at each section";
+    EXPECT_EQ (bars (p, 0, 4), (std::vector<int>{ 0, 1, 2, 3 }));
+    EXPECT_EQ (bars (p, 12, 16), (std::vector<int>{ 0, 1, 2, 3 })) << "restarts at each section";
     EXPECT_EQ (bars (p, 40, 48), std::vector<int> (8, -1)) << "the main loop rests in the bridge";
-    EXPECT_EQ (bars (p, 48, 64), (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7 }));
+    EXPECT_EQ (bars (p, 48, 64), (std::vector<int>{ 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7 }));
 
-    EXPECT_EQ (p.gap, (std::set<int> { 15, 31 })) << "no drop-out where it doesn't play";
-    EXPECT_EQ (p.stutter, (std::set<int> { 11 }));
-    EXPECT_EQ (p.chop, (std::set<int> { 30, 55 }));
+    EXPECT_EQ (p.gap, (std::set<int>{ 15, 31 })) << "no drop-out where it doesn't play";
+    EXPECT_EQ (p.stutter, (std::set<int>{ 11 }));
+    EXPECT_EQ (p.chop, (std::set<int>{ 30, 55 }));
     EXPECT_TRUE (p.swell.empty());
     EXPECT_NEAR (p.barFilter.at (0), 0.12f, 1e-6);
     EXPECT_NEAR (p.barFilter.at (2), 0.56f, 1e-6);
@@ -271,8 +276,7 @@ TEST (LoopLayers, MainLayerFollowsTheSongShape)
     EXPECT_FLOAT_EQ (p.pan, 0.0f);
     EXPECT_EQ (p.source, "folder: keys");
     EXPECT_TRUE (p.remix.contains ("arranged into this song's sections")) << p.remix;
-    EXPECT_TRUE (p.remix.endsWith (". produced: filter sweeps, chopped variations, stutters, drop-outs before the chorus"))
-        << p.remix;
+    EXPECT_TRUE (p.remix.endsWith (". produced: filter sweeps, chopped variations, stutters, drop-outs before the chorus")) << p.remix;
 }
 
 TEST (LoopLayers, SupportingRolesDropOutAndSwellIntoChoruses)
@@ -284,9 +288,9 @@ TEST (LoopLayers, SupportingRolesDropOutAndSwellIntoChoruses)
     const auto second = layers.makeLoopLayer (choiceOf ({ f.option ("second", 140, 4) }), "guitar", Role::second);
     ASSERT_TRUE (second.has_value());
     EXPECT_EQ (bars (*second, 4, 12), std::vector<int> (8, -1)) << "not in the first verse";
-    EXPECT_EQ (bars (*second, 24, 32), (std::vector<int> { 0, 1, 2, 3, 0, 1, 2, 3 }));
-    EXPECT_EQ (second->swell, (std::set<int> { 15 }));
-    EXPECT_EQ (second->gap, (std::set<int> { 31, 47 }));
+    EXPECT_EQ (bars (*second, 24, 32), (std::vector<int>{ 0, 1, 2, 3, 0, 1, 2, 3 }));
+    EXPECT_EQ (second->swell, (std::set<int>{ 15 }));
+    EXPECT_EQ (second->gap, (std::set<int>{ 31, 47 }));
     EXPECT_FLOAT_EQ (second->barFilter.at (40), 0.4f);
     EXPECT_FLOAT_EQ (second->barFilter.at (47), 0.4f);
     EXPECT_FLOAT_EQ (second->barFilter.at (48), 1.0f);
@@ -296,8 +300,8 @@ TEST (LoopLayers, SupportingRolesDropOutAndSwellIntoChoruses)
     const auto pad = layers.makeLoopLayer (choiceOf ({ f.option ("pad", 140, 2) }, LoopKind::pad), "pad", Role::pad);
     ASSERT_TRUE (pad.has_value());
     EXPECT_EQ (bars (*pad, 16, 24), std::vector<int> (8, -1)) << "only the last chorus";
-    EXPECT_EQ (bars (*pad, 48, 52), (std::vector<int> { 0, 1, 0, 1 }));
-    EXPECT_EQ (pad->swell, (std::set<int> { 31 }));
+    EXPECT_EQ (bars (*pad, 48, 52), (std::vector<int>{ 0, 1, 0, 1 }));
+    EXPECT_EQ (pad->swell, (std::set<int>{ 31 }));
     EXPECT_NEAR (pad->barFilter.at (66), 0.6f, 1e-6);
     EXPECT_FLOAT_EQ (pad->mixDb, -7.0f);
 
@@ -333,7 +337,8 @@ TEST (LoopLayers, LayersThatPlayNowhereOrHaveNoWholeLengthAreNotAdded)
 
     // The second layer is silent here but swells into the chorus: it stays.
     song.sections = { { "verse", 0, 4, 0.5f }, { "chorus", 4, 4, 0.5f } };
-    const auto reference = [] {
+    const auto reference = []
+    {
         auto p = stemProfile();
         p.sections = { refSection ("chorus", true, false, false, false) };
         return p;
@@ -342,7 +347,7 @@ TEST (LoopLayers, LayersThatPlayNowhereOrHaveNoWholeLengthAreNotAdded)
     const auto swellOnly = withReference.makeLoopLayer (choiceOf ({ f.option ("s", 140, 4) }), "keys", Role::second);
     ASSERT_TRUE (swellOnly.has_value());
     EXPECT_EQ (swellOnly->barSrc, std::vector<int> (8, -1));
-    EXPECT_EQ (swellOnly->swell, (std::set<int> { 3 }));
+    EXPECT_EQ (swellOnly->swell, (std::set<int>{ 3 }));
 }
 
 TEST (LoopLayers, ReferenceDecidesPresenceAndLevels)
@@ -381,20 +386,20 @@ TEST (LoopLayers, ReferenceDecidesPresenceAndLevels)
 TEST (LoopLayers, AvoidedOptionsGoLastInTheirOrder)
 {
     Fixture f;
-    std::vector<LoopChoice> choices { choiceOf ({ f.option ("a", 90, 1), f.option ("b", 90, 1), f.option ("c", 90, 1),
-                                                  f.option ("d", 90, 1) }),
-                                      choiceOf ({ f.option ("e", 90, 1) }) };
+    std::vector<LoopChoice> choices{ choiceOf (
+                                         { f.option ("a", 90, 1), f.option ("b", 90, 1), f.option ("c", 90, 1), f.option ("d", 90, 1) }),
+                                     choiceOf ({ f.option ("e", 90, 1) }) };
     putAvoidedLast (choices, { "/lib/Pack/a.wav", "/lib/Pack/c.wav", "/lib/Pack/e.wav" });
     juce::StringArray order;
     for (auto& o : choices[0].options)
         order.add (o.entry->path.fromLastOccurrenceOf ("/", false, false));
-    EXPECT_EQ (order, (juce::StringArray { "b.wav", "d.wav", "a.wav", "c.wav" }));
+    EXPECT_EQ (order, (juce::StringArray{ "b.wav", "d.wav", "a.wav", "c.wav" }));
     EXPECT_EQ (choices[1].options.size(), 1u) << "an avoided option is kept, only moved";
 }
 
 TEST (LoopLayers, ChordAgreementComparesTunedBars)
 {
-    const std::vector<Chroma> c { triad (0) }, d { triad (2) }, fSharp { triad (6) };
+    const std::vector<Chroma> c{ triad (0) }, d{ triad (2) }, fSharp{ triad (6) };
     EXPECT_FLOAT_EQ (chordAgreement (c, 4, 0, c, 4, 0), 1.0f);
     EXPECT_FLOAT_EQ (chordAgreement (c, 4, 2, d, 4, 0), 1.0f) << "tuned up two semitones, C meets D";
     EXPECT_FLOAT_EQ (chordAgreement (c, 4, 0, d, 4, -2), 1.0f);
@@ -407,7 +412,7 @@ TEST (LoopLayers, ChordAgreementComparesTunedBars)
     EXPECT_FLOAT_EQ (chordAgreement (c, 0, 0, c, 4, 0), 0.6f);
 
     // Two-bar main loop C, F# against a one-bar C loop: half the pairs agree.
-    const std::vector<Chroma> twoBars { triad (0), triad (6) };
+    const std::vector<Chroma> twoBars{ triad (0), triad (6) };
     const float half = chordAgreement (twoBars, 2, 0, c, 1, 0);
     EXPECT_NEAR (half, (1.0f + chordAgreement (c, 1, 0, fSharp, 1, 0)) / 2.0f, 1e-5);
 }
@@ -441,20 +446,20 @@ TEST (LoopLayers, RankingByChordsMarksLayersThatPlayAlone)
     juce::StringArray order;
     for (auto& o : mixed.options)
         order.add (o.entry->path.fromLastOccurrenceOf ("/", false, false));
-    EXPECT_EQ (order, (juce::StringArray { "fits far.wav", "fits.wav", "same.wav", "clash.wav", "fits avoided.wav" }));
+    EXPECT_EQ (order, (juce::StringArray{ "fits far.wav", "fits.wav", "same.wav", "clash.wav", "fits avoided.wav" }));
     EXPECT_FALSE (layers.playsAlone (mixed));
     EXPECT_TRUE (layers.playsAlone (lonely));
     EXPECT_TRUE (layers.playsAlone (unread)) << "unknown chords score 0.6: kept apart from the main loop";
     EXPECT_FALSE (layers.playsAlone (empty));
     EXPECT_EQ (rankByChords (song.bpm, mainChoice, { nullptr, &lonely, &mixed }, {}, f.chromaOf(), f.barsOf()),
-               (std::vector<bool> { false, true, false }));
+               (std::vector<bool>{ false, true, false }));
 
     // The lone layer plays as the fourth, only where the main loop doesn't.
     const auto part = layers.makeLoopLayer (lonely, "guitar", Role::second);
     ASSERT_TRUE (part.has_value());
     EXPECT_EQ (layers.effectiveRole (lonely, Role::second), Role::fourth);
     EXPECT_EQ (bars (*part, 4, 12), std::vector<int> (8, -1)) << "the main loop plays the verse";
-    EXPECT_EQ (bars (*part, 40, 44), (std::vector<int> { 0, 1, 2, 3 }));
+    EXPECT_EQ (bars (*part, 40, 44), (std::vector<int>{ 0, 1, 2, 3 }));
     EXPECT_FLOAT_EQ (part->mixDb, -6.0f);
     EXPECT_FLOAT_EQ (part->pan, -0.45f);
     EXPECT_TRUE (part->remix.endsWith (". plays on its own (its chords don't match the main loop's)")) << part->remix;
@@ -486,7 +491,7 @@ TEST (LoopLayers, RealBeatRendersWhereItsRolePlays)
     if (root == juce::File())
         GTEST_SKIP() << "SV_TEST_LIBRARY not set";
     const auto file = root.getChildFile ("lmms/beats/electro_beat01.wav");
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         GTEST_SKIP() << "no electro_beat01.wav in the library";
 
     // One bar at 60 BPM is two song bars at 120.
@@ -507,8 +512,8 @@ TEST (LoopLayers, RealBeatRendersWhereItsRolePlays)
     ASSERT_TRUE (layers.addLoopLayer (choiceOf ({ o }, LoopKind::drums), "drum loop", Role::drums));
     const auto& part = song.parts.back();
     EXPECT_EQ (part.loopBars, 2);
-    EXPECT_EQ (part.barSrc, (std::vector<int> { -1, -1, 0, 1, 0, 1, 0, 1, 0, 1 }));
-    EXPECT_EQ (part.gap, (std::set<int> { 5 }));
+    EXPECT_EQ (part.barSrc, (std::vector<int>{ -1, -1, 0, 1, 0, 1, 0, 1, 0, 1 }));
+    EXPECT_EQ (part.gap, (std::set<int>{ 5 }));
 
     RenderSettings settings;
     settings.sampleRate = 24000.0;

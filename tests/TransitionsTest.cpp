@@ -67,7 +67,7 @@ Song songOf (std::vector<std::pair<std::string, int>> sections)
     return song;
 }
 
-const juce::StringArray songPack { "Song" };
+const juce::StringArray songPack{ "Song" };
 
 FxHit hit (const juce::String& name, const juce::String& pack, double beat, bool lands, float db)
 {
@@ -78,8 +78,8 @@ std::string describe (const std::vector<FxHit>& hits)
 {
     std::string text;
     for (auto& h : hits)
-        text += (h.path.fromLastOccurrenceOf ("/", false, false) + " @" + juce::String (h.at) + (h.leadIn ? " lands " : " ")
-                 + juce::String (h.gainDb) + "\n")
+        text += (h.path.fromLastOccurrenceOf ("/", false, false) + " @" + juce::String (h.at) + (h.leadIn ? " lands " : " ") +
+                 juce::String (h.gainDb) + "\n")
                     .toStdString();
     return text;
 }
@@ -87,22 +87,26 @@ std::string describe (const std::vector<FxHit>& hits)
 
 TEST (Transitions, EverySectionOfATypicalSongGetsItsHits)
 {
-    const auto song = songOf ({ { "intro", 4 }, { "verse 1", 8 }, { "chorus 1", 8 }, { "verse 2", 8 }, { "chorus 2", 8 },
-                                { "bridge", 8 }, { "chorus 3", 8 }, { "outro", 4 } });
+    const auto song = songOf ({ { "intro", 4 },
+                                { "verse 1", 8 },
+                                { "chorus 1", 8 },
+                                { "verse 2", 8 },
+                                { "chorus 2", 8 },
+                                { "bridge", 8 },
+                                { "chorus 3", 8 },
+                                { "outro", 4 } });
     const auto part = makeTransitions (fullLibrary(), song, 7, songPack, {});
 
-    const std::vector<FxHit> expected {
-        hit ("swell a", "Song", 16, true, -34),                                          // verse 1, not the first section
-        hit ("riser b", "Other", 48, true, -29),     hit ("impact b", "Other", 48, false, -27), // chorus 1
-        hit ("crash a", "Song", 48, false, -32),     hit ("sub a", "Song", 48, false, -28),
-        hit ("down b", "Other", 80, false, -33),                                         // verse 2: index 3 of 2
-        hit ("swell a", "Song", 112, true, -30),     hit ("impact a", "Song", 112, false, -27), // chorus 2: a swell
-        hit ("crash a", "Song", 112, false, -32),
-        hit ("down b", "Other", 144, false, -33),                                        // bridge
-        hit ("riser b", "Other", 176, true, -29),    hit ("swell a", "Song", 176, true, -33), // chorus 3, the last
-        hit ("impact b", "Other", 176, false, -27),  hit ("crash a", "Song", 176, false, -32),
-        hit ("sub a", "Song", 176, false, -28),
-        hit ("down b", "Other", 208, false, -33),                                        // outro
+    const std::vector<FxHit> expected{
+        hit ("swell a", "Song", 16, true, -34),                                                // verse 1, not the first section
+        hit ("riser b", "Other", 48, true, -29),    hit ("impact b", "Other", 48, false, -27), // chorus 1
+        hit ("crash a", "Song", 48, false, -32),    hit ("sub a", "Song", 48, false, -28),
+        hit ("down b", "Other", 80, false, -33),                                               // verse 2: index 3 of 2
+        hit ("swell a", "Song", 112, true, -30),    hit ("impact a", "Song", 112, false, -27), // chorus 2: a swell
+        hit ("crash a", "Song", 112, false, -32),   hit ("down b", "Other", 144, false, -33),  // bridge
+        hit ("riser b", "Other", 176, true, -29),   hit ("swell a", "Song", 176, true, -33),   // chorus 3, the last
+        hit ("impact b", "Other", 176, false, -27), hit ("crash a", "Song", 176, false, -32),
+        hit ("sub a", "Song", 176, false, -28),     hit ("down b", "Other", 208, false, -33), // outro
     };
     EXPECT_EQ (part.fxHits, expected) << describe (part.fxHits);
     EXPECT_EQ (part.name, "transitions");
@@ -125,13 +129,19 @@ TEST (Transitions, BuildUpsFollowTheListsFound)
     };
     const Case cases[] = {
         { "swells only: a swell on every chorus, no extra one on the last",
-          false, true, { { "chorus", 4 }, { "verse 2", 4 }, { "chorus 2", 4 } },
+          false,
+          true,
+          { { "chorus", 4 }, { "verse 2", 4 }, { "chorus 2", 4 } },
           { hit ("swell b", "Other", 0, true, -30), hit ("swell a", "Song", 32, true, -30) } },
         { "risers only: a riser on every chorus",
-          true, false, { { "chorus", 4 }, { "chorus 2", 4 }, { "chorus 3", 4 } },
+          true,
+          false,
+          { { "chorus", 4 }, { "chorus 2", 4 }, { "chorus 3", 4 } },
           { hit ("riser b", "Other", 0, true, -29), hit ("riser a", "Song", 16, true, -29), hit ("riser b", "Other", 32, true, -29) } },
         { "one chorus is first and last: a riser and the extra swell",
-          true, true, { { "intro", 4 }, { "chorus", 4 }, { "outro", 4 } },
+          true,
+          true,
+          { { "intro", 4 }, { "chorus", 4 }, { "outro", 4 } },
           { hit ("riser b", "Other", 16, true, -29), hit ("swell a", "Song", 16, true, -33) } },
         { "neither: nothing lands", false, false, { { "verse", 4 }, { "verse", 4 }, { "chorus", 4 } }, {} },
     };
@@ -146,8 +156,8 @@ TEST (Transitions, BuildUpsFollowTheListsFound)
     }
 
     // One chorus gets its sub drop once; without swells a later plain verse gets the crash.
-    const auto one = makeTransitions (fullLibrary (true, false), songOf ({ { "verse", 4 }, { "verse", 4 }, { "chorus", 4 } }), 3,
-                                      songPack, {});
+    const auto one =
+        makeTransitions (fullLibrary (true, false), songOf ({ { "verse", 4 }, { "verse", 4 }, { "chorus", 4 } }), 3, songPack, {});
     EXPECT_EQ (std::count (one.fxHits.begin(), one.fxHits.end(), hit ("sub a", "Song", 32, false, -28)), 1);
     EXPECT_EQ (one.fxHits.front(), hit ("crash a", "Song", 16, false, -34)) << "the opening verse gets nothing";
     EXPECT_FALSE (one.remix.contains ("reverse swells"));
@@ -155,10 +165,16 @@ TEST (Transitions, BuildUpsFollowTheListsFound)
 
 TEST (Transitions, SectionNamesDecideTheKind)
 {
-    const auto song = songOf ({ { "verse", 4 }, { "pre-chorus 1", 4 }, { "verse", 4 }, { "verse 2", 4 }, { "verse 3", 4 },
-                                { "drop", 4 }, { "Chorus", 4 }, { "chorus-ish", 4 } });
+    const auto song = songOf ({ { "verse", 4 },
+                                { "pre-chorus 1", 4 },
+                                { "verse", 4 },
+                                { "verse 2", 4 },
+                                { "verse 3", 4 },
+                                { "drop", 4 },
+                                { "Chorus", 4 },
+                                { "chorus-ish", 4 } });
     const auto part = makeTransitions (fullLibrary(), song, 11, songPack, {});
-    const std::vector<FxHit> expected {
+    const std::vector<FxHit> expected{
         hit ("swell a", "Song", 32, true, -34),  // a later plain verse
         hit ("down b", "Other", 48, false, -33), // verse 2, section 3
         hit ("down a", "Song", 64, false, -33),  // verse 3, section 4
@@ -220,12 +236,12 @@ TEST (Transitions, SongPacksAndGenreWordsAreChosenFirst)
     addFx (lib, SampleKind::impact, "song hit", "Song");
     addFx (lib, SampleKind::impact, "near miss", "song"); // packs compare exactly
     const auto song = songOf ({ { "chorus", 4 }, { "chorus 2", 4 } });
-    const std::set<juce::String> preferred { fx ("LoFi hit"), fx ("song hit", "Song") };
+    const std::set<juce::String> preferred{ fx ("LoFi hit"), fx ("song hit", "Song") };
     for (juce::uint32 seed = 1; seed <= 30; ++seed)
     {
         const auto part = makeTransitions (lib, song, seed, songPack, { "", "lofi" });
         ASSERT_EQ (part.fxHits.size(), 2u);
-        EXPECT_EQ ((std::set<juce::String> { part.fxHits[0].path, part.fxHits[1].path }), preferred) << "seed " << seed;
+        EXPECT_EQ ((std::set<juce::String>{ part.fxHits[0].path, part.fxHits[1].path }), preferred) << "seed " << seed;
     }
 
     // With a single impact, it sits on every chorus.
@@ -258,8 +274,8 @@ TEST (Transitions, RealLibraryEffects)
     if (all.fxOfKind (SampleKind::riser).empty() && all.fxOfKind (SampleKind::crash).empty())
         GTEST_SKIP() << "no riser or crash is named in this library";
     ASSERT_FALSE (part.fxHits.empty());
-    const std::set<SampleKind> transitionKinds { SampleKind::riser, SampleKind::reverseSwell, SampleKind::impact,
-                                                 SampleKind::crash, SampleKind::downlifter, SampleKind::subDrop };
+    const std::set<SampleKind> transitionKinds{ SampleKind::riser, SampleKind::reverseSwell, SampleKind::impact,
+                                                SampleKind::crash, SampleKind::downlifter,   SampleKind::subDrop };
     for (auto& h : part.fxHits)
     {
         EXPECT_TRUE (juce::File (h.path).existsAsFile()) << h.path;

@@ -16,12 +16,15 @@ namespace
     constexpr int drumsByte = 0, bassByte = 1, vocalByte = 2, musicByte = 3;
     constexpr float unmeasuredDb = -100.0f;
 
-    bool hasStems (const Profile* profile) { return profile != nullptr && profile->valid && profile->hasLevels; }
+    bool hasStems (const Profile* profile)
+    {
+        return profile != nullptr && profile->valid && profile->hasLevels;
+    }
 
     // The 12-bin vector moved up by tune semitones.
     Chroma tuned (const Chroma& chroma, int tune)
     {
-        Chroma out {};
+        Chroma out{};
         for (int e = 0; e < 12; ++e)
             out[(size_t) e] = chroma[(size_t) (((e - tune) % 12 + 132) % 12)];
         return out;
@@ -48,7 +51,7 @@ namespace
         }
         va /= 12;
         vb /= 12;
-        if (! std::isfinite (va) || ! std::isfinite (vb) || va < 1e-12 || vb < 1e-12)
+        if (!std::isfinite (va) || !std::isfinite (vb) || va < 1e-12 || vb < 1e-12)
             return false;
         r = (cov / 12) / std::sqrt (va * vb);
         return std::isfinite (r);
@@ -72,10 +75,14 @@ namespace
         switch (role)
         {
             case Role::drums:
-            case Role::percussion: return drumsByte;
-            case Role::bass: return bassByte;
-            case Role::vocal: return vocalByte;
-            default: return musicByte;
+            case Role::percussion:
+                return drumsByte;
+            case Role::bass:
+                return bassByte;
+            case Role::vocal:
+                return vocalByte;
+            default:
+                return musicByte;
         }
     }
 
@@ -96,16 +103,26 @@ namespace
     {
         switch (role)
         {
-            case Role::main: return { 5.5f, 0.0f };
-            case Role::second: return { -2.0f, -0.3f };
-            case Role::third: return { -5.0f, 0.35f };
-            case Role::fourth: return { -6.0f, -0.45f };
-            case Role::bass: return { 1.0f, 0.0f };
-            case Role::drums: return { hasKit ? -4.0f : 3.0f, 0.0f };
-            case Role::percussion: return { -6.0f, 0.25f };
-            case Role::pad: return { -7.0f, 0.0f };
-            case Role::vocal: return { 7.0f, 0.0f };
-            case Role::fx: return { -3.0f, 0.0f };
+            case Role::main:
+                return { 5.5f, 0.0f };
+            case Role::second:
+                return { -2.0f, -0.3f };
+            case Role::third:
+                return { -5.0f, 0.35f };
+            case Role::fourth:
+                return { -6.0f, -0.45f };
+            case Role::bass:
+                return { 1.0f, 0.0f };
+            case Role::drums:
+                return { hasKit ? -4.0f : 3.0f, 0.0f };
+            case Role::percussion:
+                return { -6.0f, 0.25f };
+            case Role::pad:
+                return { -7.0f, 0.0f };
+            case Role::vocal:
+                return { 7.0f, 0.0f };
+            case Role::fx:
+                return { -3.0f, 0.0f };
         }
         return { 0.0f, 0.0f };
     }
@@ -117,15 +134,18 @@ namespace
         const float drums = l[(size_t) drumsByte];
         switch (role)
         {
-            case Role::bass: return std::clamp (l[(size_t) bassByte] - drums - 3.0f, -5.0f, 5.0f);
+            case Role::bass:
+                return std::clamp (l[(size_t) bassByte] - drums - 3.0f, -5.0f, 5.0f);
             case Role::vocal:
                 return l[(size_t) vocalByte] > unmeasuredDb ? std::clamp (l[(size_t) vocalByte] - drums, -5.0f, 5.0f) : 0.0f;
             case Role::main:
             case Role::second:
             case Role::third:
             case Role::fourth:
-            case Role::pad: return std::clamp (l[(size_t) musicByte] - drums - 2.0f, -5.0f, 5.0f);
-            default: return 0.0f;
+            case Role::pad:
+                return std::clamp (l[(size_t) musicByte] - drums - 2.0f, -5.0f, 5.0f);
+            default:
+                return 0.0f;
         }
     }
 
@@ -157,7 +177,7 @@ int sectionNumber (const std::string& sectionName)
 
 std::uint32_t refPresence (const Profile& profile, const std::string& sectionName)
 {
-    if (! hasStems (&profile))
+    if (!hasStems (&profile))
         return allPresent;
     const juce::String base (juce::CharPointer_UTF8 (baseName (sectionName).c_str()));
     std::vector<const RefSection*> candidates;
@@ -170,7 +190,7 @@ std::uint32_t refPresence (const Profile& profile, const std::string& sectionNam
     const long long count = (long long) candidates.size();
     const long long pick = (((long long) sectionNumber (sectionName) - 1) % count + count) % count;
     const auto& present = candidates[(size_t) pick]->present;
-    if (! present[drumsByte] && ! present[vocalByte] && ! present[musicByte])
+    if (!present[drumsByte] && !present[vocalByte] && !present[musicByte])
         return allPresent; // a section of bass alone counts as full
     std::uint32_t word = 0;
     for (int i = 0; i < 4; ++i)
@@ -186,16 +206,26 @@ bool plays (Role role, const std::string& base, int number, bool lastChorus, boo
                bridge = base == "bridge", outro = base == "outro";
     switch (role)
     {
-        case Role::main: return intro || verse || pre || chorus || outro;
-        case Role::second: return chorus || bridge || (verse && later);
-        case Role::third: return (chorus || pre) && later;
-        case Role::fourth: return verse || bridge;
-        case Role::bass: return verse || pre || chorus;
-        case Role::drums: return drumKit ? chorus || (verse && later) : verse || pre || chorus;
-        case Role::percussion: return pre || chorus;
-        case Role::pad: return intro || pre || bridge || outro || (chorus && lastChorus);
-        case Role::vocal: return chorus || bridge;
-        case Role::fx: return false;
+        case Role::main:
+            return intro || verse || pre || chorus || outro;
+        case Role::second:
+            return chorus || bridge || (verse && later);
+        case Role::third:
+            return (chorus || pre) && later;
+        case Role::fourth:
+            return verse || bridge;
+        case Role::bass:
+            return verse || pre || chorus;
+        case Role::drums:
+            return drumKit ? chorus || (verse && later) : verse || pre || chorus;
+        case Role::percussion:
+            return pre || chorus;
+        case Role::pad:
+            return intro || pre || bridge || outro || (chorus && lastChorus);
+        case Role::vocal:
+            return chorus || bridge;
+        case Role::fx:
+            return false;
     }
     return false;
 }
@@ -213,7 +243,7 @@ double tempoFactor (double loopBpm, double songBpm)
 
 int songBarsOf (const LoopOption& option, double songBpm, const LoopBarsFn& barsOf)
 {
-    if (option.entry == nullptr || ! (option.entry->bpm > 0) || ! (songBpm > 0))
+    if (option.entry == nullptr || !(option.entry->bpm > 0) || !(songBpm > 0))
         return 0;
     const int bars = barsOf ? barsOf (option.entry->path, option.entry->bpm) : LoopJudge::loopBars (option.entry->path, option.entry->bpm);
     if (bars < 1)
@@ -228,11 +258,11 @@ void putAvoidedLast (std::vector<LoopChoice>& choices, const juce::StringArray& 
         return;
     for (auto& choice : choices)
         std::stable_partition (choice.options.begin(), choice.options.end(),
-                               [&] (const LoopOption& o) { return o.entry == nullptr || ! avoid.contains (o.entry->path); });
+                               [&] (const LoopOption& o) { return o.entry == nullptr || !avoid.contains (o.entry->path); });
 }
 
-float chordAgreement (const std::vector<Chroma>& mainChroma, int mainBars, int mainTune, const std::vector<Chroma>& chroma,
-                      int bars, int tune)
+float chordAgreement (const std::vector<Chroma>& mainChroma, int mainBars, int mainTune, const std::vector<Chroma>& chroma, int bars,
+                      int tune)
 {
     if (mainChroma.empty() || chroma.empty() || mainBars < 1 || bars < 1)
         return LoopLayers::unknownAgreement;
@@ -271,7 +301,7 @@ std::vector<bool> rankByChords (double songBpm, const LoopChoice& mainChoice, co
 
     std::vector<Chroma> mainChroma;
     int mainBars = 0, mainTune = 0;
-    if (! mainChoice.options.empty())
+    if (!mainChoice.options.empty())
     {
         const auto& main = mainChoice.options.front();
         mainBars = barsOf (main);
@@ -301,7 +331,7 @@ std::vector<bool> rankByChords (double songBpm, const LoopChoice& mainChoice, co
         std::stable_sort (ranked.begin(), ranked.end(), [] (const Ranked& a, const Ranked& b) { return a.score > b.score; });
         for (size_t i = 0; i < ranked.size(); ++i)
             choice->options[i] = ranked[i].option;
-        alone[c] = ! ranked.empty() && best >= 0.0f && best < LoopLayers::aloneBelow;
+        alone[c] = !ranked.empty() && best >= 0.0f && best < LoopLayers::aloneBelow;
     }
     return alone;
 }
@@ -391,7 +421,7 @@ std::optional<Part> LoopLayers::makeLoopLayer (const LoopChoice& choice, const j
         if (playsHere && alone && plays (Role::main, base, number, isLastChorus, kit) && presentFor (Role::main, presence))
             playsHere = false; // its chords would clash with the main loop
 
-        if (! playsHere)
+        if (!playsHere)
         {
             if (next == "chorus" && (eff == Role::pad || eff == Role::second) && e > 0)
                 part.swell.insert (e - 1);
@@ -436,22 +466,22 @@ std::optional<Part> LoopLayers::makeLoopLayer (const LoopChoice& choice, const j
     }
 
     for (auto it = part.gap.begin(); it != part.gap.end();)
-        it = ! inSong (*it) || part.barSrc[(size_t) *it] < 0 ? part.gap.erase (it) : std::next (it);
+        it = !inSong (*it) || part.barSrc[(size_t) *it] < 0 ? part.gap.erase (it) : std::next (it);
 
     const auto mix = mixOf (eff, kit);
     part.mixDb = mix.db + (hasStems (setup.profile) ? referenceOffset (eff, profile) : 0.0f);
     part.pan = mix.pan;
 
     const bool heard = std::any_of (part.barSrc.begin(), part.barSrc.end(), [] (int v) { return v >= 0; });
-    if (! heard && part.swell.empty())
+    if (!heard && part.swell.empty())
         return std::nullopt;
 
     const auto fileName = part.samplePath.fromLastOccurrenceOf ("/", false, false)
                               .fromLastOccurrenceOf ("\\", false, false)
                               .upToLastOccurrenceOf (".", false, false);
     part.source = PackSources::label (part.samplePath) + fileName;
-    part.remix = remixText (part, 0.0, song, setup.library != nullptr ? *setup.library : emptyLibrary(), setup.features)
-                 + arrangementText (part);
+    part.remix =
+        remixText (part, 0.0, song, setup.library != nullptr ? *setup.library : emptyLibrary(), setup.features) + arrangementText (part);
     if (alone)
         part.remix << ". plays on its own (its chords don't match the main loop's)";
     return part;
@@ -462,7 +492,7 @@ bool LoopLayers::addLoopLayer (const LoopChoice& choice, const juce::String& lab
     if (song.parts.size() >= (size_t) maxTracks)
         return false; // a song holds at most 16 tracks
     auto part = makeLoopLayer (choice, label, role);
-    if (! part)
+    if (!part)
         return false;
     song.parts.push_back (std::move (*part));
     return true;

@@ -29,16 +29,16 @@ namespace sv::song::job
 /** The role a loop layer plays in the song. The numbers are fixed. */
 enum class Role : int
 {
-    main = 0,       // the first music layer, the loop the song is built around
+    main = 0, // the first music layer, the loop the song is built around
     second = 1,
     third = 2,
-    fourth = 3,     // also any layer whose chords don't match the main loop
+    fourth = 3, // also any layer whose chords don't match the main loop
     bass = 4,
     drums = 5,
     percussion = 6,
     pad = 7,
     vocal = 8,
-    fx = 9          // only when the library has no risers; ends on the bars before each chorus
+    fx = 9 // only when the library has no risers; ends on the bars before each chorus
 };
 
 //==================================================================================================
@@ -60,7 +60,10 @@ int sectionNumber (const std::string& sectionName);
 std::uint32_t refPresence (const Profile& profile, const std::string& sectionName);
 
 /** Presence byte i (0 drums, 1 bass, 2 vocal, 3 music) of a refPresence word. */
-inline bool presenceOf (std::uint32_t presence, int byte) { return ((presence >> (8 * byte)) & 0xffu) != 0; }
+inline bool presenceOf (std::uint32_t presence, int byte)
+{
+    return ((presence >> (8 * byte)) & 0xffu) != 0;
+}
 
 /** Whether a layer of the role plays in a section with this base name and number. */
 bool plays (Role role, const std::string& base, int number, bool lastChorus, bool drumKit);
@@ -84,8 +87,8 @@ void putAvoidedLast (std::vector<LoopChoice>& choices, const juce::StringArray& 
 /** How well two loops' chords agree, 0..1: the mean Pearson correlation of their tuned bar chroma
     over 8 song bars, mapped from -1..1; 0.6 when either chroma is empty, a length is below 1 or
     no bar pair could be compared. Bars are song bars (the loops' lengths at the song tempo). */
-float chordAgreement (const std::vector<Chroma>& mainChroma, int mainBars, int mainTune,
-                      const std::vector<Chroma>& chroma, int bars, int tune);
+float chordAgreement (const std::vector<Chroma>& mainChroma, int mainBars, int mainTune, const std::vector<Chroma>& chroma, int bars,
+                      int tune);
 
 /** The bar chroma of a loop file; empty when it can't be read (bound to LoopJudge::chordsOf). */
 using ChromaFn = std::function<std::vector<Chroma> (const juce::String& path)>;
@@ -104,18 +107,18 @@ class LoopLayers
 public:
     struct Setup
     {
-        const Profile* profile = nullptr;     // the write's reference; null reads as no reference
-        bool hasKit = false;                  // the song has one-shot drum samples
-        LoopBarsFn barsOf;                    // empty: LoopJudge::loopBars (the file's own length)
-        const Library* library = nullptr;     // the full library, for the texts; may be null
+        const Profile* profile = nullptr;         // the write's reference; null reads as no reference
+        bool hasKit = false;                      // the song has one-shot drum samples
+        LoopBarsFn barsOf;                        // empty: LoopJudge::loopBars (the file's own length)
+        const Library* library = nullptr;         // the full library, for the texts; may be null
         const SampleFeatures* features = nullptr; // for the key note in the texts; may be null
     };
 
     LoopLayers (Song& song, Setup setup);
 
     /** rankByChords at the song's tempo, recording for each of others whether it plays on its own. */
-    void agreeWithMain (const LoopChoice& mainChoice, const std::vector<LoopChoice*>& others,
-                        const juce::StringArray& avoid, const ChromaFn& chromaOf);
+    void agreeWithMain (const LoopChoice& mainChoice, const std::vector<LoopChoice*>& others, const juce::StringArray& avoid,
+                        const ChromaFn& chromaOf);
 
     /** True when the choice was found (or set) not to match the main loop's chords. A caller that
         keeps its own flags sets them here before adding the layer. */

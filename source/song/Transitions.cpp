@@ -16,9 +16,8 @@ namespace
     };
 
     // Drawn in this order from one random state, so each list's draw depends on those before it.
-    constexpr FxList risersList { SampleKind::riser, 2 }, swellsList { SampleKind::reverseSwell, 2 },
-        impactsList { SampleKind::impact, 2 }, crashesList { SampleKind::crash, 1 },
-        downliftersList { SampleKind::downlifter, 2 }, subDropsList { SampleKind::subDrop, 1 };
+    constexpr FxList risersList{ SampleKind::riser, 2 }, swellsList{ SampleKind::reverseSwell, 2 }, impactsList{ SampleKind::impact, 2 },
+        crashesList{ SampleKind::crash, 1 }, downliftersList{ SampleKind::downlifter, 2 }, subDropsList{ SampleKind::subDrop, 1 };
 
     juce::StringArray choose (const Library& usable, FxList list, Rng& rng, const juce::StringArray& songPacks,
                               const juce::StringArray& genreWords)
@@ -96,12 +95,12 @@ Part makeTransitions (const Library& usable, const Song& song, juce::uint32 seed
         if (base == "chorus")
         {
             const long long m = k + 1;
-            if (! swells.isEmpty() && (risers.isEmpty() || k % 2 == 1))
+            if (!swells.isEmpty() && (risers.isEmpty() || k % 2 == 1))
                 add (at (swells, m), true, -30.0f);
-            else if (! risers.isEmpty())
+            else if (!risers.isEmpty())
             {
                 add (at (risers, m), true, -29.0f);
-                if (m == choruses && ! swells.isEmpty())
+                if (m == choruses && !swells.isEmpty())
                     add (at (swells, k + 2), true, -33.0f);
             }
             add (at (impacts, m), false, -27.0f);
@@ -114,7 +113,7 @@ Part makeTransitions (const Library& usable, const Song& song, juce::uint32 seed
             add (at (downlifters, (long long) i), false, -33.0f);
         else if (base == "verse" && i > 0)
         {
-            if (! swells.isEmpty())
+            if (!swells.isEmpty())
                 add (at (swells, 0), true, -34.0f);
             else
                 add (at (crashes, 0), false, -34.0f);
@@ -122,18 +121,18 @@ Part makeTransitions (const Library& usable, const Song& song, juce::uint32 seed
     }
 
     juce::StringArray placed;
-    if (! risers.isEmpty())
+    if (!risers.isEmpty())
         placed.add ("risers landing on each chorus");
-    if (! swells.isEmpty())
+    if (!swells.isEmpty())
         placed.add ("reverse swells");
-    if (! impacts.isEmpty() || ! crashes.isEmpty())
+    if (!impacts.isEmpty() || !crashes.isEmpty())
         placed.add ("impacts / crashes on the downbeat");
-    if (! subDrops.isEmpty())
+    if (!subDrops.isEmpty())
         placed.add ("sub drops");
-    if (! downlifters.isEmpty())
+    if (!downlifters.isEmpty())
         placed.add ("downlifters where the energy drops");
 
-    if (! part.fxHits.empty())
+    if (!part.fxHits.empty())
         part.source = "library: " + juce::String ((int) part.fxHits.size()) + " transition fx";
     part.remix = "placed by Brakkensol: " + placed.joinIntoString (", ") + ". swap for a different set";
     return part;

@@ -18,7 +18,7 @@ namespace
     Song loadSongArg (const juce::String& path)
     {
         const auto file = fileArg (path);
-        if (! file.exists())
+        if (!file.exists())
             throw Failure (("no such file or folder: " + file.getFullPathName()).toStdString());
         Song song;
         const auto result = file::loadSong (file, song);
@@ -29,22 +29,20 @@ namespace
 
     job::Role roleArg (const juce::String& text)
     {
-        static const juce::StringArray names { "main", "second", "third", "fourth", "bass",
-                                               "drums", "percussion", "pad", "vocal", "fx" };
+        static const juce::StringArray names{ "main", "second", "third", "fourth", "bass", "drums", "percussion", "pad", "vocal", "fx" };
         const auto t = text.trim().toLowerCase();
         if (t.length() == 1 && t.containsOnly ("0123456789"))
             return (job::Role) t.getIntValue();
         if (const auto i = names.indexOf (t); i >= 0)
             return (job::Role) i;
-        throw UsageError (("--role takes 0 to 9 or main, second, third, fourth, bass, drums, percussion, pad, vocal, fx, not "
-                           + text)
-                              .toStdString());
+        throw UsageError (
+            ("--role takes 0 to 9 or main, second, third, fourth, bass, drums, percussion, pad, vocal, fx, not " + text).toStdString());
     }
 
     juce::uint32 seedArg (const Args& args)
     {
         const auto text = args.option ("seed", "1").trim();
-        if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 10 || text.getLargeIntValue() > 0xffffffffLL)
+        if (text.isEmpty() || !text.containsOnly ("0123456789") || text.length() > 10 || text.getLargeIntValue() > 0xffffffffLL)
             throw UsageError ("--seed takes a whole number from 0 to 4294967295");
         return (juce::uint32) text.getLargeIntValue();
     }
@@ -69,13 +67,13 @@ namespace
     juce::var layer (const Args& args)
     {
         const auto song = loadSongArg (args.at (0));
-        if (! args.has ("loop") || ! args.has ("bpm"))
+        if (!args.has ("loop") || !args.has ("bpm"))
             throw UsageError ("--loop and --bpm are needed");
         const auto loop = fileArg (args.option ("loop"));
-        if (! loop.existsAsFile())
+        if (!loop.existsAsFile())
             throw Failure (("no such loop file: " + loop.getFullPathName()).toStdString());
         const double bpm = args.number ("bpm", 0);
-        if (! (bpm > 0) || ! std::isfinite (bpm) || bpm > 1000)
+        if (!(bpm > 0) || !std::isfinite (bpm) || bpm > 1000)
             throw UsageError ("--bpm takes the loop's tempo, above 0");
         const auto role = roleArg (args.option ("role", "main"));
 
@@ -89,7 +87,7 @@ namespace
         Song working = song;
         job::LoopLayers layers (working, { nullptr, args.has ("kit"), {} });
         const auto part = layers.makeLoopLayer (choice, args.option ("label", "loop"), role);
-        if (! part)
+        if (!part)
             return object ({ { "added", false }, { "loopBars", job::songBarsOf (choice.options[0], song.bpm, {}) } });
 
         auto* filter = new juce::DynamicObject();
@@ -115,7 +113,7 @@ namespace
         const auto song = loadSongArg (args.at (0));
         const auto seed = seedArg (args);
         const auto index = Library::indexFile();
-        if (! index.existsAsFile())
+        if (!index.existsAsFile())
             throw Failure (("no library index yet: " + index.getFullPathName() + " (run svtool scan first)").toStdString());
         job::PackSources sources (index.getSiblingFile ("sources.json"));
         const auto usable = sources.usable (Library::load (index));
