@@ -31,7 +31,8 @@ juce::AudioBuffer<float> fortySecondLoop()
         if (step % 8 == 0)
             v += 0.8 * std::exp (-since * 14.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 55.0 * since);
         else if (step % 8 == 4)
-            v += 0.5 * std::exp (-since * 25.0) * ((2.0 * random.nextDouble() - 1.0) * 0.6 + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 200.0 * since));
+            v += 0.5 * std::exp (-since * 25.0) *
+                 ((2.0 * random.nextDouble() - 1.0) * 0.6 + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 200.0 * since));
         else if (step % 2 == 0)
             v += 0.3 * std::exp (-since * 80.0) * (2.0 * random.nextDouble() - 1.0);
         b.setSample (0, i, (float) v);
@@ -65,7 +66,7 @@ void BM_KitCutsFirstCutOf40sLoop (benchmark::State& state)
         sv::song::job::KitCuts kits (f.cuts, sv::song::Library::programEars());
         const auto& loop = kits.kitLoopOf (f.loop.getFullPathName());
         benchmark::DoNotOptimize (loop.cuts.size());
-        if (! loop.ok || loop.notes.empty())
+        if (!loop.ok || loop.notes.empty())
             state.SkipWithError ("the loop was not cut");
     }
 }

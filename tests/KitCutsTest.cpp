@@ -1,7 +1,7 @@
+#include "song/KitCuts.h"
 #include "AudioFixtures.h"
 #include "PitchFixtures.h"
 #include "song/DrumHits.h"
-#include "song/KitCuts.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -25,7 +25,10 @@ std::vector<float> decaying (std::vector<float> s, double perSecond, double samp
     return s;
 }
 
-std::vector<float> kick (double sampleRate = rate) { return decaying (fixtures::steady (31.0, 0.3, sampleRate, 1, 0.9f), 12.0, sampleRate); }
+std::vector<float> kick (double sampleRate = rate)
+{
+    return decaying (fixtures::steady (31.0, 0.3, sampleRate, 1, 0.9f), 12.0, sampleRate);
+}
 
 std::vector<float> closedHat (double sampleRate = rate)
 {
@@ -99,7 +102,10 @@ juce::AudioBuffer<float> readWav (const juce::File& file, double& sampleRate, in
 }
 
 /** A quiet loop-free kit: drum samples that are plain hits. */
-KitCuts kitsIn (const sv::test::TempFolder& folder) { return KitCuts (folder.file ("kit cuts"), {}); }
+KitCuts kitsIn (const sv::test::TempFolder& folder)
+{
+    return KitCuts (folder.file ("kit cuts"), {});
+}
 } // namespace
 
 TEST (KitCuts, ANamedTwoBarLoopGivesCutsAndItsRhythmInSixteenths)
@@ -236,7 +242,11 @@ TEST (KitCuts, FilesThatAreNoDrumLoopAreRefusedAndLeaveTheKitAlone)
         { "40 s", [&] (const juce::File& f) { writeLoop (f, drumLoop (pattern, 12.0, 40.0, 8000.0), 8000.0); }, true },
         { "40.01 s", [&] (const juce::File& f) { writeLoop (f, drumLoop (pattern, 12.0, 40.01, 8000.0), 8000.0); }, false },
         { "hits only in the first half second", [&] (const juce::File& f) { writeLoop (f, drumLoop (early, 90.0, 2.0)); }, false },
-        { "three hits", [&] (const juce::File& f) { writeLoop (f, drumLoop ({ { 0, 36 }, { 1, 38 }, { 2, 36 } }, 90.0, 2.0)); }, false },
+        { "three hits",
+          [&] (const juce::File& f) {
+              writeLoop (f, drumLoop ({ { 0, 36 }, { 1, 38 }, { 2, 36 } }, 90.0, 2.0));
+          },
+          false },
         { "mono loop", [&] (const juce::File& f) { writeLoop (f, drumLoop (pattern, 90.0, 5.3), rate, 1); }, true },
     };
 
@@ -292,8 +302,8 @@ TEST (KitCuts, EachNoteFindsTheCutThatStandsInForIt)
         { loopWith ({ 36, 38, 42, 46, 70 }, 42), 49, 70 }, // anything else plays the other percussion
         { loopWith ({ 36, 38, 42 }, 36), 46, 42 },         // the hats stand in for each other
         { loopWith ({ 36, 38, 46 }, 36), 42, 46 },
-        { loopWith ({ 36, 38 }, 38), 42, 38 },             // then the main kind
-        { loopWith ({ 38, 70 }, 36), 36, 38 },             // then the lowest
+        { loopWith ({ 36, 38 }, 38), 42, 38 }, // then the main kind
+        { loopWith ({ 38, 70 }, 36), 36, 38 }, // then the lowest
         { loopWith ({}, 42), 36, -1 },
     };
     for (size_t i = 0; i < std::size (cases); ++i)
@@ -306,7 +316,8 @@ TEST (KitCuts, CutNamesFollowThePathTheLengthAndTheKind)
     const auto name = KitCuts::cutFileName (path, 235200, 42);
     const auto hash = juce::String::toHexString (path.hashCode64());
     EXPECT_EQ (name, "A very long drum loop name that goes on  " + hash + "-235200 42.wav"); // 40 characters, then a blank
-    EXPECT_EQ (KitCuts::cutFileName ("/x/b.wav", 10, 36), "b " + juce::String::toHexString (juce::String ("/x/b.wav").hashCode64()) + "-10 36.wav");
+    EXPECT_EQ (KitCuts::cutFileName ("/x/b.wav", 10, 36),
+               "b " + juce::String::toHexString (juce::String ("/x/b.wav").hashCode64()) + "-10 36.wav");
     // Another length is another cut; the name never leaves the folder.
     EXPECT_NE (KitCuts::cutFileName (path, 235201, 42), name);
     EXPECT_FALSE (KitCuts::cutFileName ("/x/a\\..\\b:c.wav", 10, 36).containsAnyOf ("/\\:"));
@@ -326,7 +337,10 @@ std::vector<Hit> walkingKick()
     return hits;
 }
 
-Note note (double start, int pitch) { return { start, 0.25, pitch, 0.7f, false, -1 }; }
+Note note (double start, int pitch)
+{
+    return { start, 0.25, pitch, 0.7f, false, -1 };
+}
 
 std::vector<double> startsOf (const Part& part, int pitch)
 {
@@ -345,7 +359,7 @@ TEST (KitCuts, DrumPartsPlayTheLoopsPatternRestartingAtEverySection)
     auto kits = kitsIn (folder);
 
     Song song;
-    song.sections = { Section { "verse", 0, 10, 0.5f }, Section { "chorus", 10, 8, 1.0f } };
+    song.sections = { Section{ "verse", 0, 10, 0.5f }, Section{ "chorus", 10, 8, 1.0f } };
     song.drumSamples = { { 36, loop }, { 38, "/plain/snare.wav" }, { 42, loop }, { 46, loop }, { 49, loop } };
     Part drums;
     drums.kind = 5;
@@ -390,10 +404,11 @@ TEST (KitCuts, DrumPartsPlayTheLoopsPatternRestartingAtEverySection)
     EXPECT_EQ (startsOf (rewritten, 36)[13], 56.0); // bar 14 its first again
 
     // Closed hats only in the two bars that had them, four each; open hats and snares as they were.
-    EXPECT_EQ (startsOf (rewritten, 42), (std::vector<double> { 0.75, 1.75, 2.75, 3.75, 4.75, 5.75, 6.75, 7.75 }));
+    EXPECT_EQ (startsOf (rewritten, 42), (std::vector<double>{ 0.75, 1.75, 2.75, 3.75, 4.75, 5.75, 6.75, 7.75 }));
     EXPECT_EQ (startsOf (rewritten, 46), startsOf (before.parts[0], 46));
     EXPECT_EQ (startsOf (rewritten, 38), startsOf (before.parts[0], 38));
-    EXPECT_TRUE (std::is_sorted (rewritten.notes.begin(), rewritten.notes.end(), [] (const Note& a, const Note& b) { return a.start < b.start; }));
+    EXPECT_TRUE (
+        std::is_sorted (rewritten.notes.begin(), rewritten.notes.end(), [] (const Note& a, const Note& b) { return a.start < b.start; }));
     // Each kick keeps the velocity of the loop bar's kick it plays.
     std::vector<float> loopKick;
     for (const auto& n : record.notes)
@@ -423,7 +438,7 @@ TEST (KitCuts, ANoteWithoutItsOwnCutTakesTheMainPatternOnlyWhenItRules)
     for (int beat = 0; beat < 8; ++beat)
     {
         mostlyKicks.push_back ({ (double) beat, beat == 3 || beat == 7 ? 38 : 36 }); // 6 of 8: share 0.75
-        even.push_back ({ (double) beat, beat % 2 == 0 ? 36 : 38 });                  // share 0.5
+        even.push_back ({ (double) beat, beat % 2 == 0 ? 36 : 38 });                 // share 0.5
     }
     const Case cases[] = { { "Kick Loop 120 BPM.wav", mostlyKicks, true }, { "Even Loop 120 BPM.wav", even, false } };
 
@@ -443,7 +458,7 @@ TEST (KitCuts, ANoteWithoutItsOwnCutTakesTheMainPatternOnlyWhenItRules)
         ASSERT_EQ (record.mainNote, 36) << c.name;
         EXPECT_EQ (song.drumSamples.at (42), record.cuts.at (36)) << c.name;
         if (c.rewritten)
-            EXPECT_EQ (startsOf (song.parts[0], 42), (std::vector<double> { 0, 1, 2, 4, 5, 6 })) << c.name;
+            EXPECT_EQ (startsOf (song.parts[0], 42), (std::vector<double>{ 0, 1, 2, 4, 5, 6 })) << c.name;
         else
             EXPECT_EQ (song.parts[0], drums) << c.name;
     }
@@ -453,8 +468,9 @@ TEST (KitCuts, ALoopWithoutATempoIsCutButLeavesTheNotesAlone)
 {
     sv::test::TempFolder folder;
     // One second: no bar count of a tempo between 65 and 185 fits it, and the name gives none.
-    const auto loop = writeLoop (folder.file ("Mystery Kit.wav"), drumLoop ({ { 0.0, 36 }, { 0.25, 42 }, { 0.5, 38 }, { 0.75, 42 } }, 60.0, 1.0))
-                          .getFullPathName();
+    const auto loop =
+        writeLoop (folder.file ("Mystery Kit.wav"), drumLoop ({ { 0.0, 36 }, { 0.25, 42 }, { 0.5, 38 }, { 0.75, 42 } }, 60.0, 1.0))
+            .getFullPathName();
     auto kits = kitsIn (folder);
     Song song;
     song.drumSamples = { { 36, loop }, { 38, loop } };
@@ -479,7 +495,7 @@ TEST (KitCuts, RealLibraryBeatsAreCutOnceAndShortHitsRefused)
         GTEST_SKIP() << "SV_TEST_LIBRARY is not set";
     const auto beats = library.getChildFile ("lmms/beats");
     const auto kickShot = library.getChildFile ("lmms/drums/bassdrum01.wav");
-    if (! beats.isDirectory() || ! kickShot.existsAsFile())
+    if (!beats.isDirectory() || !kickShot.existsAsFile())
         GTEST_SKIP() << "no lmms beats in the test library";
 
     sv::test::TempFolder folder;
@@ -491,7 +507,7 @@ TEST (KitCuts, RealLibraryBeatsAreCutOnceAndShortHitsRefused)
     for (const auto& file : beats.findChildFiles (juce::File::findFiles, false, "*.wav"))
     {
         const auto& loop = kits.kitLoopOf (file.getFullPathName());
-        if (! loop.ok)
+        if (!loop.ok)
             continue;
         ++usable;
         EXPECT_FALSE (loop.cuts.empty()) << file.getFileName();
@@ -525,4 +541,27 @@ TEST (KitCuts, RealLibraryBeatsAreCutOnceAndShortHitsRefused)
         for (const auto& [kind, path] : nextRun.kitLoopOf (file.getFullPathName()).cuts)
             EXPECT_EQ (juce::File (path).getLastModificationTime(), written.at (path)) << path;
     EXPECT_EQ (nextRun.cutSources(), kits.cutSources());
+
+    // A song whose kick and crash are a real beat: the kick plays its cut in the beat's pattern.
+    const auto beat = beats.getChildFile ("909beat01.wav").getFullPathName();
+    const auto& record = nextRun.kitLoopOf (beat);
+    if (!record.ok || record.beats <= 0.0 || !record.cuts.count (36))
+        return;
+    Song song;
+    song.drumSamples = { { 36, beat }, { 49, beat } };
+    Part drums;
+    drums.kind = 5;
+    for (int bar = 0; bar < 8; ++bar)
+        drums.notes.push_back (note (bar * 4.0, 36));
+    song.parts = { drums };
+    ASSERT_TRUE (nextRun.cutKitLoops (song));
+    EXPECT_EQ (song.drumSamples.at (36), record.cuts.at (36));
+    EXPECT_EQ (song.drumSamples.at (49), beat);
+    const int loopBars = std::max (1, (int) (record.beats / 4.0));
+    size_t expected = 0;
+    for (int bar = 0; bar < 8; ++bar)
+        for (const auto& n : record.notes)
+            expected += n.pitch == 36 && n.start >= (bar % loopBars) * 4.0 && n.start < (bar % loopBars) * 4.0 + 4.0 ? 1 : 0;
+    EXPECT_GT (expected, 0u);
+    EXPECT_EQ (startsOf (song.parts[0], 36).size(), expected);
 }

@@ -44,7 +44,7 @@ namespace
 
     juce::String hex (std::uint64_t value)
     {
-        char text[24] {};
+        char text[24]{};
         const auto end = std::to_chars (text, text + sizeof (text), value, 16).ptr;
         return juce::String (text, (size_t) (end - text));
     }
@@ -53,7 +53,7 @@ namespace
     bool barOf (double start, int& bar)
     {
         const double b = std::floor (start / 4.0 + 0.000001);
-        if (! std::isfinite (b) || std::abs (b) > (double) std::numeric_limits<int>::max() / 8)
+        if (!std::isfinite (b) || std::abs (b) > (double) std::numeric_limits<int>::max() / 8)
             return false;
         bar = (int) b;
         return true;
@@ -121,7 +121,7 @@ juce::String KitCuts::cutFileName (const juce::String& loopPath, juce::int64 fra
 {
     // The framework's 64-bit string hash, spelled out so the names never change with it.
     std::uint64_t h = 0;
-    for (auto p = loopPath.getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = loopPath.getCharPointer(); !p.isEmpty(); ++p)
         h = h * 101u + (std::uint64_t) *p;
 
     const auto name = juce::File::createFileWithoutCheckingPath (loopPath).getFileNameWithoutExtension().substring (0, nameCharacters);
@@ -133,12 +133,17 @@ int KitCuts::kindOfNote (int note)
 {
     switch (note)
     {
-        case 36: return 36;
+        case 36:
+            return 36;
         case 38:
-        case 39: return 38;
-        case 42: return 42;
-        case 46: return 46;
-        default: return 70;
+        case 39:
+            return 38;
+        case 42:
+            return 42;
+        case 46:
+            return 46;
+        default:
+            return 70;
     }
 }
 
@@ -183,7 +188,7 @@ KitLoop& KitCuts::kitLoopOf (const juce::String& path)
 
 void KitCuts::read (const juce::String& path, KitLoop& loop)
 {
-    if (! juce::File::isAbsolutePath (path))
+    if (!juce::File::isAbsolutePath (path))
         return;
     const juce::File file (path);
 
@@ -195,7 +200,7 @@ void KitCuts::read (const juce::String& path, KitLoop& loop)
 
     const double rate = reader->sampleRate;
     const auto length = reader->lengthInSamples;
-    if (! (rate >= minSampleRate) || rate > maxSampleRate || length < 1)
+    if (!(rate >= minSampleRate) || rate > maxSampleRate || length < 1)
         return;
     const double duration = (double) length / rate;
     if (duration < shortestLoopSeconds || duration > longestLoopSeconds)
@@ -204,7 +209,7 @@ void KitCuts::read (const juce::String& path, KitLoop& loop)
     const int frames = (int) length; // at most 40 s at 768 kHz
     juce::AudioBuffer<float> audio (2, frames);
     audio.clear();
-    if (! reader->read (&audio, 0, frames, 0, true, true))
+    if (!reader->read (&audio, 0, frames, 0, true, true))
         return;
     if (reader->numChannels == 1)
         audio.copyFrom (1, 0, audio, 0, 0, frames);
@@ -236,12 +241,12 @@ void KitCuts::read (const juce::String& path, KitLoop& loop)
     for (const auto& [kind, count] : kinds)
     {
         size_t index = 0;
-        while (! (hits[index].note == kind && hits[index].peak >= 0.999f * count.strongest))
+        while (!(hits[index].note == kind && hits[index].peak >= 0.999f * count.strongest))
             ++index;
         const auto& hit = hits[index];
 
         const auto cutFile = into.getChildFile (cutFileName (path, length, kind));
-        if (! cutFile.existsAsFile())
+        if (!cutFile.existsAsFile())
         {
             const int next = index + 1 < hits.size() ? hits[index + 1].pos : frames;
             const int longest = (int) ((kind == 46 ? openHatCutSeconds : cutSeconds) * rate);
@@ -259,7 +264,7 @@ void KitCuts::read (const juce::String& path, KitLoop& loop)
                 for (int c = 0; c < 2; ++c)
                     cut.setSample (c, cutLength - fade + j, cut.getSample (c, cutLength - fade + j) * gain);
             }
-            if (! writeStem (cutFile, cut, rate))
+            if (!writeStem (cutFile, cut, rate))
                 continue;
         }
         loop.cuts[kind] = cutFile.getFullPathName();
@@ -273,7 +278,7 @@ void KitCuts::read (const juce::String& path, KitLoop& loop)
     entry.loopKind = LoopKind::none;
     entry.bpm = 0.0;
     entry.key = -1;
-    if (! Library::checkLabel (file, file.getParentDirectory(), entry, ears) || entry.kind != SampleKind::loop || ! (entry.bpm > 0.0))
+    if (!Library::checkLabel (file, file.getParentDirectory(), entry, ears) || entry.kind != SampleKind::loop || !(entry.bpm > 0.0))
         return;
     const double bpm = entry.bpm;
     const double beats = roundHalfAway (duration * bpm / 240.0) * 4.0;
@@ -313,14 +318,14 @@ bool KitCuts::cutKitLoops (Song& song)
         if (note == crashNote)
             continue;
         const auto& loop = kitLoopOf (path);
-        if (! loop.ok)
+        if (!loop.ok)
             continue;
         any = true;
 
         int kind = kindOfNote (note);
-        const bool direct = loop.cuts.count (kind) > 0
-                            || (kind == 42 && loop.cuts.count (46) > 0) || (kind == 46 && loop.cuts.count (42) > 0);
-        if (! direct)
+        const bool direct =
+            loop.cuts.count (kind) > 0 || (kind == 42 && loop.cuts.count (46) > 0) || (kind == 46 && loop.cuts.count (42) > 0);
+        if (!direct)
         {
             kind = cutKindFor (loop, note);
             if (kind < 0)
@@ -339,11 +344,11 @@ bool KitCuts::cutKitLoops (Song& song)
             remembered.push_back ({ note, &loop, kind });
     }
 
-    if (! remembered.empty())
+    if (!remembered.empty())
     {
         for (auto& part : song.parts)
         {
-            if (part.kind != drumPartKind || ! part.kit.empty())
+            if (part.kind != drumPartKind || !part.kit.empty())
                 continue;
             for (const auto& r : remembered)
                 playLoopPattern (part, song, r);

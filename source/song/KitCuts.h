@@ -25,12 +25,12 @@ namespace sv::song::job
 /** One drum loop as read and cut. */
 struct KitLoop
 {
-    bool ok = false;                 // read, and enough hits to count as a drum loop; never used otherwise
+    bool ok = false;                  // read, and enough hits to count as a drum loop; never used otherwise
     std::map<int, juce::String> cuts; // cut kind (36, 38, 42, 46, 70) -> full path of its one-shot file
-    int mainNote = 42;               // the kind with the most hits
-    float mainShare = 0.0f;          // its hits / all hits
-    std::vector<Note> notes;         // the rhythm in beats from the loop start (pitch = cut kind); empty without a tempo
-    double beats = 0.0;              // whole bars x 4, 4..64; 0 without a tempo
+    int mainNote = 42;                // the kind with the most hits
+    float mainShare = 0.0f;           // its hits / all hits
+    std::vector<Note> notes;          // the rhythm in beats from the loop start (pitch = cut kind); empty without a tempo
+    double beats = 0.0;               // whole bars x 4, 4..64; 0 without a tempo
 };
 
 class KitCuts
@@ -79,7 +79,7 @@ private:
 
     juce::File cutFolder;
     Library::Ears ears;
-    std::map<juce::String, KitLoop> loops;          // never erased: references stay valid
-    std::map<juce::String, juce::String> sources;    // cut path -> loop path
+    std::map<juce::String, KitLoop> loops;        // never erased: references stay valid
+    std::map<juce::String, juce::String> sources; // cut path -> loop path
 };
 } // namespace sv::song::job
