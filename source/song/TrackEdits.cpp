@@ -3,12 +3,14 @@
 #include "audio/EngineTypes.h"
 #include "song/EditDispatcher.h"
 #include "song/HookWriter.h"
+#include "song/KitCuts.h"
 #include "song/PackSources.h"
 #include "song/SongBars.h"
 #include "song/SongChords.h"
 #include "song/SongJobWork.h"
 #include "song/SongTarget.h"
 #include "song/TrackDescription.h"
+#include "song/Transitions.h"
 
 #include <algorithm>
 #include <memory>
@@ -273,8 +275,9 @@ namespace
                     song.drumSamples = picks.drumSamples;
                     const auto label = helpers.kitLabel ? helpers.kitLabel (picks) : juce::String();
                     part.source = label + picks.drumPack + " kit";
-                    if (helpers.cutKitLoops && helpers.cutKitLoops (song))
-                        song.parts[(size_t) track].remix = "drum loops cut into their hits: each row plays its own sound, in the loop's own pattern";
+                    const bool cut = helpers.cutKitLoops ? helpers.cutKitLoops (song) : work.kitCuts().cutKitLoops (song);
+                    if (cut)
+                        song.parts[(size_t) track].remix = job::KitCuts::remixText;
                 }
                 return;
             }
@@ -355,11 +358,12 @@ namespace
                             break;
                         }
             const int n = song.parts[(size_t) track].candidate + 1;
+            const auto session = work.session (job);
+            const auto seed = (juce::uint32) n * 1000u + session.seed;
             if (helpers.makeTransitions)
-            {
-                const auto session = work.session (job);
-                song.parts[(size_t) track] = helpers.makeTransitions (song, (juce::uint32) n * 1000u + session.seed, packs, session.target.genreWords);
-            }
+                song.parts[(size_t) track] = helpers.makeTransitions (song, seed, packs, session.target.genreWords);
+            else
+                song.parts[(size_t) track] = job::makeTransitions (*work.usable (job), song, seed, packs, session.target.genreWords);
             song.parts[(size_t) track].candidate = n;
         }
 

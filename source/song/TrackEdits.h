@@ -19,8 +19,8 @@ namespace sv::song
 class EditDispatcher;
 class SongJobWork;
 
-/** Work of other kinds that a swap calls on; each may be empty, and the swap then leaves that
-    step out (see installTrackEdits). */
+/** Work of other kinds that a swap calls on. Each may be empty: kit cuts and transitions then
+    come from the job's own, the others are left out (see installTrackEdits). */
 struct TrackEditHelpers
 {
     /** Renumbers a part's per-bar loop positions so each section starts the loop again. */
@@ -37,8 +37,7 @@ struct TrackEditHelpers
 };
 
 /** Installs the edits. Without a helper: a loop swap keeps its per-bar positions as they are, a
-    kit swap labels the kit by its pack alone and cuts no drum loops, a chop hook keeps its slices,
-    and a transitions swap only moves its candidate on. */
+    kit swap labels the kit by its pack alone, and a chop hook keeps its slices. */
 void installTrackEdits (EditDispatcher& dispatcher, SongJobWork& work, TrackEditHelpers helpers = {});
 
 namespace trackedit
