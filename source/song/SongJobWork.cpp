@@ -1,6 +1,7 @@
 #include "song/SongJobWork.h"
 
 #include "song/AppFolder.h"
+#include "song/DrumVocalEdits.h"
 #include "song/PartRenderer.h"
 #include "song/SafeFile.h"
 #include "song/SongFolder.h"
@@ -21,6 +22,7 @@ SongJobWork::SongJobWork (Config c) : config (std::move (c))
     sources = job::PackSources (config.appFolder.getChildFile ("sources.json"));
     edits.setOperation (SongJob::EditOp::rateUp, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, 1); });
     edits.setOperation (SongJob::EditOp::rateDown, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, -1); });
+    installDrumVocalEdits (edits, *this);
 }
 
 SongJob::Hooks SongJobWork::hooks()
