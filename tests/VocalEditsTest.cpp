@@ -175,3 +175,29 @@ TEST (ChopsInFile, FindsSlicesInAVocalAndNothingInWhatCantBeRead)
     EXPECT_TRUE (job::findChopsIn ("").empty());
     EXPECT_TRUE (job::findChopsIn ("relative/path.wav").empty());
 }
+
+TEST (VocalTuning, AMonoTakeTunesAsTheSameTakeInTwoChannels)
+{
+    sv::test::TempFolder temp;
+    const double rate = 44100.0;
+    const auto line = fixtures::tone (1.5, rate, [] (double t) { return 60.2 + 2.0 * std::floor (t * 2.0) + 0.2 * std::sin (t * 9.0); }, 4);
+    const auto mono = temp.file ("mono.wav"), stereo = temp.file ("stereo.wav");
+    ASSERT_TRUE (sv::test::writeTestWav (mono, fixtures::buffer (line, 1), rate));
+    ASSERT_TRUE (sv::test::writeTestWav (stereo, fixtures::buffer (line, 2), rate));
+
+    int counter = 0;
+    std::vector<job::StereoAudio> results;
+    for (const auto& source : { mono, stereo })
+    {
+        VocalTune tune;
+        tune.source = source.getFullPathName();
+        const auto tuned = job::tuneVocal (tune, temp.dir.getChildFile ("vocals"), [&] { return ++counter; });
+        ASSERT_EQ (tuned.outcome, job::TunedVocal::Outcome::written);
+        results.push_back (job::readStereo (tuned.file, 10.0));
+    }
+    ASSERT_EQ (results[0].audio.getNumChannels(), 2);
+    ASSERT_EQ (results[0].audio.getNumSamples(), results[1].audio.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < results[0].audio.getNumSamples(); ++i)
+            ASSERT_EQ (results[0].audio.getSample (c, i), results[1].audio.getSample (c, i)) << c << " " << i;
+}

@@ -29,7 +29,7 @@ juce::String kitLabel (const LibraryPicks& picks)
     return PackSources::label (kick != picks.drumSamples.end() ? kick->second : picks.drumSamples.begin()->second);
 }
 
-StereoAudio readStereo (const juce::File& file, double longestSeconds)
+StereoAudio readStereo (const juce::File& file, double longestSeconds, bool keepMono)
 {
     StereoAudio result;
     if (!file.existsAsFile() || !(longestSeconds > 0.0))
@@ -46,12 +46,12 @@ StereoAudio readStereo (const juce::File& file, double longestSeconds)
     if (frames < 1)
         return result;
 
-    juce::AudioBuffer<float> audio (2, frames);
-    audio.clear();
     const bool stereo = reader->numChannels > 1;
+    juce::AudioBuffer<float> audio (stereo || !keepMono ? 2 : 1, frames);
+    audio.clear();
     if (!reader->read (&audio, 0, frames, 0, true, stereo))
         return result;
-    if (!stereo)
+    if (!stereo && audio.getNumChannels() == 2)
         audio.copyFrom (1, 0, audio, 0, 0, frames);
 
     result.audio = std::move (audio);

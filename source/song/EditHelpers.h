@@ -29,9 +29,10 @@ struct StereoAudio
     double sampleRate = 0.0;
 };
 
-/** Reads at most longestSeconds of a file with the basic formats; a mono file fills both channels.
-    Empty for a missing or unreadable file, a rate or length of 0 or less. */
-StereoAudio readStereo (const juce::File& file, double longestSeconds);
+/** Reads at most longestSeconds of a file with the basic formats; a mono file fills both channels,
+    or with keepMono stays one channel (for work that treats one channel as two equal ones, at half
+    the memory). Empty for a missing or unreadable file, a rate or length of 0 or less. */
+StereoAudio readStereo (const juce::File& file, double longestSeconds, bool keepMono = false);
 
 /** The chop slices of an audio file, from at most its first 120 seconds; empty when it can't be read. */
 std::vector<ChopSlice> findChopsIn (const juce::String& path);

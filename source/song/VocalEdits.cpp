@@ -57,7 +57,9 @@ TunedVocal tuneVocal (const VocalTune& tune, const juce::File& vocalsFolder, con
     if (!juce::File::isAbsolutePath (tune.source))
         return result;
     const juce::File source (tune.source);
-    auto input = readStereo (source, longestTuneSeconds);
+    // A mono take is tuned once and copied to both channels either way; one channel read is
+    // the same result in less memory.
+    auto input = readStereo (source, longestTuneSeconds, true);
     if (input.audio.getNumSamples() == 0)
         return result;
     if (started)
