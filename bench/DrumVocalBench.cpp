@@ -16,7 +16,7 @@ constexpr int seconds = 600;
 
 double peakRssMb()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage (RUSAGE_SELF, &usage);
     return (double) usage.ru_maxrss / 1024.0;
 }
@@ -40,7 +40,8 @@ juce::File tenMinuteVocal (const juce::File& folder)
             const double hz = 440.0 * std::pow (2.0, (note - 69.0) / 12.0);
             phase = std::fmod (phase + juce::MathConstants<double>::twoPi * hz / rate, juce::MathConstants<double>::twoPi);
             const double syllable = std::fmod (t, 0.5) < 0.4 ? 1.0 : 0.0;
-            second.setSample (0, i, (float) (0.3 * syllable * (std::sin (phase) + 0.4 * std::sin (2.0 * phase) + 0.2 * std::sin (3.0 * phase))));
+            second.setSample (0, i,
+                              (float) (0.3 * syllable * (std::sin (phase) + 0.4 * std::sin (2.0 * phase) + 0.2 * std::sin (3.0 * phase))));
         }
         writer->writeFromAudioSampleBuffer (second, 0, second.getNumSamples());
     }

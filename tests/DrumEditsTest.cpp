@@ -23,9 +23,14 @@ LibraryEntry entry (const juce::String& path, const juce::String& pack, SampleKi
 
 std::vector<LibraryEntry> kicksAndSnares()
 {
-    return { entry ("/lib/B/kick 2.wav", "B"), entry ("/lib/A/kick_b.wav", "A"),  entry ("/lib/A/Kick_z.wav", "A"),
-             entry ("/lib/C/kick.wav", "C"),   entry ("/lib/A/snare.wav", "A", SampleKind::snare),
-             entry ("/lib/B/kick 1.wav", "B"), entry ("/lib/A/kick_a.wav", "A"),  entry ("/lib/D/kick.wav", "D"),
+    return { entry ("/lib/B/kick 2.wav", "B"),
+             entry ("/lib/A/kick_b.wav", "A"),
+             entry ("/lib/A/Kick_z.wav", "A"),
+             entry ("/lib/C/kick.wav", "C"),
+             entry ("/lib/A/snare.wav", "A", SampleKind::snare),
+             entry ("/lib/B/kick 1.wav", "B"),
+             entry ("/lib/A/kick_a.wav", "A"),
+             entry ("/lib/D/kick.wav", "D"),
              entry ("/lib/E/kick.wav", "E") };
 }
 } // namespace
@@ -40,7 +45,7 @@ TEST (DrumSwapOrder, SamePackFirstByCharacterCodesThenOtherPacksShuffledBySeedAn
     EXPECT_EQ (list[2], "/lib/A/kick_b.wav");
 
     std::vector<juce::String> others (list.begin() + 3, list.end());
-    std::vector<juce::String> sorted { "/lib/B/kick 1.wav", "/lib/B/kick 2.wav", "/lib/C/kick.wav", "/lib/D/kick.wav", "/lib/E/kick.wav" };
+    std::vector<juce::String> sorted{ "/lib/B/kick 1.wav", "/lib/B/kick 2.wav", "/lib/C/kick.wav", "/lib/D/kick.wav", "/lib/E/kick.wav" };
     EXPECT_TRUE (std::is_permutation (others.begin(), others.end(), sorted.begin(), sorted.end()));
 
     // The same seed and note give the same order whatever order the library lists them in.
@@ -49,12 +54,12 @@ TEST (DrumSwapOrder, SamePackFirstByCharacterCodesThenOtherPacksShuffledBySeedAn
     EXPECT_EQ (job::drumSwapCandidates (reversed, 36, "A", 7, {}), list);
 
     // The generator from its start state (seed x 31 + note); values worked out by hand.
-    std::vector<juce::String> five { "a", "b", "c", "d", "e" };
+    std::vector<juce::String> five{ "a", "b", "c", "d", "e" };
     job::shuffleForDrumSwap (five, 7u * 31u + 36u);
-    EXPECT_EQ (five, (std::vector<juce::String> { "b", "c", "e", "d", "a" }));
+    EXPECT_EQ (five, (std::vector<juce::String>{ "b", "c", "e", "d", "a" }));
     five = { "a", "b", "c", "d", "e" };
     job::shuffleForDrumSwap (five, 4000000000ull * 31u + 36u);
-    EXPECT_EQ (five, (std::vector<juce::String> { "a", "e", "b", "d", "c" }));
+    EXPECT_EQ (five, (std::vector<juce::String>{ "a", "e", "b", "d", "c" }));
 }
 
 TEST (DrumSwapOrder, DislikedSamplesAreLeftOutAndOtherKindsNeverCome)
@@ -66,7 +71,7 @@ TEST (DrumSwapOrder, DislikedSamplesAreLeftOutAndOtherKindsNeverCome)
     EXPECT_EQ (list.size(), 7u);
 
     const auto snares = job::drumSwapCandidates (kicksAndSnares(), 38, "A", 7, {});
-    EXPECT_EQ (snares, (std::vector<juce::String> { "/lib/A/snare.wav" }));
+    EXPECT_EQ (snares, (std::vector<juce::String>{ "/lib/A/snare.wav" }));
     EXPECT_TRUE (job::drumSwapCandidates (kicksAndSnares(), 39, "A", 7, {}).empty()); // claps: none
 }
 
@@ -79,11 +84,11 @@ TEST (DrumSwapOrder, TheHomePackIsThatOfTheKitsOtherVoices)
         int note;
         const char* pack;
     } cases[] = {
-        { { { 36, "/lib/B/k" }, { 38, "/lib/A/s" }, { 42, "/lib/A/h" } }, 36, "A" },  // the kick has wandered to B
-        { { { 36, "/lib/B/k" }, { 38, "/lib/C/s" }, { 42, "/lib/A/h" } }, 36, "C" },  // a tie: the lowest other voice's
-        { { { 36, "/lib/B/k" }, { 38, "/elsewhere/s" } }, 36, "B" },                   // no other voice known: its own
+        { { { 36, "/lib/B/k" }, { 38, "/lib/A/s" }, { 42, "/lib/A/h" } }, 36, "A" }, // the kick has wandered to B
+        { { { 36, "/lib/B/k" }, { 38, "/lib/C/s" }, { 42, "/lib/A/h" } }, 36, "C" }, // a tie: the lowest other voice's
+        { { { 36, "/lib/B/k" }, { 38, "/elsewhere/s" } }, 36, "B" },                 // no other voice known: its own
         { { { 36, "/lib/B/k" } }, 36, "B" },
-        { { { 38, "/lib/A/s" } }, 36, "A" },                                           // a voice the kit hasn't got yet
+        { { { 38, "/lib/A/s" } }, 36, "A" }, // a voice the kit hasn't got yet
         { { { 36, "/elsewhere/k" } }, 36, "" },
     };
     for (const auto& c : cases)
@@ -92,16 +97,16 @@ TEST (DrumSwapOrder, TheHomePackIsThatOfTheKitsOtherVoices)
 
 TEST (DrumSwapOrder, StepsWrapBothWaysAndAnUnlistedSampleStartsAtTheFirst)
 {
-    const std::vector<juce::String> list { "a", "b", "c", "b" };
+    const std::vector<juce::String> list{ "a", "b", "c", "b" };
     struct Case
     {
         const char* current;
         int direction;
         int expected;
     } cases[] = {
-        { "a", 1, 1 }, { "b", 1, 0 },  // the last "b" is the position: forward from the end wraps
+        { "a", 1, 1 },  { "b", 1, 0 },  // the last "b" is the position: forward from the end wraps
         { "a", -1, 3 }, { "c", -5, 1 }, // any negative direction is one step back
-        { "z", 1, 0 }, { "z", -1, 0 }, { "", 0, 0 },
+        { "z", 1, 0 },  { "z", -1, 0 }, { "", 0, 0 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (job::drumSwapIndex (list, c.current, c.direction), c.expected) << c.current << " " << c.direction;
@@ -109,9 +114,9 @@ TEST (DrumSwapOrder, StepsWrapBothWaysAndAnUnlistedSampleStartsAtTheFirst)
 
 TEST (DrumSwapOrder, EveryDrumNotePlaysItsSampleKind)
 {
-    const std::pair<int, SampleKind> table[] = { { 36, SampleKind::kick },    { 38, SampleKind::snare }, { 39, SampleKind::clap },
-                                                 { 42, SampleKind::hat },     { 46, SampleKind::openHat }, { 49, SampleKind::crash },
-                                                 { 37, SampleKind::perc },    { 0, SampleKind::perc } };
+    const std::pair<int, SampleKind> table[] = { { 36, SampleKind::kick }, { 38, SampleKind::snare },   { 39, SampleKind::clap },
+                                                 { 42, SampleKind::hat },  { 46, SampleKind::openHat }, { 49, SampleKind::crash },
+                                                 { 37, SampleKind::perc }, { 0, SampleKind::perc } };
     for (auto [note, kind] : table)
         EXPECT_EQ (job::drumSampleKind (note), kind) << note;
 }
@@ -158,7 +163,7 @@ TEST (DrumVoiceFx, DefaultEffectsRemoveTheVoiceAndOthersReplaceIt)
     wet.space = 0.5f;
     part.voiceFx = { { 36, loud }, { 38, loud }, { 42, loud } };
     job::applyVoiceFx (part, { { 36, VoiceFx() }, { 38, wet }, { 46, wet }, { 49, VoiceFx() } });
-    EXPECT_EQ (part.voiceFx, (std::map<int, VoiceFx> { { 38, wet }, { 42, loud }, { 46, wet } }));
+    EXPECT_EQ (part.voiceFx, (std::map<int, VoiceFx>{ { 38, wet }, { 42, loud }, { 46, wet } }));
 }
 
 TEST (Recut, EverySectionStartsTheLoopAgainAndSilentBarsStay)
@@ -169,12 +174,12 @@ TEST (Recut, EverySectionStartsTheLoopAgainAndSilentBarsStay)
     part.loopBars = 4;
     part.barSrc = { 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, -1, 3, 3, 3, 7 }; // one bar past the song stays as it was
     job::recut (part, song);
-    EXPECT_EQ (part.barSrc, (std::vector<int> { 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, -1, 3, 0, 1, 7 }));
+    EXPECT_EQ (part.barSrc, (std::vector<int>{ 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, -1, 3, 0, 1, 7 }));
 
     part.loopBars = 1;
     part.barSrc = { 5, 5, -1 };
     job::recut (part, song);
-    EXPECT_EQ (part.barSrc, (std::vector<int> { 0, 0, -1 }));
+    EXPECT_EQ (part.barSrc, (std::vector<int>{ 0, 0, -1 }));
 }
 
 TEST (KitLabel, NamesTheSourceOfTheKitsKick)

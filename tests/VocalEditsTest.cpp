@@ -1,8 +1,8 @@
 // The vocal edits' part changes: the tuning's file and text, and renumbered chop slices.
 
+#include "song/VocalEdits.h"
 #include "song/EditHelpers.h"
 #include "song/Tune.h"
-#include "song/VocalEdits.h"
 
 #include "AudioFixtures.h"
 #include "PitchFixtures.h"
@@ -13,7 +13,7 @@ using namespace sv::song;
 
 TEST (VocalTuneText, PercentagesRoundHalvesToEven)
 {
-    const std::pair<double, double> table[] = { { 0.5, 0 },   { 1.5, 2 },  { 2.5, 2 },  { -0.5, 0 }, { -1.5, -2 },
+    const std::pair<double, double> table[] = { { 0.5, 0 },   { 1.5, 2 },    { 2.5, 2 },   { -0.5, 0 },  { -1.5, -2 },
                                                 { 23.6, 24 }, { 64.99, 65 }, { 12.5, 12 }, { 37.5, 38 }, { 0.0, 0 } };
     for (auto [x, rounded] : table)
         EXPECT_EQ (job::roundHalfEven (x), rounded) << x;
@@ -30,7 +30,8 @@ TEST (VocalTuneText, SaysKeyScaleSpeedHumanizeAndDistance)
     } cases[] = {
         { 2, 1, 0.35f, 0.45f, 0.236, "auto-tuned to D minor, retune 65% fast, humanize 45%: it was off by 24 cents on average" },
         { -1, 0, 0.0f, 0.0f, 0.0, "auto-tuned to B major, retune 100% fast, humanize 0%: it was off by 0 cents on average" },
-        { 13, 9, 0.875f, 0.125f, 0.125, "auto-tuned to C# minor pentatonic, retune 12% fast, humanize 12%: it was off by 12 cents on average" },
+        { 13, 9, 0.875f, 0.125f, 0.125,
+          "auto-tuned to C# minor pentatonic, retune 12% fast, humanize 12%: it was off by 12 cents on average" },
         { 9, 3, 0.625f, 0.375f, 0.375, "auto-tuned to A harmonic minor, retune 38% fast, humanize 38%: it was off by 38 cents on average" },
     };
     for (const auto& c : cases)
@@ -46,7 +47,7 @@ TEST (VocalTuneText, SaysKeyScaleSpeedHumanizeAndDistance)
 
 TEST (VocalChops, NotesFollowTheMappingAndLoseSlicesThatAreGone)
 {
-    const std::vector<ChopSlice> three { { 0.0, 0.2, 60 }, { 0.3, 0.2, 62 }, { 0.6, 0.2, 0 } };
+    const std::vector<ChopSlice> three{ { 0.0, 0.2, 60 }, { 0.3, 0.2, 62 }, { 0.6, 0.2, 0 } };
     auto notesPlaying = [] (std::initializer_list<int> slices)
     {
         std::vector<Note> notes;
@@ -66,18 +67,18 @@ TEST (VocalChops, NotesFollowTheMappingAndLoseSlicesThatAreGone)
     chopped.chops = { {}, {}, {}, {} };
     chopped.notes = notesPlaying ({ 0, 1, 2, 3, -1 });
     job::applyChops (chopped, { three, { 2, 0, 7 } }); // slice 3 is past the mapping; 7 is past the new list
-    EXPECT_EQ (slicesOf (chopped), (std::vector<int> { 2, 0, -1, -1, -1 }));
+    EXPECT_EQ (slicesOf (chopped), (std::vector<int>{ 2, 0, -1, -1, -1 }));
     EXPECT_EQ (chopped.chops, three);
 
     Part unchopped; // no slices yet: the numbers are kept where they fit
     unchopped.notes = notesPlaying ({ 0, 2, 5 });
     job::applyChops (unchopped, { three, {} });
-    EXPECT_EQ (slicesOf (unchopped), (std::vector<int> { 0, 2, -1 }));
+    EXPECT_EQ (slicesOf (unchopped), (std::vector<int>{ 0, 2, -1 }));
 
     Part cleared = chopped; // nothing stored: the part loses its slices
     job::applyChops (cleared, {});
     EXPECT_TRUE (cleared.chops.empty());
-    EXPECT_EQ (slicesOf (cleared), (std::vector<int> { -1, -1, -1, -1, -1 }));
+    EXPECT_EQ (slicesOf (cleared), (std::vector<int>{ -1, -1, -1, -1, -1 }));
 }
 
 TEST (VocalTuning, WritesANumberedFileBesideOlderOnesFromTheSource)
@@ -99,7 +100,8 @@ TEST (VocalTuning, WritesANumberedFileBesideOlderOnesFromTheSource)
 
     int counter = 4;
     bool started = false;
-    const auto tuned = job::tuneVocal (tune, folder, [&] { return ++counter; }, [&] { started = true; });
+    const auto tuned = job::tuneVocal (
+        tune, folder, [&] { return ++counter; }, [&] { started = true; });
     ASSERT_EQ (tuned.outcome, job::TunedVocal::Outcome::written);
     EXPECT_TRUE (started);
     EXPECT_EQ (counter, 6); // 5 was taken, so the next number
@@ -137,7 +139,8 @@ TEST (VocalTuning, AnUnreadableSourceTakesNoNumberAndWritesNothing)
     sv::test::TempFolder temp;
     const auto broken = temp.file ("broken.wav");
     ASSERT_TRUE (broken.replaceWithText ("not audio"));
-    for (const auto& path : { broken.getFullPathName(), temp.file ("missing.wav").getFullPathName(), juce::String(), juce::String ("relative.wav") })
+    for (const auto& path :
+         { broken.getFullPathName(), temp.file ("missing.wav").getFullPathName(), juce::String(), juce::String ("relative.wav") })
     {
         VocalTune tune;
         tune.source = path;
@@ -180,7 +183,8 @@ TEST (VocalTuning, AMonoTakeTunesAsTheSameTakeInTwoChannels)
 {
     sv::test::TempFolder temp;
     const double rate = 44100.0;
-    const auto line = fixtures::tone (1.5, rate, [] (double t) { return 60.2 + 2.0 * std::floor (t * 2.0) + 0.2 * std::sin (t * 9.0); }, 4);
+    const auto line = fixtures::tone (
+        1.5, rate, [] (double t) { return 60.2 + 2.0 * std::floor (t * 2.0) + 0.2 * std::sin (t * 9.0); }, 4);
     const auto mono = temp.file ("mono.wav"), stereo = temp.file ("stereo.wav");
     ASSERT_TRUE (sv::test::writeTestWav (mono, fixtures::buffer (line, 1), rate));
     ASSERT_TRUE (sv::test::writeTestWav (stereo, fixtures::buffer (line, 2), rate));

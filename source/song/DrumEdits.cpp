@@ -9,13 +9,20 @@ SampleKind drumSampleKind (int note)
 {
     switch (note)
     {
-        case 36: return SampleKind::kick;
-        case 38: return SampleKind::snare;
-        case 39: return SampleKind::clap;
-        case 42: return SampleKind::hat;
-        case 46: return SampleKind::openHat;
-        case 49: return SampleKind::crash;
-        default: return SampleKind::perc;
+        case 36:
+            return SampleKind::kick;
+        case 38:
+            return SampleKind::snare;
+        case 39:
+            return SampleKind::clap;
+        case 42:
+            return SampleKind::hat;
+        case 46:
+            return SampleKind::openHat;
+        case 49:
+            return SampleKind::crash;
+        default:
+            return SampleKind::perc;
     }
 }
 
@@ -36,7 +43,7 @@ juce::String drumSwapHomePack (const std::map<int, juce::String>& kit, int note,
     }
 
     juce::String best;
-    std::pair<int, int> bestVote { 0, 0 };
+    std::pair<int, int> bestVote{ 0, 0 };
     for (const auto& [pack, vote] : votes)
         if (vote.first > bestVote.first || (vote.first == bestVote.first && vote.second < bestVote.second))
         {
@@ -104,10 +111,10 @@ void applyDrumFeel (Song& song, float feel)
         return;
 
     // Per style: dusty, boom bap, trap, house, brushes, electronic.
-    constexpr std::array<float, 6> swing16 { 0.25f, 0.18f, 0.0f, 0.1f, 0.2f, 0.0f };
-    constexpr std::array<float, 6> swing8 { 0.0f, 0.0f, 0.0f, 0.0f, 0.15f, 0.0f };
-    constexpr std::array<float, 6> snareLate { 0.06f, 0.05f, 0.0f, 0.0f, 0.0f, 0.0f };
-    constexpr std::array<float, 6> humanizeMs { 6.0f, 5.0f, 2.0f, 2.0f, 7.0f, 1.0f };
+    constexpr std::array<float, 6> swing16{ 0.25f, 0.18f, 0.0f, 0.1f, 0.2f, 0.0f };
+    constexpr std::array<float, 6> swing8{ 0.0f, 0.0f, 0.0f, 0.0f, 0.15f, 0.0f };
+    constexpr std::array<float, 6> snareLate{ 0.06f, 0.05f, 0.0f, 0.0f, 0.0f, 0.0f };
+    constexpr std::array<float, 6> humanizeMs{ 6.0f, 5.0f, 2.0f, 2.0f, 7.0f, 1.0f };
     const int s = song.style;
     const bool known = s >= 0 && s < 6;
 
@@ -117,7 +124,7 @@ void applyDrumFeel (Song& song, float feel)
     groove.snareLate = known ? snareLate[(size_t) s] : 0.0f;
     groove.humanizeMs = known ? humanizeMs[(size_t) s] : 4.0f;
     groove.kickLate = 0.0f;
-    constexpr std::array<float, 4> accentBeat { 1.0f, 0.65f, 0.85f, 0.65f };
+    constexpr std::array<float, 4> accentBeat{ 1.0f, 0.65f, 0.85f, 0.65f };
     for (size_t i = 0; i < groove.accent.size(); ++i)
         groove.accent[i] = accentBeat[i % 4];
 }

@@ -15,7 +15,10 @@ namespace
 {
     using EditOp = SongJob::EditOp;
 
-    juce::String textOf (const std::string& s) { return juce::String (juce::CharPointer_UTF8 (s.c_str())); }
+    juce::String textOf (const std::string& s)
+    {
+        return juce::String (juce::CharPointer_UTF8 (s.c_str()));
+    }
 
     /** A file's name without folder and extension, for any path text. */
     juce::String bareName (const juce::String& path)
@@ -165,7 +168,10 @@ namespace
         auto& part = copy.parts[(size_t) track];
         const auto tuned = job::tuneVocal (
             tune, folder.getChildFile (job::vocalsFolderName), [&] { return work.nextEditNumber (job); },
-            [&] { job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status) { status.message = "tuning " + textOf (part.name) + "..."; }); });
+            [&] {
+                job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status)
+                              { status.message = "tuning " + textOf (part.name) + "..."; });
+            });
         if (tuned.outcome == job::TunedVocal::Outcome::written)
         {
             part.samplePath = tuned.file.getFullPathName();
@@ -179,10 +185,12 @@ namespace
 void installDrumVocalEdits (EditDispatcher& dispatcher, SongJobWork& work, KitCutLookup cuts)
 {
     auto* w = &work;
-    dispatcher.setInPlace (EditOp::drumSwap, [w, cuts] (SongJob& job, Song& copy, int track) { return drumSwap (*w, cuts, job, copy, track); });
+    dispatcher.setInPlace (EditOp::drumSwap,
+                           [w, cuts] (SongJob& job, Song& copy, int track) { return drumSwap (*w, cuts, job, copy, track); });
     dispatcher.setInPlace (EditOp::drumFeel, [] (SongJob& job, Song& copy, int) { return drumFeel (job, copy); });
     dispatcher.setInPlace (EditOp::drumEffects, [] (SongJob& job, Song& copy, int track) { return drumEffects (job, copy, track); });
-    dispatcher.setInPlace (EditOp::vocalAnalysis, [w] (SongJob& job, Song& copy, int track) { return vocalAnalysis (*w, job, copy, track); });
+    dispatcher.setInPlace (EditOp::vocalAnalysis,
+                           [w] (SongJob& job, Song& copy, int track) { return vocalAnalysis (*w, job, copy, track); });
     dispatcher.setInPlace (EditOp::chops, [] (SongJob& job, Song& copy, int track) { return chops (job, copy, track); });
     dispatcher.setInPlace (EditOp::tuning, [w] (SongJob& job, Song& copy, int track) { return tuning (*w, job, copy, track); });
 }

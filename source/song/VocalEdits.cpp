@@ -40,9 +40,9 @@ void applyChops (Part& part, const ChopChange& change)
 juce::String tuneRemix (const VocalTune& tune, double meanDistance)
 {
     const auto percent = [] (double x) { return juce::String ((juce::int64) roundHalfEven (x * 100.0)); };
-    return "auto-tuned to " + noteName (tune.key) + " " + tune::scaleName (tune.scale).toLowerCase()
-           + ", retune " + percent (1.0 - (double) tune.speed) + "% fast, humanize " + percent ((double) tune.humanize)
-           + "%: it was off by " + percent (meanDistance) + " cents on average";
+    return "auto-tuned to " + noteName (tune.key) + " " + tune::scaleName (tune.scale).toLowerCase() + ", retune " +
+           percent (1.0 - (double) tune.speed) + "% fast, humanize " + percent ((double) tune.humanize) + "%: it was off by " +
+           percent (meanDistance) + " cents on average";
 }
 
 juce::String tunedFileName (const juce::File& source, int number)
@@ -65,10 +65,10 @@ TunedVocal tuneVocal (const VocalTune& tune, const juce::File& vocalsFolder, con
     if (started)
         started();
 
-    const tune::Settings settings { tune.key, tune.scale, tune.speed, tune.humanize, tune.amount, tune.mask };
+    const tune::Settings settings{ tune.key, tune.scale, tune.speed, tune.humanize, tune.amount, tune.mask };
     double meanDistance = 0.0;
     auto tuned = tune::apply (input.audio, input.sampleRate, settings, &meanDistance);
-    input.audio.setSize (0, 0); // the untuned copy isn't needed any more: half the memory back
+    input.audio = {}; // the untuned take isn't needed while the tuned one is written
     result.meanDistance = std::isfinite (meanDistance) ? meanDistance : 0.0;
     result.outcome = TunedVocal::Outcome::notWritten;
 

@@ -49,6 +49,9 @@ echo '{"slices": [[0.0, 0.25, 60], [0.5, 0.25, 0]], "map": []}' >"$scratch/chops
 check "chops" 0 "$svtool" edit "$song" --track 2 --op 27 --chops "$scratch/chops.json"
 jq -e '.song.parts[2].chops | length == 2' "$song/song.json" >/dev/null || { echo "FAIL the chops"; fail=1; }
 
+check "vocal analysis" 0 "$svtool" edit "$song" --track 2 --op 26
+expect "the chain is set up without a new version" '.message == "vocal analysed: its chain is set up" and .songVersion == 1'
+
 check "tune needs five values" 2 "$svtool" edit "$song" --track 2 --op 28 --tune "$scratch/take.wav" 2
 check "feel takes a number" 2 "$svtool" edit "$song" --track 0 --op 12 --feel lots
 echo '{"slices": 3}' >"$scratch/bad.json"

@@ -1,8 +1,8 @@
 // Drum and vocal edits through the song job: queued like the pages queue them, applied on the job
 // thread to a saved song folder, published and saved.
 
-#include "song/DrumEdits.h"
 #include "song/DrumVocalEdits.h"
+#include "song/DrumEdits.h"
 #include "song/SafeFile.h"
 #include "song/SessionFile.h"
 #include "song/SongFile.h"
@@ -65,7 +65,8 @@ struct Rig
         {
             juce::AudioBuffer<float> audio;
             ASSERT_TRUE (standInRender (song, song.parts[i], settings, audio, [] { return false; }));
-            const auto stem = folder.getChildFile ("stems").getChildFile (job::stemFileName ((int) i, song.parts[i].name, "added", (int) i + 1));
+            const auto stem =
+                folder.getChildFile ("stems").getChildFile (job::stemFileName ((int) i, song.parts[i].name, "added", (int) i + 1));
             ASSERT_TRUE (job::writeStem (stem, audio, settings.sampleRate));
             infos.push_back (work.info (job, song.parts[i], stem, song));
         }
@@ -77,7 +78,8 @@ struct Rig
     }
 
     /** Queues one edit with its stored arguments and waits until the job has applied it. */
-    Song edit (int track, EditOp op, const std::function<void (SongJob::EditArgs&)>& store = [] (SongJob::EditArgs&) {})
+    Song edit (
+        int track, EditOp op, const std::function<void (SongJob::EditArgs&)>& store = [] (SongJob::EditArgs&) {})
     {
         job.editWith (track, op, store);
         EXPECT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
@@ -96,7 +98,7 @@ struct Rig
     sv::test::TempFolder app, songs;
     juce::File folder;
     SongJobWork work;
-    SongJob job { work.hooks() };
+    SongJob job{ work.hooks() };
 };
 
 Song drumSong()
@@ -132,7 +134,7 @@ TEST (DrumSwapEdit, WalksTheKitsPackThenOtherPacksWrapsAndSkipsDislikedSamples)
     Library library;
     library.entries = { kick ("/lib/A/kick_a.wav", "A"), kick ("/lib/A/kick_b.wav", "A"), kick ("/lib/A/kick_c.wav", "A"),
                         kick ("/lib/B/kick 1.wav", "B"), kick ("/lib/B/kick 2.wav", "B"), kick ("/lib/C/kick.wav", "C"),
-                        kick ("/lib/D/kick.wav", "D"), kick ("/lib/A/snare.wav", "A") };
+                        kick ("/lib/D/kick.wav", "D"),   kick ("/lib/A/snare.wav", "A") };
     library.entries.back().kind = SampleKind::snare;
     rig.work.setLibrary (rig.job, library);
     rig.work.taste().rate ("a track", { "/lib/A/kick_b.wav" }, -1, {}, {}); // disliked
@@ -148,10 +150,10 @@ TEST (DrumSwapEdit, WalksTheKitsPackThenOtherPacksWrapsAndSkipsDislikedSamples)
     for (int i = 0; i < 6; ++i)
         walk.push_back (rig.edit (0, EditOp::drumSwap, forward).drumSamples[36]);
 
-    EXPECT_EQ (walk[0], "/lib/A/kick_c.wav"); // the same pack first, past the disliked kick_b
+    EXPECT_EQ (walk[0], "/lib/A/kick_c.wav");     // the same pack first, past the disliked kick_b
     EXPECT_EQ (walk.back(), "/lib/A/kick_a.wav"); // and round again
     const std::set<juce::String> others (walk.begin() + 1, walk.end() - 1);
-    EXPECT_EQ (others, (std::set<juce::String> { "/lib/B/kick 1.wav", "/lib/B/kick 2.wav", "/lib/C/kick.wav", "/lib/D/kick.wav" }));
+    EXPECT_EQ (others, (std::set<juce::String>{ "/lib/B/kick 1.wav", "/lib/B/kick 2.wav", "/lib/C/kick.wav", "/lib/D/kick.wav" }));
     EXPECT_EQ (std::count (walk.begin(), walk.end(), "/lib/A/kick_b.wav"), 0);
 
     // Each swap is a published edit: a new stem, a new version, the source and the editor's note.
@@ -206,15 +208,22 @@ TEST (DrumSwapEdit, WithNothingToSwapThePartIsStillRenderedAgain)
     // From a sample the list doesn't hold, the walk starts at the first entry.
     song.drumSamples[36] = "/elsewhere/kick.wav";
     rig.job.openSong (song, rig.job.getStatus().trackInfos, rig.folder);
-    EXPECT_EQ (rig.edit (0, EditOp::drumSwap, [] (SongJob::EditArgs& a) { a.drumSwaps[0] = { 36, -1 }; }).drumSamples.at (36), "/lib/A/kick_a.wav");
+    EXPECT_EQ (rig.edit (0, EditOp::drumSwap,
+                         [] (SongJob::EditArgs& a) {
+                             a.drumSwaps[0] = { 36, -1 };
+                         })
+                   .drumSamples.at (36),
+               "/lib/A/kick_a.wav");
 }
 
 TEST (DrumSwapEdit, ACutStepsFromItsLoopAndAPickedLoopPlaysItsCut)
 {
     Rig rig;
     KitCutLookup cuts;
-    cuts.loopOfCut = [] (const juce::String& path) { return path == "/cuts/loop 36.wav" ? juce::String ("/lib/A/kick_b.wav") : juce::String(); };
-    cuts.cutFor = [] (const juce::String& loop, int note) { return loop == "/lib/A/kick_c.wav" ? "/cuts/c " + juce::String (note) + ".wav" : juce::String(); };
+    cuts.loopOfCut = [] (const juce::String& path)
+    { return path == "/cuts/loop 36.wav" ? juce::String ("/lib/A/kick_b.wav") : juce::String(); };
+    cuts.cutFor = [] (const juce::String& loop, int note)
+    { return loop == "/lib/A/kick_c.wav" ? "/cuts/c " + juce::String (note) + ".wav" : juce::String(); };
     installDrumVocalEdits (rig.work.dispatcher(), rig.work, cuts);
 
     Library library;
@@ -236,7 +245,7 @@ TEST (DrumSwapEdit, RealOneShotsFromTheTestLibraryRenderIntoStems)
     if (!drums.isDirectory())
         GTEST_SKIP() << "SV_TEST_LIBRARY is not set to the test sample library";
 
-    Rig rig (SongJobWork::RenderPart {}); // the real part renderer
+    Rig rig (SongJobWork::RenderPart{}); // the real part renderer
     Library library;
     for (const auto& f : drums.findChildFiles (juce::File::findFiles, false, "*.wav"))
         library.entries.push_back (Library::parse (f, root));
@@ -252,7 +261,7 @@ TEST (DrumSwapEdit, RealOneShotsFromTheTestLibraryRenderIntoStems)
     auto song = drumSong();
     song.drumSamples = { { 36, first } };
     rig.open (song);
-    std::set<juce::String> heard { first };
+    std::set<juce::String> heard{ first };
     for (int i = 0; i < 3; ++i)
     {
         const auto now = rig.edit (0, EditOp::drumSwap, [] (SongJob::EditArgs& a) { a.drumSwaps[0] = { 36, 1 }; });
@@ -287,7 +296,7 @@ TEST (DrumFeelAndEffectsEdits, ChangeTheSongsGrooveAndThePartsVoices)
     rig.job.setVoiceFx (0, 38, wet);
     rig.job.setVoiceFx (0, 36, VoiceFx());
     ASSERT_TRUE (waitFor ([&] { return !rig.job.getStatus().editsPending; }));
-    EXPECT_EQ (rig.job.openSongCopy().parts[0].voiceFx, (std::map<int, VoiceFx> { { 38, wet } }));
+    EXPECT_EQ (rig.job.openSongCopy().parts[0].voiceFx, (std::map<int, VoiceFx>{ { 38, wet } }));
     EXPECT_TRUE (rig.job.editArgs().voiceFx.empty()); // consumed by the edit
     EXPECT_EQ (rig.job.getStatus().songVersion, 3);
 }
@@ -412,7 +421,7 @@ TEST (TuningEdit, AnUnreadableSourceRendersThePartUnchanged)
 
 TEST (TuningEdit, TheRealRendererPlaysTheTunedFile)
 {
-    Rig rig (SongJobWork::RenderPart {});
+    Rig rig (SongJobWork::RenderPart{});
     const auto take = writeTake (rig.app.dir, 3.0);
     rig.open (vocalSong (take));
     VocalTune tune;
@@ -433,7 +442,7 @@ TEST (TuningEdit, TheRealRendererPlaysTheTunedFile)
 
 TEST (VocalAnalysisEdit, SetsUpTheChainWithoutANewVersionOrStem)
 {
-    Rig rig (SongJobWork::RenderPart {}); // the analysis listens to the real render of the vocal
+    Rig rig (SongJobWork::RenderPart{}); // the analysis listens to the real render of the vocal
     const auto take = writeTake (rig.app.dir);
     rig.open (vocalSong (take));
     const auto before = rig.job.getStatus();
@@ -452,7 +461,7 @@ TEST (VocalAnalysisEdit, SetsUpTheChainWithoutANewVersionOrStem)
 
 TEST (VocalAnalysisEdit, AFailedRenderChangesNothing)
 {
-    std::atomic<bool> fail { false };
+    std::atomic<bool> fail{ false };
     Rig rig ([&fail] (const Song& s, const Part& p, const RenderSettings& r, juce::AudioBuffer<float>& out, const std::function<bool()>& c)
              { return !fail && standInRender (s, p, r, out, c); });
     const auto take = writeTake (rig.app.dir);
@@ -475,7 +484,7 @@ TEST (ChopsEdit, AppliesTheChopPanelsSlicesAndMapping)
     chopPart.notes = { { 0.0, 1.0, 60, 0.8f, false, 0 }, { 1.0, 1.0, 62, 0.8f, false, 1 } };
     rig.open (song);
 
-    const std::vector<ChopSlice> slices { { 0.5, 0.1, 67.0 } };
+    const std::vector<ChopSlice> slices{ { 0.5, 0.1, 67.0 } };
     const auto after = rig.edit (1, EditOp::chops, [&] (SongJob::EditArgs& a) { a.chops[1] = { slices, { -1, 0 } }; });
     EXPECT_EQ (after.parts[1].chops, slices);
     EXPECT_EQ (after.parts[1].notes[0].slice, -1);
