@@ -2,6 +2,7 @@
 
 #include "song/DrumEdits.h"
 #include "song/EditDispatcher.h"
+#include "song/KitCuts.h"
 #include "song/PackSources.h"
 #include "song/SongJobWork.h"
 #include "song/VocalAnalysis.h"
@@ -180,11 +181,29 @@ namespace
         }
         return true;
     }
+
+    /** The job's own drum-loop cuts. */
+    KitCutLookup jobCuts (SongJobWork& work)
+    {
+        KitCutLookup cuts;
+        cuts.loopOfCut = [&work] (const juce::String& path) { return work.kitCuts().loopBehind (path); };
+        cuts.cutFor = [&work] (const juce::String& loopPath, int note)
+        {
+            const auto& loop = work.kitCuts().kitLoopOf (loopPath);
+            if (!loop.ok)
+                return juce::String();
+            const auto cut = loop.cuts.find (job::KitCuts::cutKindFor (loop, note));
+            return cut != loop.cuts.end() ? cut->second : juce::String();
+        };
+        return cuts;
+    }
 } // namespace
 
 void installDrumVocalEdits (EditDispatcher& dispatcher, SongJobWork& work, KitCutLookup cuts)
 {
     auto* w = &work;
+    if (!cuts.loopOfCut && !cuts.cutFor)
+        cuts = jobCuts (work);
     dispatcher.setInPlace (EditOp::drumSwap,
                            [w, cuts] (SongJob& job, Song& copy, int track) { return drumSwap (*w, cuts, job, copy, track); });
     dispatcher.setInPlace (EditOp::drumFeel, [] (SongJob& job, Song& copy, int) { return drumFeel (job, copy); });

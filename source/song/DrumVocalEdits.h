@@ -24,6 +24,7 @@ struct KitCutLookup
     std::function<juce::String (const juce::String& loopPath, int note)> cutFor;
 };
 
-/** Installs the six edits. work must outlive the dispatcher's use. */
+/** Installs the six edits. work must outlive the dispatcher's use. Without cut lookups the drum
+    swap uses the job's own drum-loop cuts. */
 void installDrumVocalEdits (EditDispatcher& dispatcher, SongJobWork& work, KitCutLookup cuts = {});
 } // namespace sv::song

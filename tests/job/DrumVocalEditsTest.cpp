@@ -492,3 +492,26 @@ TEST (ChopsEdit, AppliesTheChopPanelsSlicesAndMapping)
     EXPECT_EQ (rig.job.getStatus().songVersion, 2);
     EXPECT_EQ (rig.saved().parts[1].chops, slices);
 }
+
+TEST (DrumSwapEdit, ADrumLoopInTheKitPlaysItsCutAndTheWalkGoesOnFromTheLoop)
+{
+    const auto root = sv::test::testLibrary();
+    const auto beat = root.getChildFile ("lmms/beats/909beat01.wav"), kick01 = root.getChildFile ("lmms/drums/kick01.wav");
+    if (!beat.existsAsFile() || !kick01.existsAsFile())
+        GTEST_SKIP() << "SV_TEST_LIBRARY is not set to the test sample library";
+
+    Rig rig; // the job's own kit cuts, in the app folder
+    Library library;
+    library.entries = { kick (beat.getFullPathName(), "lmms"), kick (kick01.getFullPathName(), "lmms") }; // a loop filed as a kick
+    rig.work.setLibrary (rig.job, library);
+    auto song = drumSong();
+    song.drumSamples = { { 36, kick01.getFullPathName() } };
+    rig.open (song);
+
+    const auto forward = [] (SongJob::EditArgs& a) { a.drumSwaps[0] = { 36, 1 }; };
+    const auto cut = juce::File (rig.edit (0, EditOp::drumSwap, forward).drumSamples.at (36));
+    EXPECT_EQ (cut.getParentDirectory(), rig.app.dir.getChildFile ("kit cuts"));
+    EXPECT_TRUE (cut.existsAsFile());
+    EXPECT_EQ (rig.job.lastDrumSwap().first, "909beat01");
+    EXPECT_EQ (rig.edit (0, EditOp::drumSwap, forward).drumSamples.at (36), kick01.getFullPathName()); // on from the loop
+}
