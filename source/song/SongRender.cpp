@@ -8,6 +8,7 @@
 #include "song/SongMidi.h"
 #include "song/ToneMeasure.h"
 #include "song/Treatments.h"
+#include "song/WavFileWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -58,23 +59,40 @@ namespace
         return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
     }
 
+    constexpr int retoneBlock = 1 << 16;
+
     bool retoneOne (const juce::File& stem, const std::array<float, toneBands>& gainsDb, float gainDb, double sampleRate,
                     juce::AudioFormatManager& formats)
     {
-        juce::AudioBuffer<float> buffer;
-        {
-            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (stem));
-            if (reader == nullptr || reader->lengthInSamples > INT_MAX)
-                return true; // an unreadable stem stays as it was written
-            buffer.setSize (2, (int) reader->lengthInSamples);
-            buffer.clear();
-            reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-        }
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (stem));
+        if (reader == nullptr || reader->lengthInSamples > INT_MAX)
+            return true; // an unreadable stem stays as it was written
+        const int length = (int) reader->lengthInSamples;
+        if (length < 1)
+            return false;
         MatchEq eq;
         eq.setup (gainsDb, sampleRate);
-        eq.process (buffer, buffer.getNumSamples());
-        buffer.applyGain (gainOf (gainDb));
-        return writeWav (stem, buffer, sampleRate);
+        const float gain = gainOf (gainDb);
+
+        // Block by block from the stem into its replacement: the equaliser's state runs on across
+        // blocks, so the result is the same as over the whole stem at once.
+        return replaceFileAtomically (stem,
+                                      [&] (const juce::File& temporary)
+                                      {
+                                          WavFileWriter writer (temporary, sampleRate, 2, 24);
+                                          juce::AudioBuffer<float> block (2, std::min (retoneBlock, length));
+                                          for (int start = 0; start < length; start += retoneBlock)
+                                          {
+                                              const int count = std::min (retoneBlock, length - start);
+                                              block.clear();
+                                              reader->read (&block, 0, count, start, true, true);
+                                              eq.process (block, count);
+                                              block.applyGain (0, count, gain);
+                                              if (! writer.write (block.getArrayOfReadPointers(), count))
+                                                  return false;
+                                          }
+                                          return writer.finish();
+                                      });
     }
 } // namespace
 
