@@ -3,6 +3,7 @@
 #include "audio/EngineTypes.h"
 #include "audio/ReverbSettings.h"
 #include "audio/StateVariableFilter.h"
+#include "audio/StereoReverb.h"
 #include "audio/XorshiftNoise.h"
 #include "services/Weather.h"
 
@@ -103,7 +104,7 @@ private:
     double wowPhase = 0.0, flutterPhase = 0.0;
     double wowTurnSin = 0.0, wowTurnCos = 1.0, flutterTurnSin = 0.0, flutterTurnCos = 1.0; // one sample's turn
 
-    juce::Reverb reverb;
+    StereoReverb reverb;
     ReverbSettings reverbSettings;
     float sendL[maxChunk] {}, sendR[maxChunk] {}, dryL[maxChunk] {}, dryR[maxChunk] {};
     float shimmerReturnL[maxChunk] {}, shimmerReturnR[maxChunk] {};
