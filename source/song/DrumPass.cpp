@@ -1,5 +1,7 @@
 #include "DrumPass.h"
 
+#include "audio/HugePages.h"
+
 #include "DrumKit.h"
 #include "LoopAudio.h"
 #include "PitchShift.h"
@@ -139,6 +141,7 @@ void renderDrumSource (const Song& song, const Part& part, const std::vector<Eve
     auto hasOwnEffects = [&] (int note) { return std::binary_search (ownEffects.begin(), ownEffects.end(), note); };
 
     juce::AudioBuffer<float> pass (2, length);
+    sv::adviseHugePages (pass);
     renderDrumEvents (pass.getWritePointer (0), pass.getWritePointer (1), [&] (int note) { return ! hasOwnEffects (note); },
                       source, events, length);
     for (int ch = 0; ch < 2; ++ch)

@@ -1,5 +1,6 @@
 #include "song/SongRender.h"
 
+#include "audio/HugePages.h"
 #include "audio/Limiter.h"
 #include "song/LoopAudio.h"
 #include "song/MatchEq.h"
@@ -376,6 +377,7 @@ bool render (const Song& song, const RenderSettings& settings, const juce::File&
     const int length = (int) length64;
 
     auto mix = std::make_shared<juce::AudioBuffer<float>> (2, length);
+    sv::adviseHugePages (*mix);
     mix->clear();
 
     Song plain = song;
