@@ -49,7 +49,7 @@ void ChainLimiter::prepare (double newSampleRate)
     gain = 1.0f;
     slowGain = 1.0f;
     previousLeft[0] = previousLeft[1] = previousRight[0] = previousRight[1] = 0.0f;
-    ringIndex = 0;
+    minimaSlot = lineSlot = 0;
 }
 
 float ChainLimiter::process (float* left, float* right, int numSamples, const Params& p) noexcept
@@ -64,65 +64,77 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
     const float slow = (float) std::exp (-1.0 / (4.0 * releaseSeconds * sampleRate)); // four times the release
 
     const int r = lookahead;
-    const std::int64_t wrap = (std::int64_t) r * (r + 1);
+    const int queueSize = r + 1;
     float lowestGain = 1.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Peaks between samples for a chunk first (independent per sample, so it vectorises), then
+    // the window minimum and the gain, which run sample by sample.
+    constexpr int chunk = 64;
+    float targets[chunk];
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const float l = left[i] * inputGain;
-        const float rr = right[i] * inputGain;
-        const float peak = std::max (interSamplePeak (previousLeft[0], previousLeft[1], l),
-                                     interSamplePeak (previousRight[0], previousRight[1], rr));
-        previousLeft[0] = previousLeft[1];
-        previousLeft[1] = l;
-        previousRight[0] = previousRight[1];
-        previousRight[1] = rr;
-
-        // The ring of targets starts full of 1s; the queue holds only targets below 1 plus the
-        // newest, so its head is the minimum of the last r targets.
-        const float target = peak > ceiling ? ceiling / peak : 1.0f;
-        const int queueSize = r + 1;
-        while (queueHead != queueTail)
+        const int m = std::min (chunk, numSamples - start);
+        float* const blockLeft = left + start;
+        float* const blockRight = right + start;
+        for (int i = 0; i < m; ++i)
         {
-            const int last = (queueTail - 1 + queueSize) % queueSize;
-            if (queueValues[(size_t) last] < target)
-                break;
-            queueTail = last;
+            const float l = blockLeft[i] * inputGain;
+            const float rr = blockRight[i] * inputGain;
+            const float peak = std::max (interSamplePeak (previousLeft[0], previousLeft[1], l),
+                                         interSamplePeak (previousRight[0], previousRight[1], rr));
+            previousLeft[0] = previousLeft[1];
+            previousLeft[1] = l;
+            previousRight[0] = previousRight[1];
+            previousRight[1] = rr;
+            targets[i] = peak > ceiling ? ceiling / peak : 1.0f;
         }
-        queueValues[(size_t) queueTail] = target;
-        queueIndexes[(size_t) queueTail] = sampleCount;
-        queueTail = (queueTail + 1) % queueSize;
-        while (queueIndexes[(size_t) queueHead] <= sampleCount - r)
-            queueHead = (queueHead + 1) % queueSize;
-        ++sampleCount;
-        const float windowMin = queueValues[(size_t) queueHead];
 
-        const auto slot = (size_t) (ringIndex % r);
-        minimaSum += (double) windowMin - minima[slot];
-        minima[slot] = windowMin;
-        const float average = (float) (minimaSum / r);
-
-        if (gain > average)
+        for (int i = 0; i < m; ++i)
         {
-            gain = average;
-        }
-        else
-        {
-            slowGain = slow * slowGain + (1.0f - slow) * gain;
-            const float c = slowGain < 0.8f ? slow : release;
-            gain = average + (gain - average) * c;
-        }
-        gain = std::min (gain, 1.0f);
-        lowestGain = std::min (lowestGain, gain);
+            // The ring of targets starts full of 1s; the queue holds only targets below 1 plus the
+            // newest, so its head is the minimum of the last r targets.
+            const float target = targets[i];
+            while (queueHead != queueTail)
+            {
+                const int last = queueTail == 0 ? queueSize - 1 : queueTail - 1;
+                if (queueValues[(size_t) last] < target)
+                    break;
+                queueTail = last;
+            }
+            queueValues[(size_t) queueTail] = target;
+            queueIndexes[(size_t) queueTail] = sampleCount;
+            queueTail = queueTail + 1 == queueSize ? 0 : queueTail + 1;
+            while (queueIndexes[(size_t) queueHead] <= sampleCount - r)
+                queueHead = queueHead + 1 == queueSize ? 0 : queueHead + 1;
+            ++sampleCount;
+            const float windowMin = queueValues[(size_t) queueHead];
 
-        const auto lineSlot = (size_t) (ringIndex % (r + 1));
-        lineLeft[lineSlot] = l;
-        lineRight[lineSlot] = rr;
-        const auto oldest = (size_t) ((ringIndex + 1) % (r + 1)); // written r samples ago
-        left[i] = std::clamp (lineLeft[oldest] * gain, -ceiling, ceiling);
-        right[i] = std::clamp (lineRight[oldest] * gain, -ceiling, ceiling);
+            minimaSum += (double) windowMin - minima[(size_t) minimaSlot];
+            minima[(size_t) minimaSlot] = windowMin;
+            minimaSlot = minimaSlot + 1 == r ? 0 : minimaSlot + 1;
+            const float average = (float) (minimaSum / r);
 
-        ringIndex = (ringIndex + 1) % wrap;
+            if (gain > average)
+            {
+                gain = average;
+            }
+            else
+            {
+                slowGain = slow * slowGain + (1.0f - slow) * gain;
+                const float c = slowGain < 0.8f ? slow : release;
+                gain = average + (gain - average) * c;
+            }
+            gain = std::min (gain, 1.0f);
+            lowestGain = std::min (lowestGain, gain);
+
+            const float l = blockLeft[i] * inputGain;
+            const float rr = blockRight[i] * inputGain;
+            lineLeft[(size_t) lineSlot] = l;
+            lineRight[(size_t) lineSlot] = rr;
+            lineSlot = lineSlot == r ? 0 : lineSlot + 1; // now the slot written r samples ago
+            blockLeft[i] = std::clamp (lineLeft[(size_t) lineSlot] * gain, -ceiling, ceiling);
+            blockRight[i] = std::clamp (lineRight[(size_t) lineSlot] * gain, -ceiling, ceiling);
+        }
     }
     return lowestGain > 0.0f ? std::max (-40.0f, 20.0f * std::log10 (lowestGain)) : -40.0f;
 }
