@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sv::song::vocal
 {
@@ -22,16 +23,65 @@ namespace
     // Pade approximants: within 1e-4 of the real functions, several times cheaper per sample
     inline float fastTanh (float x) noexcept
     {
-        if (x > 5.0f)
-            return 1.0f;
-        if (x < -5.0f)
-            return -1.0f;
-        return juce::dsp::FastMathApproximations::tanh (x);
+        const float y = juce::dsp::FastMathApproximations::tanh (x);
+        return x > 5.0f ? 1.0f : (x < -5.0f ? -1.0f : y);
     }
 
     inline float toDb (float gain)
     {
         return gain > 0.0f ? 20.0f * std::log10 (gain) : -100.0f;
+    }
+
+    // Samples per pass of the modules that split a block into vectorised and sample-by-sample passes.
+    constexpr int chunkSize = 64;
+
+    /** N sections in series on both channels, sample by sample so the sections' recursions overlap.
+        Works on copies so the compiler can keep the states out of memory the block might alias. */
+    template <int N>
+    void runCascade (Biquad* const* leftSections, Biquad* const* rightSections, float* left, float* right, int n) noexcept
+    {
+        Biquad a[N], b[N];
+        for (int k = 0; k < N; ++k)
+        {
+            a[k] = *leftSections[k];
+            b[k] = *rightSections[k];
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            float x = left[i], y = right[i];
+            for (int k = 0; k < N; ++k)
+            {
+                x = a[k].process (x);
+                y = b[k].process (y);
+            }
+            left[i] = x;
+            right[i] = y;
+        }
+        for (int k = 0; k < N; ++k)
+        {
+            *leftSections[k] = a[k];
+            *rightSections[k] = b[k];
+        }
+    }
+
+    void runCascade (Biquad* const* leftSections, Biquad* const* rightSections, int count, float* left, float* right, int n) noexcept
+    {
+        switch (count)
+        {
+            case 1: runCascade<1> (leftSections, rightSections, left, right, n); break;
+            case 2: runCascade<2> (leftSections, rightSections, left, right, n); break;
+            case 3: runCascade<3> (leftSections, rightSections, left, right, n); break;
+            case 4: runCascade<4> (leftSections, rightSections, left, right, n); break;
+            case 5: runCascade<5> (leftSections, rightSections, left, right, n); break;
+            default: break;
+        }
+    }
+
+    /** A peak or shelf at 0 dB has b == a and b0 == 1 exactly, so it passes sound bit for bit while
+        its state is zero: skipping it then changes nothing. */
+    inline bool passesUnchanged (float gainDb, const Biquad& b) noexcept
+    {
+        return gainDb == 0.0f && b.s1 == 0.0f && b.s2 == 0.0f;
     }
 } // namespace
 
@@ -62,6 +112,13 @@ void Processor::prepare (double newSampleRate)
     }
 
     compMeanSquare = compGainDb = compAverageDb = 0.0f;
+    // coefficients are designed when their knobs change; NaN keys match nothing
+    const float unset = std::numeric_limits<float>::quiet_NaN();
+    eqKey.fill (unset);
+    compSpeedKey = satToneKey = unset;
+    compDetector = coefficient (0.004, sampleRate);
+    compSlowAverage = coefficient (1.2, sampleRate);
+    satPowerCoefficient = coefficient (0.3, sampleRate);
     dcIn.fill (0.0f);
     dcOut.fill (0.0f);
     satPowerIn = satPowerOut = 0.0f;
@@ -117,104 +174,175 @@ void Processor::limit (float* left, float* right, int n, const Params& p) noexce
 
 void Processor::runEq (float* left, float* right, int n, const Params& p) noexcept
 {
-    for (auto& ch : eq)
+    const std::array<float, 7> key { p.lowCut, p.mud, p.mudFreq, p.presence, p.presenceFreq, p.air, p.airFreq };
+    if (key != eqKey)
     {
+        eqKey = key;
+        auto& ch = eq[0];
         ch[0].setHighPass (hz (p.lowCut), 0.54, sampleRate); // with the next, a 4th-order Butterworth low cut
         ch[1].setHighPass (hz (p.lowCut), 1.31, sampleRate);
         ch[2].setPeak (hz (p.mudFreq), p.mud, 1.1, sampleRate);
         ch[3].setPeak (hz (p.presenceFreq), p.presence, 0.9, sampleRate);
         ch[4].setHighShelf (hz (p.airFreq), p.air, 0.7, sampleRate);
-    }
-    float* channels[2] = { left, right };
-    for (int c = 0; c < 2; ++c)
-    {
-        auto& sections = eq[(size_t) c];
-        float* x = channels[c];
-        for (int i = 0; i < n; ++i)
+        for (size_t k = 0; k < ch.size(); ++k)
         {
-            float v = x[i];
-            for (auto& s : sections)
-                v = s.process (v);
-            x[i] = v;
+            auto& to = eq[1][k];
+            to.b0 = ch[k].b0;
+            to.b1 = ch[k].b1;
+            to.b2 = ch[k].b2;
+            to.a1 = ch[k].a1;
+            to.a2 = ch[k].a2;
         }
     }
+
+    const float gains[5] = { 1.0f, 1.0f, p.mud, p.presence, p.air }; // the low cut always runs
+    Biquad* leftSections[5];
+    Biquad* rightSections[5];
+    int count = 0;
+    for (size_t k = 0; k < 5; ++k)
+        if (! (passesUnchanged (gains[k], eq[0][k]) && passesUnchanged (gains[k], eq[1][k])))
+        {
+            leftSections[count] = &eq[0][k];
+            rightSections[count++] = &eq[1][k];
+        }
+    runCascade (leftSections, rightSections, count, left, right, n);
 }
 
 float Processor::runCompressor (float* left, float* right, int n, const Params& p) noexcept
 {
-    const float detector = coefficient (0.004, sampleRate);
-    const float attack = coefficient (0.022 - 0.019 * p.compSpeed, sampleRate);
-    const float release = coefficient (0.28 - 0.21 * p.compSpeed, sampleRate);
-    const float slowAverage = coefficient (1.2, sampleRate);
+    if (p.compSpeed != compSpeedKey)
+    {
+        compSpeedKey = p.compSpeed;
+        compAttack = coefficient (0.022 - 0.019 * p.compSpeed, sampleRate);
+        compRelease = coefficient (0.28 - 0.21 * p.compSpeed, sampleRate);
+    }
+    const float detector = compDetector;
+    const float attack = compAttack;
+    const float release = compRelease;
+    const float slowAverage = compSlowAverage;
     const float threshold = -8.0f - 24.0f * p.compAmount;
     const float ratio = 1.5f + 4.5f * p.compAmount;
 
+    // Per chunk: the detector (sample by sample), the level and the static curve (vectorised), the
+    // gain smoothing (sample by sample), then the gain itself (vectorised).
+    float level[chunkSize], wanted[chunkSize], applied[chunkSize];
+    float meanSquare = compMeanSquare, gainDb = compGainDb, averageDb = compAverageDb;
     float lowest = 0.0f;
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += chunkSize)
     {
-        const float l = left[i], r = right[i];
-        compMeanSquare = (1.0f - detector) * (l * l + r * r) * 0.5f + detector * compMeanSquare;
-        const float level = 4.3429448f * fastmath::ln (compMeanSquare + 1e-12f); // 10 log10
+        const int m = std::min (chunkSize, n - start);
+        float* const l = left + start;
+        float* const r = right + start;
 
-        const float x = level - threshold;
-        float out;
-        if (2.0f * x < -8.0f)
-            out = level;
-        else if (std::abs (2.0f * x) <= 8.0f) // 8 dB soft knee
-            out = level + (1.0f / ratio - 1.0f) * (x + 4.0f) * (x + 4.0f) / 16.0f;
-        else
-            out = threshold + x / ratio;
-        const float wanted = out - level;
+        for (int i = 0; i < m; ++i)
+        {
+            meanSquare = (1.0f - detector) * (l[i] * l[i] + r[i] * r[i]) * 0.5f + detector * meanSquare;
+            level[i] = meanSquare;
+        }
 
-        const float c = wanted < compGainDb ? attack : release;
-        compGainDb = wanted * (1.0f - c) + compGainDb * c;
-        if (level > -50.0f) // quiet passages freeze the make-up instead of letting it drift back
-            compAverageDb = (1.0f - slowAverage) * compGainDb + slowAverage * compAverageDb;
+        for (int i = 0; i < m; ++i)
+        {
+            const float lv = 4.3429448f * fastmath::ln (level[i] + 1e-12f); // 10 log10
+            const float x = lv - threshold;
+            const float knee = lv + (1.0f / ratio - 1.0f) * (x + 4.0f) * (x + 4.0f) / 16.0f; // 8 dB soft knee
+            const float above = threshold + x / ratio;
+            const float out = 2.0f * x < -8.0f ? lv : (std::abs (2.0f * x) <= 8.0f ? knee : above);
+            level[i] = lv;
+            wanted[i] = out - lv;
+        }
 
-        const float appliedDb = compGainDb - 0.85f * compAverageDb;
-        const float gain = appliedDb <= -100.0f ? 0.0f : fastmath::exp (appliedDb * 0.11512925f); // 10^(dB/20)
-        left[i] = l * gain;
-        right[i] = r * gain;
-        lowest = std::min (lowest, compGainDb);
+        for (int i = 0; i < m; ++i)
+        {
+            const float c = wanted[i] < gainDb ? attack : release;
+            gainDb = wanted[i] * (1.0f - c) + gainDb * c;
+            if (level[i] > -50.0f) // quiet passages freeze the make-up instead of letting it drift back
+                averageDb = (1.0f - slowAverage) * gainDb + slowAverage * averageDb;
+            applied[i] = gainDb - 0.85f * averageDb;
+            lowest = std::min (lowest, gainDb);
+        }
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float gain = applied[i] <= -100.0f ? 0.0f : fastmath::exp (applied[i] * 0.11512925f); // 10^(dB/20)
+            l[i] *= gain;
+            r[i] *= gain;
+        }
     }
+    compMeanSquare = meanSquare;
+    compGainDb = gainDb;
+    compAverageDb = averageDb;
     return std::min (lowest, 0.0f);
 }
 
 void Processor::runSaturator (float* left, float* right, int n, const Params& p) noexcept
 {
-    for (auto& s : satShelf)
-        s.setHighShelf (std::min (0.45 * sampleRate, 3000.0), 6.0 * p.satTone, 0.7, sampleRate);
-    const float power = coefficient (0.3, sampleRate);
+    if (p.satTone != satToneKey)
+    {
+        satToneKey = p.satTone;
+        for (auto& s : satShelf)
+            s.setHighShelf (std::min (0.45 * sampleRate, 3000.0), 6.0 * p.satTone, 0.7, sampleRate);
+    }
+    const float power = satPowerCoefficient;
+    const bool shelfRuns = ! (passesUnchanged (p.satTone, satShelf[0]) && passesUnchanged (p.satTone, satShelf[1]));
 
     // a biased tanh through (0, 0) and (0.12, 0.12)
     const float k = 1.0f + 8.0f * p.satDrive;
     const float bias = 0.12f * p.satDrive;
     const float offset = fastTanh (k * bias);
     const float scale = 0.12f / (fastTanh (k * (bias + 0.12f)) - offset);
+    const float mix = p.satMix;
 
-    float* channels[2] = { left, right };
-    for (int i = 0; i < n; ++i)
+    // Per chunk: the curve (vectorised), the DC blocker, shelf and loudness followers (sample by
+    // sample), then the loudness match (vectorised).
+    float shapedLeft[chunkSize], shapedRight[chunkSize], powerIn[chunkSize], powerOut[chunkSize];
+    Biquad shelfLeft = satShelf[0], shelfRight = satShelf[1];
+    float inLeft = dcIn[0], inRight = dcIn[1], outLeft = dcOut[0], outRight = dcOut[1];
+    float followIn = satPowerIn, followOut = satPowerOut;
+    for (int start = 0; start < n; start += chunkSize)
     {
-        float inPower = 0.0f, outPower = 0.0f;
-        float shaped[2];
-        for (int c = 0; c < 2; ++c)
+        const int m = std::min (chunkSize, n - start);
+        float* const l = left + start;
+        float* const r = right + start;
+
+        for (int i = 0; i < m; ++i)
         {
-            const float x = channels[c][i];
-            const float y = scale * (fastTanh (k * (x + bias)) - offset);
-            const float mixed = x + (y - x) * p.satMix;
-            const float d = mixed - dcIn[(size_t) c] + 0.9995f * dcOut[(size_t) c];
-            dcIn[(size_t) c] = mixed;
-            dcOut[(size_t) c] = d;
-            shaped[c] = satShelf[(size_t) c].process (d);
-            inPower += x * x;
-            outPower += shaped[c] * shaped[c];
+            const float yl = scale * (fastTanh (k * (l[i] + bias)) - offset);
+            const float yr = scale * (fastTanh (k * (r[i] + bias)) - offset);
+            shapedLeft[i] = l[i] + (yl - l[i]) * mix;
+            shapedRight[i] = r[i] + (yr - r[i]) * mix;
         }
-        satPowerIn = (1.0f - power) * inPower + power * satPowerIn;
-        satPowerOut = (1.0f - power) * outPower + power * satPowerOut;
-        const float match = std::clamp (std::sqrt ((satPowerIn + 1e-9f) / (satPowerOut + 1e-9f)), 0.25f, 2.0f);
-        left[i] = shaped[0] * match;
-        right[i] = shaped[1] * match;
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float dl = shapedLeft[i] - inLeft + 0.9995f * outLeft;
+            const float dr = shapedRight[i] - inRight + 0.9995f * outRight;
+            inLeft = shapedLeft[i];
+            inRight = shapedRight[i];
+            outLeft = dl;
+            outRight = dr;
+            const float sl = shelfRuns ? shelfLeft.process (dl) : dl;
+            const float sr = shelfRuns ? shelfRight.process (dr) : dr;
+            shapedLeft[i] = sl;
+            shapedRight[i] = sr;
+            followIn = (1.0f - power) * (l[i] * l[i] + r[i] * r[i]) + power * followIn;
+            followOut = (1.0f - power) * (sl * sl + sr * sr) + power * followOut;
+            powerIn[i] = followIn;
+            powerOut[i] = followOut;
+        }
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float match = std::clamp (std::sqrt ((powerIn[i] + 1e-9f) / (powerOut[i] + 1e-9f)), 0.25f, 2.0f);
+            l[i] = shapedLeft[i] * match;
+            r[i] = shapedRight[i] * match;
+        }
     }
+    satShelf[0] = shelfLeft;
+    satShelf[1] = shelfRight;
+    dcIn = { inLeft, inRight };
+    dcOut = { outLeft, outRight };
+    satPowerIn = followIn;
+    satPowerOut = followOut;
 }
 
 float Processor::runDeesser (float* left, float* right, int n, const Params& p) noexcept
