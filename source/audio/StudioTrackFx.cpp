@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace sv::studio
 {
@@ -13,12 +15,57 @@ namespace
     constexpr float twoPi = 6.28318530717958647692f;
     constexpr float off = 0.002f; // amounts at or below this switch an effect off
 
+    /** e^x for |x| <= 18 within about an ulp of std::exp (Cody-Waite reduction and the Cephes
+        polynomial), branch-free so block loops vectorise. */
+    inline float expNear (float x) noexcept
+    {
+        constexpr float round = 12582912.0f; // 1.5 x 2^23: adding and taking it away rounds to an integer
+        const float n = (x * 1.44269504f + round) - round;
+        const float r = (x - n * 0.693359375f) - n * -2.12194440e-4f;
+        const float p = ((((((1.9875691500e-4f * r + 1.3981999507e-3f) * r + 8.3334519073e-3f) * r + 4.1665795894e-2f) * r
+                           + 1.6666665459e-1f)
+                              * r
+                          + 5.0000001201e-1f)
+                             * r * r
+                         + r)
+                        + 1.0f;
+        const std::uint32_t bits = (std::uint32_t) ((int) n + 127) << 23;
+        float scale;
+        std::memcpy (&scale, &bits, sizeof scale);
+        return p * scale;
+    }
+
     /** tanh through one exp: within about 1e-7 of std::tanh, at a fraction of its cost. */
     inline float saturate (float x) noexcept
     {
-        const float e = std::exp (2.0f * std::clamp (x, -9.0f, 9.0f));
+        const float e = expNear (2.0f * std::clamp (x, -9.0f, 9.0f));
         return (e - 1.0f) / (e + 1.0f);
     }
+
+    /** A delay line's buffer and write position held in locals for a block. */
+    struct LineView
+    {
+        float* line;
+        int mask, write;
+
+        explicit LineView (DelayLine& d) noexcept : line (d.line.data()), mask (d.mask), write (d.write) {}
+
+        inline void push (float x) noexcept
+        {
+            line[write] = x;
+            write = (write + 1) & mask;
+        }
+
+        inline float read (float delay) const noexcept // as DelayLine::read
+        {
+            const float position = (float) (write + mask + 1) - delay;
+            const auto f = (int) position;
+            const float u = position - (float) f;
+            const float a = line[f & mask];
+            const float b = line[(f + 1) & mask];
+            return a + u * (b - a);
+        }
+    };
 
     inline float wrap (float phase) noexcept
     {
@@ -181,5 +228,118 @@ void TrackFx::runColour (float& left, float& right) noexcept
         left = left * chorusDry + readLeft * chorusWet;
         right = right * chorusDry + readRight * chorusWet;
     }
+}
+
+void TrackFx::processBlock (float* left, float* right, int n) noexcept
+{
+    // Stage by stage over the block: each stage's state sees the same samples in the same order.
+    if (toneMode != 0)
+        runToneBlock (left, right, n);
+    if (! colourOn)
+        return;
+    if (nostalgia > off)
+        runWowBlock (left, right, n);
+    if (warmth > off || nostalgia > off)
+        runWarmthBlock (left, right, n);
+    if (chorus > off)
+        runChorusBlock (left, right, n);
+}
+
+void TrackFx::runToneBlock (float* left, float* right, int n) noexcept
+{
+    Svf a = toneSections[0], b = toneSections[1];
+    if (toneMode < 0)
+        for (int i = 0; i < n; ++i)
+        {
+            a.run (left[i]);
+            b.run (right[i]);
+            left[i] = a.low;
+            right[i] = b.low;
+        }
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            a.run (left[i]);
+            b.run (right[i]);
+            left[i] = a.high;
+            right[i] = b.high;
+        }
+    toneSections[0] = a;
+    toneSections[1] = b;
+}
+
+void TrackFx::runWowBlock (float* left, float* right, int n) noexcept
+{
+    Rotor rotor = wowRotor;
+    float phase = wowPhase;
+    Svf a = highPass[0], b = highPass[1];
+    LineView lineLeft (wow[0]), lineRight (wow[1]);
+    for (int i = 0; i < n; ++i)
+    {
+        phase = wrap (phase + wowIncrement);
+        rotor.turn();
+        const float d = (0.5f * rotor.sin + 0.5f) * wobbleDepth;
+        lineLeft.push (left[i]);
+        lineRight.push (right[i]);
+        const float delay = wowBase + d;
+        a.run (lineLeft.read (delay));
+        b.run (lineRight.read (delay));
+        const float m = 0.5f * (a.high + b.high);
+        const float s = 0.5f * (a.high - b.high) * width;
+        left[i] = m + s;
+        right[i] = m - s;
+    }
+    wowRotor = rotor;
+    wowPhase = phase;
+    highPass[0] = a;
+    highPass[1] = b;
+    wow[0].write = lineLeft.write;
+    wow[1].write = lineRight.write;
+}
+
+void TrackFx::runWarmthBlock (float* left, float* right, int n) noexcept
+{
+    Svf a = lowPass[0], b = lowPass[1];
+    for (int i = 0; i < n; ++i)
+    {
+        a.run (left[i]);
+        b.run (right[i]);
+        left[i] = a.low;
+        right[i] = b.low;
+    }
+    lowPass[0] = a;
+    lowPass[1] = b;
+    const float d = drive, inverse = invDrive;
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = saturate (d * left[i]) * inverse;
+        right[i] = saturate (d * right[i]) * inverse;
+    }
+}
+
+void TrackFx::runChorusBlock (float* left, float* right, int n) noexcept
+{
+    Rotor leftRotor = chorusRotor, rotorRight = rightRotor;
+    float phase = chorusPhase, phaseRight = rightPhase;
+    LineView lineLeft (chorusLines[0]), lineRight (chorusLines[1]);
+    for (int i = 0; i < n; ++i)
+    {
+        phase = wrap (phase + chorusIncrement);
+        phaseRight = wrap (phaseRight + rightIncrement);
+        leftRotor.turn();
+        rotorRight.turn();
+        lineLeft.push (left[i]);
+        lineRight.push (right[i]);
+        const float readLeft = lineLeft.read (chorusBase + chorusSwing * leftRotor.sin);
+        const float readRight = lineRight.read (chorusBase + chorusSwing * rotorRight.cos);
+        left[i] = left[i] * chorusDry + readLeft * chorusWet;
+        right[i] = right[i] * chorusDry + readRight * chorusWet;
+    }
+    chorusRotor = leftRotor;
+    rightRotor = rotorRight;
+    chorusPhase = phase;
+    rightPhase = phaseRight;
+    chorusLines[0].write = lineLeft.write;
+    chorusLines[1].write = lineRight.write;
 }
 } // namespace sv::studio

@@ -35,48 +35,6 @@ namespace
     // Samples per pass of the modules that split a block into vectorised and sample-by-sample passes.
     constexpr int chunkSize = 64;
 
-    /** N sections in series on both channels, sample by sample so the sections' recursions overlap.
-        Works on copies so the compiler can keep the states out of memory the block might alias. */
-    template <int N>
-    void runCascade (Biquad* const* leftSections, Biquad* const* rightSections, float* left, float* right, int n) noexcept
-    {
-        Biquad a[N], b[N];
-        for (int k = 0; k < N; ++k)
-        {
-            a[k] = *leftSections[k];
-            b[k] = *rightSections[k];
-        }
-        for (int i = 0; i < n; ++i)
-        {
-            float x = left[i], y = right[i];
-            for (int k = 0; k < N; ++k)
-            {
-                x = a[k].process (x);
-                y = b[k].process (y);
-            }
-            left[i] = x;
-            right[i] = y;
-        }
-        for (int k = 0; k < N; ++k)
-        {
-            *leftSections[k] = a[k];
-            *rightSections[k] = b[k];
-        }
-    }
-
-    void runCascade (Biquad* const* leftSections, Biquad* const* rightSections, int count, float* left, float* right, int n) noexcept
-    {
-        switch (count)
-        {
-            case 1: runCascade<1> (leftSections, rightSections, left, right, n); break;
-            case 2: runCascade<2> (leftSections, rightSections, left, right, n); break;
-            case 3: runCascade<3> (leftSections, rightSections, left, right, n); break;
-            case 4: runCascade<4> (leftSections, rightSections, left, right, n); break;
-            case 5: runCascade<5> (leftSections, rightSections, left, right, n); break;
-            default: break;
-        }
-    }
-
     /** A peak or shelf at 0 dB has b == a and b0 == 1 exactly, so it passes sound bit for bit while
         its state is zero: skipping it then changes nothing. */
     inline bool passesUnchanged (float gainDb, const Biquad& b) noexcept
