@@ -21,10 +21,10 @@ namespace
 
     inline float interSamplePeak (float beforeLast, float last, float current) noexcept
     {
-        float peak = std::abs (current);
-        for (float t : { 0.25f, 0.5f, 0.75f })
-            peak = std::max (peak, std::abs (catmullRom (beforeLast, last, current, current, t)));
-        return peak;
+        const float quarter = std::abs (catmullRom (beforeLast, last, current, current, 0.25f));
+        const float half = std::abs (catmullRom (beforeLast, last, current, current, 0.5f));
+        const float threeQuarters = std::abs (catmullRom (beforeLast, last, current, current, 0.75f));
+        return std::max (std::max (std::max (std::abs (current), quarter), half), threeQuarters);
     }
 } // namespace
 
@@ -70,24 +70,32 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
     // Peaks between samples for a chunk first (independent per sample, so it vectorises), then
     // the window minimum and the gain, which run sample by sample.
     constexpr int chunk = 64;
+    float scaledLeft[chunk + 2], scaledRight[chunk + 2]; // the two samples before the chunk, then the chunk
     float targets[chunk];
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int m = std::min (chunk, numSamples - start);
         float* const blockLeft = left + start;
         float* const blockRight = right + start;
+        scaledLeft[0] = previousLeft[0];
+        scaledLeft[1] = previousLeft[1];
+        scaledRight[0] = previousRight[0];
+        scaledRight[1] = previousRight[1];
         for (int i = 0; i < m; ++i)
         {
-            const float l = blockLeft[i] * inputGain;
-            const float rr = blockRight[i] * inputGain;
-            const float peak = std::max (interSamplePeak (previousLeft[0], previousLeft[1], l),
-                                         interSamplePeak (previousRight[0], previousRight[1], rr));
-            previousLeft[0] = previousLeft[1];
-            previousLeft[1] = l;
-            previousRight[0] = previousRight[1];
-            previousRight[1] = rr;
+            scaledLeft[i + 2] = blockLeft[i] * inputGain;
+            scaledRight[i + 2] = blockRight[i] * inputGain;
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const float peak = std::max (interSamplePeak (scaledLeft[i], scaledLeft[i + 1], scaledLeft[i + 2]),
+                                         interSamplePeak (scaledRight[i], scaledRight[i + 1], scaledRight[i + 2]));
             targets[i] = peak > ceiling ? ceiling / peak : 1.0f;
         }
+        previousLeft[0] = scaledLeft[m];
+        previousLeft[1] = scaledLeft[m + 1];
+        previousRight[0] = scaledRight[m];
+        previousRight[1] = scaledRight[m + 1];
 
         for (int i = 0; i < m; ++i)
         {
@@ -127,10 +135,8 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
             gain = std::min (gain, 1.0f);
             lowestGain = std::min (lowestGain, gain);
 
-            const float l = blockLeft[i] * inputGain;
-            const float rr = blockRight[i] * inputGain;
-            lineLeft[(size_t) lineSlot] = l;
-            lineRight[(size_t) lineSlot] = rr;
+            lineLeft[(size_t) lineSlot] = scaledLeft[i + 2];
+            lineRight[(size_t) lineSlot] = scaledRight[i + 2];
             lineSlot = lineSlot == r ? 0 : lineSlot + 1; // now the slot written r samples ago
             blockLeft[i] = std::clamp (lineLeft[(size_t) lineSlot] * gain, -ceiling, ceiling);
             blockRight[i] = std::clamp (lineRight[(size_t) lineSlot] * gain, -ceiling, ceiling);

@@ -77,6 +77,11 @@ void Processor::prepare (double newSampleRate)
     compDetector = coefficient (0.004, sampleRate);
     compSlowAverage = coefficient (1.2, sampleRate);
     satPowerCoefficient = coefficient (0.3, sampleRate);
+    deessFreqKey = widthFocusKey = unset;
+    deessAttack = coefficient (0.0006, sampleRate);
+    deessRelease = coefficient (0.045, sampleRate);
+    deessFullSmoothing = coefficient (0.02, sampleRate);
+    deessGainSmoothing = coefficient (0.0015, sampleRate);
     dcIn.fill (0.0f);
     dcOut.fill (0.0f);
     satPowerIn = satPowerOut = 0.0f;
@@ -84,8 +89,7 @@ void Processor::prepare (double newSampleRate)
     deessGain = 1.0f;
     widthSamples = 0;
     wobble1 = wobble2 = { 0.0f, 1.0f };
-    widthLine1.assign ((size_t) juce::nextPowerOfTwo ((int) (0.05 * sampleRate) + 4), 0.0f); // masks wrap the reads
-    widthLine2.assign (widthLine1.size(), 0.0f);
+    widthLine.assign ((size_t) juce::nextPowerOfTwo ((int) (0.05 * sampleRate) + 4), 0.0f); // masks wrap the reads
     widthWrite = 0;
 
     echoReverb.prepare (sampleRate);
@@ -95,7 +99,7 @@ void Processor::prepare (double newSampleRate)
 
 void Processor::processChain (float* left, float* right, int n, const Params& p, double bpm) noexcept
 {
-    if (n < 1 || ! p.on || sampleRate <= 0.0 || widthLine1.empty())
+    if (n < 1 || ! p.on || sampleRate <= 0.0 || widthLine.empty())
     {
         compressionMeter = 0.0f;
         deessMeter = 0.0f;
@@ -305,51 +309,65 @@ void Processor::runSaturator (float* left, float* right, int n, const Params& p)
 
 float Processor::runDeesser (float* left, float* right, int n, const Params& p) noexcept
 {
-    for (auto& s : deessHighPass)
-        s.setHighPass (hz (p.deessFreq), 0.7, sampleRate);
-    const float attack = coefficient (0.0006, sampleRate);
-    const float release = coefficient (0.045, sampleRate);
-    const float fullSmoothing = coefficient (0.02, sampleRate);
-    const float gainSmoothing = coefficient (0.0015, sampleRate);
+    if (p.deessFreq != deessFreqKey)
+    {
+        deessFreqKey = p.deessFreq;
+        for (auto& s : deessHighPass)
+            s.setHighPass (hz (p.deessFreq), 0.7, sampleRate);
+    }
+    const float attack = deessAttack, release = deessRelease, fullSmoothing = deessFullSmoothing, gainSmoothing = deessGainSmoothing;
     const float floorGain = 1.0f - 0.92f * p.deessAmount;
 
     float lowest = 1.0f;
+    Biquad highLeft = deessHighPass[0], highRight = deessHighPass[1];
+    float sib = sibilance, full = fullBand, g = deessGain;
     for (int i = 0; i < n; ++i)
     {
-        const float hl = deessHighPass[0].process (left[i]);
-        const float hr = deessHighPass[1].process (right[i]);
+        const float hl = highLeft.process (left[i]);
+        const float hr = highRight.process (right[i]);
         const float highPeak = std::max (std::abs (hl), std::abs (hr));
-        const float c = highPeak > sibilance ? attack : release;
-        sibilance = c * sibilance + (1.0f - c) * highPeak;
+        const float c = highPeak > sib ? attack : release;
+        sib = c * sib + (1.0f - c) * highPeak;
         const float fullPeak = std::max (std::abs (left[i]), std::abs (right[i]));
-        fullBand = fullSmoothing * fullBand + (1.0f - fullSmoothing) * fullPeak;
+        full = fullSmoothing * full + (1.0f - fullSmoothing) * fullPeak;
 
-        const float target = std::clamp (1.0f - 2.6f * p.deessAmount * (sibilance / (fullBand + 1e-6f) - 0.28f), floorGain, 1.0f);
-        deessGain = (1.0f - gainSmoothing) * target + gainSmoothing * deessGain;
+        const float target = std::clamp (1.0f - 2.6f * p.deessAmount * (sib / (full + 1e-6f) - 0.28f), floorGain, 1.0f);
+        g = (1.0f - gainSmoothing) * target + gainSmoothing * g;
 
-        left[i] += hl * (deessGain - 1.0f);
-        right[i] += hr * (deessGain - 1.0f);
-        lowest = std::min (lowest, deessGain);
+        left[i] += hl * (g - 1.0f);
+        right[i] += hr * (g - 1.0f);
+        lowest = std::min (lowest, g);
     }
+    deessHighPass[0] = highLeft;
+    deessHighPass[1] = highRight;
+    sibilance = sib;
+    fullBand = full;
+    deessGain = g;
     return std::min (toDb (lowest), 0.0f);
 }
 
 void Processor::runWidth (float* left, float* right, int n, const Params& p) noexcept
 {
-    widthLowPass.setLowPass (hz (p.widthFocus), 0.7, sampleRate);
-    widthHighPass1.setHighPass (hz (p.widthFocus), 0.7, sampleRate);
-    widthHighPass2.setHighPass (hz (p.widthFocus), 0.7, sampleRate);
+    if (p.widthFocus != widthFocusKey)
+    {
+        widthFocusKey = p.widthFocus;
+        widthLowPass.setLowPass (hz (p.widthFocus), 0.7, sampleRate);
+        widthHighPass1.setHighPass (hz (p.widthFocus), 0.7, sampleRate);
+        widthHighPass2.setHighPass (hz (p.widthFocus), 0.7, sampleRate);
+    }
     const double step = twoPi * 0.31 / sampleRate;
-    const int size = (int) widthLine1.size();
+    const int size = (int) widthLine.size();
     const int mask = size - 1;
     const auto rate = (float) sampleRate;
+    float* const line = widthLine.data();
 
-    auto readBehind = [size, mask] (const std::vector<float>& line, int write, float behind) noexcept
+    // both taps read the one line of the mono signal
+    auto readBehind = [line, size, mask] (int write, float behind) noexcept
     {
         const float pos = (float) (write + size) - behind; // kept positive so truncation is floor
         const int i = (int) pos;
         const float frac = pos - (float) i;
-        const float a = line[(size_t) i & (size_t) mask], b = line[(size_t) (i + 1) & (size_t) mask];
+        const float a = line[i & mask], b = line[(i + 1) & mask];
         return a + (b - a) * frac;
     };
 
@@ -357,36 +375,46 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
     // stream (not of the block), so any block size gives the same sound.
     const float rotate1Cos = (float) std::cos (step), rotate1Sin = (float) std::sin (step);
     const float rotate2Cos = (float) std::cos (1.3 * step), rotate2Sin = (float) std::sin (1.3 * step);
+    const float wobble = 0.0007f * rate;
+    const float sideGain = 0.6f * p.width;
+    Biquad lowPass = widthLowPass, highPass1 = widthHighPass1, highPass2 = widthHighPass2;
+    Phasor w1 = wobble1, w2 = wobble2;
+    std::int64_t position = widthSamples;
+    int write = widthWrite;
     for (int i = 0; i < n; ++i)
     {
-        const float mono = 0.5f * (left[i] + right[i]);
-        widthLine1[(size_t) widthWrite] = mono;
-        widthLine2[(size_t) widthWrite] = mono;
+        line[write] = 0.5f * (left[i] + right[i]);
 
-        if ((widthSamples & 255) == 0)
+        if ((position & 255) == 0)
         {
-            const double phase1 = std::fmod ((double) widthSamples * step, twoPi);
-            const double phase2 = std::fmod ((double) widthSamples * 1.3 * step, twoPi);
-            wobble1 = { (float) std::sin (phase1), (float) std::cos (phase1) };
-            wobble2 = { (float) std::sin (phase2), (float) std::cos (phase2) };
+            const double phase1 = std::fmod ((double) position * step, twoPi);
+            const double phase2 = std::fmod ((double) position * 1.3 * step, twoPi);
+            w1 = { (float) std::sin (phase1), (float) std::cos (phase1) };
+            w2 = { (float) std::sin (phase2), (float) std::cos (phase2) };
         }
-        const float wobble = 0.0007f * rate;
-        const float read1 = widthHighPass1.process (readBehind (widthLine1, widthWrite, 0.0123f * rate + wobble * wobble1.sin));
-        const float read2 = widthHighPass2.process (readBehind (widthLine2, widthWrite, 0.0171f * rate - wobble * wobble2.sin));
-        widthWrite = (widthWrite + 1) & mask;
-        ++widthSamples;
-        wobble1 = { wobble1.sin * rotate1Cos + wobble1.cos * rotate1Sin, wobble1.cos * rotate1Cos - wobble1.sin * rotate1Sin };
-        wobble2 = { wobble2.sin * rotate2Cos + wobble2.cos * rotate2Sin, wobble2.cos * rotate2Cos - wobble2.sin * rotate2Sin };
+        const float read1 = highPass1.process (readBehind (write, 0.0123f * rate + wobble * w1.sin));
+        const float read2 = highPass2.process (readBehind (write, 0.0171f * rate - wobble * w2.sin));
+        write = (write + 1) & mask;
+        ++position;
+        w1 = { w1.sin * rotate1Cos + w1.cos * rotate1Sin, w1.cos * rotate1Cos - w1.sin * rotate1Sin };
+        w2 = { w2.sin * rotate2Cos + w2.cos * rotate2Sin, w2.cos * rotate2Cos - w2.sin * rotate2Sin };
 
-        const float side = 0.6f * p.width * (read1 - read2);
-        float l = left[i] + 0.5f * side;
-        float r = right[i] - 0.5f * side;
+        const float side = sideGain * (read1 - read2);
+        const float l = left[i] + 0.5f * side;
+        const float r = right[i] - 0.5f * side;
 
         // keep the bass centred: only the side above the focus stays
         const float s = 0.5f * (l - r), m = 0.5f * (l + r);
-        const float sHigh = s - widthLowPass.process (s);
+        const float sHigh = s - lowPass.process (s);
         left[i] = m + sHigh;
         right[i] = m - sHigh;
     }
+    widthLowPass = lowPass;
+    widthHighPass1 = highPass1;
+    widthHighPass2 = highPass2;
+    wobble1 = w1;
+    wobble2 = w2;
+    widthSamples = position;
+    widthWrite = write;
 }
 } // namespace sv::song::vocal
