@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sv::song::vocal
 {
@@ -78,8 +79,12 @@ void ChainEchoReverb::prepare (double newSampleRate)
             f.setPassThrough();
             f.clear();
         }
-    reverbHighPass.setPassThrough();
+    reverbHighPass.setHighPass (clampHz (std::min (0.45 * sampleRate, 250.0), sampleRate), 0.7, sampleRate);
     reverbHighPass.clear();
+    duckAttackCoefficient = (float) std::exp (-1.0 / (0.01 * sampleRate));
+    duckReleaseCoefficient = (float) std::exp (-1.0 / (0.35 * sampleRate));
+    // designs follow their knobs; NaN keys match nothing
+    delayToneKey = reverbSizeKey = reverbToneKey = std::numeric_limits<float>::quiet_NaN();
     preDelay.reset ((int) (0.25 * sampleRate) + 4);
     for (int j = 0; j < numLines; ++j)
         lines[(size_t) j].reset ((int) (sampleRate * baseMs[j] * 0.001 * 1.5 * 1.6) + 8);
@@ -101,32 +106,40 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
     if (numSamples <= 0 || sampleRate <= 0.0 || preDelay.samples.empty() || ! (delayRuns || reverbRuns))
         return;
 
-    const float duckAttack = (float) std::exp (-1.0 / (0.01 * sampleRate));
-    const float duckRelease = (float) std::exp (-1.0 / (0.35 * sampleRate));
+    const float duckAttack = duckAttackCoefficient;
+    const float duckRelease = duckReleaseCoefficient;
 
     const auto echoTap = Tap::at (delaySamples (bpm, p.delayNote));
-    for (int ch = 0; ch < 2; ++ch)
+    if (p.delayTone != delayToneKey)
     {
-        delayLowPass[(size_t) ch].setLowPass (clampHz (1250.0 * std::pow (4.0, 1.0 + p.delayTone), sampleRate), 0.6, sampleRate);
-        delayHighPass[(size_t) ch].setHighPass (clampHz (120.0 + 300.0 * std::max (p.delayTone, 0.0f), sampleRate), 0.6, sampleRate);
+        delayToneKey = p.delayTone;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            delayLowPass[(size_t) ch].setLowPass (clampHz (1250.0 * std::pow (4.0, 1.0 + p.delayTone), sampleRate), 0.6, sampleRate);
+            delayHighPass[(size_t) ch].setHighPass (clampHz (120.0 + 300.0 * std::max (p.delayTone, 0.0f), sampleRate), 0.6, sampleRate);
+        }
     }
     const float feedback = 0.85f * p.delayFeedback;
 
-    const double t60 = 0.5 + 4.2 * std::pow ((double) std::max (p.reverbSize, 0.0f), 1.5);
-    const double sizeScale = 0.6 + 0.9 * p.reverbSize;
-    ReverbBlock rb;
-    for (int j = 0; j < numLines; ++j)
+    if (p.reverbSize != reverbSizeKey || p.reverbTone != reverbToneKey)
     {
-        const auto capacity = (double) lines[(size_t) j].capacity - 4.0;
-        const double length = std::clamp (sampleRate * baseMs[j] * 0.001 * sizeScale, 1.0, capacity);
-        rb.lineTap[(size_t) j] = Tap::at (length);
-        rb.lineGain[(size_t) j] = (float) std::pow (10.0, -3.0 * length / sampleRate / t60);
+        reverbSizeKey = p.reverbSize;
+        reverbToneKey = p.reverbTone;
+        const double t60 = 0.5 + 4.2 * std::pow ((double) std::max (p.reverbSize, 0.0f), 1.5);
+        const double sizeScale = 0.6 + 0.9 * p.reverbSize;
+        for (int j = 0; j < numLines; ++j)
+        {
+            const auto capacity = (double) lines[(size_t) j].capacity - 4.0;
+            const double length = std::clamp (sampleRate * baseMs[j] * 0.001 * sizeScale, 1.0, capacity);
+            reverbBlock.lineTap[(size_t) j] = Tap::at (length);
+            reverbBlock.lineGain[(size_t) j] = (float) std::pow (10.0, -3.0 * length / sampleRate / t60);
+        }
+        reverbBlock.damp = (float) std::exp (-twoPi * 1000.0 * std::pow (5.0, p.reverbTone + 1.0) / sampleRate);
     }
-    reverbHighPass.setHighPass (clampHz (std::min (0.45 * sampleRate, 250.0), sampleRate), 0.7, sampleRate);
+    const ReverbBlock& rb = reverbBlock;
     // read p behind the slot just written (push has already moved on, hence the + 1)
     const auto preDelayTap = Tap::at (1.0 + std::clamp ((double) (int) (sampleRate * p.reverbPreDelay * 0.001), 1.0,
                                                         (double) preDelay.capacity - 2.0));
-    rb.damp = (float) std::exp (-twoPi * 1000.0 * std::pow (5.0, p.reverbTone + 1.0) / sampleRate);
 
     // A chunk is never longer than the shortest line, so every read in it sees samples written before it.
     int chunk = chunkSize;
@@ -141,6 +154,12 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
     float echoLeft[chunkSize], echoRight[chunkSize], pushLeft[chunkSize], pushRight[chunkSize];
     float send[chunkSize], wetLeft[chunkSize], wetRight[chunkSize];
 
+    // filter states and the ducking follower in locals, so stores to the lines can't force reloads
+    Biquad lowPassLeft = delayLowPass[0], lowPassRight = delayLowPass[1];
+    Biquad highPassLeft = delayHighPass[0], highPassRight = delayHighPass[1];
+    Biquad sendHighPass = reverbHighPass;
+    float follower = duck;
+
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int m = std::min (chunk, numSamples - start);
@@ -150,8 +169,9 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
         for (int t = 0; t < m; ++t)
         {
             const float peak = std::max (std::abs (l[t]), std::abs (r[t]));
-            duck = peak > duck ? duckAttack * duck + (1.0f - duckAttack) * peak : duckRelease * duck + (1.0f - duckRelease) * peak;
-            const float ducked = std::min (std::max (6.0f * duck, 0.0f), 1.0f);
+            follower = peak > follower ? duckAttack * follower + (1.0f - duckAttack) * peak
+                                       : duckRelease * follower + (1.0f - duckRelease) * peak;
+            const float ducked = std::min (std::max (6.0f * follower, 0.0f), 1.0f);
             delayMixes[t] = p.delayMix * 1.25f * (1.0f - 0.85f * p.delayDuck * ducked);
             reverbMixes[t] = p.reverbMix * 1.7f * (1.0f - 0.8f * p.reverbDuck * ducked);
         }
@@ -162,8 +182,8 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
             delayRight.readChunk (echoTap, echoRight, m);
             for (int t = 0; t < m; ++t)
             {
-                echoLeft[t] = delayHighPass[0].process (delayLowPass[0].process (echoLeft[t]));
-                echoRight[t] = delayHighPass[1].process (delayLowPass[1].process (echoRight[t]));
+                echoLeft[t] = highPassLeft.process (lowPassLeft.process (echoLeft[t]));
+                echoRight[t] = highPassRight.process (lowPassRight.process (echoRight[t]));
             }
             if (p.pingPong)
                 for (int t = 0; t < m; ++t)
@@ -196,7 +216,7 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
             int write = preDelay.write;
             for (int t = 0; t < m; ++t)
             {
-                line[(size_t) write] = reverbHighPass.process (send[t]);
+                line[(size_t) write] = sendHighPass.process (send[t]);
                 write = (write + 1) & mask;
                 const int i = write - preDelayTap.whole;
                 const float newer = line[(size_t) (i & mask)];
@@ -221,6 +241,10 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
                 r[t] += wetRight[t] * reverbMixes[t];
             }
     }
+    delayLowPass = { lowPassLeft, lowPassRight };
+    delayHighPass = { highPassLeft, highPassRight };
+    reverbHighPass = sendHighPass;
+    duck = follower;
 }
 
 void ChainEchoReverb::runReverb (const float* input, float* wetLeft, float* wetRight, int m, const ReverbBlock& rb) noexcept

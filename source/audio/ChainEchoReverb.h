@@ -67,6 +67,8 @@ private:
 
     double sampleRate = 0.0;
     float duck = 0.0f;
+    float duckAttackCoefficient = 0.0f, duckReleaseCoefficient = 0.0f;
+    float delayToneKey = 0.0f, reverbSizeKey = 0.0f, reverbToneKey = 0.0f; // the knobs the designs are for
 
     Line delayLeft, delayRight; // they share one write position
     std::array<Biquad, 2> delayLowPass, delayHighPass;
@@ -75,5 +77,6 @@ private:
     Line preDelay;
     std::array<Line, numLines> lines;
     std::array<float, numLines> damping {};
+    ReverbBlock reverbBlock;
 };
 } // namespace sv::song::vocal

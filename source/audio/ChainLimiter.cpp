@@ -69,6 +69,17 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
 
     // Peaks between samples for a chunk first (independent per sample, so it vectorises), then
     // the window minimum and the gain, which run sample by sample.
+    // the sample-by-sample state in locals, so stores to the lines can't force reloads
+    float* const values = queueValues.data();
+    std::int64_t* const indexes = queueIndexes.data();
+    float* const minimaRing = minima.data();
+    float* const delayedLeft = lineLeft.data();
+    float* const delayedRight = lineRight.data();
+    int queueHead = this->queueHead, queueTail = this->queueTail, minimaSlot = this->minimaSlot, lineSlot = this->lineSlot;
+    std::int64_t sampleCount = this->sampleCount;
+    double minimaSum = this->minimaSum;
+    float gain = this->gain, slowGain = this->slowGain;
+
     constexpr int chunk = 64;
     float scaledLeft[chunk + 2], scaledRight[chunk + 2]; // the two samples before the chunk, then the chunk
     float targets[chunk];
@@ -105,20 +116,20 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
             while (queueHead != queueTail)
             {
                 const int last = queueTail == 0 ? queueSize - 1 : queueTail - 1;
-                if (queueValues[(size_t) last] < target)
+                if (values[(size_t) last] < target)
                     break;
                 queueTail = last;
             }
-            queueValues[(size_t) queueTail] = target;
-            queueIndexes[(size_t) queueTail] = sampleCount;
+            values[(size_t) queueTail] = target;
+            indexes[(size_t) queueTail] = sampleCount;
             queueTail = queueTail + 1 == queueSize ? 0 : queueTail + 1;
-            while (queueIndexes[(size_t) queueHead] <= sampleCount - r)
+            while (indexes[(size_t) queueHead] <= sampleCount - r)
                 queueHead = queueHead + 1 == queueSize ? 0 : queueHead + 1;
             ++sampleCount;
-            const float windowMin = queueValues[(size_t) queueHead];
+            const float windowMin = values[(size_t) queueHead];
 
-            minimaSum += (double) windowMin - minima[(size_t) minimaSlot];
-            minima[(size_t) minimaSlot] = windowMin;
+            minimaSum += (double) windowMin - minimaRing[(size_t) minimaSlot];
+            minimaRing[(size_t) minimaSlot] = windowMin;
             minimaSlot = minimaSlot + 1 == r ? 0 : minimaSlot + 1;
             const float average = (float) (minimaSum / r);
 
@@ -135,13 +146,21 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
             gain = std::min (gain, 1.0f);
             lowestGain = std::min (lowestGain, gain);
 
-            lineLeft[(size_t) lineSlot] = scaledLeft[i + 2];
-            lineRight[(size_t) lineSlot] = scaledRight[i + 2];
+            delayedLeft[(size_t) lineSlot] = scaledLeft[i + 2];
+            delayedRight[(size_t) lineSlot] = scaledRight[i + 2];
             lineSlot = lineSlot == r ? 0 : lineSlot + 1; // now the slot written r samples ago
-            blockLeft[i] = std::clamp (lineLeft[(size_t) lineSlot] * gain, -ceiling, ceiling);
-            blockRight[i] = std::clamp (lineRight[(size_t) lineSlot] * gain, -ceiling, ceiling);
+            blockLeft[i] = std::clamp (delayedLeft[(size_t) lineSlot] * gain, -ceiling, ceiling);
+            blockRight[i] = std::clamp (delayedRight[(size_t) lineSlot] * gain, -ceiling, ceiling);
         }
     }
+    this->queueHead = queueHead;
+    this->queueTail = queueTail;
+    this->minimaSlot = minimaSlot;
+    this->lineSlot = lineSlot;
+    this->sampleCount = sampleCount;
+    this->minimaSum = minimaSum;
+    this->gain = gain;
+    this->slowGain = slowGain;
     return lowestGain > 0.0f ? std::max (-40.0f, 20.0f * std::log10 (lowestGain)) : -40.0f;
 }
 } // namespace sv::song::vocal
