@@ -230,13 +230,21 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
         {
             const float* wl = work.getReadPointer (0);
             const float* wr = work.getReadPointer (1);
-            for (int j = 0; j < numSamples; ++j)
+            if (ratio == 1.0 && f0 == 0.0) // on the stem's own frames: the interpolation is a copy
             {
-                const double p = f0 + j * ratio;
-                const auto k = (int) p;
-                const auto u = (float) (p - k);
-                cl[j] = wl[k] + u * (wl[k + 1] - wl[k]);
-                cr[j] = wr[k] + u * (wr[k + 1] - wr[k]);
+                std::copy (wl, wl + numSamples, cl);
+                std::copy (wr, wr + numSamples, cr);
+            }
+            else
+            {
+                for (int j = 0; j < numSamples; ++j)
+                {
+                    const double p = f0 + j * ratio;
+                    const auto k = (int) p;
+                    const auto u = (float) (p - k);
+                    cl[j] = wl[k] + u * (wl[k + 1] - wl[k]);
+                    cr[j] = wr[k] + u * (wr[k + 1] - wr[k]);
+                }
             }
         }
         fx.processBlock (cl, cr, numSamples);

@@ -232,83 +232,95 @@ void TrackFx::runColour (float& left, float& right) noexcept
 
 void TrackFx::processBlock (float* left, float* right, int n) noexcept
 {
-    // Stage by stage over the block: each stage's state sees the same samples in the same order.
-    if (toneMode != 0)
-        runToneBlock (left, right, n);
-    if (! colourOn)
-        return;
-    if (nostalgia > off)
-        runWowBlock (left, right, n);
-    if (warmth > off || nostalgia > off)
-        runWarmthBlock (left, right, n);
-    if (chorus > off)
+    // The tone filter, the wobble and the warmth low-pass run together sample by sample, so their
+    // recursions overlap; then the saturation over the block, then the chorus. Each stage's state
+    // sees the same samples in the same order as in process.
+    const bool tone = toneMode != 0;
+    const bool wobble = colourOn && nostalgia > off;
+    const bool lowPassed = colourOn && (warmth > off || nostalgia > off);
+    switch ((tone ? 4 : 0) + (wobble ? 2 : 0) + (lowPassed ? 1 : 0))
+    {
+        case 1: runFilters<false, false, true> (left, right, n); break;
+        case 3: runFilters<false, true, true> (left, right, n); break;
+        case 4: runFilters<true, false, false> (left, right, n); break;
+        case 5: runFilters<true, false, true> (left, right, n); break;
+        case 7: runFilters<true, true, true> (left, right, n); break;
+        default: break; // the wobble always comes with the low-pass
+    }
+    if (lowPassed)
+        runSaturation (left, right, n);
+    if (colourOn && chorus > off)
         runChorusBlock (left, right, n);
 }
 
-void TrackFx::runToneBlock (float* left, float* right, int n) noexcept
+template <bool withTone, bool withWow, bool withLowPass>
+void TrackFx::runFilters (float* left, float* right, int n) noexcept
 {
-    Svf a = toneSections[0], b = toneSections[1];
-    if (toneMode < 0)
-        for (int i = 0; i < n; ++i)
-        {
-            a.run (left[i]);
-            b.run (right[i]);
-            left[i] = a.low;
-            right[i] = b.low;
-        }
-    else
-        for (int i = 0; i < n; ++i)
-        {
-            a.run (left[i]);
-            b.run (right[i]);
-            left[i] = a.high;
-            right[i] = b.high;
-        }
-    toneSections[0] = a;
-    toneSections[1] = b;
-}
-
-void TrackFx::runWowBlock (float* left, float* right, int n) noexcept
-{
+    Svf toneLeft = toneSections[0], toneRight = toneSections[1];
+    const bool toneLow = toneMode < 0;
     Rotor rotor = wowRotor;
     float phase = wowPhase;
-    Svf a = highPass[0], b = highPass[1];
+    Svf highLeft = highPass[0], highRight = highPass[1];
     LineView lineLeft (wow[0]), lineRight (wow[1]);
+    Svf lowLeft = lowPass[0], lowRight = lowPass[1];
     for (int i = 0; i < n; ++i)
     {
-        phase = wrap (phase + wowIncrement);
-        rotor.turn();
-        const float d = (0.5f * rotor.sin + 0.5f) * wobbleDepth;
-        lineLeft.push (left[i]);
-        lineRight.push (right[i]);
-        const float delay = wowBase + d;
-        a.run (lineLeft.read (delay));
-        b.run (lineRight.read (delay));
-        const float m = 0.5f * (a.high + b.high);
-        const float s = 0.5f * (a.high - b.high) * width;
-        left[i] = m + s;
-        right[i] = m - s;
+        float l = left[i], r = right[i];
+        if constexpr (withTone)
+        {
+            toneLeft.run (l);
+            toneRight.run (r);
+            l = toneLow ? toneLeft.low : toneLeft.high;
+            r = toneLow ? toneRight.low : toneRight.high;
+        }
+        if constexpr (withWow)
+        {
+            phase = wrap (phase + wowIncrement);
+            rotor.turn();
+            const float d = (0.5f * rotor.sin + 0.5f) * wobbleDepth;
+            lineLeft.push (l);
+            lineRight.push (r);
+            const float delay = wowBase + d;
+            highLeft.run (lineLeft.read (delay));
+            highRight.run (lineRight.read (delay));
+            const float m = 0.5f * (highLeft.high + highRight.high);
+            const float s = 0.5f * (highLeft.high - highRight.high) * width;
+            l = m + s;
+            r = m - s;
+        }
+        if constexpr (withLowPass)
+        {
+            lowLeft.run (l);
+            lowRight.run (r);
+            l = lowLeft.low;
+            r = lowRight.low;
+        }
+        left[i] = l;
+        right[i] = r;
     }
-    wowRotor = rotor;
-    wowPhase = phase;
-    highPass[0] = a;
-    highPass[1] = b;
-    wow[0].write = lineLeft.write;
-    wow[1].write = lineRight.write;
+    if constexpr (withTone)
+    {
+        toneSections[0] = toneLeft;
+        toneSections[1] = toneRight;
+    }
+    if constexpr (withWow)
+    {
+        wowRotor = rotor;
+        wowPhase = phase;
+        highPass[0] = highLeft;
+        highPass[1] = highRight;
+        wow[0].write = lineLeft.write;
+        wow[1].write = lineRight.write;
+    }
+    if constexpr (withLowPass)
+    {
+        lowPass[0] = lowLeft;
+        lowPass[1] = lowRight;
+    }
 }
 
-void TrackFx::runWarmthBlock (float* left, float* right, int n) noexcept
+void TrackFx::runSaturation (float* left, float* right, int n) noexcept
 {
-    Svf a = lowPass[0], b = lowPass[1];
-    for (int i = 0; i < n; ++i)
-    {
-        a.run (left[i]);
-        b.run (right[i]);
-        left[i] = a.low;
-        right[i] = b.low;
-    }
-    lowPass[0] = a;
-    lowPass[1] = b;
     const float d = drive, inverse = invDrive;
     for (int i = 0; i < n; ++i)
     {

@@ -94,9 +94,9 @@ public:
 private:
     void runTone (float& left, float& right) noexcept;
     void runColour (float& left, float& right) noexcept;
-    void runToneBlock (float* left, float* right, int n) noexcept;
-    void runWowBlock (float* left, float* right, int n) noexcept;
-    void runWarmthBlock (float* left, float* right, int n) noexcept;
+    template <bool withTone, bool withWow, bool withLowPass>
+    void runFilters (float* left, float* right, int n) noexcept;
+    void runSaturation (float* left, float* right, int n) noexcept;
     void runChorusBlock (float* left, float* right, int n) noexcept;
 
     /** A sine and cosine pair turned by a fixed angle per sample; set from its phase every block. */
