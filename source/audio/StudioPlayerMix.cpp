@@ -55,10 +55,18 @@ void StudioPlayer::fillKickEnvelopes (int numSamples, double position, double ra
 {
     const double secondsPerBeat = 60.0 / kickBpm;
     const double half = 30.0 / kickBpm;
+    // the beat moves forward through a block, so the next kick is found by walking on from the last
+    auto above = kickBeats.begin();
+    double previousBeat = 0.0;
     for (int j = 0; j < numSamples; ++j)
     {
         const double beat = ((position + j * ratio) / stemRate) * kickBpm / 60.0;
-        const auto above = std::upper_bound (kickBeats.begin(), kickBeats.end(), beat);
+        if (j == 0 || ! (beat >= previousBeat))
+            above = std::upper_bound (kickBeats.begin(), kickBeats.end(), beat);
+        else
+            while (above != kickBeats.end() && *above <= beat)
+                ++above;
+        previousBeat = beat;
         if (above == kickBeats.begin())
         {
             pumpEnvelope[(size_t) j] = 0.0f;
