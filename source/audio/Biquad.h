@@ -32,8 +32,7 @@ private:
 
 /** N sections in series on both channels, sample by sample so the sections' recursions overlap.
     Works on copies so the compiler can keep the states out of memory the block might alias. */
-template <int N>
-void runCascade (Biquad* const* leftSections, Biquad* const* rightSections, float* left, float* right, int n) noexcept
+template <int N> void runCascade (Biquad* const* leftSections, Biquad* const* rightSections, float* left, float* right, int n) noexcept
 {
     Biquad a[N], b[N];
     for (int k = 0; k < N; ++k)
@@ -64,12 +63,23 @@ inline void runCascade (Biquad* const* leftSections, Biquad* const* rightSection
 {
     switch (count)
     {
-        case 1: runCascade<1> (leftSections, rightSections, left, right, n); break;
-        case 2: runCascade<2> (leftSections, rightSections, left, right, n); break;
-        case 3: runCascade<3> (leftSections, rightSections, left, right, n); break;
-        case 4: runCascade<4> (leftSections, rightSections, left, right, n); break;
-        case 5: runCascade<5> (leftSections, rightSections, left, right, n); break;
-        default: break;
+        case 1:
+            runCascade<1> (leftSections, rightSections, left, right, n);
+            break;
+        case 2:
+            runCascade<2> (leftSections, rightSections, left, right, n);
+            break;
+        case 3:
+            runCascade<3> (leftSections, rightSections, left, right, n);
+            break;
+        case 4:
+            runCascade<4> (leftSections, rightSections, left, right, n);
+            break;
+        case 5:
+            runCascade<5> (leftSections, rightSections, left, right, n);
+            break;
+        default:
+            break;
     }
 }
 } // namespace sv

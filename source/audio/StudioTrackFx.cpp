@@ -22,13 +22,12 @@ namespace
         constexpr float round = 12582912.0f; // 1.5 x 2^23: adding and taking it away rounds to an integer
         const float n = (x * 1.44269504f + round) - round;
         const float r = (x - n * 0.693359375f) - n * -2.12194440e-4f;
-        const float p = ((((((1.9875691500e-4f * r + 1.3981999507e-3f) * r + 8.3334519073e-3f) * r + 4.1665795894e-2f) * r
-                           + 1.6666665459e-1f)
-                              * r
-                          + 5.0000001201e-1f)
-                             * r * r
-                         + r)
-                        + 1.0f;
+        float p = 1.9875691500e-4f * r + 1.3981999507e-3f;
+        p = p * r + 8.3334519073e-3f;
+        p = p * r + 4.1665795894e-2f;
+        p = p * r + 1.6666665459e-1f;
+        p = p * r + 5.0000001201e-1f;
+        p = p * r * r + r + 1.0f;
         const std::uint32_t bits = (std::uint32_t) ((int) n + 127) << 23;
         float scale;
         std::memcpy (&scale, &bits, sizeof scale);
@@ -240,12 +239,23 @@ void TrackFx::processBlock (float* left, float* right, int n) noexcept
     const bool lowPassed = colourOn && (warmth > off || nostalgia > off);
     switch ((tone ? 4 : 0) + (wobble ? 2 : 0) + (lowPassed ? 1 : 0))
     {
-        case 1: runFilters<false, false, true> (left, right, n); break;
-        case 3: runFilters<false, true, true> (left, right, n); break;
-        case 4: runFilters<true, false, false> (left, right, n); break;
-        case 5: runFilters<true, false, true> (left, right, n); break;
-        case 7: runFilters<true, true, true> (left, right, n); break;
-        default: break; // the wobble always comes with the low-pass
+        case 1:
+            runFilters<false, false, true> (left, right, n);
+            break;
+        case 3:
+            runFilters<false, true, true> (left, right, n);
+            break;
+        case 4:
+            runFilters<true, false, false> (left, right, n);
+            break;
+        case 5:
+            runFilters<true, false, true> (left, right, n);
+            break;
+        case 7:
+            runFilters<true, true, true> (left, right, n);
+            break;
+        default:
+            break; // the wobble always comes with the low-pass
     }
     if (lowPassed)
         runSaturation (left, right, n);
@@ -253,8 +263,7 @@ void TrackFx::processBlock (float* left, float* right, int n) noexcept
         runChorusBlock (left, right, n);
 }
 
-template <bool withTone, bool withWow, bool withLowPass>
-void TrackFx::runFilters (float* left, float* right, int n) noexcept
+template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilters (float* left, float* right, int n) noexcept
 {
     Svf toneLeft = toneSections[0], toneRight = toneSections[1];
     const bool toneLow = toneMode < 0;
