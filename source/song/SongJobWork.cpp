@@ -1,10 +1,13 @@
 #include "song/SongJobWork.h"
 
+#include "song/AddedTracks.h"
 #include "song/AppFolder.h"
+#include "song/ClipEdits.h"
 #include "song/PartRenderer.h"
 #include "song/SafeFile.h"
 #include "song/SongFolder.h"
 #include "song/SongMidi.h"
+#include "song/SongRename.h"
 #include "song/TrackDescription.h"
 
 namespace sv::song
@@ -21,6 +24,8 @@ SongJobWork::SongJobWork (Config c) : config (std::move (c))
     sources = job::PackSources (config.appFolder.getChildFile ("sources.json"));
     edits.setOperation (SongJob::EditOp::rateUp, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, 1); });
     edits.setOperation (SongJob::EditOp::rateDown, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, -1); });
+    installClipEdits (edits, *this);
+    installAddedTracks (edits, *this);
 }
 
 SongJob::Hooks SongJobWork::hooks()
@@ -32,6 +37,7 @@ SongJob::Hooks SongJobWork::hooks()
     h.startUp = [this] (SongJob& job) { libraryUpkeep.startUp (job); };
     h.rescan = [this] (SongJob& job, const juce::Array<juce::File>& roots) { libraryUpkeep.rescan (job, roots); };
     h.listen = [this] (SongJob& job) { return libraryUpkeep.listenSlice (job); };
+    h.renameOpenSong = [this] (SongJob& job, const juce::String& name) { renameOpenSong (*this, job, name); };
     return h;
 }
 

@@ -279,7 +279,7 @@ TEST (SongFolderJob, OperationsOfLaterEditsChangeNothingYet)
     const int rendersBefore = renders;
 
     for (auto op : { EditOp::swap, EditOp::reverse, EditOp::region, EditOp::notes, EditOp::addInstrument, EditOp::deleteTrack,
-                     EditOp::writeRestAgain, EditOp::duplicate, EditOp::keyChange, EditOp::rateDown })
+                     EditOp::writeRestAgain, EditOp::keyChange, EditOp::rateDown })
         job.editTrack (1, op);
     ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
     std::this_thread::sleep_for (std::chrono::milliseconds (30));
