@@ -98,10 +98,10 @@ TEST (BarCopy, DestinationsTakeTheSilenceOfTheirSourceBars)
 
     // With the move flag, source bars that are not destinations fall silent; the overlap sounds.
     Part moved;
-    job::CopyRecord move { 0, 4, 2, 5, 2 };
+    job::CopyRecord move{ 0, 4, 2, 5, 2 };
     move.move = 1;
     job::applyBarCopy (moved, move);
-    EXPECT_EQ (moved.barFrom, (std::map<int, int> { { 5, 4 }, { 6, 5 } }));
+    EXPECT_EQ (moved.barFrom, (std::map<int, int>{ { 5, 4 }, { 6, 5 } }));
     EXPECT_EQ (moved.silent, spans ({ { 4 * bar, 5 * bar } }));
 }
 
@@ -118,9 +118,9 @@ TEST (ClipMove, MoveSilencesTheSourceAndCopyLeavesItAudible)
         EXPECT_DOUBLE_EQ (part.moved[0].start, 4096.4);
         EXPECT_DOUBLE_EQ (part.moved[0].end, 5120.4);
         EXPECT_DOUBLE_EQ (part.moved[0].from, 1024.0);
-        EXPECT_EQ (part.moved[0].silent, (std::vector<std::pair<double, double>> { { 1100.0, 1200.0 } }));
+        EXPECT_EQ (part.moved[0].silent, (std::vector<std::pair<double, double>>{ { 1100.0, 1200.0 } }));
         // The split points inside the new clip go; its edges, rounded, come in.
-        EXPECT_EQ (part.splits, (std::set<int> { 100, 4096, 5120, 5500, 9000 }));
+        EXPECT_EQ (part.splits, (std::set<int>{ 100, 4096, 5120, 5500, 9000 }));
         if (modifier < 0.5)
             EXPECT_EQ (part.silent, spans ({ { 1024, 2048 } })) << "a move silences its source";
         else

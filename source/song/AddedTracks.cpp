@@ -39,7 +39,7 @@ namespace
     /** Copies a file through a temporary sibling, so the target is whole or absent. */
     bool copyWhole (const juce::File& from, const juce::File& to)
     {
-        if (! from.existsAsFile() || ! to.getParentDirectory().createDirectory())
+        if (!from.existsAsFile() || !to.getParentDirectory().createDirectory())
             return false;
         juce::TemporaryFile temp (to);
         return from.copyFileTo (temp.getFile()) && temp.overwriteTargetFileWithTemporary();
@@ -48,8 +48,8 @@ namespace
     /** The sound of a new MIDI track, as the request chooses it. */
     void chooseSound (SongJobWork& work, SongJob& job, const job::MidiTrackRequest& request, Part& part)
     {
-        const bool fromGrains = request.sound == -2 && juce::File::isAbsolutePath (request.samplePath)
-                                && juce::File (request.samplePath).existsAsFile();
+        const bool fromGrains =
+            request.sound == -2 && juce::File::isAbsolutePath (request.samplePath) && juce::File (request.samplePath).existsAsFile();
         if (fromGrains)
         {
             if (request.grainSettingsPath.isNotEmpty())
@@ -66,7 +66,7 @@ namespace
             work.refreshUsable (job);
             juce::Random random; // seeded from the clock: equal fits come out in any order
             const auto shots = job::oneShotsFor (*work.usable (job), request.text, 1, random);
-            if (! shots.isEmpty())
+            if (!shots.isEmpty())
             {
                 part.resound = true;
                 part.samplePath = shots[0];
@@ -75,8 +75,8 @@ namespace
             else
             {
                 part.sound = 0;
-                part.source = "brakkensol: " + juce::String (sv::profileFor (0).name) + " (nothing in your library fit \""
-                              + request.text + "\")";
+                part.source =
+                    "brakkensol: " + juce::String (sv::profileFor (0).name) + " (nothing in your library fit \"" + request.text + "\")";
             }
             return;
         }
@@ -96,15 +96,15 @@ void duplicateTrack (SongJobWork& work, SongJob& job, int track)
         {
             copy = job.openSongCopy();
             // Two duplicates queued at 15 tracks: the second finds the song full.
-            ok = track >= 0 && track < (int) copy.parts.size() && track < (int) status.trackInfos.size()
-                 && (int) copy.parts.size() < maxTracks;
+            ok = track >= 0 && track < (int) copy.parts.size() && track < (int) status.trackInfos.size() &&
+                 (int) copy.parts.size() < maxTracks;
             if (ok)
                 source = juce::File::isAbsolutePath (status.trackInfos[(size_t) track].file)
                              ? juce::File (status.trackInfos[(size_t) track].file)
                              : juce::File();
         });
     const auto folder = job.songFolder();
-    if (! ok || folder == juce::File())
+    if (!ok || folder == juce::File())
         return;
 
     auto part = copy.parts[(size_t) track];
@@ -114,7 +114,7 @@ void duplicateTrack (SongJobWork& work, SongJob& job, int track)
     const int number = work.nextEditNumber (job);
     const auto stem = folder.getChildFile (job::stemsFolderName)
                           .getChildFile (job::stemFileName ((int) copy.parts.size(), nameOf (part), "copy", number));
-    if (source == juce::File() || ! copyWhole (source, stem))
+    if (source == juce::File() || !copyWhole (source, stem))
         return;
 
     publishAdded (work, job, std::move (copy), std::move (part), stem);
@@ -141,13 +141,13 @@ void addMidiTrack (SongJobWork& work, SongJob& job, const job::MidiTrackRequest&
     const auto& renderPart = work.renderer();
     const auto render = work.session (job).render;
     juce::AudioBuffer<float> audio;
-    if (! renderPart || ! renderPart (copy, part, render, audio, [&job] { return job.shouldExit(); }) || audio.getNumSamples() == 0)
+    if (!renderPart || !renderPart (copy, part, render, audio, [&job] { return job.shouldExit(); }) || audio.getNumSamples() == 0)
         return;
 
     const int number = work.nextEditNumber (job);
     const auto stem = folder.getChildFile (job::stemsFolderName)
                           .getChildFile (job::stemFileName ((int) copy.parts.size(), nameOf (part), "midi", number));
-    if (! job::writeStem (stem, audio, render.sampleRate))
+    if (!job::writeStem (stem, audio, render.sampleRate))
         return;
 
     publishAdded (work, job, copy, std::move (part), stem);

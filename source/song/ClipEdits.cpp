@@ -19,9 +19,15 @@ namespace job
         constexpr int lastBar = INT_MAX / ticksPerBar - 1;
         constexpr double tickLimit = (double) lastBar * ticksPerBar;
 
-        bool usableTick (double t) { return std::isfinite (t) && std::abs (t) <= tickLimit; }
+        bool usableTick (double t)
+        {
+            return std::isfinite (t) && std::abs (t) <= tickLimit;
+        }
 
-        int nearestTick (double t) { return (int) std::round (t); } // halves away from zero
+        int nearestTick (double t)
+        {
+            return (int) std::round (t);
+        } // halves away from zero
 
         /** The record of the part's track that comes first in the queue, taken out of it. */
         template <typename Record> bool takeFirst (std::vector<Record>& queue, int track, Record& out)
@@ -36,7 +42,7 @@ namespace job
 
         /** Takes the first record of the track under the job lock and applies it to the copy's part. */
         template <typename Record>
-        EditDispatcher::InPlace fromQueue (std::vector<Record> EditArgs::* queue, void (*apply) (Part&, const Record&))
+        EditDispatcher::InPlace fromQueue (std::vector<Record> EditArgs::*queue, void (*apply) (Part&, const Record&))
         {
             return [queue, apply] (SongJob& job, Song& copy, int track)
             {
@@ -148,14 +154,14 @@ namespace job
     void applyClipMove (Part& part, const MoveRecord& r)
     {
         const double start = r.clipStart, end = r.clipEnd, destination = r.newStart;
-        if (! usableTick (start) || ! usableTick (end) || ! usableTick (destination) || ! std::isfinite (r.modifier) || end <= start)
+        if (!usableTick (start) || !usableTick (end) || !usableTick (destination) || !std::isfinite (r.modifier) || end <= start)
             return;
         const double shift = destination - start;
-        if (! usableTick (end + shift))
+        if (!usableTick (end + shift))
             return;
 
         // 1. Cut points: the range's edges and every clip edge inside it.
-        std::vector<double> cuts { start, end };
+        std::vector<double> cuts{ start, end };
         for (auto& clip : part.moved)
             for (double edge : { clip.start, clip.end })
                 if (edge > start && edge < end)

@@ -13,11 +13,11 @@
 #include <set>
 
 #if JUCE_LINUX || JUCE_BSD
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #elif JUCE_MAC
- #include <stdio.h>
+#include <stdio.h>
 #endif
 
 namespace sv::song
@@ -41,7 +41,7 @@ namespace job
 
             juce::String operator() (const juce::String& path) const
             {
-                if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+                if (path.isEmpty() || !juce::File::isAbsolutePath (path))
                     return path;
                 auto mapped = path;
                 const juce::File f (path);
@@ -54,10 +54,7 @@ namespace job
                 return mapped;
             }
 
-            juce::File operator() (const juce::File& f) const
-            {
-                return f == juce::File() ? f : juce::File ((*this) (f.getFullPathName()));
-            }
+            juce::File operator() (const juce::File& f) const { return f == juce::File() ? f : juce::File ((*this) (f.getFullPathName())); }
 
             void apply (Song& song) const
             {
@@ -145,7 +142,7 @@ namespace job
         {
             const auto songFile = take.getChildFile (file::songFileName);
             juce::var parsed;
-            if (readJsonFile (songFile, parsed).failed() || ! parsed.isObject())
+            if (readJsonFile (songFile, parsed).failed() || !parsed.isObject())
                 return;
             auto* list = parsed.getProperty ("takes", {}).getArray();
             if (list == nullptr)
@@ -165,7 +162,7 @@ namespace job
         {
             const auto file = appFolder.getChildFile (renamedSongsFileName);
             juce::var parsed;
-            if (! file.existsAsFile() || readJsonFile (file, parsed).failed() || ! parsed.isObject())
+            if (!file.existsAsFile() || readJsonFile (file, parsed).failed() || !parsed.isObject())
                 parsed = juce::var (new juce::DynamicObject());
             parsed.getDynamicObject()->setProperty (from.getFullPathName().toLowerCase(), to.getFullPathName());
             writeJsonFile (file, parsed);
@@ -182,7 +179,7 @@ namespace job
             for (auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
             {
                 const auto name = f.getFileName();
-                if (! name.startsWith (oldPrefix))
+                if (!name.startsWith (oldPrefix))
                     continue;
                 const auto target = folder.getChildFile (newPrefix + name.substring (oldPrefix.length()));
                 if (moveWithoutReplacing (f, target))
@@ -204,13 +201,13 @@ namespace job
         if (a.getFullPathName() == b.getFullPathName())
             return true;
         std::error_code error;
-        return std::filesystem::equivalent (pathOf (a), pathOf (b), error) && ! error;
+        return std::filesystem::equivalent (pathOf (a), pathOf (b), error) && !error;
     }
 
     bool moveWithoutReplacing (const juce::File& from, const juce::File& to)
     {
         const auto source = from.getFullPathName(), target = to.getFullPathName();
-        if (source.isEmpty() || target.isEmpty() || ! from.exists())
+        if (source.isEmpty() || target.isEmpty() || !from.exists())
             return false;
 #if JUCE_LINUX || JUCE_BSD
         if (::renameat2 (AT_FDCWD, source.toRawUTF8(), AT_FDCWD, target.toRawUTF8(), RENAME_NOREPLACE) == 0)
@@ -239,7 +236,7 @@ namespace job
             return false;
         std::error_code error;
         std::filesystem::rename (pathOf (from), pathOf (to), error);
-        return ! error;
+        return !error;
 #endif
     }
 
@@ -247,7 +244,7 @@ namespace job
     {
         juce::var renames;
         const auto file = appFolder.getChildFile (renamedSongsFileName);
-        if (! file.existsAsFile() || readJsonFile (file, renames).failed() || ! renames.isObject())
+        if (!file.existsAsFile() || readJsonFile (file, renames).failed() || !renames.isObject())
             return folder;
 
         auto reached = folder;
@@ -256,7 +253,7 @@ namespace job
             if (reached.getChildFile (file::songFileName).existsAsFile())
                 break;
             const auto next = renames.getProperty (reached.getFullPathName().toLowerCase(), {}).toString();
-            if (next.isEmpty() || ! juce::File::isAbsolutePath (next))
+            if (next.isEmpty() || !juce::File::isAbsolutePath (next))
                 break;
             reached = juce::File (next);
         }
@@ -280,7 +277,7 @@ void renameOpenSong (SongJobWork& work, SongJob& job, const juce::String& reques
             takes = status.takes;
         });
     const auto newName = job::renamedTitle (requested);
-    if (! open || newName.isEmpty() || newName == title || folder == juce::File() || ! folder.isDirectory())
+    if (!open || newName.isEmpty() || newName == title || folder == juce::File() || !folder.isDirectory())
         return;
 
     // 2. The new folder: a sibling named by the title, numbered when another folder holds the name.
@@ -289,20 +286,20 @@ void renameOpenSong (SongJobWork& work, SongJob& job, const juce::String& reques
     const auto legalOld = songFileName (title, "untitled");
     const auto legalNew = songFileName (newName, "untitled");
     auto target = parent.getChildFile (legalNew);
-    for (int n = 2; target.exists() && ! job::isSameFolder (target, folder); ++n)
+    for (int n = 2; target.exists() && !job::isSameFolder (target, folder); ++n)
         target = parent.getChildFile (legalNew + " " + juce::String (n));
     if (target.getParentDirectory() != parent)
         return;
-    const bool moves = ! job::isSameFolder (target, folder);
-    if (! moves)
+    const bool moves = !job::isSameFolder (target, folder);
+    if (!moves)
         target = folder;
 
     // Which take paths mean this song, asked while the folder is still where they point.
-    job::SongPaths songPaths { folder, {} };
+    job::SongPaths songPaths{ folder, {} };
     songPaths.refersToSong (folder.getFullPathName());
     const auto others = job::otherTakes (takes, songPaths);
 
-    job::PathMap map { folder, target, {} };
+    job::PathMap map{ folder, target, {} };
 
     // 3. The move, and at once a save in the new folder, so the song opens from there whatever
     //    happens next. Under the lock: nothing may save into the old folder meanwhile.
@@ -313,7 +310,7 @@ void renameOpenSong (SongJobWork& work, SongJob& job, const juce::String& reques
             [&] (SongJob::EditArgs&, SongJob::Status& status)
             {
                 moved = job::moveWithoutReplacing (folder, target);
-                if (! moved)
+                if (!moved)
                 {
                     status.message = job::couldNotRename;
                     return;
@@ -325,7 +322,7 @@ void renameOpenSong (SongJobWork& work, SongJob& job, const juce::String& reques
                 job::replaceTakes (status.takes, songPaths, target);
                 job.saveSession();
             });
-        if (! moved)
+        if (!moved)
             return;
     }
 

@@ -11,8 +11,8 @@ namespace sv::song::job
 {
 namespace
 {
-    const juce::StringArray fillerWords { "a", "an", "the", "create", "make", "some", "with", "and",
-                                          "of", "for", "me", "please", "layer", "sound", "that" };
+    const juce::StringArray fillerWords{ "a",  "an",  "the", "create", "make",  "some",  "with", "and",
+                                         "of", "for", "me",  "please", "layer", "sound", "that" };
 
     struct Mood
     {
@@ -58,8 +58,8 @@ namespace
     };
 
     // A name holding one of these is a phrase, not a single note.
-    const juce::StringArray phraseWords { "arp", "chord", "loop", "riff", "phrase", "melody",
-                                          "seq", "progression", "strum", "run", "fill", "bpm" };
+    const juce::StringArray phraseWords{ "arp", "chord",       "loop",  "riff", "phrase", "melody",
+                                         "seq", "progression", "strum", "run",  "fill",   "bpm" };
 
     constexpr int mostAnalysed = 40;
     constexpr double secondsRead = 2.0;
@@ -131,7 +131,7 @@ juce::StringArray oneShotsFor (const Library& usable, const juce::String& text, 
     std::vector<std::pair<double, juce::String>> candidates;
     for (auto& entry : usable.entries)
     {
-        if (entry.kind != SampleKind::melodicShot || ! juce::File::isAbsolutePath (entry.path))
+        if (entry.kind != SampleKind::melodicShot || !juce::File::isAbsolutePath (entry.path))
             continue;
         const auto name = juce::File (entry.path).getFileNameWithoutExtension().toLowerCase();
         if (holdsAny (name, phraseWords))
