@@ -309,18 +309,31 @@ void renameOpenSong (SongJobWork& work, SongJob& job, const juce::String& reques
         job.withLock (
             [&] (SongJob::EditArgs&, SongJob::Status& status)
             {
-                moved = job::moveWithoutReplacing (folder, target);
-                if (!moved)
+                if (!job::moveWithoutReplacing (folder, target))
                 {
                     status.message = job::couldNotRename;
                     return;
                 }
-                job.moveSongFolder (target, [&] (SongJob::Snapshot& s) { map.apply (s.trackInfos); });
+                const auto infos = status.trackInfos;
+                const auto rendered = status.rendered;
+                const auto ableton = status.ableton;
+                const auto takesBefore = status.takes;
+                job.moveSongFolder (target, {}); // the undo list follows with the title, below
                 map.apply (status.trackInfos);
                 map.apply (status.rendered);
                 status.ableton = map (status.ableton);
                 job::replaceTakes (status.takes, songPaths, target);
-                job.saveSession();
+                moved = work.saveSession (job);
+                if (moved)
+                    return;
+                // Not saved where it now lies: put it back as it was, so it still opens.
+                job::moveWithoutReplacing (target, folder);
+                job.moveSongFolder (folder, {});
+                status.trackInfos = infos;
+                status.rendered = rendered;
+                status.ableton = ableton;
+                status.takes = takesBefore;
+                status.message = job::couldNotRename;
             });
         if (!moved)
             return;

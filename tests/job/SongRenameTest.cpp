@@ -252,3 +252,24 @@ TEST (SongRename, MovesNeverReplaceAndSameFolderMeansTheSameOnDisk)
     otherCase.createDirectory();
     EXPECT_EQ (job::isSameFolder (otherCase, free), otherCase.getChildFile ("x.txt").existsAsFile());
 }
+
+TEST (SongRename, ASongThatCannotBeSavedWhereItMovedGoesBack)
+{
+    SongsFolder s;
+    const auto folder = s.job.songFolder();
+    const auto before = s.job.getStatus();
+    // "song.json" replaced by a folder can't be written over, so the moved song couldn't be opened.
+    folder.getChildFile ("song.json").deleteFile();
+    folder.getChildFile ("song.json").getChildFile ("inner").createDirectory();
+
+    const auto status = s.rename ("Sun");
+    EXPECT_EQ (status.message, "couldn't rename it: is one of its files open in another app?");
+    EXPECT_EQ (status.song.title, "Rain");
+    EXPECT_EQ (status.songVersion, before.songVersion);
+    EXPECT_EQ (s.job.songFolder(), folder);
+    EXPECT_TRUE (folder.getChildFile ("Rain - full mix.wav").existsAsFile());
+    EXPECT_FALSE (s.songs.getChildFile ("Sun").exists());
+    EXPECT_EQ (status.trackInfos, before.trackInfos);
+    EXPECT_EQ (status.rendered.mix, before.rendered.mix);
+    EXPECT_FALSE (s.app.folder.getChildFile (job::renamedSongsFileName).exists());
+}
