@@ -5,7 +5,10 @@
 #include "song/SongJobWork.h"
 
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <map>
+#include <optional>
 #include <thread>
 
 namespace svtool
@@ -80,6 +83,94 @@ namespace
         return statusJson (open.job);
     }
 
+    /** How many words each option takes; the words after the first arrive as positional ones. */
+    int optionWordCount (const juce::String& name)
+    {
+        static const std::map<juce::String, int> counts { { "region", 2 }, { "grains", 5 }, { "tune", 5 }, { "drum", 2 },
+                                                                { "silence", 2 }, { "copy-bars", 4 }, { "move", 3 } };
+        auto found = counts.find (name);
+        return found == counts.end() ? 1 : found->second;
+    }
+
+    /** All words of a many-word option: its value, then its share of the positional words after
+        DIR, handed out in the order the options were given. */
+    juce::StringArray optionWords (const Args& args, const juce::String& name)
+    {
+        const int count = optionWordCount (name);
+        size_t next = 1; // positional 0 is DIR
+        for (auto& [option, value] : args.options)
+        {
+            const int extra = std::max (0, optionWordCount (option) - 1);
+            if (option == name)
+            {
+                if (value.isEmpty() || next + (size_t) extra > args.positional.size())
+                    throw UsageError (("--" + name + " takes " + juce::String (count) + " values").toStdString());
+                juce::StringArray words (value);
+                for (int k = 0; k < extra; ++k)
+                    words.add (args.positional[next + (size_t) k]);
+                return words;
+            }
+            next += (size_t) extra;
+        }
+        return {};
+    }
+
+    bool isNumber (const juce::String& text)
+    {
+        const auto t = text.trim();
+        return t.isNotEmpty() && t.containsOnly ("0123456789.-+eE") && std::isfinite (t.getDoubleValue());
+    }
+
+    /** --notes FILE.json: [[start, length, pitch, velocity], ...] in beats. */
+    std::optional<std::vector<Note>> notesOption (const Args& args)
+    {
+        if (!args.has ("notes"))
+            return std::nullopt;
+        const auto file = fileArg (args.option ("notes"));
+        if (!file.existsAsFile())
+            throw Failure (("no such notes file: " + file.getFullPathName()).toStdString());
+        juce::var parsed;
+        if (juce::JSON::parse (file.loadFileAsString(), parsed).failed() || !parsed.isArray())
+            throw Failure ("the notes file isn't a JSON list of [start, length, pitch, velocity]");
+        std::vector<Note> notes;
+        for (auto& entry : *parsed.getArray())
+        {
+            auto* fields = entry.getArray();
+            if (fields == nullptr || fields->size() != 4)
+                throw Failure ("every note is [start, length, pitch, velocity]");
+            for (auto& f : *fields)
+                if (!(f.isInt() || f.isInt64() || f.isDouble()) || !std::isfinite ((double) f))
+                    throw Failure ("every note is [start, length, pitch, velocity] in numbers");
+            Note n;
+            n.start = (double) (*fields)[0];
+            n.length = (double) (*fields)[1];
+            n.pitch = juce::jlimit (0, 127, (int) (*fields)[2]);
+            n.velocity = juce::jlimit (0.0f, 1.0f, (float) (double) (*fields)[3]);
+            if (n.start < 0.0 || !(n.length > 0.0))
+                throw Failure ("a note starts before the song or has no length");
+            notes.push_back (n);
+        }
+        return notes;
+    }
+
+    /** --grains A SIZE CHAOS POS RATE */
+    std::optional<job::GrainSettings> grainsOption (const Args& args)
+    {
+        if (!args.has ("grains"))
+            return std::nullopt;
+        const auto words = optionWords (args, "grains");
+        for (auto& w : words)
+            if (!isNumber (w))
+                throw UsageError ("--grains takes five numbers: AMOUNT SIZE CHAOS POSITION RATE");
+        job::GrainSettings g;
+        g.grainAmount = (float) words[0].getDoubleValue();
+        g.grainSizeMs = (float) words[1].getDoubleValue();
+        g.grainChaos = (float) words[2].getDoubleValue();
+        g.grainPosition = (float) words[3].getDoubleValue();
+        g.grainRate = words[4].getIntValue();
+        return g;
+    }
+
     //==============================================================================================
     // Edit flags that call the job's setters; each returns the call, or nothing without its flag.
     using Setter = std::function<void (SongJob&)>;
@@ -93,14 +184,12 @@ namespace
         return t.getIntValue();
     }
 
-    /** The flag's value and the positional words after DIR: a flag's further numbers. */
-    std::vector<int> flagNumbers (const Args& args, const char* flag, size_t count)
+    /** The whole numbers a many-word flag takes. */
+    std::vector<int> flagNumbers (const Args& args, const char* flag)
     {
-        if (args.positional.size() < count)
-            throw UsageError ((juce::String ("--") + flag + " takes " + juce::String ((int) count) + " numbers").toStdString());
-        std::vector<int> numbers { wholeNumber (args.option (flag), flag) };
-        for (size_t i = 1; i < count; ++i)
-            numbers.push_back (wholeNumber (args.positional[i], flag));
+        std::vector<int> numbers;
+        for (auto& word : optionWords (args, flag))
+            numbers.push_back (wholeNumber (word, flag));
         return numbers;
     }
 
@@ -115,7 +204,7 @@ namespace
     {
         if (!args.has ("silence"))
             return {};
-        const auto n = flagNumbers (args, "silence", 2);
+        const auto n = flagNumbers (args, "silence");
         const int track = trackOption (args);
         const bool restore = args.has ("restore");
         return [=] (SongJob& job) { job.silenceTicks (track, { { n[0], n[1] } }, !restore); };
@@ -125,7 +214,7 @@ namespace
     {
         if (!args.has ("copy-bars"))
             return {};
-        const auto n = flagNumbers (args, "copy-bars", 4);
+        const auto n = flagNumbers (args, "copy-bars");
         const int track = trackOption (args);
         return [=] (SongJob& job) { job.copyBars (track, n[0], n[1], n[2], n[3]); };
     }
@@ -134,7 +223,7 @@ namespace
     {
         if (!args.has ("move"))
             return {};
-        const auto n = flagNumbers (args, "move", 3);
+        const auto n = flagNumbers (args, "move");
         const int track = trackOption (args);
         const bool copy = args.has ("copy");
         return [=] (SongJob& job) { job.moveClip (track, n[0], n[1], (double) n[2], copy); };
@@ -155,8 +244,8 @@ namespace
         const int sound = wholeNumber (args.option ("midi-track"), "midi-track");
         const auto text = args.option ("text");
         const auto sample = args.has ("sample") ? fileArg (args.option ("sample")).getFullPathName() : juce::String();
-        const auto grains = args.option ("grains");
-        return [=] (SongJob& job) { job.addMidiTrack (sound, text, sample, grains); };
+        const auto settings = args.option ("grain-settings");
+        return [=] (SongJob& job) { job.addMidiTrack (sound, text, sample, settings); };
     }
 
     Setter setterFlag (const Args& args)
@@ -182,11 +271,12 @@ namespace
         const bool region = args.has ("region");
         if (region)
         {
-            if (args.positional.size() < 2)
-                throw UsageError ("--region takes START COUNT");
-            regionStart = args.option ("region").getIntValue();
-            regionBars = args.positional[1].getIntValue();
+            const auto words = optionWords (args, "region");
+            regionStart = words[0].getIntValue();
+            regionBars = words[1].getIntValue();
         }
+        const auto notes = notesOption (args);
+        const auto grains = grainsOption (args);
 
         OpenJob open (args.at (0));
         if (setter)
@@ -197,6 +287,10 @@ namespace
                                {
                                    if (region)
                                        a.regions[track] = { regionStart, regionBars };
+                                   if (notes)
+                                       a.notes[track] = *notes;
+                                   if (grains)
+                                       a.grains[track] = *grains;
                                });
         if (!waitFor ([&] { return !open.job.getStatus().editsPending; }, editTimeoutMs))
             throw Failure ("the edit didn't finish");
@@ -222,8 +316,9 @@ namespace
     const Registration folder ({
         { "open", "DIR", "reopen the saved song in DIR through the song job and print its status", open },
         { "edit",
-          "DIR --track I --op CODE [--region START COUNT] | --track I --silence START END [--restore] | --track I --copy-bars S L D N"
-          " | --track I --move START END TO [--copy] | --track I --duplicate | --midi-track SOUND [--text WORDS] [--sample FILE] [--grains JSON]",
+          "DIR --track I --op CODE [--region START COUNT] [--notes FILE.json] [--grains A SIZE CHAOS POS RATE]"
+          " | --track I --silence START END [--restore] | --track I --copy-bars S L D N | --track I --move START END TO [--copy]"
+          " | --track I --duplicate | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings JSON]",
           "open DIR, run one edit on a track and print the status", edit },
         { "rename", "DIR \"NEW NAME\"", "open DIR, give the song a new title (its folder and files follow) and print the status", renameSong },
     });
