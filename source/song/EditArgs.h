@@ -47,6 +47,7 @@ struct CopyRecord
 {
     int track = 0;
     int sourceStart = 0, sourceBars = 0, targetStart = 0, targetBars = 0;
+    int move = 0; // not 0: source bars that aren't copied onto fall silent (copyBars stores 0)
 };
 
 /** The stores the setters and the pages fill before queueing an edit. */

@@ -3,6 +3,7 @@
 #include "SafeFile.h"
 #include "SongFile.h"
 #include "SongFolder.h"
+#include "SongRename.h"
 
 #include <cstdio>
 #include <new>
@@ -67,7 +68,8 @@ void SongJob::submitOpen (const juce::File& songFolder)
 {
     {
         const juce::ScopedLock sl (lock);
-        if (folder != juce::File() && songFolder.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
+        // The same folder on disk, not merely a path that differs in letter case.
+        if (job::isSameFolder (songFolder, folder))
             return;
         requestFile = songFolder;
         request = RequestKind::openSaved;
@@ -202,6 +204,7 @@ void SongJob::handleRequest()
                 break;
         }
     });
+    ++handledRequests;
 }
 
 bool SongJob::guarded (const std::function<void()>& work)
@@ -373,6 +376,15 @@ SongJob::EditArgs SongJob::editArgs() const
 {
     const juce::ScopedLock sl (lock);
     return args;
+}
+
+void SongJob::moveSongFolder (const juce::File& newFolder, const std::function<void (Snapshot&)>& fix)
+{
+    const juce::ScopedLock sl (lock);
+    folder = newFolder;
+    if (fix)
+        for (auto& snapshot : snapshots)
+            fix (snapshot);
 }
 
 juce::File SongJob::songFolder() const

@@ -155,6 +155,14 @@ public:
         stage. Called under the lock by publish and undo. */
     void saveSession();
 
+    /** Points the job at the open song's folder after it moved on disk, keeping the undo list;
+        fix adjusts each undo snapshot (the paths and title it holds). Any thread. */
+    void moveSongFolder (const juce::File& newFolder, const std::function<void (Snapshot&)>& fix);
+
+    /** How many requests the job thread has taken and handled; one replaced before it was taken
+        doesn't count. Any thread. */
+    int requestsHandled() const { return handledRequests.load(); }
+
     /** A copy of the open song, the argument stores, or the song folder. Any thread. */
     Song openSongCopy() const;
     EditArgs editArgs() const;
@@ -234,6 +242,7 @@ private:
     std::map<juce::String, int> trackRatings;
 
     std::atomic<double> lastStageTimeMs { -1.0 }; // SV_TIMING
+    std::atomic<int> handledRequests { 0 };
 
     std::atomic<int> chainChangeCount { 0 };
     juce::String lastDrumName; // guarded by lock

@@ -1,12 +1,15 @@
 #include "song/SongJobWork.h"
 
+#include "song/AddedTracks.h"
 #include "song/AppFolder.h"
+#include "song/ClipEdits.h"
 #include "song/DrumVocalEdits.h"
 #include "song/EditHelpers.h"
 #include "song/PartRenderer.h"
 #include "song/SafeFile.h"
 #include "song/SongFolder.h"
 #include "song/SongMidi.h"
+#include "song/SongRename.h"
 #include "song/TrackDescription.h"
 #include "song/MixRebuild.h"
 #include "song/TrackEdits.h"
@@ -28,6 +31,8 @@ SongJobWork::SongJobWork (Config c) : config (std::move (c))
     edits.setOperation (SongJob::EditOp::rateDown, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, -1); });
     installTrackEdits (edits, *this, { job::recut, job::kitLabel, job::findChopsIn, {}, {} });
     installDrumVocalEdits (edits, *this);
+    installClipEdits (edits, *this);
+    installAddedTracks (edits, *this);
 }
 
 SongJob::Hooks SongJobWork::hooks()
@@ -41,6 +46,7 @@ SongJob::Hooks SongJobWork::hooks()
     h.startUp = [this] (SongJob& job) { libraryUpkeep.startUp (job); };
     h.rescan = [this] (SongJob& job, const juce::Array<juce::File>& roots) { libraryUpkeep.rescan (job, roots); };
     h.listen = [this] (SongJob& job) { return libraryUpkeep.listenSlice (job); };
+    h.renameOpenSong = [this] (SongJob& job, const juce::String& name) { renameOpenSong (*this, job, name); };
     return h;
 }
 

@@ -416,7 +416,7 @@ TEST (SongJob, RequestsThatWouldDoNothingAreNotStored)
     job.submitRename ("nothing open");
     auto song = makeSong (1);
     job.openSong (song, infosOf (song), juce::File ("/Songs/Night Bus"));
-    job.submitOpen (juce::File ("/songs/night bus"));
+    job.submitOpen (juce::File ("/Songs/Night Bus"));
     job.submitRename ("Day Bus");
     ASSERT_TRUE (waitFor ([&] { return log.size() == 1; }));
     std::this_thread::sleep_for (std::chrono::milliseconds (20));

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <thread>
@@ -80,7 +81,8 @@ namespace
     /** How many words each option takes; the words after the first arrive as positional ones. */
     int optionWordCount (const juce::String& name)
     {
-        static const std::map<juce::String, int> counts { { "region", 2 }, { "grains", 5 }, { "tune", 5 }, { "drum", 2 } };
+        static const std::map<juce::String, int> counts { { "region", 2 }, { "grains", 5 }, { "tune", 5 }, { "drum", 2 },
+                                                                { "silence", 2 }, { "copy-bars", 4 }, { "move", 3 } };
         auto found = counts.find (name);
         return found == counts.end() ? 1 : found->second;
     }
@@ -234,13 +236,99 @@ namespace
         return g;
     }
 
+    //==============================================================================================
+    // Edit flags that call the job's setters; each returns the call, or nothing without its flag.
+    using Setter = std::function<void (SongJob&)>;
+
+    int wholeNumber (const juce::String& text, const char* flag)
+    {
+        const auto t = text.trim();
+        const auto digits = t.startsWithChar ('-') ? t.substring (1) : t;
+        if (digits.isEmpty() || !digits.containsOnly ("0123456789") || digits.length() > 9)
+            throw UsageError ((juce::String ("--") + flag + " takes whole numbers").toStdString());
+        return t.getIntValue();
+    }
+
+    /** The whole numbers a many-word flag takes. */
+    std::vector<int> flagNumbers (const Args& args, const char* flag)
+    {
+        std::vector<int> numbers;
+        for (auto& word : optionWords (args, flag))
+            numbers.push_back (wholeNumber (word, flag));
+        return numbers;
+    }
+
+    int trackOption (const Args& args)
+    {
+        if (!args.has ("track"))
+            throw UsageError ("give --track I");
+        return wholeNumber (args.option ("track"), "track");
+    }
+
+    Setter silenceFlag (const Args& args)
+    {
+        if (!args.has ("silence"))
+            return {};
+        const auto n = flagNumbers (args, "silence");
+        const int track = trackOption (args);
+        const bool restore = args.has ("restore");
+        return [=] (SongJob& job) { job.silenceTicks (track, { { n[0], n[1] } }, !restore); };
+    }
+
+    Setter copyBarsFlag (const Args& args)
+    {
+        if (!args.has ("copy-bars"))
+            return {};
+        const auto n = flagNumbers (args, "copy-bars");
+        const int track = trackOption (args);
+        return [=] (SongJob& job) { job.copyBars (track, n[0], n[1], n[2], n[3]); };
+    }
+
+    Setter moveFlag (const Args& args)
+    {
+        if (!args.has ("move"))
+            return {};
+        const auto n = flagNumbers (args, "move");
+        const int track = trackOption (args);
+        const bool copy = args.has ("copy");
+        return [=] (SongJob& job) { job.moveClip (track, n[0], n[1], (double) n[2], copy); };
+    }
+
+    Setter duplicateFlag (const Args& args)
+    {
+        if (!args.has ("duplicate"))
+            return {};
+        const int track = trackOption (args);
+        return [=] (SongJob& job) { job.duplicateTrack (track); };
+    }
+
+    Setter midiTrackFlag (const Args& args)
+    {
+        if (!args.has ("midi-track"))
+            return {};
+        const int sound = wholeNumber (args.option ("midi-track"), "midi-track");
+        const auto text = args.option ("text");
+        const auto sample = args.has ("sample") ? fileArg (args.option ("sample")).getFullPathName() : juce::String();
+        const auto settings = args.option ("grain-settings");
+        return [=] (SongJob& job) { job.addMidiTrack (sound, text, sample, settings); };
+    }
+
+    Setter setterFlag (const Args& args)
+    {
+        for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, midiTrackFlag })
+            if (auto setter = parse (args))
+                return setter;
+        return {};
+    }
+
     juce::var edit (const Args& args)
     {
-        if (!args.has ("track") || !args.has ("op"))
-            throw UsageError ("give --track I and --op CODE");
+        const auto setter = setterFlag (args);
+        if (!setter && (!args.has ("track") || !args.has ("op")))
+            throw UsageError ("give --track I and --op CODE, or an edit flag");
         const int track = args.option ("track").getIntValue();
         const int code = args.option ("op").getIntValue();
-        if (!args.option ("op").containsOnly ("0123456789") || code == (int) SongJob::EditOp::undo)
+        if (!setter && (!args.option ("op").containsOnly ("0123456789") || code == (int) SongJob::EditOp::undo))
             throw UsageError ("--op takes an edit code 0-20 or 22 and above");
 
         // --region START COUNT: the second number follows as a positional word.
@@ -263,33 +351,57 @@ namespace
             throw UsageError ("give --tune or --drum, not both");
 
         OpenJob open (args.at (0));
-        open.job.editWith (track, (SongJob::EditOp) code,
-                           [&] (SongJob::EditArgs& a)
-                           {
-                               if (region)
-                                   a.regions[track] = { regionStart, regionBars };
-                               if (notes)
-                                   a.notes[track] = *notes;
-                               if (grains)
-                                   a.grains[track] = *grains;
-                               if (tune)
-                                   a.tunes[track] = *tune;
-                               if (drum)
-                                   a.drumSwaps[track] = *drum;
-                               if (feel)
-                                   a.drumFeel = *feel;
-                               if (chops)
-                                   a.chops[track] = *chops;
-                           });
+        if (setter)
+            setter (open.job);
+        else
+            open.job.editWith (track, (SongJob::EditOp) code,
+                               [&] (SongJob::EditArgs& a)
+                               {
+                                   if (region)
+                                       a.regions[track] = { regionStart, regionBars };
+                                   if (notes)
+                                       a.notes[track] = *notes;
+                                   if (grains)
+                                       a.grains[track] = *grains;
+                                   if (tune)
+                                       a.tunes[track] = *tune;
+                                   if (drum)
+                                       a.drumSwaps[track] = *drum;
+                                   if (feel)
+                                       a.drumFeel = *feel;
+                                   if (chops)
+                                       a.chops[track] = *chops;
+                               });
         if (!waitFor ([&] { return !open.job.getStatus().editsPending; }, editTimeoutMs))
             throw Failure ("the edit didn't finish");
         return statusJson (open.job);
     }
 
+    juce::var renameSong (const Args& args)
+    {
+        const auto name = args.at (1);
+        OpenJob open (args.at (0));
+        const int handled = open.job.requestsHandled();
+        open.job.submitRename (name);
+        if (!waitFor ([&] { return open.job.requestsHandled() > handled; }, editTimeoutMs))
+            throw Failure ("the rename didn't finish");
+        auto result = statusJson (open.job);
+        const auto status = open.job.getStatus();
+        result.getDynamicObject()->setProperty ("title", status.song.title);
+        result.getDynamicObject()->setProperty ("oldFolder", status.oldFolderPath);
+        result.getDynamicObject()->setProperty ("newFolder", status.newFolderPath);
+        return result;
+    }
+
     const Registration folder ({
         { "open", "DIR", "reopen the saved song in DIR through the song job and print its status", open },
-        { "edit", "DIR --track I --op CODE [--region START COUNT] [--notes FILE.json] [--grains A SIZE CHAOS POS RATE] [--tune SOURCE ROOT SCALE SPEED HUMANIZE] [--drum NOTE DIR] [--feel F] [--chops FILE.json]",
+        { "edit",
+          "DIR --track I --op CODE [--region START COUNT] [--notes FILE.json] [--grains A SIZE CHAOS POS RATE]"
+          " [--tune SOURCE ROOT SCALE SPEED HUMANIZE] [--drum NOTE DIR] [--feel F] [--chops FILE.json]"
+          " | --track I --silence START END [--restore] | --track I --copy-bars S L D N | --track I --move START END TO [--copy]"
+          " | --track I --duplicate | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings JSON]",
           "open DIR, run one edit on a track and print the status", edit },
+        { "rename", "DIR \"NEW NAME\"", "open DIR, give the song a new title (its folder and files follow) and print the status", renameSong },
     });
 } // namespace
 } // namespace svtool
