@@ -5,6 +5,7 @@
 #include "song/SafeFile.h"
 #include "song/SongFolder.h"
 #include "song/SongMidi.h"
+#include "song/SongRequests.h"
 #include "song/TrackDescription.h"
 
 namespace sv::song
@@ -32,6 +33,16 @@ SongJob::Hooks SongJobWork::hooks()
     h.startUp = [this] (SongJob& job) { libraryUpkeep.startUp (job); };
     h.rescan = [this] (SongJob& job, const juce::Array<juce::File>& roots) { libraryUpkeep.rescan (job, roots); };
     h.listen = [this] (SongJob& job) { return libraryUpkeep.listenSlice (job); };
+    h.analyseReference = [this] (SongJob& job, const juce::File& file)
+    {
+        const SongWriter::FinishedRequest finished { songWriter };
+        requests::analyseReference (job, file);
+    };
+    h.write = [this] (SongJob& job, const SongJob::WriteRequest& request)
+    {
+        const SongWriter::FinishedRequest finished { songWriter };
+        requests::writeTakes (songWriter, *this, job, request);
+    };
     return h;
 }
 
