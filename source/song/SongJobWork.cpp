@@ -20,6 +20,7 @@ SongJobWork::SongJobWork (Config c) : config (std::move (c))
     if (! config.writeMidi)
         config.writeMidi = [] (const Song& song, const juce::File& file) { sv::song::writeMidi (song, file); };
     sources = job::PackSources (config.appFolder.getChildFile ("sources.json"));
+    kits = job::KitCuts (config.appFolder.getChildFile (job::KitCuts::folderName));
     edits.setOperation (SongJob::EditOp::rateUp, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, 1); });
     edits.setOperation (SongJob::EditOp::rateDown, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, -1); });
 }

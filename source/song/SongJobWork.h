@@ -9,6 +9,7 @@
 //     SongJob job (work.hooks());
 
 #include "song/EditDispatcher.h"
+#include "song/KitCuts.h"
 #include "song/Library.h"
 #include "song/LibraryUpkeep.h"
 #include "song/LoopJudge.h"
@@ -103,6 +104,9 @@ public:
     job::Taste& taste() { return tasteRecord; }
     job::LibraryUpkeep& upkeep() { return libraryUpkeep; }
 
+    /** Drum loops cut into kits, cached for the job's life; cuts in the app folder's "kit cuts". Job thread. */
+    job::KitCuts& kitCuts() { return kits; }
+
     /** A judge of loops against the job's library, features and taste. Job thread. */
     job::LoopJudge judge() { return job::LoopJudge (features, library, tasteRecord); }
 
@@ -134,6 +138,7 @@ private:
     job::SampleFeatures features;
     job::Taste tasteRecord;
     job::LibraryUpkeep libraryUpkeep{ *this };
+    job::KitCuts kits; // job thread only
     bool opening = false; // a reopened song is not written back while it is installed
 
     SongWriter songWriter{ *this };
