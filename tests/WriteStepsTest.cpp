@@ -1,3 +1,4 @@
+#include "song/LoopLayers.h"
 #include "song/WriteSteps.h"
 
 #include <gtest/gtest.h>
@@ -137,10 +138,14 @@ TEST (WriteSteps, ReferenceShapesDrumsBassAndLevels)
     profile.hasLevels = true;
     profile.hasVocals = false;
     profile.levels = { -20.0f, -30.0f, -10.0f, -14.0f }; // drums, bass, vocal, music
-    // The verse has no drums and no bass; intro and chorus have everything.
-    auto presence = [] (const Profile&, const std::string& name) -> std::uint32_t
-    { return write::baseName (name) == "verse" ? 0x01000000u : write::allPresent; };
-    write::shapeToReference (song, profile, presence);
+    // The reference's verse has music only; its intro and chorus have everything.
+    RefSection intro, verse, chorus;
+    intro.name = "intro";
+    verse.name = "verse";
+    verse.present = { false, false, false, true };
+    chorus.name = "chorus";
+    profile.sections = { intro, verse, chorus };
+    write::shapeToReference (song, profile);
 
     auto starts = [] (const Part& p, double from, double to)
     {
@@ -161,7 +166,8 @@ TEST (WriteSteps, ReferenceShapesDrumsBassAndLevels)
     plain.parts = { drums };
     Profile noStems;
     noStems.valid = true;
-    write::shapeToReference (plain, noStems, presence);
+    noStems.sections = { verse };
+    write::shapeToReference (plain, noStems);
     EXPECT_EQ (plain.parts[0].notes.size(), drums.notes.size());
 }
 
@@ -199,10 +205,6 @@ TEST (WriteSteps, TextsOfGeneratedTracks)
 
 TEST (WriteSteps, LoopPlacesCrashAndFolders)
 {
-    EXPECT_EQ (write::tempoFactor (70, 140), 2.0);
-    EXPECT_EQ (write::tempoFactor (180, 90), 0.5);
-    EXPECT_EQ (write::tempoFactor (92, 90), 1.0);
-
     auto song = songWithSections ({ { "verse", 0, 8, 0.5f }, { "chorus 1", 8, 10, 0.9f }, { "bridge", 18, 3, 0.4f }, { "chorus 2", 21, 4, 0.9f } });
     EXPECT_EQ (write::chorusAndBridgeStarts (song, 4), (std::vector<int> { 8, 12, 21 }));
     EXPECT_EQ (write::chorusAndBridgeStarts (song, 2), (std::vector<int> { 8, 10, 12, 14, 16, 18, 21, 23 }));

@@ -2,6 +2,7 @@
 
 #include "song/Generate.h"
 #include "song/LoopJudge.h"
+#include "song/LoopLayers.h"
 #include "song/PackSources.h"
 #include "song/SafeFile.h"
 #include "song/SessionFile.h"
@@ -9,6 +10,7 @@
 #include "song/SongRender.h"
 #include "song/SongTarget.h"
 #include "song/TrackDescription.h"
+#include "song/Transitions.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -61,6 +63,12 @@ struct SongWriter::Draft
 
 SongWriter::SongWriter (SongJobWork& w) : work (w)
 {
+    setup.render = [] (const Song& song, const RenderSettings& settings, const juce::File& folder, Rendered& out,
+                       std::function<void (float)> progress, std::function<bool()> cancel)
+    { return sv::song::render (song, settings, folder, out, std::move (progress), std::move (cancel)); };
+    setup.cutKitLoops = [this] (Song& song) { return work.kitCuts().cutKitLoops (song); };
+    setup.makeTransitions = [] (const Library& usable, const Song& song, juce::uint32 seed, const juce::StringArray& packs,
+                                const juce::StringArray& words) { return job::makeTransitions (usable, song, seed, packs, words); };
 }
 
 void SongWriter::write (SongJob& job, const SongJob::WriteRequest& request, const TakeSettings& take)
@@ -111,7 +119,7 @@ void SongWriter::write (SongJob& job, const SongJob::WriteRequest& request, cons
     song.groove = draft.profile.valid && draft.profile.groove.valid ? draft.profile.groove : write::styleGroove (song.style);
     song.drumSamples = draft.picks.drumSamples;
     draft.hasKit = ! song.drumSamples.empty();
-    write::shapeToReference (song, draft.profile, setup.refPresence);
+    write::shapeToReference (song, draft.profile);
     song.refTone = draft.profile.valid ? draft.profile.tone : Tone {};
     write::describeGenerated (song, draft.hasKit, draft.picks.drumPack, draft.picks.drumPacks);
     timings.compose += secondsSince (mark);
@@ -120,7 +128,7 @@ void SongWriter::write (SongJob& job, const SongJob::WriteRequest& request, cons
     if (setup.cutKitLoops && setup.cutKitLoops (song))
         for (auto& part : song.parts)
             if (part.kind == 5 && part.kit.empty())
-                part.remix = "drum loops cut into their hits: each row plays its own sound, in the loop's own pattern";
+                part.remix = job::KitCuts::remixText;
     timings.cut = secondsSince (mark);
 
     mark = juce::Time::getMillisecondCounterHiRes();
@@ -174,10 +182,7 @@ void SongWriter::pick (SongJob& job, Draft& draft)
     const auto& avoid = draft.take.avoid;
     if (! avoid.isEmpty())
     {
-        // What the previous take used goes last, in its order.
-        for (auto& choice : picks.choices)
-            std::stable_partition (choice.options.begin(), choice.options.end(),
-                                   [&] (const LoopOption& o) { return o.entry == nullptr || ! avoid.contains (o.entry->path); });
+        job::putAvoidedLast (picks.choices, avoid); // what the previous take used goes last
 
         for (auto& pack : picks.drumPacks)
         {
@@ -224,38 +229,34 @@ void SongWriter::addSampleLayers (Draft& draft)
     auto slots = write::sortIntoSlots (draft.picks.choices, draft.pickSeed, draft.options.instruments);
     draft.missingNote = slots.missingNote;
 
-    std::map<const LoopChoice*, bool> playsAlone;
-    if (! slots.music.empty() && setup.agreeChords)
+    job::LoopLayers layers (song, { &draft.profile, draft.hasKit, {}, &work.jobLibrary(), &work.sampleFeatures() });
+    if (! slots.music.empty())
     {
+        // The bass, pad and vocal loops are ranked against the main loop too, then keep their slots.
         std::vector<LoopChoice*> others (slots.music.begin() + 1, slots.music.end());
         for (auto* extra : { slots.bass, slots.pad, slots.vocal })
             if (extra != nullptr)
                 others.push_back (extra);
-        setup.agreeChords (song, *slots.music.front(), others, draft.take.avoid, playsAlone);
+        auto& judge = *draft.judge;
+        layers.agreeWithMain (*slots.music.front(), others, draft.take.avoid,
+                              [&judge] (const juce::String& path) { return judge.chordsOf (path); });
     }
 
-    if (! setup.addLoopLayer)
-        return;
-
-    auto add = [&] (const LoopChoice* choice, const juce::String& label, Role role)
+    auto add = [&] (const LoopChoice* choice, const juce::String& label, job::Role role)
     {
-        if (choice == nullptr)
-            return;
-        const auto alone = playsAlone.find (choice);
-        const LayerContext context { draft.profile, draft.hasKit, alone != playsAlone.end() && alone->second };
-        setup.addLoopLayer (song, *choice, label, role, context);
+        if (choice != nullptr)
+            layers.addLoopLayer (*choice, label, role);
     };
-
-    add (slots.drums, "drum loop", drumsRole);
-    add (slots.percussion, "percussion", percussionRole);
-    add (slots.bass, "bass loop", bassRole);
+    add (slots.drums, "drum loop", job::Role::drums);
+    add (slots.percussion, "percussion", job::Role::percussion);
+    add (slots.bass, "bass loop", job::Role::bass);
     const size_t musicLayers = std::min (slots.music.size(), (size_t) (slots.askedFound >= 4 ? 4 : 3));
     for (size_t i = 0; i < musicLayers; ++i)
-        add (slots.music[i], loopKindName (slots.music[i]->kind), (Role) i);
-    add (slots.pad, "pad", padRole);
-    add (slots.vocal, "vocal", vocalRole);
+        add (slots.music[i], loopKindName (slots.music[i]->kind), (job::Role) i);
+    add (slots.pad, "pad", job::Role::pad);
+    add (slots.vocal, "vocal", job::Role::vocal);
     if (draft.usable == nullptr || draft.usable->fxOfKind (SampleKind::riser).empty())
-        add (slots.fx, "fx", fxRole);
+        add (slots.fx, "fx", job::Role::fx);
 }
 
 void SongWriter::addLoopTrack (Draft& draft)
@@ -279,7 +280,7 @@ void SongWriter::addLoopTrack (Draft& draft)
     part.autoTune = part.candidateTunes[0];
 
     const auto loopBpm = choice.options.front().entry->bpm;
-    const auto factor = write::tempoFactor (loopBpm, song.bpm);
+    const auto factor = job::tempoFactor (loopBpm, song.bpm);
     const auto n = loopBpm > 0.0 ? job::LoopJudge::loopBars (part.samplePath, loopBpm * factor) : 0;
     if (n < 1)
     {
@@ -299,7 +300,7 @@ void SongWriter::addLoopTrack (Draft& draft)
 
 void SongWriter::addTransitions (Draft& draft)
 {
-    if (! setup.makeTransitions)
+    if (! setup.makeTransitions || draft.usable == nullptr)
         return;
     auto& song = draft.song;
     const auto& library = work.jobLibrary();
@@ -321,7 +322,7 @@ void SongWriter::addTransitions (Draft& draft)
             if (auto* entry = entryFor (part.samplePath))
                 packs.addIfNotAlreadyThere (entry->pack);
 
-    auto transitions = setup.makeTransitions (song, draft.pickSeed, packs, draft.target.genreWords);
+    auto transitions = setup.makeTransitions (*draft.usable, song, draft.pickSeed, packs, draft.target.genreWords);
     const bool crash = std::any_of (transitions.fxHits.begin(), transitions.fxHits.end(),
                                     [&] (const FxHit& hit)
                                     {
@@ -346,9 +347,7 @@ bool SongWriter::renderSong (SongJob& job, Draft& draft)
     auto cancel = [&job] { return job.shouldExit(); };
     const auto& settings = draft.request.render;
 
-    const bool ok = setup.render ? setup.render (draft.song, settings, draft.folder, draft.rendered, progress, cancel)
-                                 : render (draft.song, settings, draft.folder, draft.rendered, progress, cancel);
-    if (! ok)
+    if (! setup.render || ! setup.render (draft.song, settings, draft.folder, draft.rendered, progress, cancel))
         return false;
 
     timingMark ("recorded");

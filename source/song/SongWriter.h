@@ -5,8 +5,8 @@
 // and the publish and save that make it the open song. The outcome is the job status: stage 4
 // with the ready sentence, or stage 5 with the reason.
 //
-// The render, the DAW helper and the song-building steps that live elsewhere are plugged in
-// through Config; an empty step is skipped (the render defaults to the song renderer).
+// The render, the DAW helper, the kit cuts and the transitions are called through Config, so a
+// test can stand in for them; an empty step is skipped.
 
 #include "song/LoopPicking.h"
 #include "song/SongJob.h"
@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <functional>
-#include <map>
 #include <vector>
 
 namespace sv::song
@@ -39,31 +38,17 @@ public:
     using SongHelper = std::function<juce::File (const Song&, const Rendered&)>;
     /** Turns drum loops among the song's drum samples into kits; true when any was cut. */
     using CutKitLoops = std::function<bool (Song&)>;
-    /** The transitions track of a song (seed, the song's packs, the genre words). */
-    using MakeTransitions =
-        std::function<Part (const Song&, unsigned seed, const juce::StringArray& packs, const juce::StringArray& genreWords)>;
-    /** Re-ranks each of others by how its chords agree with main's first option, and marks in
-        playsAlone the choices whose chords don't match. */
-    using AgreeChords = std::function<void (const Song&, const LoopChoice& main, const std::vector<LoopChoice*>& others,
-                                            const juce::StringArray& avoid, std::map<const LoopChoice*, bool>& playsAlone)>;
-    struct LayerContext
-    {
-        const Profile& profile;
-        bool hasKit;
-        bool playsAlone;
-    };
-    /** Adds one loop layer (a track placed section by section by its role) to the song. */
-    using AddLoopLayer = std::function<void (Song&, const LoopChoice&, const juce::String& label, int role, const LayerContext&)>;
+    /** The transitions track of a song, from the usable library (seed, the song's packs, the genre words). */
+    using MakeTransitions = std::function<Part (const Library& usable, const Song&, juce::uint32 seed, const juce::StringArray& packs,
+                                                const juce::StringArray& genreWords)>;
 
+    /** The steps a write calls out to; the constructor fills each with the program's own. */
     struct Config
     {
-        Render render; // empty: the song renderer
-        SongHelper songHelper;
-        CutKitLoops cutKitLoops;
-        MakeTransitions makeTransitions;
-        AgreeChords agreeChords;
-        AddLoopLayer addLoopLayer;
-        write::PresenceFn refPresence; // empty: every instrument present
+        Render render;                   // the song renderer
+        SongHelper songHelper;           // none until the processor installs one
+        CutKitLoops cutKitLoops;         // the job's kit cuts
+        MakeTransitions makeTransitions; // the transitions track
     };
 
     /** Seconds each stage of the last write took. */
@@ -74,7 +59,7 @@ public:
 
     explicit SongWriter (SongJobWork& work);
 
-    /** Change only before the job thread starts. */
+    /** Change only before the job thread starts (tests replace the render, for one). */
     Config& config() { return setup; }
 
     /** Writes one song and publishes it. Job thread. */
@@ -91,21 +76,6 @@ public:
     {
         SongWriter& writer;
         ~FinishedRequest() { ++writer.finished; }
-    };
-
-    /** Roles of loop layers, as the layers' rules number them. */
-    enum Role : int
-    {
-        mainRole = 0,
-        secondRole = 1,
-        thirdRole = 2,
-        fourthRole = 3,
-        bassRole = 4,
-        drumsRole = 5,
-        percussionRole = 6,
-        padRole = 7,
-        vocalRole = 8,
-        fxRole = 9,
     };
 
 private:

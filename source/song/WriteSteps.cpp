@@ -2,6 +2,7 @@
 
 #include "audio/EngineTypes.h"
 #include "song/LibraryEntry.h"
+#include "song/LoopLayers.h"
 #include "song/PackSources.h"
 #include "song/SafeFile.h"
 #include "song/SongTarget.h"
@@ -15,8 +16,6 @@ namespace sv::song::write
 namespace
 {
     float clampDb (float db) { return std::clamp (db, -5.0f, 5.0f); }
-
-    bool presentIn (std::uint32_t presence, int byte) { return ((presence >> (8 * byte)) & 0xffu) != 0; }
 
     void dropNotesIn (Part& part, double from, double to)
     {
@@ -61,13 +60,7 @@ Groove styleGroove (int style)
     return g;
 }
 
-std::string baseName (const std::string& sectionName)
-{
-    const auto blank = sectionName.find (' ');
-    return blank == std::string::npos ? sectionName : sectionName.substr (0, blank);
-}
-
-void shapeToReference (Song& song, const Profile& profile, const PresenceFn& presence)
+void shapeToReference (Song& song, const Profile& profile)
 {
     if (! profile.valid || ! profile.hasLevels)
         return;
@@ -80,16 +73,16 @@ void shapeToReference (Song& song, const Profile& profile, const PresenceFn& pre
     for (size_t i = 0; i < song.sections.size(); ++i)
     {
         const auto& s = song.sections[i];
-        const auto present = presence ? presence (profile, s.name) : allPresent;
+        const auto present = job::refPresence (profile, s.name);
         const double start = 4.0 * s.startBar;
         const double end = 4.0 * (s.startBar + s.bars);
-        const bool chorusNext = i + 1 < song.sections.size() && baseName (song.sections[i + 1].name) == "chorus";
+        const bool chorusNext = i + 1 < song.sections.size() && job::baseName (song.sections[i + 1].name) == "chorus";
         const double drumsEnd = chorusNext ? end - 4.0 : end;
         for (auto& part : song.parts)
         {
-            if (part.kind == 5 && ! presentIn (present, 0))
+            if (part.kind == 5 && ! job::presenceOf (present, 0))
                 dropNotesIn (part, start, drumsEnd);
-            if (part.kind == 4 && ! presentIn (present, 1))
+            if (part.kind == 4 && ! job::presenceOf (present, 1))
                 dropNotesIn (part, start, end);
         }
     }
@@ -196,20 +189,6 @@ LoopSlots sortIntoSlots (std::vector<LoopChoice>& choices, juce::uint32 pickSeed
     return slots;
 }
 
-double tempoFactor (double loopBpm, double songBpm)
-{
-    double factor = 1.0;
-    auto distance = std::abs (loopBpm - songBpm);
-    if (std::abs (loopBpm / 2.0 - songBpm) < distance)
-    {
-        factor = 0.5;
-        distance = std::abs (loopBpm / 2.0 - songBpm);
-    }
-    if (std::abs (loopBpm * 2.0 - songBpm) < distance)
-        factor = 2.0;
-    return factor;
-}
-
 std::vector<int> chorusAndBridgeStarts (const Song& song, int n)
 {
     std::vector<int> starts;
@@ -230,7 +209,7 @@ void clearOpenHatsUnderCrash (Song& song)
 {
     for (auto& s : song.sections)
     {
-        if (baseName (s.name) != "chorus")
+        if (job::baseName (s.name) != "chorus")
             continue;
         const double downbeat = 4.0 * s.startBar;
         for (auto& part : song.parts)

@@ -10,9 +10,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <cstdint>
-#include <functional>
-#include <string>
 #include <vector>
 
 namespace sv::song::write
@@ -20,19 +17,10 @@ namespace sv::song::write
 /** The groove a style plays with when no reference gives one. */
 Groove styleGroove (int style);
 
-/** "chorus 2" -> "chorus"; the whole name when it has no blank. */
-std::string baseName (const std::string& sectionName);
-
-/** Four presence bytes of a section (byte 0 drums, 1 bass, 2 vocal, 3 music; 1 = present). */
-using PresenceFn = std::function<std::uint32_t (const Profile&, const std::string& sectionName)>;
-
-/** Every instrument present. */
-constexpr std::uint32_t allPresent = 0x01010101u;
-
 /** Fits the song to a reference split into stems: drums and bass fall silent where the reference
     has none (drums keep the bar before a chorus), and the music, vocal and bass tracks move by the
     reference's level differences. Nothing without such a reference. */
-void shapeToReference (Song& song, const Profile& profile, const PresenceFn& presence);
+void shapeToReference (Song& song, const Profile& profile);
 
 /** The source and remix texts of the generated tracks. kitPacks become the drum tracks' candidates. */
 void describeGenerated (Song& song, bool hasKit, const juce::String& kitPack, const juce::StringArray& kitPacks);
@@ -55,9 +43,6 @@ struct LoopSlots
 /** Sorts choices into slots, shuffles all but the first music loop by pickSeed and brings the
     asked instrument kinds forward, in the order asked. */
 LoopSlots sortIntoSlots (std::vector<LoopChoice>& choices, juce::uint32 pickSeed, const std::vector<int>& instruments);
-
-/** How a loop at tempo loopBpm meets the song tempo: 1, 0.5 or 2. */
-double tempoFactor (double loopBpm, double songBpm);
 
 /** The bars a loop of n bars starts on in the song's choruses and bridges, each whole loop inside
     its section. */

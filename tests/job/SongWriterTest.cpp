@@ -454,3 +454,62 @@ TEST (SongWriter, ReferenceRequests)
     EXPECT_EQ (written.song.refTone, first.reference.tone);
     EXPECT_TRUE (w.work.session (w.job).reference.valid);
 }
+
+TEST (SongWriter, FromARealLibrary)
+{
+    const juce::File root (juce::SystemStats::getEnvironmentVariable ("SV_TEST_LIBRARY", {}));
+    if (root == juce::File() || ! root.isDirectory())
+        GTEST_SKIP() << "SV_TEST_LIBRARY is not set";
+
+    Writer w;
+    w.job.rescanLibrary ({ root });
+    ASSERT_TRUE (waitFor ([&] { auto s = w.job.getStatus(); return ! s.scanning && s.toHearCount == 0; }, 600000));
+    auto submit = [&] (const SongJob::WriteRequest& r)
+    {
+        const int before = w.work.writer().requestsFinished();
+        w.job.submitWrite (r);
+        EXPECT_TRUE (waitFor ([&] { return w.work.writer().requestsFinished() > before; }, 600000));
+        return w.full();
+    };
+
+    // With the library: a one-shot kit from it, a library loop track where one fits, transitions.
+    const auto s = submit (Writer::request (3));
+    ASSERT_EQ (s.stage, job::done) << s.message;
+    ASSERT_FALSE (s.song.drumSamples.empty());
+    EXPECT_TRUE (s.used.startsWith ("drums: ")) << s.used;
+    for (auto& part : s.song.parts)
+    {
+        if (part.kind == 5)
+            EXPECT_TRUE (part.remix.startsWith ("one-shots re-sequenced into a new ") || part.remix == job::KitCuts::remixText) << part.remix;
+        if (part.kind == 6)
+        {
+            EXPECT_EQ (part.name, "loop");
+            EXPECT_FALSE (part.loopStartBars.empty());
+            EXPECT_TRUE (s.used.contains ("loop: " + juce::File (part.samplePath).getFileNameWithoutExtension()));
+        }
+        if (part.kind == 7)
+            EXPECT_FALSE (part.fxHits.empty());
+    }
+
+    // Samples only: the generated tracks give way to loop layers.
+    auto r = Writer::request (4);
+    r.samplesOnly = true;
+    const auto only = submit (r);
+    ASSERT_EQ (only.stage, job::done) << only.message;
+    const juce::StringArray labels { "drum loop", "percussion", "bass loop", "pad", "vocal", "fx" };
+    int layers = 0;
+    for (auto& part : only.song.parts)
+    {
+        EXPECT_TRUE (part.kind == 5 || part.kind == 6 || part.kind == 7) << part.name;
+        if (part.kind != 6)
+            continue;
+        ++layers;
+        const juce::String name (part.name);
+        bool known = labels.contains (name);
+        for (int k = 0; k < numLoopKinds; ++k)
+            known = known || name == loopKindName ((LoopKind) k);
+        EXPECT_TRUE (known) << part.name;
+        EXPECT_TRUE (only.used.contains (name + ": ")) << only.used;
+    }
+    EXPECT_GE (layers, 1);
+}
