@@ -23,9 +23,6 @@ awk '/^\[3\]/ { p = $2 + 0; if (p < last) bad = 1; last = p } END { exit bad }' 
 check "the same song again" 0 write --seed 7 --prompt "sketch 100 bpm"
 expect "lands beside the first" ".folder == \"$folder 2\""
 
-check "daw tempo off the song's" 0 write --seed 7 --prompt "sketch 100 bpm" --daw-tempo 120 --no-samples
-expect "tempo sentence" '.stage == 4 and (.message | test(" is at 100 bpm: set your project to 100 \\(the locators helper does it for you\\)$"))'
-
 # One-shots only: nothing fits a samples-only song, and nothing is written.
 mkdir -p "$scratch/shots"
 for n in 36 38 42; do "$svtool" drum-hit "$scratch/shots/hit $n.wav" --note $n >/dev/null; done
@@ -47,6 +44,10 @@ check "missing library" 1 write --library "$scratch/nowhere"
 
 # Takes and the real library are slow under the sanitizers; the song job's tests cover takes there.
 case "$svtool" in *asan*|*tsan*) exit $fail ;; esac
+
+app="$scratch/app4"
+check "daw tempo off the song's" 0 write --seed 7 --prompt "sketch 100 bpm" --daw-tempo 120 --no-samples
+expect "tempo sentence" '.stage == 4 and (.message | test(" is at 100 bpm: set your project to 100 \\(the locators helper does it for you\\)$"))'
 
 app="$scratch/app2"
 check "three takes" 0 write --seed 9 --takes 3 --prompt "sketch 90 bpm"
