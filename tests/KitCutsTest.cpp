@@ -565,3 +565,29 @@ TEST (KitCuts, RealLibraryBeatsAreCutOnceAndShortHitsRefused)
     EXPECT_GT (expected, 0u);
     EXPECT_EQ (startsOf (song.parts[0], 36).size(), expected);
 }
+
+TEST (KitCuts, WhenNoCutCanBeWrittenTheLoopStaysTheSampleAndNothingClaimsACut)
+{
+    sv::test::TempFolder folder;
+    const auto loop =
+        writeLoop (folder.file ("Drum Loop 90 BPM.wav"), drumLoop (twoBarPattern(), 90.0, 2 * 240.0 / 90.0)).getFullPathName();
+    const auto blocked = folder.file ("kit cuts");
+    ASSERT_TRUE (blocked.replaceWithText ("a file where the folder should be"));
+    KitCuts kits (blocked, {});
+
+    Song song;
+    song.drumSamples = { { 36, loop }, { 42, loop } };
+    Part drums;
+    drums.kind = 5;
+    drums.notes = { note (0, 36), note (0.5, 42) };
+    song.parts = { drums };
+    const auto before = song;
+
+    EXPECT_FALSE (kits.cutKitLoops (song));
+    EXPECT_EQ (song, before);
+    const auto& record = kits.kitLoopOf (loop);
+    EXPECT_TRUE (record.ok);
+    EXPECT_TRUE (record.cuts.empty());
+    EXPECT_EQ (KitCuts::cutKindFor (record, 36), -1);
+    EXPECT_TRUE (kits.cutSources().empty());
+}

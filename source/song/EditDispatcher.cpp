@@ -103,10 +103,12 @@ bool EditDispatcher::renderAndPublish (SongJobWork& work, SongJob& job, Song cop
     if (folder == juce::File())
         return false;
     // The number is taken even when the write then fails: a half-written name is never reused.
-    const int number = work.nextEditNumber (job);
-    const auto stem =
-        folder.getChildFile (job::stemsFolderName)
-            .getChildFile (job::stemFileName (track, juce::String (juce::CharPointer_UTF8 (part.name.c_str())), "edit", number));
+    // A name already on disk (a counter rebuilt short, files copied in) takes the next number.
+    const auto stems = folder.getChildFile (job::stemsFolderName);
+    const auto name = juce::String (juce::CharPointer_UTF8 (part.name.c_str()));
+    auto stem = stems.getChildFile (job::stemFileName (track, name, "edit", work.nextEditNumber (job)));
+    while (stem.exists())
+        stem = stems.getChildFile (job::stemFileName (track, name, "edit", work.nextEditNumber (job)));
     if (!job::writeStem (stem, audio, session.render.sampleRate))
         return false;
 

@@ -320,7 +320,6 @@ bool KitCuts::cutKitLoops (Song& song)
         const auto& loop = kitLoopOf (path);
         if (!loop.ok)
             continue;
-        any = true;
 
         int kind = kindOfNote (note);
         const bool direct =
@@ -338,6 +337,7 @@ bool KitCuts::cutKitLoops (Song& song)
 
         const auto before = path;
         path = loop.cuts.at (kind);
+        any = true; // only a swap counts: a loop none of whose cuts could be written still plays whole
 
         const bool patternFits = direct || (kind == loop.mainNote && loop.mainShare >= 0.6f);
         if (loop.beats > 0.0 && patternFits && taken.insert ({ before, kind }).second)

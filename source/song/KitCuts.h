@@ -56,7 +56,7 @@ public:
 
     /** Swaps the song's drum samples (never the crash, 49) that are drum loops for their cuts, and
         makes drum parts without their own kit play the loops' patterns in place of the generated
-        notes, restarting at every section. True when at least one drum sample was a usable loop. */
+        notes, restarting at every section. True when at least one drum sample became a cut. */
     bool cutKitLoops (Song& song);
 
     /** The loop a cut file was cut from (full paths), or empty when path is no cut of this object's. */

@@ -7,6 +7,8 @@
 #include "song/SongMidi.h"
 #include "song/SongRequests.h"
 #include "song/TrackDescription.h"
+#include "song/TrackEdits.h"
+#include "song/MixRebuild.h"
 
 namespace sv::song
 {
@@ -23,6 +25,7 @@ SongJobWork::SongJobWork (Config c) : config (std::move (c))
     kits = job::KitCuts (config.appFolder.getChildFile (job::KitCuts::folderName));
     edits.setOperation (SongJob::EditOp::rateUp, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, 1); });
     edits.setOperation (SongJob::EditOp::rateDown, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, -1); });
+    installTrackEdits (edits, *this);
 }
 
 SongJob::Hooks SongJobWork::hooks()
@@ -31,6 +34,8 @@ SongJob::Hooks SongJobWork::hooks()
     h.openSaved = [this] (SongJob& job, const juce::File& folder) { openSaved (job, folder); };
     h.applyEdit = [this] (SongJob& job, const SongJob::QueuedEdit& edit) { edits.apply (*this, job, edit); };
     h.saveSession = [this] (SongJob& job) { return saveSession (job); };
+    h.rebuildMix = [this] (SongJob& job, const Song& song, const std::vector<SongJob::TrackInfo>& tracks)
+    { job::rebuildMix (song, tracks, job.songFolder(), session (job).render.sampleRate); };
     h.startUp = [this] (SongJob& job) { libraryUpkeep.startUp (job); };
     h.rescan = [this] (SongJob& job, const juce::Array<juce::File>& roots) { libraryUpkeep.rescan (job, roots); };
     h.listen = [this] (SongJob& job) { return libraryUpkeep.listenSlice (job); };

@@ -24,7 +24,7 @@ expect "edit renders a new version" '(.tracks[1].file | test("stems/02 .* \\(edi
 jq -e '.stems[1] | test("edit 5")' "$song/song.json" >/dev/null || { echo "FAIL song.json doesn't name the new stem"; fail=1; }
 [ -f "$song/plan.json" ] && cmp -s "$song/plan.json" "$SV_APP_FOLDER/latest-song.json" || { echo "FAIL plan files differ or are missing"; fail=1; }
 
-check "an edit of a later issue changes nothing" 0 "$svtool" edit "$song" --track 1 --op 1
+check "an edit of a later issue changes nothing" 0 "$svtool" edit "$song" --track 1 --op 4
 expect "no new version" '.songVersion == 1'
 check "edit with a region" 0 "$svtool" edit "$song" --track 0 --op 5 --region 0 4
 check "edit outside the song" 0 "$svtool" edit "$song" --track 9 --op 25

@@ -278,8 +278,8 @@ TEST (SongFolderJob, OperationsOfLaterEditsChangeNothingYet)
     const auto before = job.getStatus();
     const int rendersBefore = renders;
 
-    for (auto op : { EditOp::swap, EditOp::reverse, EditOp::region, EditOp::notes, EditOp::addInstrument, EditOp::deleteTrack,
-                     EditOp::writeRestAgain, EditOp::duplicate, EditOp::keyChange, EditOp::rateDown })
+    // (The in-place track edits and "write the rest again" are installed now; a dislike swaps.)
+    for (auto op : { EditOp::addInstrument, EditOp::deleteTrack, EditOp::duplicate, EditOp::keyChange })
         job.editTrack (1, op);
     ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
     std::this_thread::sleep_for (std::chrono::milliseconds (30));

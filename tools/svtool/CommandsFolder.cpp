@@ -5,6 +5,9 @@
 #include "song/SongJobWork.h"
 
 #include <chrono>
+#include <cmath>
+#include <map>
+#include <optional>
 #include <thread>
 
 namespace svtool
@@ -79,6 +82,93 @@ namespace
         return statusJson (open.job);
     }
 
+    /** How many words each option takes; the words after the first arrive as positional ones. */
+    int optionWordCount (const juce::String& name)
+    {
+        static const std::map<juce::String, int> counts { { "region", 2 }, { "grains", 5 }, { "tune", 5 }, { "drum", 2 } };
+        auto found = counts.find (name);
+        return found == counts.end() ? 1 : found->second;
+    }
+
+    /** All words of a many-word option: its value, then its share of the positional words after
+        DIR, handed out in the order the options were given. */
+    juce::StringArray optionWords (const Args& args, const juce::String& name)
+    {
+        const int count = optionWordCount (name);
+        size_t next = 1; // positional 0 is DIR
+        for (auto& [option, value] : args.options)
+        {
+            const int extra = std::max (0, optionWordCount (option) - 1);
+            if (option == name)
+            {
+                if (value.isEmpty() || next + (size_t) extra > args.positional.size())
+                    throw UsageError (("--" + name + " takes " + juce::String (count) + " values").toStdString());
+                juce::StringArray words (value);
+                for (int k = 0; k < extra; ++k)
+                    words.add (args.positional[next + (size_t) k]);
+                return words;
+            }
+            next += (size_t) extra;
+        }
+        return {};
+    }
+
+    bool isNumber (const juce::String& text)
+    {
+        const auto t = text.trim();
+        return t.isNotEmpty() && t.containsOnly ("0123456789.-+eE") && std::isfinite (t.getDoubleValue());
+    }
+
+    /** --notes FILE.json: [[start, length, pitch, velocity], ...] in beats. */
+    std::optional<std::vector<Note>> notesOption (const Args& args)
+    {
+        if (!args.has ("notes"))
+            return std::nullopt;
+        const auto file = fileArg (args.option ("notes"));
+        if (!file.existsAsFile())
+            throw Failure (("no such notes file: " + file.getFullPathName()).toStdString());
+        juce::var parsed;
+        if (juce::JSON::parse (file.loadFileAsString(), parsed).failed() || !parsed.isArray())
+            throw Failure ("the notes file isn't a JSON list of [start, length, pitch, velocity]");
+        std::vector<Note> notes;
+        for (auto& entry : *parsed.getArray())
+        {
+            auto* fields = entry.getArray();
+            if (fields == nullptr || fields->size() != 4)
+                throw Failure ("every note is [start, length, pitch, velocity]");
+            for (auto& f : *fields)
+                if (!(f.isInt() || f.isInt64() || f.isDouble()) || !std::isfinite ((double) f))
+                    throw Failure ("every note is [start, length, pitch, velocity] in numbers");
+            Note n;
+            n.start = (double) (*fields)[0];
+            n.length = (double) (*fields)[1];
+            n.pitch = juce::jlimit (0, 127, (int) (*fields)[2]);
+            n.velocity = juce::jlimit (0.0f, 1.0f, (float) (double) (*fields)[3]);
+            if (n.start < 0.0 || !(n.length > 0.0))
+                throw Failure ("a note starts before the song or has no length");
+            notes.push_back (n);
+        }
+        return notes;
+    }
+
+    /** --grains A SIZE CHAOS POS RATE */
+    std::optional<job::GrainSettings> grainsOption (const Args& args)
+    {
+        if (!args.has ("grains"))
+            return std::nullopt;
+        const auto words = optionWords (args, "grains");
+        for (auto& w : words)
+            if (!isNumber (w))
+                throw UsageError ("--grains takes five numbers: AMOUNT SIZE CHAOS POSITION RATE");
+        job::GrainSettings g;
+        g.grainAmount = (float) words[0].getDoubleValue();
+        g.grainSizeMs = (float) words[1].getDoubleValue();
+        g.grainChaos = (float) words[2].getDoubleValue();
+        g.grainPosition = (float) words[3].getDoubleValue();
+        g.grainRate = words[4].getIntValue();
+        return g;
+    }
+
     juce::var edit (const Args& args)
     {
         if (!args.has ("track") || !args.has ("op"))
@@ -93,11 +183,12 @@ namespace
         const bool region = args.has ("region");
         if (region)
         {
-            if (args.positional.size() < 2)
-                throw UsageError ("--region takes START COUNT");
-            regionStart = args.option ("region").getIntValue();
-            regionBars = args.positional[1].getIntValue();
+            const auto words = optionWords (args, "region");
+            regionStart = words[0].getIntValue();
+            regionBars = words[1].getIntValue();
         }
+        const auto notes = notesOption (args);
+        const auto grains = grainsOption (args);
 
         OpenJob open (args.at (0));
         open.job.editWith (track, (SongJob::EditOp) code,
@@ -105,6 +196,10 @@ namespace
                            {
                                if (region)
                                    a.regions[track] = { regionStart, regionBars };
+                               if (notes)
+                                   a.notes[track] = *notes;
+                               if (grains)
+                                   a.grains[track] = *grains;
                            });
         if (!waitFor ([&] { return !open.job.getStatus().editsPending; }, editTimeoutMs))
             throw Failure ("the edit didn't finish");
@@ -113,7 +208,7 @@ namespace
 
     const Registration folder ({
         { "open", "DIR", "reopen the saved song in DIR through the song job and print its status", open },
-        { "edit", "DIR --track I --op CODE [--region START COUNT]", "open DIR, run one edit on a track and print the status", edit },
+        { "edit", "DIR --track I --op CODE [--region START COUNT] [--notes FILE.json] [--grains A SIZE CHAOS POS RATE]", "open DIR, run one edit on a track and print the status", edit },
     });
 } // namespace
 } // namespace svtool
