@@ -17,13 +17,13 @@ using namespace sv::song;
 
 template <typename Pred> void waitUntil (Pred pred)
 {
-    while (! pred())
+    while (!pred())
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
 }
 
 double peakMegabytes()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage (RUSAGE_SELF, &usage);
     return (double) usage.ru_maxrss / 1024.0;
 }
@@ -31,7 +31,7 @@ double peakMegabytes()
 void writeWholeSong (benchmark::State& state, bool useLibrary)
 {
     const juce::File root (juce::SystemStats::getEnvironmentVariable ("SV_TEST_LIBRARY", {}));
-    if (useLibrary && (root == juce::File() || ! root.isDirectory()))
+    if (useLibrary && (root == juce::File() || !root.isDirectory()))
     {
         state.SkipWithError ("set SV_TEST_LIBRARY to a sample folder");
         return;
@@ -45,7 +45,12 @@ void writeWholeSong (benchmark::State& state, bool useLibrary)
         if (useLibrary)
         {
             job.rescanLibrary ({ root });
-            waitUntil ([&] { auto s = job.getStatus(); return ! s.scanning && s.toHearCount == 0; });
+            waitUntil (
+                [&]
+                {
+                    auto s = job.getStatus();
+                    return !s.scanning && s.toHearCount == 0;
+                });
         }
 
         SongWriter::Timings sum;
@@ -93,8 +98,14 @@ void writeWholeSong (benchmark::State& state, bool useLibrary)
     app.deleteRecursively();
 }
 
-void BM_WriteSongFromLibrary (benchmark::State& state) { writeWholeSong (state, true); }
-void BM_WriteSongBuiltIn (benchmark::State& state) { writeWholeSong (state, false); }
+void BM_WriteSongFromLibrary (benchmark::State& state)
+{
+    writeWholeSong (state, true);
+}
+void BM_WriteSongBuiltIn (benchmark::State& state)
+{
+    writeWholeSong (state, false);
+}
 } // namespace
 
 BENCHMARK (BM_WriteSongFromLibrary)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);

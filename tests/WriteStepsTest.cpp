@@ -1,5 +1,5 @@
-#include "song/LoopLayers.h"
 #include "song/WriteSteps.h"
+#include "song/LoopLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST (WriteSteps, StyleGrooves)
         int style;
         float swing16, swing8, snareLate, humanizeMs;
     };
-    const Case cases[] = { { 0, 0.25f, 0, 0.06f, 6 }, { 1, 0.18f, 0, 0.05f, 5 }, { 2, 0, 0, 0, 2 }, { 3, 0.10f, 0, 0, 2 },
+    const Case cases[] = { { 0, 0.25f, 0, 0.06f, 6 }, { 1, 0.18f, 0, 0.05f, 5 }, { 2, 0, 0, 0, 2 },  { 3, 0.10f, 0, 0, 2 },
                            { 4, 0.20f, 0.15f, 0, 7 }, { 5, 0, 0, 0, 1 },         { -1, 0, 0, 0, 4 }, { 9, 0, 0, 0, 4 } };
     for (auto& c : cases)
     {
@@ -72,8 +72,8 @@ TEST (WriteSteps, ReadySentences)
 TEST (WriteSteps, SlotsShuffleAndAskedInstruments)
 {
     std::vector<LoopChoice> choices;
-    for (auto k : { LoopKind::keys, LoopKind::drums, LoopKind::guitar, LoopKind::synth, LoopKind::bass, LoopKind::strings,
-                    LoopKind::pad, LoopKind::lead, LoopKind::vocal, LoopKind::percussion, LoopKind::fx, LoopKind::drums })
+    for (auto k : { LoopKind::keys, LoopKind::drums, LoopKind::guitar, LoopKind::synth, LoopKind::bass, LoopKind::strings, LoopKind::pad,
+                    LoopKind::lead, LoopKind::vocal, LoopKind::percussion, LoopKind::fx, LoopKind::drums })
         choices.push_back (choiceOf (k));
 
     const auto slots = write::sortIntoSlots (choices, 1, {});
@@ -87,7 +87,7 @@ TEST (WriteSteps, SlotsShuffleAndAskedInstruments)
     EXPECT_EQ (slots.music[0]->kind, LoopKind::keys); // the main loop never moves
 
     // The shuffle is the seeded one: state pickSeed x 13 + 5, one draw per swap from the back.
-    std::vector<LoopKind> expected { LoopKind::keys, LoopKind::guitar, LoopKind::synth, LoopKind::strings, LoopKind::lead };
+    std::vector<LoopKind> expected{ LoopKind::keys, LoopKind::guitar, LoopKind::synth, LoopKind::strings, LoopKind::lead };
     std::uint64_t x = 1 * 13 + 5;
     for (size_t n = expected.size(); n >= 3; --n)
     {
@@ -100,8 +100,8 @@ TEST (WriteSteps, SlotsShuffleAndAskedInstruments)
     EXPECT_EQ (kindsOf (write::sortIntoSlots (choices, 4, {}).music), kindsOf (write::sortIntoSlots (choices, 4, {}).music));
 
     // Asked instruments come forward in the order asked; one the library lacks is named.
-    const auto asked = write::sortIntoSlots (choices, 3, { (int) LoopKind::lead, (int) LoopKind::bells, (int) LoopKind::keys,
-                                                          (int) LoopKind::brass, (int) LoopKind::guitar });
+    const auto asked = write::sortIntoSlots (
+        choices, 3, { (int) LoopKind::lead, (int) LoopKind::bells, (int) LoopKind::keys, (int) LoopKind::brass, (int) LoopKind::guitar });
     EXPECT_EQ (asked.askedFound, 3);
     ASSERT_GE (asked.music.size(), 3u);
     EXPECT_EQ (asked.music[0]->kind, LoopKind::lead);
@@ -110,11 +110,11 @@ TEST (WriteSteps, SlotsShuffleAndAskedInstruments)
     EXPECT_EQ (asked.missingNote, "no bells / brass loops in your library fit this song");
 
     // Four asked and found: the fourth is in place for a fourth music layer.
-    const auto four = write::sortIntoSlots (choices, 3, { (int) LoopKind::strings, (int) LoopKind::synth, (int) LoopKind::keys,
-                                                         (int) LoopKind::lead });
+    const auto four =
+        write::sortIntoSlots (choices, 3, { (int) LoopKind::strings, (int) LoopKind::synth, (int) LoopKind::keys, (int) LoopKind::lead });
     EXPECT_EQ (four.askedFound, 4);
     EXPECT_EQ (kindsOf ({ four.music.begin(), four.music.begin() + 4 }),
-               (std::vector<LoopKind> { LoopKind::strings, LoopKind::synth, LoopKind::keys, LoopKind::lead }));
+               (std::vector<LoopKind>{ LoopKind::strings, LoopKind::synth, LoopKind::keys, LoopKind::lead }));
     EXPECT_TRUE (four.missingNote.isEmpty());
 }
 
@@ -158,9 +158,9 @@ TEST (WriteSteps, ReferenceShapesDrumsBassAndLevels)
     EXPECT_EQ (starts (song.parts[0], 28, 32), 4); // ... but for the bar before the chorus
     EXPECT_EQ (starts (song.parts[1], 16, 32), 0); // bass silent in the whole verse
     EXPECT_EQ (starts (song.parts[0], 0, 16) + starts (song.parts[0], 32, 48), 32);
-    EXPECT_FLOAT_EQ (song.parts[2].mixDb, 4.0f);   // music: -14 - -20 - 2
-    EXPECT_FLOAT_EQ (song.parts[1].mixDb, -5.0f);  // bass: -13, limited
-    EXPECT_FLOAT_EQ (song.parts[3].mixDb, 0.0f);   // vocal stem not measured
+    EXPECT_FLOAT_EQ (song.parts[2].mixDb, 4.0f);  // music: -14 - -20 - 2
+    EXPECT_FLOAT_EQ (song.parts[1].mixDb, -5.0f); // bass: -13, limited
+    EXPECT_FLOAT_EQ (song.parts[3].mixDb, 0.0f);  // vocal stem not measured
 
     auto plain = songWithSections ({ { "verse", 0, 4, 0.5f } });
     plain.parts = { drums };
@@ -205,14 +205,17 @@ TEST (WriteSteps, TextsOfGeneratedTracks)
 
 TEST (WriteSteps, LoopPlacesCrashAndFolders)
 {
-    auto song = songWithSections ({ { "verse", 0, 8, 0.5f }, { "chorus 1", 8, 10, 0.9f }, { "bridge", 18, 3, 0.4f }, { "chorus 2", 21, 4, 0.9f } });
-    EXPECT_EQ (write::chorusAndBridgeStarts (song, 4), (std::vector<int> { 8, 12, 21 }));
-    EXPECT_EQ (write::chorusAndBridgeStarts (song, 2), (std::vector<int> { 8, 10, 12, 14, 16, 18, 21, 23 }));
+    auto song =
+        songWithSections ({ { "verse", 0, 8, 0.5f }, { "chorus 1", 8, 10, 0.9f }, { "bridge", 18, 3, 0.4f }, { "chorus 2", 21, 4, 0.9f } });
+    EXPECT_EQ (write::chorusAndBridgeStarts (song, 4), (std::vector<int>{ 8, 12, 21 }));
+    EXPECT_EQ (write::chorusAndBridgeStarts (song, 2), (std::vector<int>{ 8, 10, 12, 14, 16, 18, 21, 23 }));
     EXPECT_TRUE (write::chorusAndBridgeStarts (song, 0).empty());
 
     Part drums;
     drums.kind = 5;
-    drums.notes = { { 32.0, 0.5, 46, 0.8f }, { 32.005, 0.5, 46, 0.8f }, { 32.0, 0.5, 42, 0.8f }, { 32.5, 0.5, 46, 0.8f }, { 0.0, 0.5, 46, 0.8f } };
+    drums.notes = {
+        { 32.0, 0.5, 46, 0.8f }, { 32.005, 0.5, 46, 0.8f }, { 32.0, 0.5, 42, 0.8f }, { 32.5, 0.5, 46, 0.8f }, { 0.0, 0.5, 46, 0.8f }
+    };
     song.parts = { drums };
     write::clearOpenHatsUnderCrash (song);
     ASSERT_EQ (song.parts[0].notes.size(), 3u);

@@ -4,14 +4,14 @@ namespace sv::song
 {
 void applyPrompt (Options& options, const Prompt& prompt, bool fromReference)
 {
-    if (! prompt.any)
+    if (!prompt.any)
         return;
 
     if (const auto* genre = prompt.genre)
     {
         if (options.style < 0)
             options.style = genre->style;
-        if (! fromReference)
+        if (!fromReference)
         {
             options.genreBpmLow = genre->bpmLow;
             options.genreBpmHigh = genre->bpmHigh;

@@ -38,7 +38,7 @@ void analyseReference (SongJob& job, const juce::File& recording)
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (recording.existsAsFile() ? formats.createReaderFor (recording) : nullptr);
     // A header with no channels or no usable rate opens nothing worth reading.
-    if (reader == nullptr || reader->numChannels < 1 || ! (reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0))
+    if (reader == nullptr || reader->numChannels < 1 || !(reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0))
     {
         job.setStage (job::failed, 0.0f, cannotOpen);
         return;
@@ -137,14 +137,14 @@ void writeTakes (SongWriter& writer, SongJobWork& work, SongJob& job, const Song
             first = job.songFolder();
             firstSong = job.openSongCopy();
         });
-    if (n < 2 || ! firstDone)
+    if (n < 2 || !firstDone)
         return;
 
-    juce::Array<juce::File> folders { first };
+    juce::Array<juce::File> folders{ first };
     juce::StringArray avoid;
     addAvoided (firstSong, work.jobLibrary(), avoid);
 
-    for (int k = 2; k <= n && ! job.shouldExit(); ++k)
+    for (int k = 2; k <= n && !job.shouldExit(); ++k)
     {
         auto take = request;
         auto& o = take.options;
@@ -154,7 +154,7 @@ void writeTakes (SongWriter& writer, SongJobWork& work, SongJob& job, const Song
         o.fixedMinor = firstSong.minor;
         o.style = firstSong.style;
         o.vary = false;
-        const TakeSettings settings { " (take " + juce::String (k) + ")", avoid };
+        const TakeSettings settings{ " (take " + juce::String (k) + ")", avoid };
 
         job.setStage (job::writing, 0.02f, "writing take " + juce::String (k) + " of " + juce::String (n) + "...");
         writer.write (job, take, settings);
@@ -165,9 +165,10 @@ void writeTakes (SongWriter& writer, SongJobWork& work, SongJob& job, const Song
                 const auto folder = job.songFolder();
                 if (status.songOpen)
                     addAvoided (job.openSongCopy(), work.jobLibrary(), avoid);
-                const bool listed = std::any_of (folders.begin(), folders.end(), [&] (const juce::File& f)
-                                                 { return f.getFullPathName().equalsIgnoreCase (folder.getFullPathName()); });
-                if (status.songOpen && folder != juce::File() && ! listed)
+                const bool listed =
+                    std::any_of (folders.begin(), folders.end(),
+                                 [&] (const juce::File& f) { return f.getFullPathName().equalsIgnoreCase (folder.getFullPathName()); });
+                if (status.songOpen && folder != juce::File() && !listed)
                     folders.add (folder);
             });
     }

@@ -23,7 +23,7 @@ void timingMark (const char* label)
 {
     if (juce::SystemStats::getEnvironmentVariable ("SV_TIMING", {}).isEmpty())
         return;
-    static std::atomic<double> last { -1.0 };
+    static std::atomic<double> last{ -1.0 };
     const auto now = juce::Time::getMillisecondCounterHiRes();
     auto before = last.exchange (now);
     if (before < 0.0)
@@ -33,9 +33,15 @@ void timingMark (const char* label)
 
 namespace
 {
-    double secondsSince (double startMs) { return (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0; }
+    double secondsSince (double startMs)
+    {
+        return (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
+    }
 
-    juce::String fileTitle (const juce::String& path) { return juce::File (path).getFileNameWithoutExtension(); }
+    juce::String fileTitle (const juce::String& path)
+    {
+        return juce::File (path).getFileNameWithoutExtension();
+    }
 } // namespace
 
 /** Everything one write works on, from the request to the rendered folder. */
@@ -118,9 +124,9 @@ void SongWriter::write (SongJob& job, const SongJob::WriteRequest& request, cons
     song.title += take.titleSuffix;
     song.groove = draft.profile.valid && draft.profile.groove.valid ? draft.profile.groove : write::styleGroove (song.style);
     song.drumSamples = draft.picks.drumSamples;
-    draft.hasKit = ! song.drumSamples.empty();
+    draft.hasKit = !song.drumSamples.empty();
     write::shapeToReference (song, draft.profile);
-    song.refTone = draft.profile.valid ? draft.profile.tone : Tone {};
+    song.refTone = draft.profile.valid ? draft.profile.tone : Tone{};
     write::describeGenerated (song, draft.hasKit, draft.picks.drumPack, draft.picks.drumPacks);
     timings.compose += secondsSince (mark);
 
@@ -147,7 +153,7 @@ void SongWriter::write (SongJob& job, const SongJob::WriteRequest& request, cons
     mark = juce::Time::getMillisecondCounterHiRes();
     const bool rendered = renderSong (job, draft);
     timings.render = secondsSince (mark);
-    if (! rendered)
+    if (!rendered)
     {
         job.setStage (job::failed, 0.0f, write::couldNotSaveSentence);
         timings.total = secondsSince (started);
@@ -180,7 +186,7 @@ void SongWriter::pick (SongJob& job, Draft& draft)
     picks = pickFromLibrary (*draft.usable, target, draft.pickSeed, bars, {}, tune, sound);
 
     const auto& avoid = draft.take.avoid;
-    if (! avoid.isEmpty())
+    if (!avoid.isEmpty())
     {
         job::putAvoidedLast (picks.choices, avoid); // what the previous take used goes last
 
@@ -189,7 +195,7 @@ void SongWriter::pick (SongJob& job, Draft& draft)
             if (avoid.contains ("pack:" + pack) || pack == picks.drumPack)
                 continue;
             auto other = pickFromLibrary (*draft.usable, target, draft.pickSeed, bars, pack, {}, {});
-            if (! other.drumSamples.empty())
+            if (!other.drumSamples.empty())
             {
                 picks.drumSamples = other.drumSamples;
                 picks.drumPack = other.drumPack;
@@ -215,7 +221,7 @@ void SongWriter::addLibraryLoops (Draft& draft)
 {
     if (draft.samplesOnly)
         addSampleLayers (draft);
-    else if (draft.picks.anchor != nullptr && ! draft.picks.choices.empty())
+    else if (draft.picks.anchor != nullptr && !draft.picks.choices.empty())
         addLoopTrack (draft);
 }
 
@@ -223,14 +229,13 @@ void SongWriter::addSampleLayers (Draft& draft)
 {
     auto& song = draft.song;
     auto& parts = song.parts;
-    parts.erase (std::remove_if (parts.begin(), parts.end(), [&] (const Part& p) { return p.kind != 5 || ! draft.hasKit; }),
-                 parts.end());
+    parts.erase (std::remove_if (parts.begin(), parts.end(), [&] (const Part& p) { return p.kind != 5 || !draft.hasKit; }), parts.end());
 
     auto slots = write::sortIntoSlots (draft.picks.choices, draft.pickSeed, draft.options.instruments);
     draft.missingNote = slots.missingNote;
 
     job::LoopLayers layers (song, { &draft.profile, draft.hasKit, {}, &work.jobLibrary(), &work.sampleFeatures() });
-    if (! slots.music.empty())
+    if (!slots.music.empty())
     {
         // The bass, pad and vocal loops are ranked against the main loop too, then keep their slots.
         std::vector<LoopChoice*> others (slots.music.begin() + 1, slots.music.end());
@@ -300,7 +305,7 @@ void SongWriter::addLoopTrack (Draft& draft)
 
 void SongWriter::addTransitions (Draft& draft)
 {
-    if (! setup.makeTransitions || draft.usable == nullptr)
+    if (!setup.makeTransitions || draft.usable == nullptr)
         return;
     auto& song = draft.song;
     const auto& library = work.jobLibrary();
@@ -331,7 +336,7 @@ void SongWriter::addTransitions (Draft& draft)
                                     });
     if (crash)
         write::clearOpenHatsUnderCrash (song);
-    if (! transitions.fxHits.empty())
+    if (!transitions.fxHits.empty())
         song.parts.push_back (std::move (transitions));
 }
 
@@ -341,13 +346,11 @@ void SongWriter::addTransitions (Draft& draft)
 bool SongWriter::renderSong (SongJob& job, Draft& draft)
 {
     auto progress = [&job] (float fraction)
-    {
-        job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status) { status.progress = 0.05f + 0.9f * fraction; });
-    };
+    { job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status) { status.progress = 0.05f + 0.9f * fraction; }); };
     auto cancel = [&job] { return job.shouldExit(); };
     const auto& settings = draft.request.render;
 
-    if (! setup.render || ! setup.render (draft.song, settings, draft.folder, draft.rendered, progress, cancel))
+    if (!setup.render || !setup.render (draft.song, settings, draft.folder, draft.rendered, progress, cancel))
         return false;
 
     timingMark ("recorded");

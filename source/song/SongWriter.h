@@ -25,8 +25,8 @@ class SongJobWork;
 /** What one take of a multi-take write adds to the request's options. */
 struct TakeSettings
 {
-    juce::String titleSuffix;  // appended to the generated title
-    juce::StringArray avoid;   // sample paths and "pack:" + pack names the take should not repeat
+    juce::String titleSuffix; // appended to the generated title
+    juce::StringArray avoid;  // sample paths and "pack:" + pack names the take should not repeat
 };
 
 class SongWriter
@@ -92,7 +92,7 @@ private:
     SongJobWork& work;
     Config setup;
     Timings timings;
-    std::atomic<int> finished { 0 };
+    std::atomic<int> finished{ 0 };
 };
 
 /** Prints "[timing] label seconds-since-last-mark" when SV_TIMING is set. Any thread. */

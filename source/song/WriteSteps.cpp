@@ -15,7 +15,10 @@ namespace sv::song::write
 {
 namespace
 {
-    float clampDb (float db) { return std::clamp (db, -5.0f, 5.0f); }
+    float clampDb (float db)
+    {
+        return std::clamp (db, -5.0f, 5.0f);
+    }
 
     void dropNotesIn (Part& part, double from, double to)
     {
@@ -43,7 +46,7 @@ Groove styleGroove (int style)
         { 0.20f, 0.15f, 0.0f, 0.0f, 7.0f }, // brushes
         { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f },   // electronic
     };
-    static constexpr Row other { 0.0f, 0.0f, 0.0f, 0.0f, 4.0f };
+    static constexpr Row other{ 0.0f, 0.0f, 0.0f, 0.0f, 4.0f };
     const auto& row = style >= 0 && style <= 5 ? rows[style] : other;
 
     Groove g;
@@ -62,7 +65,7 @@ Groove styleGroove (int style)
 
 void shapeToReference (Song& song, const Profile& profile)
 {
-    if (! profile.valid || ! profile.hasLevels)
+    if (!profile.valid || !profile.hasLevels)
         return;
 
     const auto& level = profile.levels; // drums, bass, vocal, music
@@ -80,9 +83,9 @@ void shapeToReference (Song& song, const Profile& profile)
         const double drumsEnd = chorusNext ? end - 4.0 : end;
         for (auto& part : song.parts)
         {
-            if (part.kind == 5 && ! job::presenceOf (present, 0))
+            if (part.kind == 5 && !job::presenceOf (present, 0))
                 dropNotesIn (part, start, drumsEnd);
-            if (part.kind == 4 && ! job::presenceOf (present, 1))
+            if (part.kind == 4 && !job::presenceOf (present, 1))
                 dropNotesIn (part, start, end);
         }
     }
@@ -137,13 +140,27 @@ LoopSlots sortIntoSlots (std::vector<LoopChoice>& choices, juce::uint32 pickSeed
     {
         switch (choice.kind)
         {
-            case LoopKind::drums: slots.drums = &choice; break;
-            case LoopKind::bass: slots.bass = &choice; break;
-            case LoopKind::vocal: slots.vocal = &choice; break;
-            case LoopKind::pad: slots.pad = &choice; break;
-            case LoopKind::percussion: slots.percussion = &choice; break;
-            case LoopKind::fx: slots.fx = &choice; break;
-            default: slots.music.push_back (&choice); break;
+            case LoopKind::drums:
+                slots.drums = &choice;
+                break;
+            case LoopKind::bass:
+                slots.bass = &choice;
+                break;
+            case LoopKind::vocal:
+                slots.vocal = &choice;
+                break;
+            case LoopKind::pad:
+                slots.pad = &choice;
+                break;
+            case LoopKind::percussion:
+                slots.percussion = &choice;
+                break;
+            case LoopKind::fx:
+                slots.fx = &choice;
+                break;
+            default:
+                slots.music.push_back (&choice);
+                break;
         }
     }
 
@@ -181,10 +198,10 @@ LoopSlots sortIntoSlots (std::vector<LoopChoice>& choices, juce::uint32 pickSeed
     for (auto kind : instruments)
     {
         const bool found = std::any_of (choices.begin(), choices.end(), [&] (const LoopChoice& c) { return (int) c.kind == kind; });
-        if (! found)
+        if (!found)
             missing.add (loopKindName ((LoopKind) std::clamp (kind, 0, numLoopKinds - 1)));
     }
-    if (! missing.isEmpty())
+    if (!missing.isEmpty())
         slots.missingNote = "no " + missing.joinIntoString (" / ") + " loops in your library fit this song";
     return slots;
 }
@@ -197,7 +214,7 @@ std::vector<int> chorusAndBridgeStarts (const Song& song, int n)
     for (auto& s : song.sections)
     {
         const juce::String name (s.name);
-        if (! (name.startsWith ("chorus") || name.startsWith ("bridge")) || s.bars < n)
+        if (!(name.startsWith ("chorus") || name.startsWith ("bridge")) || s.bars < n)
             continue;
         for (int bar = s.startBar; bar + n <= s.startBar + s.bars; bar += n)
             starts.push_back (bar);
@@ -229,7 +246,7 @@ juce::String usedText (const Song& song, bool hasKit)
     juce::StringArray items;
     for (auto& part : song.parts)
     {
-        if (! (part.kind == 6 || part.kind == 7 || (part.kind == 5 && hasKit)))
+        if (!(part.kind == 6 || part.kind == 7 || (part.kind == 5 && hasKit)))
             continue;
         const auto colon = part.source.indexOf (": ");
         const auto what = colon >= 0 ? part.source.substring (colon + 2) : juce::String();

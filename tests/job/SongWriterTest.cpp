@@ -20,7 +20,7 @@ namespace
 template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 120000)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (! pred())
+    while (!pred())
     {
         if (std::chrono::steady_clock::now() > until)
             return false;
@@ -31,7 +31,8 @@ template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 120000)
 
 juce::File tempFolder (const char* what)
 {
-    auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (juce::String ("sv-") + what + "-" + juce::Uuid().toString());
+    auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                 .getChildFile (juce::String ("sv-") + what + "-" + juce::Uuid().toString());
     f.createDirectory();
     return f;
 }
@@ -60,7 +61,7 @@ struct QuickRender
                      const std::function<void (float)>& progress, const std::function<bool()>&)
     {
         ++calls;
-        if (fail || ! folder.createDirectory())
+        if (fail || !folder.createDirectory())
             return false;
         juce::AudioBuffer<float> tiny (2, 480);
         for (int i = 0; i < 480; ++i)
@@ -70,8 +71,9 @@ struct QuickRender
         out.folder = folder;
         for (size_t i = 0; i < song.parts.size(); ++i)
         {
-            auto stem = folder.getChildFile (job::stemsFolderName).getChildFile (job::stemFileName ((int) i, song.parts[i].name, "render", 0));
-            if (! job::writeStem (stem, tiny, settings.sampleRate))
+            auto stem =
+                folder.getChildFile (job::stemsFolderName).getChildFile (job::stemFileName ((int) i, song.parts[i].name, "render", 0));
+            if (!job::writeStem (stem, tiny, settings.sampleRate))
                 return false;
             out.stems.push_back (stem);
         }
@@ -94,8 +96,8 @@ struct QuickRender
 struct Writer
 {
     juce::File app = tempFolder ("writer");
-    SongJobWork work { { app } };
-    SongJob job { work.hooks() };
+    SongJobWork work{ { app } };
+    SongJob job{ work.hooks() };
     std::shared_ptr<QuickRender> render = std::make_shared<QuickRender>();
 
     Writer()
@@ -135,8 +137,10 @@ struct Writer
 Library oneShotLibrary (const juce::File& root, std::initializer_list<const char*> packs)
 {
     Library library;
-    const std::pair<const char*, SampleKind> shots[] = { { "kick", SampleKind::kick }, { "snare", SampleKind::snare },
-                                                         { "clap", SampleKind::clap }, { "hat", SampleKind::hat },
+    const std::pair<const char*, SampleKind> shots[] = { { "kick", SampleKind::kick },
+                                                         { "snare", SampleKind::snare },
+                                                         { "clap", SampleKind::clap },
+                                                         { "hat", SampleKind::hat },
                                                          { "open hat", SampleKind::openHat } };
     std::vector<float> hit (4800, 0.0f);
     fixtures::addKick (hit, 48000.0, 0.0);
@@ -288,11 +292,11 @@ TEST (SongWriter, AnUnwritableSongFileFailsWithoutEverShowingDone)
     // "song.json" is taken by a folder, so the save can't replace it.
     w.render->during = [] (const juce::File& folder) { folder.getChildFile ("song.json").createDirectory(); };
 
-    std::atomic<bool> stop { false }, sawDone { false }, sawRendering { false };
+    std::atomic<bool> stop{ false }, sawDone{ false }, sawRendering{ false };
     std::thread poller (
         [&]
         {
-            while (! stop)
+            while (!stop)
             {
                 const auto s = w.job.getStatus();
                 sawRendering = sawRendering || s.stage == job::rendering;
@@ -406,7 +410,8 @@ TEST (SongWriter, ReferenceRequests)
     const auto good = dir.getChildFile ("groove_120_a_minor.wav");
     ASSERT_TRUE (writeWav (good, audio.left, audio.right, band.rate));
     const auto shortOne = dir.getChildFile ("short.wav");
-    ASSERT_TRUE (writeWav (shortOne, { audio.left.begin(), audio.left.begin() + 44100 * 3 }, { audio.right.begin(), audio.right.begin() + 44100 * 3 }, band.rate));
+    ASSERT_TRUE (writeWav (shortOne, { audio.left.begin(), audio.left.begin() + 44100 * 3 },
+                           { audio.right.begin(), audio.right.begin() + 44100 * 3 }, band.rate));
     const auto broken = dir.getChildFile ("broken.wav");
     broken.replaceWithText ("not audio");
 
@@ -458,12 +463,18 @@ TEST (SongWriter, ReferenceRequests)
 TEST (SongWriter, FromARealLibrary)
 {
     const juce::File root (juce::SystemStats::getEnvironmentVariable ("SV_TEST_LIBRARY", {}));
-    if (root == juce::File() || ! root.isDirectory())
+    if (root == juce::File() || !root.isDirectory())
         GTEST_SKIP() << "SV_TEST_LIBRARY is not set";
 
     Writer w;
     w.job.rescanLibrary ({ root });
-    ASSERT_TRUE (waitFor ([&] { auto s = w.job.getStatus(); return ! s.scanning && s.toHearCount == 0; }, 600000));
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            auto s = w.job.getStatus();
+            return !s.scanning && s.toHearCount == 0;
+        },
+        600000));
     auto submit = [&] (const SongJob::WriteRequest& r)
     {
         const int before = w.work.writer().requestsFinished();
@@ -480,7 +491,8 @@ TEST (SongWriter, FromARealLibrary)
     for (auto& part : s.song.parts)
     {
         if (part.kind == 5)
-            EXPECT_TRUE (part.remix.startsWith ("one-shots re-sequenced into a new ") || part.remix == job::KitCuts::remixText) << part.remix;
+            EXPECT_TRUE (part.remix.startsWith ("one-shots re-sequenced into a new ") || part.remix == job::KitCuts::remixText)
+                << part.remix;
         if (part.kind == 6)
         {
             EXPECT_EQ (part.name, "loop");
@@ -496,7 +508,7 @@ TEST (SongWriter, FromARealLibrary)
     r.samplesOnly = true;
     const auto only = submit (r);
     ASSERT_EQ (only.stage, job::done) << only.message;
-    const juce::StringArray labels { "drum loop", "percussion", "bass loop", "pad", "vocal", "fx" };
+    const juce::StringArray labels{ "drum loop", "percussion", "bass loop", "pad", "vocal", "fx" };
     int layers = 0;
     for (auto& part : only.song.parts)
     {

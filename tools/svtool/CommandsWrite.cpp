@@ -55,7 +55,10 @@ namespace
         }
     }
 
-    bool busy (const SongJob::Status& s) { return s.stage == job::analysing || s.stage == job::writing || s.stage == job::rendering; }
+    bool busy (const SongJob::Status& s)
+    {
+        return s.stage == job::analysing || s.stage == job::writing || s.stage == job::rendering;
+    }
 
     SongJob::WriteRequest requestFrom (const Args& args)
     {
@@ -64,7 +67,7 @@ namespace
         if (args.has ("seed"))
         {
             const auto seed = args.number ("seed", -1.0);
-            if (! (seed >= 0.0 && seed <= 4294967295.0) || seed != std::floor (seed))
+            if (!(seed >= 0.0 && seed <= 4294967295.0) || seed != std::floor (seed))
                 throw UsageError ("--seed takes a whole number from 0 to 4294967295");
             o.seed = (juce::uint32) seed;
         }
@@ -74,14 +77,14 @@ namespace
         }
 
         const auto takes = args.number ("takes", 1.0);
-        if (! (takes >= 1.0 && takes <= 9.0) || takes != std::floor (takes))
+        if (!(takes >= 1.0 && takes <= 9.0) || takes != std::floor (takes))
             throw UsageError ("--takes takes a whole number from 1 to 9");
         o.takes = (int) takes;
 
         if (args.has ("daw-tempo"))
         {
             const auto bpm = args.number ("daw-tempo", 0.0);
-            if (! (bpm > 0.0 && bpm <= 400.0))
+            if (!(bpm > 0.0 && bpm <= 400.0))
                 throw UsageError ("--daw-tempo takes a tempo from 1 to 400");
             if (bpm > 30.0)
                 o.dawBpm = std::round (bpm * 100.0) / 100.0;
@@ -90,7 +93,7 @@ namespace
         if (args.has ("samples-only") && args.has ("no-samples"))
             throw UsageError ("--samples-only and --no-samples exclude each other");
         r.samplesOnly = args.has ("samples-only");
-        r.useMySamples = ! args.has ("no-samples");
+        r.useMySamples = !args.has ("no-samples");
 
         applyPrompt (o, parsePrompt (args.option ("prompt")));
         return r;
@@ -104,7 +107,7 @@ namespace
         if (args.has ("library"))
         {
             root = fileArg (args.option ("library"));
-            if (args.option ("library").isEmpty() || ! root.isDirectory())
+            if (args.option ("library").isEmpty() || !root.isDirectory())
                 throw Failure (("no such folder: " + root.getFullPathName()).toStdString());
         }
         if (args.has ("reference"))
@@ -132,14 +135,15 @@ namespace
         if (root != juce::File())
         {
             job.rescanLibrary ({ root });
-            if (! poll (job, line, [] (const SongJob::Status& s) { return ! s.scanning && s.toHearCount == 0; }, listenTimeoutMs))
+            if (!poll (
+                    job, line, [] (const SongJob::Status& s) { return !s.scanning && s.toHearCount == 0; }, listenTimeoutMs))
                 throw Failure ("listening to the library didn't finish");
         }
 
         auto finish = [&]
         {
             const int before = work.writer().requestsFinished();
-            return [&, before] (const SongJob::Status& s) { return work.writer().requestsFinished() > before && ! busy (s); };
+            return [&, before] (const SongJob::Status& s) { return work.writer().requestsFinished() > before && !busy (s); };
         };
 
         if (reference != juce::File())
@@ -164,8 +168,7 @@ namespace
     const Registration registration ({
         { "write",
           "[--library ROOT] [--reference FILE] [--prompt \"TEXT\"] [--takes N] [--samples-only|--no-samples] [--daw-tempo B] [--seed N]",
-          "writes a whole new song through the song job into the app folder's Songs folder; prints stage, message and folder",
-          writeSong },
+          "writes a whole new song through the song job into the app folder's Songs folder; prints stage, message and folder", writeSong },
     });
 } // namespace
 } // namespace svtool
