@@ -46,3 +46,43 @@ static void BM_FullChainBlock (benchmark::State& state)
         (double) state.iterations() * block / 48000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_FullChainBlock)->DenseRange (-1, 7);
+
+// 17 chains (16 tracks and the master) with every module on, each on its own block in turn, as
+// the audio thread runs them: the real-time fraction here is the 17 chains' share of one core.
+static void BM_SeventeenChains (benchmark::State& state)
+{
+    constexpr int block = 256;
+    constexpr int chains = 17;
+    std::vector<sv::song::vocal::Processor> processors (chains);
+    for (auto& proc : processors)
+        proc.prepare (48000.0);
+    sv::song::vocal::Params p;
+    p.on = p.eqOn = p.compOn = p.satOn = p.deessOn = p.widthOn = p.delayOn = p.reverbOn = p.limitOn = true;
+    p.mud = -3.0f;
+    p.presence = 2.0f;
+
+    std::mt19937 rng (1);
+    std::normal_distribution<float> noise (0.0f, 0.2f);
+    std::vector<float> sourceL (48000), sourceR (48000), l (block), r (block);
+    for (size_t i = 0; i < sourceL.size(); ++i)
+    {
+        sourceL[i] = noise (rng);
+        sourceR[i] = noise (rng);
+    }
+    size_t pos = 0;
+    for (auto _ : state)
+    {
+        for (auto& proc : processors)
+        {
+            std::copy_n (sourceL.begin() + (long) pos, block, l.begin());
+            std::copy_n (sourceR.begin() + (long) pos, block, r.begin());
+            proc.processChain (l.data(), r.data(), block, p, 120.0);
+            proc.limit (l.data(), r.data(), block, p);
+            benchmark::DoNotOptimize (l.data());
+        }
+        pos = (pos + block) % (sourceL.size() - block);
+    }
+    state.counters["realtimeFraction"] = benchmark::Counter (
+        (double) state.iterations() * block / 48000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_SeventeenChains)->Unit (benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // The song render of a generated 3-minute, 6-track song (no sample library), as multiples of real
 // time ("realtime": seconds of song rendered per second of work): the whole render, and its stages
-// (each track kind through the part renderer, the stem re-tone with 1 and 4 workers, the MIDI file).
+// (each track kind through the part renderer, the stem re-tone with 1 and 4 workers, the MIDI file),
+// and the peak memory of the whole render. For the 2-core figure: taskset -c 0,1 sv_bench ...
 
 #include "song/Generate.h"
 #include "song/LoopAudio.h"
@@ -10,6 +11,10 @@
 #include "song/Treatments.h"
 
 #include <benchmark/benchmark.h>
+
+#if JUCE_LINUX
+ #include <sys/resource.h>
+#endif
 
 namespace
 {
@@ -59,6 +64,12 @@ void wholeSongRender (benchmark::State& state)
     }
     folder.deleteRecursively();
     report (state);
+#if JUCE_LINUX
+    // The process's peak so far: run this benchmark alone (--benchmark_filter) for the render's own.
+    rusage usage{};
+    if (getrusage (RUSAGE_SELF, &usage) == 0)
+        state.counters["peakMB"] = (double) usage.ru_maxrss / 1024.0;
+#endif
 }
 BENCHMARK (wholeSongRender)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
 

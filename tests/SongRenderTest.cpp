@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace sv::song;
 
@@ -233,4 +235,82 @@ TEST (SongRender, ReferenceToneShapesMixAndStemsAlike)
     for (int i = 0; i < alone.getNumSamples(); ++i)
         worst = std::max (worst, (double) std::abs (alone.getSample (0, i) - stem.audio.getSample (0, i)));
     EXPECT_LT (worst, 1e-3);
+}
+
+TEST (SongRender, TracksRenderedTogetherComeBackInTrackOrder)
+{
+    // A slow engine track first and quick ones after it: on several processors the later tracks
+    // finish first, yet each stem must be its own track, and progress comes on the caller's thread.
+    TempFolder tmp;
+    auto song = smallSong();
+    Part chords;
+    chords.name = "chords";
+    chords.kind = 0;
+    Part melody;
+    melody.name = "melody";
+    melody.kind = 1;
+    for (int beat = 0; beat < 16; beat += 2)
+    {
+        chords.notes.push_back ({ (double) beat, 1.8, 60 + beat % 5, 0.7f });
+        melody.notes.push_back ({ beat + 0.5, 0.4, 72 + beat % 7, 0.8f });
+    }
+    song.parts.insert (song.parts.begin(), chords);
+    song.parts.push_back (melody);
+    song.parts.push_back (song.parts[1]);
+    song.parts.back().name = "bass 2";
+    song.parts.back().pan = -0.6f;
+
+    Rendered r;
+    std::vector<float> progress;
+    const auto thread = std::this_thread::get_id();
+    bool progressElsewhere = false;
+    ASSERT_TRUE (render (
+        song, RenderSettings{}, tmp.dir, r,
+        [&] (float f)
+        {
+            progress.push_back (f);
+            progressElsewhere |= std::this_thread::get_id() != thread;
+        },
+        [] { return false; }));
+    EXPECT_FALSE (progressElsewhere);
+    ASSERT_EQ (r.stems.size(), song.parts.size());
+    ASSERT_EQ (progress.size(), song.parts.size() + 1);
+    for (size_t i = 0; i < song.parts.size(); ++i)
+        EXPECT_FLOAT_EQ (progress[i], (float) (i + 1) / (float) (song.parts.size() + 1));
+
+    const float gain = juce::Decibels::decibelsToGain (r.matchGainDb);
+    for (size_t i = 0; i < song.parts.size(); ++i)
+    {
+        SCOPED_TRACE (song.parts[i].name);
+        juce::AudioBuffer<float> alone;
+        ASSERT_TRUE (renderPart (song, song.parts[i], RenderSettings{}, alone, {}));
+        const auto stem = readWav (r.stems[i]);
+        ASSERT_EQ (stem.audio.getNumSamples(), alone.getNumSamples());
+        double worst = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < alone.getNumSamples(); ++k)
+                worst = std::max (worst, (double) std::abs (alone.getSample (ch, k) * gain - stem.audio.getSample (ch, k)));
+        EXPECT_LT (worst, 4.0 / 8388608.0) << "the stem is its own track, re-toned";
+    }
+}
+
+TEST (SongRender, CancelDuringAnEngineTrackStopsEveryRenderer)
+{
+    TempFolder tmp;
+    auto song = smallSong();
+    song.sections = { { "long", 0, 24, 0.7f } }; // long enough for the engine to ask several times
+    for (int t = 0; t < 3; ++t)
+    {
+        Part pad;
+        pad.name = "pad " + std::to_string (t);
+        pad.kind = 3;
+        for (int bar = 0; bar < 24; ++bar)
+            pad.notes.push_back ({ bar * 4.0, 3.5, 55 + t * 4, 0.6f });
+        song.parts.push_back (pad);
+    }
+    std::atomic<int> asked{ 0 };
+    Rendered r;
+    EXPECT_FALSE (render (song, RenderSettings{}, tmp.dir, r, {}, [&] { return ++asked > 2; }));
+    EXPECT_FALSE (tmp.dir.getChildFile ("plan.json").existsAsFile());
+    EXPECT_LT (r.stems.size(), song.parts.size());
 }

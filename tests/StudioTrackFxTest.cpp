@@ -186,3 +186,39 @@ TEST (StudioTrackFx, SaturationFollowsTanh)
     EXPECT_NEAR (r, std::tanh (3.2f * -0.05f) / 3.2f, 1e-6f);
 }
 } // namespace
+
+namespace
+{
+TEST (StudioTrackFx, BlockPathEqualsTheSamplePathForEveryStage)
+{
+    // tone both ways, each colour stage alone and everything at once, over several blocks so the
+    // oscillators, lines and filters carry their state across block edges
+    const float settings[][4] = { { -0.4f, 0.0f, 0.0f, 0.0f }, { 0.5f, 0.0f, 0.0f, 0.0f }, { 0.0f, 0.8f, 0.0f, 0.0f },
+                                  { 0.0f, 0.0f, 0.7f, 0.0f },  { 0.0f, 0.0f, 0.0f, 0.9f }, { 0.3f, 0.5f, 0.5f, 0.5f } };
+    for (const auto& s : settings)
+    {
+        TrackFx bySample, byBlock;
+        bySample.prepare (rate);
+        byBlock.prepare (rate);
+        juce::Random random (11);
+        for (int b = 0; b < 40; ++b)
+        {
+            const int n = 1 + (b * 97) % 700;
+            std::vector<float> l ((size_t) n), r ((size_t) n);
+            for (int i = 0; i < n; ++i)
+            {
+                l[(size_t) i] = 1.6f * (random.nextFloat() - 0.5f);
+                r[(size_t) i] = 1.6f * (random.nextFloat() - 0.5f);
+            }
+            auto bl = l, br = r;
+            bySample.beginBlock (s[0], s[1], s[2], s[3]);
+            byBlock.beginBlock (s[0], s[1], s[2], s[3]);
+            for (int i = 0; i < n; ++i)
+                bySample.process (l[(size_t) i], r[(size_t) i]);
+            byBlock.processBlock (bl.data(), br.data(), n);
+            ASSERT_EQ (bl, l) << s[0] << " " << s[1] << " " << s[2] << " " << s[3] << " block " << b;
+            ASSERT_EQ (br, r) << s[0] << " " << s[1] << " " << s[2] << " " << s[3] << " block " << b;
+        }
+    }
+}
+} // namespace

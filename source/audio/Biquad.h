@@ -29,4 +29,57 @@ struct Biquad
 private:
     void store (double nb0, double nb1, double nb2, double na0, double na1, double na2) noexcept;
 };
+
+/** N sections in series on both channels, sample by sample so the sections' recursions overlap.
+    Works on copies so the compiler can keep the states out of memory the block might alias. */
+template <int N> void runCascade (Biquad* const* leftSections, Biquad* const* rightSections, float* left, float* right, int n) noexcept
+{
+    Biquad a[N], b[N];
+    for (int k = 0; k < N; ++k)
+    {
+        a[k] = *leftSections[k];
+        b[k] = *rightSections[k];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        float x = left[i], y = right[i];
+        for (int k = 0; k < N; ++k)
+        {
+            x = a[k].process (x);
+            y = b[k].process (y);
+        }
+        left[i] = x;
+        right[i] = y;
+    }
+    for (int k = 0; k < N; ++k)
+    {
+        *leftSections[k] = a[k];
+        *rightSections[k] = b[k];
+    }
+}
+
+/** Up to five sections in series on both channels; other counts do nothing. */
+inline void runCascade (Biquad* const* leftSections, Biquad* const* rightSections, int count, float* left, float* right, int n) noexcept
+{
+    switch (count)
+    {
+        case 1:
+            runCascade<1> (leftSections, rightSections, left, right, n);
+            break;
+        case 2:
+            runCascade<2> (leftSections, rightSections, left, right, n);
+            break;
+        case 3:
+            runCascade<3> (leftSections, rightSections, left, right, n);
+            break;
+        case 4:
+            runCascade<4> (leftSections, rightSections, left, right, n);
+            break;
+        case 5:
+            runCascade<5> (leftSections, rightSections, left, right, n);
+            break;
+        default:
+            break;
+    }
+}
 } // namespace sv

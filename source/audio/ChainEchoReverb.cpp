@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sv::song::vocal
 {
@@ -32,18 +33,38 @@ ChainEchoReverb::Tap ChainEchoReverb::Tap::at (double behind) noexcept
     return { whole, (float) (behind - whole) };
 }
 
-float ChainEchoReverb::Line::read (Tap tap) const noexcept
+void ChainEchoReverb::Line::readChunk (Tap tap, float* out, int count) const noexcept
 {
-    const int i = write - tap.whole;
-    const float newer = samples[(size_t) (i & mask)];
-    const float older = samples[(size_t) ((i - 1) & mask)];
-    return newer + (older - newer) * tap.fraction;
+    const int older = (write - tap.whole - 1) & mask; // the older neighbour of the chunk's first read
+    const float fraction = tap.fraction;
+    if (older + count <= mask)
+    {
+        const float* const x = samples.data() + older; // x[t] older, x[t + 1] newer
+        for (int t = 0; t < count; ++t)
+            out[t] = x[t + 1] + (x[t] - x[t + 1]) * fraction;
+        return;
+    }
+    for (int t = 0; t < count; ++t)
+    {
+        const float o = samples[(size_t) ((older + t) & mask)];
+        const float n = samples[(size_t) ((older + t + 1) & mask)];
+        out[t] = n + (o - n) * fraction;
+    }
 }
 
-void ChainEchoReverb::Line::push (float x) noexcept
+void ChainEchoReverb::Line::writeChunk (const float* in, int count) noexcept
 {
-    samples[(size_t) write] = x;
-    write = (write + 1) & mask;
+    if (write + count <= mask + 1)
+    {
+        std::copy (in, in + count, samples.data() + write);
+        write = (write + count) & mask;
+        return;
+    }
+    for (int t = 0; t < count; ++t)
+    {
+        samples[(size_t) write] = in[t];
+        write = (write + 1) & mask;
+    }
 }
 
 void ChainEchoReverb::prepare (double newSampleRate)
@@ -58,8 +79,12 @@ void ChainEchoReverb::prepare (double newSampleRate)
             f.setPassThrough();
             f.clear();
         }
-    reverbHighPass.setPassThrough();
+    reverbHighPass.setHighPass (clampHz (std::min (0.45 * sampleRate, 250.0), sampleRate), 0.7, sampleRate);
     reverbHighPass.clear();
+    duckAttackCoefficient = (float) std::exp (-1.0 / (0.01 * sampleRate));
+    duckReleaseCoefficient = (float) std::exp (-1.0 / (0.35 * sampleRate));
+    // designs follow their knobs; NaN keys match nothing
+    delayToneKey = reverbSizeKey = reverbToneKey = std::numeric_limits<float>::quiet_NaN();
     preDelay.reset ((int) (0.25 * sampleRate) + 4);
     for (int j = 0; j < numLines; ++j)
         lines[(size_t) j].reset ((int) (sampleRate * baseMs[j] * 0.001 * 1.5 * 1.6) + 8);
@@ -81,99 +106,189 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
     if (numSamples <= 0 || sampleRate <= 0.0 || preDelay.samples.empty() || ! (delayRuns || reverbRuns))
         return;
 
-    const float duckAttack = (float) std::exp (-1.0 / (0.01 * sampleRate));
-    const float duckRelease = (float) std::exp (-1.0 / (0.35 * sampleRate));
+    const float duckAttack = duckAttackCoefficient;
+    const float duckRelease = duckReleaseCoefficient;
 
     const auto echoTap = Tap::at (delaySamples (bpm, p.delayNote));
-    for (int ch = 0; ch < 2; ++ch)
+    if (p.delayTone != delayToneKey)
     {
-        delayLowPass[(size_t) ch].setLowPass (clampHz (1250.0 * std::pow (4.0, 1.0 + p.delayTone), sampleRate), 0.6, sampleRate);
-        delayHighPass[(size_t) ch].setHighPass (clampHz (120.0 + 300.0 * std::max (p.delayTone, 0.0f), sampleRate), 0.6, sampleRate);
+        delayToneKey = p.delayTone;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            delayLowPass[(size_t) ch].setLowPass (clampHz (1250.0 * std::pow (4.0, 1.0 + p.delayTone), sampleRate), 0.6, sampleRate);
+            delayHighPass[(size_t) ch].setHighPass (clampHz (120.0 + 300.0 * std::max (p.delayTone, 0.0f), sampleRate), 0.6, sampleRate);
+        }
     }
     const float feedback = 0.85f * p.delayFeedback;
 
-    const double t60 = 0.5 + 4.2 * std::pow ((double) std::max (p.reverbSize, 0.0f), 1.5);
-    const double sizeScale = 0.6 + 0.9 * p.reverbSize;
-    std::array<Tap, numLines> lineTap {};
-    std::array<float, numLines> lineGain {};
-    for (int j = 0; j < numLines; ++j)
+    if (p.reverbSize != reverbSizeKey || p.reverbTone != reverbToneKey)
     {
-        const auto capacity = (double) lines[(size_t) j].capacity - 4.0;
-        const double length = std::clamp (sampleRate * baseMs[j] * 0.001 * sizeScale, 1.0, capacity);
-        lineTap[(size_t) j] = Tap::at (length);
-        lineGain[(size_t) j] = (float) std::pow (10.0, -3.0 * length / sampleRate / t60);
+        reverbSizeKey = p.reverbSize;
+        reverbToneKey = p.reverbTone;
+        const double t60 = 0.5 + 4.2 * std::pow ((double) std::max (p.reverbSize, 0.0f), 1.5);
+        const double sizeScale = 0.6 + 0.9 * p.reverbSize;
+        for (int j = 0; j < numLines; ++j)
+        {
+            const auto capacity = (double) lines[(size_t) j].capacity - 4.0;
+            const double length = std::clamp (sampleRate * baseMs[j] * 0.001 * sizeScale, 1.0, capacity);
+            reverbBlock.lineTap[(size_t) j] = Tap::at (length);
+            reverbBlock.lineGain[(size_t) j] = (float) std::pow (10.0, -3.0 * length / sampleRate / t60);
+        }
+        reverbBlock.damp = (float) std::exp (-twoPi * 1000.0 * std::pow (5.0, p.reverbTone + 1.0) / sampleRate);
     }
-    const float damp = (float) std::exp (-twoPi * 1000.0 * std::pow (5.0, p.reverbTone + 1.0) / sampleRate);
-    reverbHighPass.setHighPass (clampHz (std::min (0.45 * sampleRate, 250.0), sampleRate), 0.7, sampleRate);
+    const ReverbBlock& rb = reverbBlock;
     // read p behind the slot just written (push has already moved on, hence the + 1)
     const auto preDelayTap = Tap::at (1.0 + std::clamp ((double) (int) (sampleRate * p.reverbPreDelay * 0.001), 1.0,
                                                         (double) preDelay.capacity - 2.0));
-    const float inverseRoot8 = 1.0f / std::sqrt (8.0f);
 
-    for (int i = 0; i < numSamples; ++i)
+    // A chunk is never longer than the shortest line, so every read in it sees samples written before it.
+    int chunk = chunkSize;
+    if (delayRuns)
+        chunk = std::min (chunk, echoTap.whole);
+    if (reverbRuns)
+        for (const auto& tap : rb.lineTap)
+            chunk = std::min (chunk, tap.whole);
+    chunk = std::max (chunk, 1);
+
+    float delayMixes[chunkSize], reverbMixes[chunkSize];
+    float echoLeft[chunkSize], echoRight[chunkSize], pushLeft[chunkSize], pushRight[chunkSize];
+    float send[chunkSize], wetLeft[chunkSize], wetRight[chunkSize];
+
+    // filter states and the ducking follower in locals, so stores to the lines can't force reloads
+    Biquad lowPassLeft = delayLowPass[0], lowPassRight = delayLowPass[1];
+    Biquad highPassLeft = delayHighPass[0], highPassRight = delayHighPass[1];
+    Biquad sendHighPass = reverbHighPass;
+    float follower = duck;
+
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const float l = left[i], r = right[i];
-        const float peak = std::max (std::abs (l), std::abs (r));
-        duck = peak > duck ? duckAttack * duck + (1.0f - duckAttack) * peak
-                           : duckRelease * duck + (1.0f - duckRelease) * peak;
-        const float ducked = std::min (std::max (6.0f * duck, 0.0f), 1.0f);
+        const int m = std::min (chunk, numSamples - start);
+        float* const l = left + start;
+        float* const r = right + start;
 
-        float outL = l, outR = r;
-        float reverbInL = l, reverbInR = r;
+        for (int t = 0; t < m; ++t)
+        {
+            const float peak = std::max (std::abs (l[t]), std::abs (r[t]));
+            follower = peak > follower ? duckAttack * follower + (1.0f - duckAttack) * peak
+                                       : duckRelease * follower + (1.0f - duckRelease) * peak;
+            const float ducked = std::min (std::max (6.0f * follower, 0.0f), 1.0f);
+            delayMixes[t] = p.delayMix * 1.25f * (1.0f - 0.85f * p.delayDuck * ducked);
+            reverbMixes[t] = p.reverbMix * 1.7f * (1.0f - 0.8f * p.reverbDuck * ducked);
+        }
 
         if (delayRuns)
         {
-            float echoL = delayLeft.read (echoTap);
-            float echoR = delayRight.read (echoTap);
-            echoL = delayHighPass[0].process (delayLowPass[0].process (echoL));
-            echoR = delayHighPass[1].process (delayLowPass[1].process (echoR));
+            delayLeft.readChunk (echoTap, echoLeft, m);
+            delayRight.readChunk (echoTap, echoRight, m);
+            for (int t = 0; t < m; ++t)
+            {
+                echoLeft[t] = highPassLeft.process (lowPassLeft.process (echoLeft[t]));
+                echoRight[t] = highPassRight.process (lowPassRight.process (echoRight[t]));
+            }
             if (p.pingPong)
-            {
-                delayLeft.push (0.5f * (l + r) + feedback * echoR);
-                delayRight.push (feedback * echoL);
-            }
+                for (int t = 0; t < m; ++t)
+                {
+                    pushLeft[t] = 0.5f * (l[t] + r[t]) + feedback * echoRight[t];
+                    pushRight[t] = feedback * echoLeft[t];
+                }
             else
-            {
-                delayLeft.push (l + feedback * echoL);
-                delayRight.push (r + feedback * echoR);
-            }
-            const float mix = p.delayMix * 1.25f * (1.0f - 0.85f * p.delayDuck * ducked);
-            outL += echoL * mix;
-            outR += echoR * mix;
-            reverbInL = l + 0.35f * echoL;
-            reverbInR = r + 0.35f * echoR;
+                for (int t = 0; t < m; ++t)
+                {
+                    pushLeft[t] = l[t] + feedback * echoLeft[t];
+                    pushRight[t] = r[t] + feedback * echoRight[t];
+                }
+            delayLeft.writeChunk (pushLeft, m);
+            delayRight.writeChunk (pushRight, m);
         }
 
         if (reverbRuns)
         {
-            preDelay.push (reverbHighPass.process (0.5f * (reverbInL + reverbInR)));
-            const float P = preDelay.read (preDelayTap);
+            if (delayRuns)
+                for (int t = 0; t < m; ++t)
+                    send[t] = 0.5f * ((l[t] + 0.35f * echoLeft[t]) + (r[t] + 0.35f * echoRight[t]));
+            else
+                for (int t = 0; t < m; ++t)
+                    send[t] = 0.5f * (l[t] + r[t]);
 
-            float o[numLines];
-            for (int j = 0; j < numLines; ++j)
+            // read p behind the slot just written (the write has already moved on, hence the + 1)
+            auto& line = preDelay.samples;
+            const int mask = preDelay.mask;
+            int write = preDelay.write;
+            for (int t = 0; t < m; ++t)
             {
-                const float x = lines[(size_t) j].read (lineTap[(size_t) j]);
-                damping[(size_t) j] = x + damp * (damping[(size_t) j] - x);
-                o[j] = damping[(size_t) j] * lineGain[(size_t) j];
+                line[(size_t) write] = sendHighPass.process (send[t]);
+                write = (write + 1) & mask;
+                const int i = write - preDelayTap.whole;
+                const float newer = line[(size_t) (i & mask)];
+                const float older = line[(size_t) ((i - 1) & mask)];
+                send[t] = newer + (older - newer) * preDelayTap.fraction;
             }
+            preDelay.write = write;
 
-            // 8-point Walsh-Hadamard butterfly, natural order
-            const float a0 = o[0] + o[1], a1 = o[0] - o[1], a2 = o[2] + o[3], a3 = o[2] - o[3];
-            const float a4 = o[4] + o[5], a5 = o[4] - o[5], a6 = o[6] + o[7], a7 = o[6] - o[7];
-            const float c0 = a0 + a2, c1 = a1 + a3, c2 = a0 - a2, c3 = a1 - a3;
-            const float c4 = a4 + a6, c5 = a5 + a7, c6 = a4 - a6, c7 = a5 - a7;
-            const float h[numLines] = { c0 + c4, c1 + c5, c2 + c6, c3 + c7, c0 - c4, c1 - c5, c2 - c6, c3 - c7 };
-
-            for (int j = 0; j < numLines; ++j)
-                lines[(size_t) j].push ((j % 2 == 0 ? 0.5f : -0.5f) * P + h[j] * inverseRoot8);
-
-            const float mix = p.reverbMix * 1.7f * (1.0f - 0.8f * p.reverbDuck * ducked);
-            outL += (o[0] + o[2] + o[4] + o[6]) * mix;
-            outR += (o[1] + o[3] + o[5] + o[7]) * mix;
+            runReverb (send, wetLeft, wetRight, m, rb);
         }
 
-        left[i] = outL;
-        right[i] = outR;
+        if (delayRuns)
+            for (int t = 0; t < m; ++t)
+            {
+                l[t] += echoLeft[t] * delayMixes[t];
+                r[t] += echoRight[t] * delayMixes[t];
+            }
+        if (reverbRuns)
+            for (int t = 0; t < m; ++t)
+            {
+                l[t] += wetLeft[t] * reverbMixes[t];
+                r[t] += wetRight[t] * reverbMixes[t];
+            }
     }
+    delayLowPass = { lowPassLeft, lowPassRight };
+    delayHighPass = { highPassLeft, highPassRight };
+    reverbHighPass = sendHighPass;
+    duck = follower;
+}
+
+void ChainEchoReverb::runReverb (const float* input, float* wetLeft, float* wetRight, int m, const ReverbBlock& rb) noexcept
+{
+    float x[numLines][chunkSize]; // what each line gives back, then what it takes in
+    float o[numLines][chunkSize]; // after damping and decay
+    for (int j = 0; j < numLines; ++j)
+        lines[(size_t) j].readChunk (rb.lineTap[(size_t) j], x[j], m);
+
+    // the damping filters run in time order; the eight lines side by side
+    float d[numLines];
+    for (int j = 0; j < numLines; ++j)
+        d[j] = damping[(size_t) j];
+    const float damp = rb.damp;
+    for (int t = 0; t < m; ++t)
+        for (int j = 0; j < numLines; ++j)
+        {
+            d[j] = x[j][t] + damp * (d[j] - x[j][t]);
+            o[j][t] = d[j] * rb.lineGain[(size_t) j];
+        }
+    for (int j = 0; j < numLines; ++j)
+        damping[(size_t) j] = d[j];
+
+    const float inverseRoot8 = 1.0f / std::sqrt (8.0f);
+    for (int t = 0; t < m; ++t)
+    {
+        // 8-point Walsh-Hadamard butterfly, natural order
+        const float a0 = o[0][t] + o[1][t], a1 = o[0][t] - o[1][t], a2 = o[2][t] + o[3][t], a3 = o[2][t] - o[3][t];
+        const float a4 = o[4][t] + o[5][t], a5 = o[4][t] - o[5][t], a6 = o[6][t] + o[7][t], a7 = o[6][t] - o[7][t];
+        const float c0 = a0 + a2, c1 = a1 + a3, c2 = a0 - a2, c3 = a1 - a3;
+        const float c4 = a4 + a6, c5 = a5 + a7, c6 = a4 - a6, c7 = a5 - a7;
+        const float in = input[t];
+        x[0][t] = 0.5f * in + (c0 + c4) * inverseRoot8;
+        x[1][t] = -0.5f * in + (c1 + c5) * inverseRoot8;
+        x[2][t] = 0.5f * in + (c2 + c6) * inverseRoot8;
+        x[3][t] = -0.5f * in + (c3 + c7) * inverseRoot8;
+        x[4][t] = 0.5f * in + (c0 - c4) * inverseRoot8;
+        x[5][t] = -0.5f * in + (c1 - c5) * inverseRoot8;
+        x[6][t] = 0.5f * in + (c2 - c6) * inverseRoot8;
+        x[7][t] = -0.5f * in + (c3 - c7) * inverseRoot8;
+        wetLeft[t] = o[0][t] + o[2][t] + o[4][t] + o[6][t];
+        wetRight[t] = o[1][t] + o[3][t] + o[5][t] + o[7][t];
+    }
+    for (int j = 0; j < numLines; ++j)
+        lines[(size_t) j].writeChunk (x[j], m);
 }
 } // namespace sv::song::vocal

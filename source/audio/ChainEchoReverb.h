@@ -43,12 +43,32 @@ private:
         int write = 0;
 
         void reset (int size);
-        float read (Tap tap) const noexcept; // linear interpolation towards the older neighbour
-        void push (float x) noexcept;
+
+        /** Reads `count` samples, sample t at `tap` behind the write position + t, interpolated
+            towards the older neighbour; tap.whole must be at least count, so the chunk reads only
+            what was written before it. */
+        void readChunk (Tap tap, float* out, int count) const noexcept;
+        void writeChunk (const float* in, int count) noexcept;
     };
+
+    /** Samples per inner pass: every line is read for a chunk, then run, then written. */
+    static constexpr int chunkSize = 64;
+
+    /** Per-block settings of the reverb's lines. */
+    struct ReverbBlock
+    {
+        std::array<Tap, numLines> lineTap {};
+        std::array<float, numLines> lineGain {};
+        float damp = 0.0f;
+    };
+
+    /** One chunk of the eight lines: `input` (the pre-delayed send) in, the left and right wet sums out. */
+    void runReverb (const float* input, float* wetLeft, float* wetRight, int count, const ReverbBlock& block) noexcept;
 
     double sampleRate = 0.0;
     float duck = 0.0f;
+    float duckAttackCoefficient = 0.0f, duckReleaseCoefficient = 0.0f;
+    float delayToneKey = 0.0f, reverbSizeKey = 0.0f, reverbToneKey = 0.0f; // the knobs the designs are for
 
     Line delayLeft, delayRight; // they share one write position
     std::array<Biquad, 2> delayLowPass, delayHighPass;
@@ -57,5 +77,6 @@ private:
     Line preDelay;
     std::array<Line, numLines> lines;
     std::array<float, numLines> damping {};
+    ReverbBlock reverbBlock;
 };
 } // namespace sv::song::vocal

@@ -21,10 +21,10 @@ namespace
 
     inline float interSamplePeak (float beforeLast, float last, float current) noexcept
     {
-        float peak = std::abs (current);
-        for (float t : { 0.25f, 0.5f, 0.75f })
-            peak = std::max (peak, std::abs (catmullRom (beforeLast, last, current, current, t)));
-        return peak;
+        const float quarter = std::abs (catmullRom (beforeLast, last, current, current, 0.25f));
+        const float half = std::abs (catmullRom (beforeLast, last, current, current, 0.5f));
+        const float threeQuarters = std::abs (catmullRom (beforeLast, last, current, current, 0.75f));
+        return std::max (std::max (std::max (std::abs (current), quarter), half), threeQuarters);
     }
 } // namespace
 
@@ -49,7 +49,7 @@ void ChainLimiter::prepare (double newSampleRate)
     gain = 1.0f;
     slowGain = 1.0f;
     previousLeft[0] = previousLeft[1] = previousRight[0] = previousRight[1] = 0.0f;
-    ringIndex = 0;
+    minimaSlot = lineSlot = 0;
 }
 
 float ChainLimiter::process (float* left, float* right, int numSamples, const Params& p) noexcept
@@ -64,66 +64,103 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
     const float slow = (float) std::exp (-1.0 / (4.0 * releaseSeconds * sampleRate)); // four times the release
 
     const int r = lookahead;
-    const std::int64_t wrap = (std::int64_t) r * (r + 1);
+    const int queueSize = r + 1;
     float lowestGain = 1.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Peaks between samples for a chunk first (independent per sample, so it vectorises), then
+    // the window minimum and the gain, which run sample by sample.
+    // the sample-by-sample state in locals, so stores to the lines can't force reloads
+    float* const values = queueValues.data();
+    std::int64_t* const indexes = queueIndexes.data();
+    float* const minimaRing = minima.data();
+    float* const delayedLeft = lineLeft.data();
+    float* const delayedRight = lineRight.data();
+    int queueHead = this->queueHead, queueTail = this->queueTail, minimaSlot = this->minimaSlot, lineSlot = this->lineSlot;
+    std::int64_t sampleCount = this->sampleCount;
+    double minimaSum = this->minimaSum;
+    float gain = this->gain, slowGain = this->slowGain;
+
+    constexpr int chunk = 64;
+    float scaledLeft[chunk + 2], scaledRight[chunk + 2]; // the two samples before the chunk, then the chunk
+    float targets[chunk];
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const float l = left[i] * inputGain;
-        const float rr = right[i] * inputGain;
-        const float peak = std::max (interSamplePeak (previousLeft[0], previousLeft[1], l),
-                                     interSamplePeak (previousRight[0], previousRight[1], rr));
-        previousLeft[0] = previousLeft[1];
-        previousLeft[1] = l;
-        previousRight[0] = previousRight[1];
-        previousRight[1] = rr;
-
-        // The ring of targets starts full of 1s; the queue holds only targets below 1 plus the
-        // newest, so its head is the minimum of the last r targets.
-        const float target = peak > ceiling ? ceiling / peak : 1.0f;
-        const int queueSize = r + 1;
-        while (queueHead != queueTail)
+        const int m = std::min (chunk, numSamples - start);
+        float* const blockLeft = left + start;
+        float* const blockRight = right + start;
+        scaledLeft[0] = previousLeft[0];
+        scaledLeft[1] = previousLeft[1];
+        scaledRight[0] = previousRight[0];
+        scaledRight[1] = previousRight[1];
+        for (int i = 0; i < m; ++i)
         {
-            const int last = (queueTail - 1 + queueSize) % queueSize;
-            if (queueValues[(size_t) last] < target)
-                break;
-            queueTail = last;
+            scaledLeft[i + 2] = blockLeft[i] * inputGain;
+            scaledRight[i + 2] = blockRight[i] * inputGain;
         }
-        queueValues[(size_t) queueTail] = target;
-        queueIndexes[(size_t) queueTail] = sampleCount;
-        queueTail = (queueTail + 1) % queueSize;
-        while (queueIndexes[(size_t) queueHead] <= sampleCount - r)
-            queueHead = (queueHead + 1) % queueSize;
-        ++sampleCount;
-        const float windowMin = queueValues[(size_t) queueHead];
-
-        const auto slot = (size_t) (ringIndex % r);
-        minimaSum += (double) windowMin - minima[slot];
-        minima[slot] = windowMin;
-        const float average = (float) (minimaSum / r);
-
-        if (gain > average)
+        for (int i = 0; i < m; ++i)
         {
-            gain = average;
+            const float peak = std::max (interSamplePeak (scaledLeft[i], scaledLeft[i + 1], scaledLeft[i + 2]),
+                                         interSamplePeak (scaledRight[i], scaledRight[i + 1], scaledRight[i + 2]));
+            targets[i] = peak > ceiling ? ceiling / peak : 1.0f;
         }
-        else
+        previousLeft[0] = scaledLeft[m];
+        previousLeft[1] = scaledLeft[m + 1];
+        previousRight[0] = scaledRight[m];
+        previousRight[1] = scaledRight[m + 1];
+
+        for (int i = 0; i < m; ++i)
         {
-            slowGain = slow * slowGain + (1.0f - slow) * gain;
-            const float c = slowGain < 0.8f ? slow : release;
-            gain = average + (gain - average) * c;
+            // The ring of targets starts full of 1s; the queue holds only targets below 1 plus the
+            // newest, so its head is the minimum of the last r targets.
+            const float target = targets[i];
+            while (queueHead != queueTail)
+            {
+                const int last = queueTail == 0 ? queueSize - 1 : queueTail - 1;
+                if (values[(size_t) last] < target)
+                    break;
+                queueTail = last;
+            }
+            values[(size_t) queueTail] = target;
+            indexes[(size_t) queueTail] = sampleCount;
+            queueTail = queueTail + 1 == queueSize ? 0 : queueTail + 1;
+            while (indexes[(size_t) queueHead] <= sampleCount - r)
+                queueHead = queueHead + 1 == queueSize ? 0 : queueHead + 1;
+            ++sampleCount;
+            const float windowMin = values[(size_t) queueHead];
+
+            minimaSum += (double) windowMin - minimaRing[(size_t) minimaSlot];
+            minimaRing[(size_t) minimaSlot] = windowMin;
+            minimaSlot = minimaSlot + 1 == r ? 0 : minimaSlot + 1;
+            const float average = (float) (minimaSum / r);
+
+            if (gain > average)
+            {
+                gain = average;
+            }
+            else
+            {
+                slowGain = slow * slowGain + (1.0f - slow) * gain;
+                const float c = slowGain < 0.8f ? slow : release;
+                gain = average + (gain - average) * c;
+            }
+            gain = std::min (gain, 1.0f);
+            lowestGain = std::min (lowestGain, gain);
+
+            delayedLeft[(size_t) lineSlot] = scaledLeft[i + 2];
+            delayedRight[(size_t) lineSlot] = scaledRight[i + 2];
+            lineSlot = lineSlot == r ? 0 : lineSlot + 1; // now the slot written r samples ago
+            blockLeft[i] = std::clamp (delayedLeft[(size_t) lineSlot] * gain, -ceiling, ceiling);
+            blockRight[i] = std::clamp (delayedRight[(size_t) lineSlot] * gain, -ceiling, ceiling);
         }
-        gain = std::min (gain, 1.0f);
-        lowestGain = std::min (lowestGain, gain);
-
-        const auto lineSlot = (size_t) (ringIndex % (r + 1));
-        lineLeft[lineSlot] = l;
-        lineRight[lineSlot] = rr;
-        const auto oldest = (size_t) ((ringIndex + 1) % (r + 1)); // written r samples ago
-        left[i] = std::clamp (lineLeft[oldest] * gain, -ceiling, ceiling);
-        right[i] = std::clamp (lineRight[oldest] * gain, -ceiling, ceiling);
-
-        ringIndex = (ringIndex + 1) % wrap;
     }
+    this->queueHead = queueHead;
+    this->queueTail = queueTail;
+    this->minimaSlot = minimaSlot;
+    this->lineSlot = lineSlot;
+    this->sampleCount = sampleCount;
+    this->minimaSum = minimaSum;
+    this->gain = gain;
+    this->slowGain = slowGain;
     return lowestGain > 0.0f ? std::max (-40.0f, 20.0f * std::log10 (lowestGain)) : -40.0f;
 }
 } // namespace sv::song::vocal

@@ -37,6 +37,7 @@ private:
     float gain = 1.0f;
     float slowGain = 1.0f;
     float previousLeft[2] {}, previousRight[2] {}; // [0] the sample before last, [1] the last
-    std::int64_t ringIndex = 0;
+    int minimaSlot = 0; // next minima slot to replace
+    int lineSlot = 0;   // next line slot to write
 };
 } // namespace sv::song::vocal

@@ -58,6 +58,7 @@ void Engine::prepare (double newRate)
         g.active = false;
     for (auto& g : dropGrains)
         g.active = false;
+    padGrainsInUse = dropGrainsInUse = 0;
     for (auto& s : shots)
         s.active = false;
     for (auto& v : padVoices)

@@ -162,6 +162,7 @@ private:
     float pad = 0.75f, drops = 0.7f, bass = 0.45f, sparkle = 0.3f, texture = 0.35f, position = 0.3f;
 
     std::vector<Grain> padGrains, dropGrains;
+    size_t padGrainsInUse = 0, dropGrainsInUse = 0; // one past the last slot that may be active
     float window[1025] {};
     std::vector<CloudVoice> padVoices, dropVoices;
     std::vector<Pending> pending;

@@ -21,6 +21,14 @@ namespace
     }
 
     double wrapPhase (double p) noexcept { return p > twoPi ? p - twoPi : p; }
+
+    /** Advances a sine and cosine pair by the angle whose sine and cosine are given. */
+    inline void turn (double& s, double& c, double stepSin, double stepCos) noexcept
+    {
+        const double next = s * stepCos + c * stepSin;
+        c = c * stepCos - s * stepSin;
+        s = next;
+    }
 } // namespace
 
 void DelayLine::setSize (int minimumLength)
@@ -39,6 +47,9 @@ void DelayLine::clear() noexcept
 
 EngineEffects::EngineEffects()
 {
+    for (size_t k = 0; k < shimmerSines.size(); ++k)
+        shimmerSines[k] = std::sin (juce::MathConstants<double>::pi * ((double) k / 2048.0));
+
     juce::Reverb::Parameters p;
     p.roomSize = 0.5f;
     p.damping = 0.5f;
@@ -73,6 +84,15 @@ void EngineEffects::prepare (double newRate)
     windFilter.k = 0.71428573f;
     warmthL.k = warmthR.k = nostalgiaL.k = nostalgiaR.k = 1.6666666f;
     hissFilter.k = 2.0f;
+
+    wowTurnSin = std::sin (twoPi * 0.55 / sampleRate);
+    wowTurnCos = std::cos (twoPi * 0.55 / sampleRate);
+    flutterTurnSin = std::sin (twoPi * 6.3 / sampleRate);
+    flutterTurnCos = std::cos (twoPi * 6.3 / sampleRate);
+    wobbleTurnSin = std::sin (twoPi * 0.31 / sampleRate);
+    wobbleTurnCos = std::cos (twoPi * 0.31 / sampleRate);
+    slowTurnSin = std::sin (0.37 * (twoPi * 0.31 / sampleRate));
+    slowTurnCos = std::cos (0.37 * (twoPi * 0.31 / sampleRate));
 
     reverb.setSampleRate (sampleRate);
     reverb.reset();
@@ -169,14 +189,23 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
         hissFilter.setCutoff (limitCutoff (7000.0f), 2.0f, sampleRate);
     }
 
+    // The tape's wow and flutter advance by fixed steps: their sines turn through the chunk from
+    // exact values at its start instead of two library calls per sample.
+    double wowSin = std::sin (wowPhase), wowCos = std::cos (wowPhase);
+    double flutterSin = std::sin (flutterPhase), flutterCos = std::cos (flutterPhase);
+
     // First pass: bass, weather noises, echo and the tape stage.
     for (int i = 0; i < len; ++i)
     {
         bassFreq += (bassTarget - bassFreq) * glide;
         bassLevel += (bassGate - bassLevel) * levelRate;
         bassPhase = wrapPhase (bassPhase + twoPi * bassFreq / sampleRate);
-        const double bassSin = std::sin (bassPhase);
-        const float bass = bassLevel * (float) (bassSin * (1.0 + 0.24 * std::cos (bassPhase))) * bassGain; // sin + 0.12 sin 2x
+        float bass = 0.0f; // a silent bass (always so offline) needs no oscillator
+        if (bassLevel != 0.0f)
+        {
+            const double bassSin = std::sin (bassPhase);
+            bass = bassLevel * (float) (bassSin * (1.0 + 0.24 * std::cos (bassPhase))) * bassGain; // sin + 0.12 sin 2x
+        }
 
         float thunder = 0.0f;
         if (thunderLevel > 0.0005f)
@@ -195,7 +224,7 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
 
         const float wind = windFilter.bandPass (noise.next()) * windLevel;
         windPhase = wrapPhase (windPhase + windStep);
-        const float windPan = 0.5f + 0.4f * (float) std::sin (0.6 * windPhase);
+        const float windPan = windLevel != 0.0f ? 0.5f + 0.4f * (float) std::sin (0.6 * windPhase) : 0.5f;
 
         const float echoReadL = echoFilterL.lowPass (echoL.read (echoDelay));
         const float echoReadR = echoFilterR.lowPass (echoR.read (echoDelay));
@@ -208,12 +237,18 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
 
         tapeL.write (mixL);
         tapeR.write (mixR);
-        const double tapeDelay = tapeBase + (0.8 * std::sin (wowPhase) + 0.2 * std::sin (flutterPhase)) * tapeDepth;
+        const double tapeDelay = tapeBase + (0.8 * wowSin + 0.2 * flutterSin) * tapeDepth;
         wowPhase = wrapPhase (wowPhase + wowStep);
         flutterPhase = wrapPhase (flutterPhase + flutterStep);
-        const float yL = std::tanh (warmthL.lowPass (tapeL.read (tapeDelay)) * drive) / drive;
-        const float yR = std::tanh (warmthR.lowPass (tapeR.read (tapeDelay)) * drive) / drive;
-
+        turn (wowSin, wowCos, wowTurnSin, wowTurnCos);
+        turn (flutterSin, flutterCos, flutterTurnSin, flutterTurnCos);
+        dryL[i] = warmthL.lowPass (tapeL.read (tapeDelay)) * drive; // saturated below, a chunk at a time
+        dryR[i] = warmthR.lowPass (tapeR.read (tapeDelay)) * drive;
+    }
+    for (int i = 0; i < len; ++i)
+    {
+        const float yL = std::tanh (dryL[i]) / drive;
+        const float yR = std::tanh (dryR[i]) / drive;
         dryL[i] = yL;
         dryR[i] = yR;
         sendL[i] = yL + shimmerReturnL[i];
@@ -221,6 +256,19 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
     }
 
     reverb.processStereo (sendL, sendR, len);
+
+    // The wobble's two sines turn through the chunk too; where its phase wraps they start afresh
+    // (the slower one jumps there).
+    double wobbleSin = 0.0, wobbleCos = 1.0, slowSin = 0.0, slowCos = 1.0;
+    auto startWobble = [&]
+    {
+        wobbleSin = std::sin (wobblePhase);
+        wobbleCos = std::cos (wobblePhase);
+        slowSin = std::sin (0.37 * wobblePhase);
+        slowCos = std::cos (0.37 * wobblePhase);
+    };
+    if (nost > 0.001f)
+        startWobble();
 
     // Second pass: shimmer, reverb mix, nostalgia, DC blocker and output.
     for (int i = 0; i < len; ++i)
@@ -230,14 +278,14 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
         shimmerPhase += 1.0 / 2048.0;
         if (shimmerPhase >= 1.0)
             shimmerPhase -= 1.0;
-        const double p = shimmerPhase;
+        const double p = shimmerPhase; // always a whole number of 2048ths: the sine comes from the table
         const double qPhase = p + 0.5 >= 1.0 ? p - 0.5 : p + 0.5;
-        const double sinP = std::sin (juce::MathConstants<double>::pi * p);
+        const double sinP = shimmerSines[(size_t) (p * 2048.0) & 2047];
         const float w1 = (float) (sinP * sinP);
         const float w2 = 1.0f - w1; // sin^2 (pi (p + 1/2)) = cos^2 (pi p)
         const double d1 = (1.0 - p) * 2048.0 + 1.0, d2 = (1.0 - qPhase) * 2048.0 + 1.0;
-        shimmerReturnL[i] = std::tanh ((shimmerL.read (d1) * w1 + shimmerL.read (d2) * w2) * shimmerGain);
-        shimmerReturnR[i] = std::tanh ((shimmerR.read (d1) * w1 + shimmerR.read (d2) * w2) * shimmerGain);
+        shimmerReturnL[i] = (shimmerL.read (d1) * w1 + shimmerL.read (d2) * w2) * shimmerGain; // saturated below
+        shimmerReturnR[i] = (shimmerR.read (d1) * w1 + shimmerR.read (d2) * w2) * shimmerGain;
 
         float l = dryL[i] * (1.0f - 0.3f * spaceAmt) + sendL[i] * spaceAmt * 0.22f;
         float r = dryR[i] * (1.0f - 0.3f * spaceAmt) + sendR[i] * spaceAmt * 0.22f;
@@ -248,8 +296,18 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
             r += (nostalgiaR.highPass (r) - r) * nost;
             const float mid = (l + r) * 0.5f;
             const float side = (l - r) * 0.5f * (1.0f - 0.5f * nost);
-            wobblePhase = wrapPhase (wobblePhase + wobbleStep);
-            const float g = 1.0f - 0.1f * nost * (float) (0.5 + 0.5 * std::sin (wobblePhase) * std::sin (0.37 * wobblePhase));
+            wobblePhase += wobbleStep;
+            if (wobblePhase > twoPi)
+            {
+                wobblePhase -= twoPi;
+                startWobble();
+            }
+            else
+            {
+                turn (wobbleSin, wobbleCos, wobbleTurnSin, wobbleTurnCos);
+                turn (slowSin, slowCos, slowTurnSin, slowTurnCos);
+            }
+            const float g = 1.0f - 0.1f * nost * (float) (0.5 + 0.5 * wobbleSin * slowSin);
             float impulse = 0.0f;
             if ((noise.next() + 1.0f) * 0.5f < crackleChance)
             {
@@ -268,16 +326,21 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
         dcOutR = r - dcInR + 0.9995f * dcOutR;
         dcInR = r;
 
-        if (outputGain <= 1.0f)
-        {
-            outL[i] = std::tanh (1.9f * dcOutL) * outputGain;
-            outR[i] = std::tanh (1.9f * dcOutR) * outputGain;
-        }
-        else
-        {
-            outL[i] = std::tanh (1.9f * dcOutL * outputGain);
-            outR[i] = std::tanh (1.9f * dcOutR * outputGain);
-        }
+        outL[i] = outputGain <= 1.0f ? 1.9f * dcOutL : 1.9f * dcOutL * outputGain; // saturated below
+        outR[i] = outputGain <= 1.0f ? 1.9f * dcOutR : 1.9f * dcOutR * outputGain;
+    }
+
+    // The saturators of the pass, over whole arrays.
+    for (int i = 0; i < len; ++i)
+    {
+        shimmerReturnL[i] = std::tanh (shimmerReturnL[i]);
+        shimmerReturnR[i] = std::tanh (shimmerReturnR[i]);
+    }
+    const float after = outputGain <= 1.0f ? outputGain : 1.0f;
+    for (int i = 0; i < len; ++i)
+    {
+        outL[i] = std::tanh (outL[i]) * after;
+        outR[i] = std::tanh (outR[i]) * after;
     }
 }
 } // namespace sv

@@ -3,11 +3,13 @@
 #include "audio/EngineTypes.h"
 #include "audio/ReverbSettings.h"
 #include "audio/StateVariableFilter.h"
+#include "audio/StereoReverb.h"
 #include "audio/XorshiftNoise.h"
 #include "services/Weather.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <vector>
 
 namespace sv
@@ -100,15 +102,18 @@ private:
     DelayLine echoL, echoR, tapeL, tapeR, shimmerL, shimmerR;
     StateVariableFilter echoFilterL, echoFilterR, warmthL, warmthR;
     double wowPhase = 0.0, flutterPhase = 0.0;
+    double wowTurnSin = 0.0, wowTurnCos = 1.0, flutterTurnSin = 0.0, flutterTurnCos = 1.0; // one sample's turn
 
-    juce::Reverb reverb;
+    StereoReverb reverb;
     ReverbSettings reverbSettings;
     float sendL[maxChunk] {}, sendR[maxChunk] {}, dryL[maxChunk] {}, dryR[maxChunk] {};
     float shimmerReturnL[maxChunk] {}, shimmerReturnR[maxChunk] {};
     double shimmerPhase = 0.0;
+    std::array<double, 2048> shimmerSines {}; // sin (pi k / 2048): the shimmer's crossfade phases
 
     StateVariableFilter nostalgiaL, nostalgiaR, hissFilter;
     double wobblePhase = 0.0;
+    double wobbleTurnSin = 0.0, wobbleTurnCos = 1.0, slowTurnSin = 0.0, slowTurnCos = 1.0;
     float crackle = 0.0f, lastImpulse = 0.0f;
 
     float dcInL = 0.0f, dcOutL = 0.0f, dcInR = 0.0f, dcOutR = 0.0f;

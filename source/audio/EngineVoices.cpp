@@ -237,8 +237,8 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
     const double rateRatio = sound.sampleRate / sampleRate * tune;
 
     // Starts one grain of a voice into a pool; the random draws happen even when the pool is full.
-    auto startGrain = [&] (std::vector<Grain>& pool, const CloudVoice& v, int duration, double cents, double ratioScale, float gain,
-                           double jitter, float pan)
+    auto startGrain = [&] (std::vector<Grain>& pool, size_t& inUse, const CloudVoice& v, int duration, double cents, double ratioScale,
+                           float gain, double jitter, float pan)
     {
         double ratio = std::pow (2.0, semitonesFromRoot (sound, v.note) / 12.0) * rateRatio * std::pow (2.0, cents / 1200.0) * ratioScale;
         if (ratio * duration > n - 4)
@@ -257,6 +257,7 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
         g->age = 0;
         panGains (gain, pan, g->gainL, g->gainR);
         g->active = true;
+        inUse = std::max (inUse, (size_t) (g - pool.data()) + 1);
     };
 
     for (auto& v : padVoices)
@@ -297,7 +298,7 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
             }
             const double jitter = (rand() - 0.5) * (v.fromKey ? 0.0 : scatter) * 0.6;
             const float pan = (2.0f * rand() - 1.0f) * (0.6f * scatter + 0.25f) + v.pan;
-            startGrain (padGrains, v, grainLen, cents, ratioScale, gain, jitter, pan);
+            startGrain (padGrains, padGrainsInUse, v, grainLen, cents, ratioScale, gain, jitter, pan);
             v.nextGrain += (0.7 + 0.6 * u) * grainLen / 6.0;
         }
     }
@@ -340,7 +341,7 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
                 }
                 const double jitter = (rand() - 0.5) * scatter * 0.4;
                 const float pan = (rand() - 0.5f) * 0.3f + v.pan;
-                startGrain (dropGrains, v, hopLen, cents, ratioScale, gain, jitter, pan);
+                startGrain (dropGrains, dropGrainsInUse, v, hopLen, cents, ratioScale, gain, jitter, pan);
                 v.nextGrain += (0.7 + 0.6 * u) * hopLen / 3.0;
             }
         }
@@ -377,10 +378,14 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
 
     // Grain and shot states live in locals through each loop: the buses are plain float
     // pointers, so the compiler would otherwise reload every field on every sample.
-    auto renderGrains = [&] (std::vector<Grain>& pool, float* busL, float* busR)
+    // Free grains take the lowest free slot, so the live ones sit low in the pool: only the slots
+    // up to the last live one are visited (in the same order as the whole pool would be).
+    auto renderGrains = [&] (std::vector<Grain>& pool, size_t& inUse, float* busL, float* busR)
     {
-        for (auto& g : pool)
+        size_t lastLive = 0;
+        for (size_t k = 0; k < inUse; ++k)
         {
+            auto& g = pool[k];
             if (! g.active)
                 continue;
             const float* src = g.data;
@@ -412,10 +417,13 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
             g.pos = pos;
             g.age = age;
             g.active = active;
+            if (active)
+                lastLive = k + 1;
         }
+        inUse = lastLive;
     };
-    renderGrains (padGrains, padL, padR);
-    renderGrains (dropGrains, dropL, dropR);
+    renderGrains (padGrains, padGrainsInUse, padL, padR);
+    renderGrains (dropGrains, dropGrainsInUse, dropL, dropR);
 
     for (auto& s : shots)
     {

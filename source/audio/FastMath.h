@@ -23,22 +23,19 @@ inline float ln (float x) noexcept
     return lnM + (float) exponent * 0.69314718f;
 }
 
-/** e^x; inputs below -87 give 0 and above 88 the largest float. */
+/** e^x; inputs below -87 give 0 and above 88 the largest float. Branch-free, so block loops vectorise. */
 inline float exp (float x) noexcept
 {
-    if (x < -87.0f)
-        return 0.0f;
-    if (x > 88.0f)
-        x = 88.0f;
+    const bool underflow = x < -87.0f;
+    x = underflow ? 0.0f : (x > 88.0f ? 88.0f : x);
     const float y = x * 1.44269504f; // log2 e
-    int n = (int) y;
-    if (y < (float) n)
-        --n; // floor
+    const int truncated = (int) y;
+    const int n = truncated - (y < (float) truncated ? 1 : 0); // floor
     const float f = (y - (float) n) * 0.69314718f; // in [0, ln 2)
     const float p = 1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6.0f + f * (1.0f / 24.0f + f * (1.0f / 120.0f + f * (1.0f / 720.0f))))));
     const std::uint32_t bits = (std::uint32_t) (n + 127) << 23;
     float scale;
     std::memcpy (&scale, &bits, sizeof scale);
-    return p * scale;
+    return underflow ? 0.0f : p * scale;
 }
 } // namespace sv::fastmath

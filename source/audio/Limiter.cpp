@@ -56,17 +56,17 @@ void Limiter::process (float* left, float* right, int numSamples, float inputGai
         // Sliding-window minimum: drop queued entries that the new sample outlives and undercuts.
         while (head != tail)
         {
-            const int last = (tail - 1 + queueSize) % queueSize;
+            const int last = tail == 0 ? queueSize - 1 : tail - 1;
             if (windowValues[(size_t) last] < needed)
                 break;
             tail = last;
         }
         windowIndexes[(size_t) tail] = i;
         windowValues[(size_t) tail] = needed;
-        tail = (tail + 1) % queueSize;
+        tail = tail + 1 == queueSize ? 0 : tail + 1;
 
         while (windowIndexes[(size_t) head] < i - lookahead)
-            head = (head + 1) % queueSize;
+            head = head + 1 == queueSize ? 0 : head + 1;
 
         const float w = windowValues[(size_t) head];
         gain += (w - gain) * (w < gain ? attackCoef : releaseCoef);
@@ -75,7 +75,7 @@ void Limiter::process (float* left, float* right, int numSamples, float inputGai
         const float delayedRight = delayRight[(size_t) writePos];
         delayLeft[(size_t) writePos] = l;
         delayRight[(size_t) writePos] = r;
-        writePos = (writePos + 1) % lookahead;
+        writePos = writePos + 1 == lookahead ? 0 : writePos + 1;
 
         left[j] = std::clamp (delayedLeft * gain, -ceiling, ceiling);
         right[j] = std::clamp (delayedRight * gain, -ceiling, ceiling);

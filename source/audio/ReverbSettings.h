@@ -12,7 +12,8 @@ struct ReverbSettings
 {
     float roomSize = -1.0f, damping = -1.0f; // -1: not handed over yet
 
-    void update (juce::Reverb& reverb, float newRoomSize, float newDamping) noexcept
+    template <typename Reverb> // juce::Reverb or sv::StereoReverb
+    void update (Reverb& reverb, float newRoomSize, float newDamping) noexcept
     {
         if (std::abs (newRoomSize - roomSize) <= 0.002f && std::abs (newDamping - damping) <= 0.002f)
             return;

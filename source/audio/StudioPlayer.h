@@ -177,7 +177,7 @@ private:
     int liveVersion = -1;
 
     std::array<sv::song::vocal::Processor, numSlots> chains;
-    std::vector<float> chainLeft, chainRight;
+    std::vector<float> chainLeft, chainRight, sparseShape;
     std::array<TrackFeel, numSlots> feel;
     std::vector<std::vector<std::uint8_t>> barMasks;
     double barMaskBpm = 120.0;

@@ -55,10 +55,18 @@ void StudioPlayer::fillKickEnvelopes (int numSamples, double position, double ra
 {
     const double secondsPerBeat = 60.0 / kickBpm;
     const double half = 30.0 / kickBpm;
+    // the beat moves forward through a block, so the next kick is found by walking on from the last
+    auto above = kickBeats.begin();
+    double previousBeat = 0.0;
     for (int j = 0; j < numSamples; ++j)
     {
         const double beat = ((position + j * ratio) / stemRate) * kickBpm / 60.0;
-        const auto above = std::upper_bound (kickBeats.begin(), kickBeats.end(), beat);
+        if (j == 0 || ! (beat >= previousBeat))
+            above = std::upper_bound (kickBeats.begin(), kickBeats.end(), beat);
+        else
+            while (above != kickBeats.end() && *above <= beat)
+                ++above;
+        previousBeat = beat;
         if (above == kickBeats.begin())
         {
             pumpEnvelope[(size_t) j] = 0.0f;
@@ -223,30 +231,31 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
         float* cr = chainRight.data();
         if (usesLive)
         {
-            for (int j = 0; j < numSamples; ++j)
-            {
-                float l = liveLeft[j], r = liveRight[j];
-                fx.process (l, r);
-                cl[j] = l;
-                cr[j] = r;
-            }
+            std::copy (liveLeft, liveLeft + numSamples, cl);
+            std::copy (liveRight, liveRight + numSamples, cr);
         }
         else
         {
             const float* wl = work.getReadPointer (0);
             const float* wr = work.getReadPointer (1);
-            for (int j = 0; j < numSamples; ++j)
+            if (ratio == 1.0 && f0 == 0.0) // on the stem's own frames: the interpolation is a copy
             {
-                const double p = f0 + j * ratio;
-                const auto k = (int) p;
-                const auto u = (float) (p - k);
-                float l = wl[k] + u * (wl[k + 1] - wl[k]);
-                float r = wr[k] + u * (wr[k + 1] - wr[k]);
-                fx.process (l, r);
-                cl[j] = l;
-                cr[j] = r;
+                std::copy (wl, wl + numSamples, cl);
+                std::copy (wr, wr + numSamples, cr);
+            }
+            else
+            {
+                for (int j = 0; j < numSamples; ++j)
+                {
+                    const double p = f0 + j * ratio;
+                    const auto k = (int) p;
+                    const auto u = (float) (p - k);
+                    cl[j] = wl[k] + u * (wl[k + 1] - wl[k]);
+                    cr[j] = wr[k] + u * (wr[k + 1] - wr[k]);
+                }
             }
         }
+        fx.processBlock (cl, cr, numSamples);
 
         auto& chain = chains[slot];
         if (chainRuns)
@@ -270,54 +279,85 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
 
         const float sendShare = mixClass >= 4 ? 0.3f : 1.0f;
         const bool sendToFx = routed && fxSendLeft != nullptr && fxSendRight != nullptr;
+        // In passes over the block: pump, feel filters, bass duck, then level, pan and sends.
+        if (pumped)
+            for (int j = 0; j < numSamples; ++j)
+            {
+                const float pumpGain = 1.0f - 0.85f * pumpDepth * pumpEnvelope[(size_t) j];
+                cl[j] *= pumpGain;
+                cr[j] *= pumpGain;
+            }
+        {
+            Biquad* leftSections[4];
+            Biquad* rightSections[4];
+            int count = 0;
+            auto add = [&] (std::array<Biquad, 2>& pair)
+            {
+                leftSections[count] = &pair[0];
+                rightSections[count++] = &pair[1];
+            };
+            if (tf.brightOn)
+            {
+                add (tf.lowShelf);
+                add (tf.highShelf);
+            }
+            if (tf.lowCutOn)
+                add (tf.lowCut);
+            if (tf.dipOn)
+                add (tf.dip);
+            runCascade (leftSections, rightSections, count, cl, cr, numSamples);
+        }
+        if (bassDuck)
+            for (int j = 0; j < numSamples; ++j)
+            {
+                const float duck = 1.0f - 0.37f * duckEnvelope[(size_t) j];
+                cl[j] *= duck;
+                cr[j] *= duck;
+            }
+
+        // the sparse ramp runs sample by sample; a settled one is a constant
+        float* const shape = sparseShape.data();
+        if (sparseStep != 0.0f)
+            for (int j = 0; j < numSamples; ++j)
+            {
+                tf.sparseGain += sparseStep;
+                shape[j] = tf.sparseGain * punchFactor;
+            }
+        else
+            std::fill (shape, shape + numSamples, tf.sparseGain * punchFactor);
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            cl[j] = cl[j] * shape[j] * panLeft;
+            cr[j] = cr[j] * shape[j] * panRight;
+        }
+        for (int j = 0; j < numSamples; ++j)
+        {
+            destLeft[j] += cl[j];
+            destRight[j] += cr[j];
+        }
+        if (sendToFx)
+            for (int j = 0; j < numSamples; ++j)
+            {
+                fxSendLeft[j] += cl[j] * sendShare;
+                fxSendRight[j] += cr[j] * sendShare;
+            }
+        float* const spaceL = spaceLeft.data();
+        float* const spaceR = spaceRight.data();
+        float* const echoL = echoSendLeft.data();
+        float* const echoR = echoSendRight.data();
+        for (int j = 0; j < numSamples; ++j)
+        {
+            spaceL[j] += cl[j] * space;
+            spaceR[j] += cr[j] * space;
+            echoL[j] += cl[j] * echo;
+            echoR[j] += cr[j] * echo;
+        }
         float peakL = 0.0f, peakR = 0.0f;
         for (int j = 0; j < numSamples; ++j)
         {
-            float l = cl[j], r = cr[j];
-            if (pumped)
-            {
-                const float pumpGain = 1.0f - 0.85f * pumpDepth * pumpEnvelope[(size_t) j];
-                l *= pumpGain;
-                r *= pumpGain;
-            }
-            if (tf.brightOn)
-            {
-                l = tf.highShelf[0].process (tf.lowShelf[0].process (l));
-                r = tf.highShelf[1].process (tf.lowShelf[1].process (r));
-            }
-            if (tf.lowCutOn)
-            {
-                l = tf.lowCut[0].process (l);
-                r = tf.lowCut[1].process (r);
-            }
-            if (tf.dipOn)
-            {
-                l = tf.dip[0].process (l);
-                r = tf.dip[1].process (r);
-            }
-            if (bassDuck)
-            {
-                const float duck = 1.0f - 0.37f * duckEnvelope[(size_t) j];
-                l *= duck;
-                r *= duck;
-            }
-            tf.sparseGain += sparseStep;
-            const float shape = tf.sparseGain * punchFactor;
-            const float yl = l * shape * panLeft;
-            const float yr = r * shape * panRight;
-            destLeft[j] += yl;
-            destRight[j] += yr;
-            if (sendToFx)
-            {
-                fxSendLeft[j] += yl * sendShare;
-                fxSendRight[j] += yr * sendShare;
-            }
-            peakL = std::max (peakL, std::abs (yl));
-            peakR = std::max (peakR, std::abs (yr));
-            spaceLeft[(size_t) j] += yl * space;
-            spaceRight[(size_t) j] += yr * space;
-            echoSendLeft[(size_t) j] += yl * echo;
-            echoSendRight[(size_t) j] += yr * echo;
+            peakL = std::max (peakL, std::abs (cl[j]));
+            peakR = std::max (peakR, std::abs (cr[j]));
         }
 
         raiseMaximum (peakLeft[slot], peakL * meter);

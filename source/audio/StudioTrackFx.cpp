@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace sv::studio
 {
@@ -13,12 +15,56 @@ namespace
     constexpr float twoPi = 6.28318530717958647692f;
     constexpr float off = 0.002f; // amounts at or below this switch an effect off
 
+    /** e^x for |x| <= 18 within about an ulp of std::exp (Cody-Waite reduction and the Cephes
+        polynomial), branch-free so block loops vectorise. */
+    inline float expNear (float x) noexcept
+    {
+        constexpr float round = 12582912.0f; // 1.5 x 2^23: adding and taking it away rounds to an integer
+        const float n = (x * 1.44269504f + round) - round;
+        const float r = (x - n * 0.693359375f) - n * -2.12194440e-4f;
+        float p = 1.9875691500e-4f * r + 1.3981999507e-3f;
+        p = p * r + 8.3334519073e-3f;
+        p = p * r + 4.1665795894e-2f;
+        p = p * r + 1.6666665459e-1f;
+        p = p * r + 5.0000001201e-1f;
+        p = p * r * r + r + 1.0f;
+        const std::uint32_t bits = (std::uint32_t) ((int) n + 127) << 23;
+        float scale;
+        std::memcpy (&scale, &bits, sizeof scale);
+        return p * scale;
+    }
+
     /** tanh through one exp: within about 1e-7 of std::tanh, at a fraction of its cost. */
     inline float saturate (float x) noexcept
     {
-        const float e = std::exp (2.0f * std::clamp (x, -9.0f, 9.0f));
+        const float e = expNear (2.0f * std::clamp (x, -9.0f, 9.0f));
         return (e - 1.0f) / (e + 1.0f);
     }
+
+    /** A delay line's buffer and write position held in locals for a block. */
+    struct LineView
+    {
+        float* line;
+        int mask, write;
+
+        explicit LineView (DelayLine& d) noexcept : line (d.line.data()), mask (d.mask), write (d.write) {}
+
+        inline void push (float x) noexcept
+        {
+            line[write] = x;
+            write = (write + 1) & mask;
+        }
+
+        inline float read (float delay) const noexcept // as DelayLine::read
+        {
+            const float position = (float) (write + mask + 1) - delay;
+            const auto f = (int) position;
+            const float u = position - (float) f;
+            const float a = line[f & mask];
+            const float b = line[(f + 1) & mask];
+            return a + u * (b - a);
+        }
+    };
 
     inline float wrap (float phase) noexcept
     {
@@ -181,5 +227,140 @@ void TrackFx::runColour (float& left, float& right) noexcept
         left = left * chorusDry + readLeft * chorusWet;
         right = right * chorusDry + readRight * chorusWet;
     }
+}
+
+void TrackFx::processBlock (float* left, float* right, int n) noexcept
+{
+    // The tone filter, the wobble and the warmth low-pass run together sample by sample, so their
+    // recursions overlap; then the saturation over the block, then the chorus. Each stage's state
+    // sees the same samples in the same order as in process.
+    const bool tone = toneMode != 0;
+    const bool wobble = colourOn && nostalgia > off;
+    const bool lowPassed = colourOn && (warmth > off || nostalgia > off);
+    switch ((tone ? 4 : 0) + (wobble ? 2 : 0) + (lowPassed ? 1 : 0))
+    {
+        case 1:
+            runFilters<false, false, true> (left, right, n);
+            break;
+        case 3:
+            runFilters<false, true, true> (left, right, n);
+            break;
+        case 4:
+            runFilters<true, false, false> (left, right, n);
+            break;
+        case 5:
+            runFilters<true, false, true> (left, right, n);
+            break;
+        case 7:
+            runFilters<true, true, true> (left, right, n);
+            break;
+        default:
+            break; // the wobble always comes with the low-pass
+    }
+    if (lowPassed)
+        runSaturation (left, right, n);
+    if (colourOn && chorus > off)
+        runChorusBlock (left, right, n);
+}
+
+template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilters (float* left, float* right, int n) noexcept
+{
+    Svf toneLeft = toneSections[0], toneRight = toneSections[1];
+    const bool toneLow = toneMode < 0;
+    Rotor rotor = wowRotor;
+    float phase = wowPhase;
+    Svf highLeft = highPass[0], highRight = highPass[1];
+    LineView lineLeft (wow[0]), lineRight (wow[1]);
+    Svf lowLeft = lowPass[0], lowRight = lowPass[1];
+    for (int i = 0; i < n; ++i)
+    {
+        float l = left[i], r = right[i];
+        if constexpr (withTone)
+        {
+            toneLeft.run (l);
+            toneRight.run (r);
+            l = toneLow ? toneLeft.low : toneLeft.high;
+            r = toneLow ? toneRight.low : toneRight.high;
+        }
+        if constexpr (withWow)
+        {
+            phase = wrap (phase + wowIncrement);
+            rotor.turn();
+            const float d = (0.5f * rotor.sin + 0.5f) * wobbleDepth;
+            lineLeft.push (l);
+            lineRight.push (r);
+            const float delay = wowBase + d;
+            highLeft.run (lineLeft.read (delay));
+            highRight.run (lineRight.read (delay));
+            const float m = 0.5f * (highLeft.high + highRight.high);
+            const float s = 0.5f * (highLeft.high - highRight.high) * width;
+            l = m + s;
+            r = m - s;
+        }
+        if constexpr (withLowPass)
+        {
+            lowLeft.run (l);
+            lowRight.run (r);
+            l = lowLeft.low;
+            r = lowRight.low;
+        }
+        left[i] = l;
+        right[i] = r;
+    }
+    if constexpr (withTone)
+    {
+        toneSections[0] = toneLeft;
+        toneSections[1] = toneRight;
+    }
+    if constexpr (withWow)
+    {
+        wowRotor = rotor;
+        wowPhase = phase;
+        highPass[0] = highLeft;
+        highPass[1] = highRight;
+        wow[0].write = lineLeft.write;
+        wow[1].write = lineRight.write;
+    }
+    if constexpr (withLowPass)
+    {
+        lowPass[0] = lowLeft;
+        lowPass[1] = lowRight;
+    }
+}
+
+void TrackFx::runSaturation (float* left, float* right, int n) noexcept
+{
+    const float d = drive, inverse = invDrive;
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = saturate (d * left[i]) * inverse;
+        right[i] = saturate (d * right[i]) * inverse;
+    }
+}
+
+void TrackFx::runChorusBlock (float* left, float* right, int n) noexcept
+{
+    Rotor leftRotor = chorusRotor, rotorRight = rightRotor;
+    float phase = chorusPhase, phaseRight = rightPhase;
+    LineView lineLeft (chorusLines[0]), lineRight (chorusLines[1]);
+    for (int i = 0; i < n; ++i)
+    {
+        phase = wrap (phase + chorusIncrement);
+        phaseRight = wrap (phaseRight + rightIncrement);
+        leftRotor.turn();
+        rotorRight.turn();
+        lineLeft.push (left[i]);
+        lineRight.push (right[i]);
+        const float readLeft = lineLeft.read (chorusBase + chorusSwing * leftRotor.sin);
+        const float readRight = lineRight.read (chorusBase + chorusSwing * rotorRight.cos);
+        left[i] = left[i] * chorusDry + readLeft * chorusWet;
+        right[i] = right[i] * chorusDry + readRight * chorusWet;
+    }
+    chorusRotor = leftRotor;
+    rightRotor = rotorRight;
+    chorusPhase = phase;
+    rightPhase = phaseRight;
+    chorusLines[0].write = lineLeft.write;
+    chorusLines[1].write = lineRight.write;
 }
 } // namespace sv::studio

@@ -79,6 +79,9 @@ public:
             runColour (left, right);
     }
 
+    /** A block in place, the same as process on each sample in turn. Audio thread. */
+    void processBlock (float* left, float* right, int numSamples) noexcept;
+
     // State, in the order the mix stage keeps it.
     std::array<Svf, 2> toneSections;
     float lastTone = 99.0f;
@@ -91,6 +94,10 @@ public:
 private:
     void runTone (float& left, float& right) noexcept;
     void runColour (float& left, float& right) noexcept;
+    template <bool withTone, bool withWow, bool withLowPass>
+    void runFilters (float* left, float* right, int n) noexcept;
+    void runSaturation (float* left, float* right, int n) noexcept;
+    void runChorusBlock (float* left, float* right, int n) noexcept;
 
     /** A sine and cosine pair turned by a fixed angle per sample; set from its phase every block. */
     struct Rotor

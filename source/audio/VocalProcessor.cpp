@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sv::song::vocal
 {
@@ -22,16 +23,23 @@ namespace
     // Pade approximants: within 1e-4 of the real functions, several times cheaper per sample
     inline float fastTanh (float x) noexcept
     {
-        if (x > 5.0f)
-            return 1.0f;
-        if (x < -5.0f)
-            return -1.0f;
-        return juce::dsp::FastMathApproximations::tanh (x);
+        const float y = juce::dsp::FastMathApproximations::tanh (x);
+        return x > 5.0f ? 1.0f : (x < -5.0f ? -1.0f : y);
     }
 
     inline float toDb (float gain)
     {
         return gain > 0.0f ? 20.0f * std::log10 (gain) : -100.0f;
+    }
+
+    // Samples per pass of the modules that split a block into vectorised and sample-by-sample passes.
+    constexpr int chunkSize = 64;
+
+    /** A peak or shelf at 0 dB has b == a and b0 == 1 exactly, so it passes sound bit for bit while
+        its state is zero: skipping it then changes nothing. */
+    inline bool passesUnchanged (float gainDb, const Biquad& b) noexcept
+    {
+        return gainDb == 0.0f && b.s1 == 0.0f && b.s2 == 0.0f;
     }
 } // namespace
 
@@ -62,6 +70,18 @@ void Processor::prepare (double newSampleRate)
     }
 
     compMeanSquare = compGainDb = compAverageDb = 0.0f;
+    // coefficients are designed when their knobs change; NaN keys match nothing
+    const float unset = std::numeric_limits<float>::quiet_NaN();
+    eqKey.fill (unset);
+    compSpeedKey = satToneKey = unset;
+    compDetector = coefficient (0.004, sampleRate);
+    compSlowAverage = coefficient (1.2, sampleRate);
+    satPowerCoefficient = coefficient (0.3, sampleRate);
+    deessFreqKey = widthFocusKey = unset;
+    deessAttack = coefficient (0.0006, sampleRate);
+    deessRelease = coefficient (0.045, sampleRate);
+    deessFullSmoothing = coefficient (0.02, sampleRate);
+    deessGainSmoothing = coefficient (0.0015, sampleRate);
     dcIn.fill (0.0f);
     dcOut.fill (0.0f);
     satPowerIn = satPowerOut = 0.0f;
@@ -69,8 +89,7 @@ void Processor::prepare (double newSampleRate)
     deessGain = 1.0f;
     widthSamples = 0;
     wobble1 = wobble2 = { 0.0f, 1.0f };
-    widthLine1.assign ((size_t) juce::nextPowerOfTwo ((int) (0.05 * sampleRate) + 4), 0.0f); // masks wrap the reads
-    widthLine2.assign (widthLine1.size(), 0.0f);
+    widthLine.assign ((size_t) juce::nextPowerOfTwo ((int) (0.05 * sampleRate) + 4), 0.0f); // masks wrap the reads
     widthWrite = 0;
 
     echoReverb.prepare (sampleRate);
@@ -80,7 +99,7 @@ void Processor::prepare (double newSampleRate)
 
 void Processor::processChain (float* left, float* right, int n, const Params& p, double bpm) noexcept
 {
-    if (n < 1 || ! p.on || sampleRate <= 0.0 || widthLine1.empty())
+    if (n < 1 || ! p.on || sampleRate <= 0.0 || widthLine.empty())
     {
         compressionMeter = 0.0f;
         deessMeter = 0.0f;
@@ -117,153 +136,238 @@ void Processor::limit (float* left, float* right, int n, const Params& p) noexce
 
 void Processor::runEq (float* left, float* right, int n, const Params& p) noexcept
 {
-    for (auto& ch : eq)
+    const std::array<float, 7> key { p.lowCut, p.mud, p.mudFreq, p.presence, p.presenceFreq, p.air, p.airFreq };
+    if (key != eqKey)
     {
+        eqKey = key;
+        auto& ch = eq[0];
         ch[0].setHighPass (hz (p.lowCut), 0.54, sampleRate); // with the next, a 4th-order Butterworth low cut
         ch[1].setHighPass (hz (p.lowCut), 1.31, sampleRate);
         ch[2].setPeak (hz (p.mudFreq), p.mud, 1.1, sampleRate);
         ch[3].setPeak (hz (p.presenceFreq), p.presence, 0.9, sampleRate);
         ch[4].setHighShelf (hz (p.airFreq), p.air, 0.7, sampleRate);
-    }
-    float* channels[2] = { left, right };
-    for (int c = 0; c < 2; ++c)
-    {
-        auto& sections = eq[(size_t) c];
-        float* x = channels[c];
-        for (int i = 0; i < n; ++i)
+        for (size_t k = 0; k < ch.size(); ++k)
         {
-            float v = x[i];
-            for (auto& s : sections)
-                v = s.process (v);
-            x[i] = v;
+            auto& to = eq[1][k];
+            to.b0 = ch[k].b0;
+            to.b1 = ch[k].b1;
+            to.b2 = ch[k].b2;
+            to.a1 = ch[k].a1;
+            to.a2 = ch[k].a2;
         }
     }
+
+    const float gains[5] = { 1.0f, 1.0f, p.mud, p.presence, p.air }; // the low cut always runs
+    Biquad* leftSections[5];
+    Biquad* rightSections[5];
+    int count = 0;
+    for (size_t k = 0; k < 5; ++k)
+        if (! (passesUnchanged (gains[k], eq[0][k]) && passesUnchanged (gains[k], eq[1][k])))
+        {
+            leftSections[count] = &eq[0][k];
+            rightSections[count++] = &eq[1][k];
+        }
+    runCascade (leftSections, rightSections, count, left, right, n);
 }
 
 float Processor::runCompressor (float* left, float* right, int n, const Params& p) noexcept
 {
-    const float detector = coefficient (0.004, sampleRate);
-    const float attack = coefficient (0.022 - 0.019 * p.compSpeed, sampleRate);
-    const float release = coefficient (0.28 - 0.21 * p.compSpeed, sampleRate);
-    const float slowAverage = coefficient (1.2, sampleRate);
+    if (p.compSpeed != compSpeedKey)
+    {
+        compSpeedKey = p.compSpeed;
+        compAttack = coefficient (0.022 - 0.019 * p.compSpeed, sampleRate);
+        compRelease = coefficient (0.28 - 0.21 * p.compSpeed, sampleRate);
+    }
+    const float detector = compDetector;
+    const float attack = compAttack;
+    const float release = compRelease;
+    const float slowAverage = compSlowAverage;
     const float threshold = -8.0f - 24.0f * p.compAmount;
     const float ratio = 1.5f + 4.5f * p.compAmount;
 
+    // Per chunk: the detector (sample by sample), the level and the static curve (vectorised), the
+    // gain smoothing (sample by sample), then the gain itself (vectorised).
+    float level[chunkSize], wanted[chunkSize], applied[chunkSize];
+    float meanSquare = compMeanSquare, gainDb = compGainDb, averageDb = compAverageDb;
     float lowest = 0.0f;
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += chunkSize)
     {
-        const float l = left[i], r = right[i];
-        compMeanSquare = (1.0f - detector) * (l * l + r * r) * 0.5f + detector * compMeanSquare;
-        const float level = 4.3429448f * fastmath::ln (compMeanSquare + 1e-12f); // 10 log10
+        const int m = std::min (chunkSize, n - start);
+        float* const l = left + start;
+        float* const r = right + start;
 
-        const float x = level - threshold;
-        float out;
-        if (2.0f * x < -8.0f)
-            out = level;
-        else if (std::abs (2.0f * x) <= 8.0f) // 8 dB soft knee
-            out = level + (1.0f / ratio - 1.0f) * (x + 4.0f) * (x + 4.0f) / 16.0f;
-        else
-            out = threshold + x / ratio;
-        const float wanted = out - level;
+        for (int i = 0; i < m; ++i)
+        {
+            meanSquare = (1.0f - detector) * (l[i] * l[i] + r[i] * r[i]) * 0.5f + detector * meanSquare;
+            level[i] = meanSquare;
+        }
 
-        const float c = wanted < compGainDb ? attack : release;
-        compGainDb = wanted * (1.0f - c) + compGainDb * c;
-        if (level > -50.0f) // quiet passages freeze the make-up instead of letting it drift back
-            compAverageDb = (1.0f - slowAverage) * compGainDb + slowAverage * compAverageDb;
+        for (int i = 0; i < m; ++i)
+        {
+            const float lv = 4.3429448f * fastmath::ln (level[i] + 1e-12f); // 10 log10
+            const float x = lv - threshold;
+            const float knee = lv + (1.0f / ratio - 1.0f) * (x + 4.0f) * (x + 4.0f) / 16.0f; // 8 dB soft knee
+            const float above = threshold + x / ratio;
+            const float out = 2.0f * x < -8.0f ? lv : (std::abs (2.0f * x) <= 8.0f ? knee : above);
+            level[i] = lv;
+            wanted[i] = out - lv;
+        }
 
-        const float appliedDb = compGainDb - 0.85f * compAverageDb;
-        const float gain = appliedDb <= -100.0f ? 0.0f : fastmath::exp (appliedDb * 0.11512925f); // 10^(dB/20)
-        left[i] = l * gain;
-        right[i] = r * gain;
-        lowest = std::min (lowest, compGainDb);
+        for (int i = 0; i < m; ++i)
+        {
+            const float c = wanted[i] < gainDb ? attack : release;
+            gainDb = wanted[i] * (1.0f - c) + gainDb * c;
+            if (level[i] > -50.0f) // quiet passages freeze the make-up instead of letting it drift back
+                averageDb = (1.0f - slowAverage) * gainDb + slowAverage * averageDb;
+            applied[i] = gainDb - 0.85f * averageDb;
+            lowest = std::min (lowest, gainDb);
+        }
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float gain = applied[i] <= -100.0f ? 0.0f : fastmath::exp (applied[i] * 0.11512925f); // 10^(dB/20)
+            l[i] *= gain;
+            r[i] *= gain;
+        }
     }
+    compMeanSquare = meanSquare;
+    compGainDb = gainDb;
+    compAverageDb = averageDb;
     return std::min (lowest, 0.0f);
 }
 
 void Processor::runSaturator (float* left, float* right, int n, const Params& p) noexcept
 {
-    for (auto& s : satShelf)
-        s.setHighShelf (std::min (0.45 * sampleRate, 3000.0), 6.0 * p.satTone, 0.7, sampleRate);
-    const float power = coefficient (0.3, sampleRate);
+    if (p.satTone != satToneKey)
+    {
+        satToneKey = p.satTone;
+        for (auto& s : satShelf)
+            s.setHighShelf (std::min (0.45 * sampleRate, 3000.0), 6.0 * p.satTone, 0.7, sampleRate);
+    }
+    const float power = satPowerCoefficient;
+    const bool shelfRuns = ! (passesUnchanged (p.satTone, satShelf[0]) && passesUnchanged (p.satTone, satShelf[1]));
 
     // a biased tanh through (0, 0) and (0.12, 0.12)
     const float k = 1.0f + 8.0f * p.satDrive;
     const float bias = 0.12f * p.satDrive;
     const float offset = fastTanh (k * bias);
     const float scale = 0.12f / (fastTanh (k * (bias + 0.12f)) - offset);
+    const float mix = p.satMix;
 
-    float* channels[2] = { left, right };
-    for (int i = 0; i < n; ++i)
+    // Per chunk: the curve (vectorised), the DC blocker, shelf and loudness followers (sample by
+    // sample), then the loudness match (vectorised).
+    float shapedLeft[chunkSize], shapedRight[chunkSize], powerIn[chunkSize], powerOut[chunkSize];
+    Biquad shelfLeft = satShelf[0], shelfRight = satShelf[1];
+    float inLeft = dcIn[0], inRight = dcIn[1], outLeft = dcOut[0], outRight = dcOut[1];
+    float followIn = satPowerIn, followOut = satPowerOut;
+    for (int start = 0; start < n; start += chunkSize)
     {
-        float inPower = 0.0f, outPower = 0.0f;
-        float shaped[2];
-        for (int c = 0; c < 2; ++c)
+        const int m = std::min (chunkSize, n - start);
+        float* const l = left + start;
+        float* const r = right + start;
+
+        for (int i = 0; i < m; ++i)
         {
-            const float x = channels[c][i];
-            const float y = scale * (fastTanh (k * (x + bias)) - offset);
-            const float mixed = x + (y - x) * p.satMix;
-            const float d = mixed - dcIn[(size_t) c] + 0.9995f * dcOut[(size_t) c];
-            dcIn[(size_t) c] = mixed;
-            dcOut[(size_t) c] = d;
-            shaped[c] = satShelf[(size_t) c].process (d);
-            inPower += x * x;
-            outPower += shaped[c] * shaped[c];
+            const float yl = scale * (fastTanh (k * (l[i] + bias)) - offset);
+            const float yr = scale * (fastTanh (k * (r[i] + bias)) - offset);
+            shapedLeft[i] = l[i] + (yl - l[i]) * mix;
+            shapedRight[i] = r[i] + (yr - r[i]) * mix;
         }
-        satPowerIn = (1.0f - power) * inPower + power * satPowerIn;
-        satPowerOut = (1.0f - power) * outPower + power * satPowerOut;
-        const float match = std::clamp (std::sqrt ((satPowerIn + 1e-9f) / (satPowerOut + 1e-9f)), 0.25f, 2.0f);
-        left[i] = shaped[0] * match;
-        right[i] = shaped[1] * match;
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float dl = shapedLeft[i] - inLeft + 0.9995f * outLeft;
+            const float dr = shapedRight[i] - inRight + 0.9995f * outRight;
+            inLeft = shapedLeft[i];
+            inRight = shapedRight[i];
+            outLeft = dl;
+            outRight = dr;
+            const float sl = shelfRuns ? shelfLeft.process (dl) : dl;
+            const float sr = shelfRuns ? shelfRight.process (dr) : dr;
+            shapedLeft[i] = sl;
+            shapedRight[i] = sr;
+            followIn = (1.0f - power) * (l[i] * l[i] + r[i] * r[i]) + power * followIn;
+            followOut = (1.0f - power) * (sl * sl + sr * sr) + power * followOut;
+            powerIn[i] = followIn;
+            powerOut[i] = followOut;
+        }
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float match = std::clamp (std::sqrt ((powerIn[i] + 1e-9f) / (powerOut[i] + 1e-9f)), 0.25f, 2.0f);
+            l[i] = shapedLeft[i] * match;
+            r[i] = shapedRight[i] * match;
+        }
     }
+    satShelf[0] = shelfLeft;
+    satShelf[1] = shelfRight;
+    dcIn = { inLeft, inRight };
+    dcOut = { outLeft, outRight };
+    satPowerIn = followIn;
+    satPowerOut = followOut;
 }
 
 float Processor::runDeesser (float* left, float* right, int n, const Params& p) noexcept
 {
-    for (auto& s : deessHighPass)
-        s.setHighPass (hz (p.deessFreq), 0.7, sampleRate);
-    const float attack = coefficient (0.0006, sampleRate);
-    const float release = coefficient (0.045, sampleRate);
-    const float fullSmoothing = coefficient (0.02, sampleRate);
-    const float gainSmoothing = coefficient (0.0015, sampleRate);
+    if (p.deessFreq != deessFreqKey)
+    {
+        deessFreqKey = p.deessFreq;
+        for (auto& s : deessHighPass)
+            s.setHighPass (hz (p.deessFreq), 0.7, sampleRate);
+    }
+    const float attack = deessAttack, release = deessRelease, fullSmoothing = deessFullSmoothing, gainSmoothing = deessGainSmoothing;
     const float floorGain = 1.0f - 0.92f * p.deessAmount;
 
     float lowest = 1.0f;
+    Biquad highLeft = deessHighPass[0], highRight = deessHighPass[1];
+    float sib = sibilance, full = fullBand, g = deessGain;
     for (int i = 0; i < n; ++i)
     {
-        const float hl = deessHighPass[0].process (left[i]);
-        const float hr = deessHighPass[1].process (right[i]);
+        const float hl = highLeft.process (left[i]);
+        const float hr = highRight.process (right[i]);
         const float highPeak = std::max (std::abs (hl), std::abs (hr));
-        const float c = highPeak > sibilance ? attack : release;
-        sibilance = c * sibilance + (1.0f - c) * highPeak;
+        const float c = highPeak > sib ? attack : release;
+        sib = c * sib + (1.0f - c) * highPeak;
         const float fullPeak = std::max (std::abs (left[i]), std::abs (right[i]));
-        fullBand = fullSmoothing * fullBand + (1.0f - fullSmoothing) * fullPeak;
+        full = fullSmoothing * full + (1.0f - fullSmoothing) * fullPeak;
 
-        const float target = std::clamp (1.0f - 2.6f * p.deessAmount * (sibilance / (fullBand + 1e-6f) - 0.28f), floorGain, 1.0f);
-        deessGain = (1.0f - gainSmoothing) * target + gainSmoothing * deessGain;
+        const float target = std::clamp (1.0f - 2.6f * p.deessAmount * (sib / (full + 1e-6f) - 0.28f), floorGain, 1.0f);
+        g = (1.0f - gainSmoothing) * target + gainSmoothing * g;
 
-        left[i] += hl * (deessGain - 1.0f);
-        right[i] += hr * (deessGain - 1.0f);
-        lowest = std::min (lowest, deessGain);
+        left[i] += hl * (g - 1.0f);
+        right[i] += hr * (g - 1.0f);
+        lowest = std::min (lowest, g);
     }
+    deessHighPass[0] = highLeft;
+    deessHighPass[1] = highRight;
+    sibilance = sib;
+    fullBand = full;
+    deessGain = g;
     return std::min (toDb (lowest), 0.0f);
 }
 
 void Processor::runWidth (float* left, float* right, int n, const Params& p) noexcept
 {
-    widthLowPass.setLowPass (hz (p.widthFocus), 0.7, sampleRate);
-    widthHighPass1.setHighPass (hz (p.widthFocus), 0.7, sampleRate);
-    widthHighPass2.setHighPass (hz (p.widthFocus), 0.7, sampleRate);
+    if (p.widthFocus != widthFocusKey)
+    {
+        widthFocusKey = p.widthFocus;
+        widthLowPass.setLowPass (hz (p.widthFocus), 0.7, sampleRate);
+        widthHighPass1.setHighPass (hz (p.widthFocus), 0.7, sampleRate);
+        widthHighPass2.setHighPass (hz (p.widthFocus), 0.7, sampleRate);
+    }
     const double step = twoPi * 0.31 / sampleRate;
-    const int size = (int) widthLine1.size();
+    const int size = (int) widthLine.size();
     const int mask = size - 1;
     const auto rate = (float) sampleRate;
+    float* const line = widthLine.data();
 
-    auto readBehind = [size, mask] (const std::vector<float>& line, int write, float behind) noexcept
+    // both taps read the one line of the mono signal
+    auto readBehind = [line, size, mask] (int write, float behind) noexcept
     {
         const float pos = (float) (write + size) - behind; // kept positive so truncation is floor
         const int i = (int) pos;
         const float frac = pos - (float) i;
-        const float a = line[(size_t) i & (size_t) mask], b = line[(size_t) (i + 1) & (size_t) mask];
+        const float a = line[i & mask], b = line[(i + 1) & mask];
         return a + (b - a) * frac;
     };
 
@@ -271,36 +375,46 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
     // stream (not of the block), so any block size gives the same sound.
     const float rotate1Cos = (float) std::cos (step), rotate1Sin = (float) std::sin (step);
     const float rotate2Cos = (float) std::cos (1.3 * step), rotate2Sin = (float) std::sin (1.3 * step);
+    const float wobble = 0.0007f * rate;
+    const float sideGain = 0.6f * p.width;
+    Biquad lowPass = widthLowPass, highPass1 = widthHighPass1, highPass2 = widthHighPass2;
+    Phasor w1 = wobble1, w2 = wobble2;
+    std::int64_t position = widthSamples;
+    int write = widthWrite;
     for (int i = 0; i < n; ++i)
     {
-        const float mono = 0.5f * (left[i] + right[i]);
-        widthLine1[(size_t) widthWrite] = mono;
-        widthLine2[(size_t) widthWrite] = mono;
+        line[write] = 0.5f * (left[i] + right[i]);
 
-        if ((widthSamples & 255) == 0)
+        if ((position & 255) == 0)
         {
-            const double phase1 = std::fmod ((double) widthSamples * step, twoPi);
-            const double phase2 = std::fmod ((double) widthSamples * 1.3 * step, twoPi);
-            wobble1 = { (float) std::sin (phase1), (float) std::cos (phase1) };
-            wobble2 = { (float) std::sin (phase2), (float) std::cos (phase2) };
+            const double phase1 = std::fmod ((double) position * step, twoPi);
+            const double phase2 = std::fmod ((double) position * 1.3 * step, twoPi);
+            w1 = { (float) std::sin (phase1), (float) std::cos (phase1) };
+            w2 = { (float) std::sin (phase2), (float) std::cos (phase2) };
         }
-        const float wobble = 0.0007f * rate;
-        const float read1 = widthHighPass1.process (readBehind (widthLine1, widthWrite, 0.0123f * rate + wobble * wobble1.sin));
-        const float read2 = widthHighPass2.process (readBehind (widthLine2, widthWrite, 0.0171f * rate - wobble * wobble2.sin));
-        widthWrite = (widthWrite + 1) & mask;
-        ++widthSamples;
-        wobble1 = { wobble1.sin * rotate1Cos + wobble1.cos * rotate1Sin, wobble1.cos * rotate1Cos - wobble1.sin * rotate1Sin };
-        wobble2 = { wobble2.sin * rotate2Cos + wobble2.cos * rotate2Sin, wobble2.cos * rotate2Cos - wobble2.sin * rotate2Sin };
+        const float read1 = highPass1.process (readBehind (write, 0.0123f * rate + wobble * w1.sin));
+        const float read2 = highPass2.process (readBehind (write, 0.0171f * rate - wobble * w2.sin));
+        write = (write + 1) & mask;
+        ++position;
+        w1 = { w1.sin * rotate1Cos + w1.cos * rotate1Sin, w1.cos * rotate1Cos - w1.sin * rotate1Sin };
+        w2 = { w2.sin * rotate2Cos + w2.cos * rotate2Sin, w2.cos * rotate2Cos - w2.sin * rotate2Sin };
 
-        const float side = 0.6f * p.width * (read1 - read2);
-        float l = left[i] + 0.5f * side;
-        float r = right[i] - 0.5f * side;
+        const float side = sideGain * (read1 - read2);
+        const float l = left[i] + 0.5f * side;
+        const float r = right[i] - 0.5f * side;
 
         // keep the bass centred: only the side above the focus stays
         const float s = 0.5f * (l - r), m = 0.5f * (l + r);
-        const float sHigh = s - widthLowPass.process (s);
+        const float sHigh = s - lowPass.process (s);
         left[i] = m + sHigh;
         right[i] = m - sHigh;
     }
+    widthLowPass = lowPass;
+    widthHighPass1 = highPass1;
+    widthHighPass2 = highPass2;
+    wobble1 = w1;
+    wobble2 = w2;
+    widthSamples = position;
+    widthWrite = write;
 }
 } // namespace sv::song::vocal

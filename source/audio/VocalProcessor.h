@@ -50,8 +50,13 @@ private:
     double sampleRate = 0.0;
 
     std::array<std::array<Biquad, 5>, 2> eq;
+    std::array<float, 7> eqKey {}; // the knobs the EQ was designed for
 
     float compMeanSquare = 0.0f, compGainDb = 0.0f, compAverageDb = 0.0f;
+    float compSpeedKey = 0.0f, compAttack = 0.0f, compRelease = 0.0f, compDetector = 0.0f, compSlowAverage = 0.0f;
+    float satToneKey = 0.0f, satPowerCoefficient = 0.0f;
+    float deessFreqKey = 0.0f, deessAttack = 0.0f, deessRelease = 0.0f, deessFullSmoothing = 0.0f, deessGainSmoothing = 0.0f;
+    float widthFocusKey = 0.0f;
 
     std::array<Biquad, 2> satShelf;
     std::array<float, 2> dcIn {}, dcOut {};
@@ -67,7 +72,7 @@ private:
     };
     std::int64_t widthSamples = 0; // stream position of the wobbles
     Phasor wobble1, wobble2;
-    std::vector<float> widthLine1, widthLine2;
+    std::vector<float> widthLine; // the mono signal both wobbling taps read
     int widthWrite = 0;
 
     ChainEchoReverb echoReverb;

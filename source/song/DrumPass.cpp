@@ -1,5 +1,7 @@
 #include "DrumPass.h"
 
+#include "audio/HugePages.h"
+
 #include "DrumKit.h"
 #include "LoopAudio.h"
 #include "PitchShift.h"
@@ -124,6 +126,20 @@ void renderDrumEvents (float* left, float* right, const std::function<bool (int)
         });
 }
 
+namespace
+{
+    bool isSilent (const juce::AudioBuffer<float>& buffer, int length)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* x = buffer.getReadPointer (ch);
+            if (std::any_of (x, x + length, [] (float v) { return v != 0.0f; }))
+                return false;
+        }
+        return true;
+    }
+} // namespace
+
 void renderDrumSource (const Song& song, const Part& part, const std::vector<Event>& events, double sampleRate,
                        juce::AudioBuffer<float>& out, int length)
 {
@@ -138,14 +154,33 @@ void renderDrumSource (const Song& song, const Part& part, const std::vector<Eve
             ownEffects.push_back (note);
     auto hasOwnEffects = [&] (int note) { return std::binary_search (ownEffects.begin(), ownEffects.end(), note); };
 
-    juce::AudioBuffer<float> pass (2, length);
-    renderDrumEvents (pass.getWritePointer (0), pass.getWritePointer (1), [&] (int note) { return ! hasOwnEffects (note); },
-                      source, events, length);
-    for (int ch = 0; ch < 2; ++ch)
-        out.addFrom (ch, 0, pass, ch, 0, length);
+    auto sharedVoices = [&] (int note) { return ! hasOwnEffects (note); };
+    juce::AudioBuffer<float> pass;
+    auto makePass = [&]
+    {
+        if (pass.getNumSamples() == 0)
+        {
+            pass.setSize (2, length);
+            sv::adviseHugePages (pass);
+        }
+    };
+
+    // Into silence the shared pass is rendered in place: no second whole-song buffer to fault in.
+    if (isSilent (out, length))
+    {
+        renderDrumEvents (out.getWritePointer (0), out.getWritePointer (1), sharedVoices, source, events, length);
+    }
+    else
+    {
+        makePass();
+        renderDrumEvents (pass.getWritePointer (0), pass.getWritePointer (1), sharedVoices, source, events, length);
+        for (int ch = 0; ch < 2; ++ch)
+            out.addFrom (ch, 0, pass, ch, 0, length);
+    }
 
     for (const int note : ownEffects)
     {
+        makePass();
         pass.clear();
         renderDrumEvents (pass.getWritePointer (0), pass.getWritePointer (1), [note] (int n) { return n == note; }, source, events, length);
         applyVoiceFx (pass, part.voiceFx.at (note), sampleRate, song.bpm);

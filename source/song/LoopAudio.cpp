@@ -1,6 +1,7 @@
 #include "LoopAudio.h"
 
 #include "SafeFile.h"
+#include "WavFileWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -89,21 +90,13 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, d
 {
     if (buffer.getNumChannels() < 1 || buffer.getNumSamples() < 1 || ! (sampleRate > 0.0))
         return false;
-    juce::MemoryBlock bytes;
-    {
-        auto* stream = new juce::MemoryOutputStream (bytes, false);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream, sampleRate, (unsigned) buffer.getNumChannels(), bitsPerSample, {}, 0));
-        if (writer == nullptr)
-        {
-            delete stream;
-            return false;
-        }
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
-            return false;
-    } // the writer owns the stream and finishes the header when it goes
-    return replaceFileAtomically (file, bytes.getData(), bytes.getSize());
+    // Straight to the temporary file: no encoded copy of the whole buffer in memory.
+    return replaceFileAtomically (file,
+                                  [&] (const juce::File& temporary)
+                                  {
+                                      WavFileWriter writer (temporary, sampleRate, buffer.getNumChannels(), bitsPerSample);
+                                      return writer.write (buffer.getArrayOfReadPointers(), buffer.getNumSamples()) && writer.finish();
+                                  });
 }
 
 void reverse (juce::AudioBuffer<float>& buffer)

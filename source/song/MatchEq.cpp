@@ -88,34 +88,65 @@ void MatchEq::process (juce::AudioBuffer<float>& buffer, int numSamples)
     const int channels = std::min (2, buffer.getNumChannels());
 
     // Only the sections that do something, run as a per-sample cascade: the sections of
-    // neighbouring samples overlap in the pipeline, which a section-by-section pass can't.
+    // neighbouring samples overlap in the pipeline, which a section-by-section pass can't. Both
+    // channels go through one loop, so that their two chains overlap as well.
+    std::array<std::array<Section, toneBands>, 2> live;
+    std::array<int, 2> count {};
     for (int ch = 0; ch < channels; ++ch)
-    {
-        std::array<Section, toneBands> live;
-        int count = 0;
         for (auto& s : sections[(size_t) ch])
             if (! s.passesThrough())
-                live[(size_t) count++] = s;
+                live[(size_t) ch][(size_t) count[(size_t) ch]++] = s;
 
-        auto* samples = buffer.getWritePointer (ch);
+    auto step = [] (Section& s, float x) noexcept
+    {
+        const float y = s.b0 * x + s.z1;
+        s.z1 = s.b1 * x - s.a1 * y + s.z2;
+        s.z2 = s.b2 * x - s.a2 * y;
+        return y;
+    };
+
+    if (channels == 2 && count[0] == count[1])
+    {
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+        auto& liveL = live[0];
+        auto& liveR = live[1];
+        const int n = count[0];
         for (int i = 0; i < numSamples; ++i)
         {
-            float x = samples[i];
-            for (int k = 0; k < count; ++k)
+            float l = left[i], r = right[i];
+            for (int k = 0; k < n; ++k)
             {
-                auto& s = live[(size_t) k];
-                const float y = s.b0 * x + s.z1;
-                s.z1 = s.b1 * x - s.a1 * y + s.z2;
-                s.z2 = s.b2 * x - s.a2 * y;
-                x = y;
+                l = step (liveL[(size_t) k], l);
+                r = step (liveR[(size_t) k], r);
             }
-            samples[i] = x;
+            left[i] = l;
+            right[i] = r;
         }
+    }
+    else
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* samples = buffer.getWritePointer (ch);
+            auto& chain = live[(size_t) ch];
+            const int n = count[(size_t) ch];
+            for (int i = 0; i < numSamples; ++i)
+            {
+                float x = samples[i];
+                for (int k = 0; k < n; ++k)
+                    x = step (chain[(size_t) k], x);
+                samples[i] = x;
+            }
+        }
+    }
 
+    for (int ch = 0; ch < channels; ++ch)
+    {
         int k = 0;
         for (auto& s : sections[(size_t) ch])
             if (! s.passesThrough())
-                s = live[(size_t) k++];
+                s = live[(size_t) ch][(size_t) k++];
     }
 }
 } // namespace sv::song

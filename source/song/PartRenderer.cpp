@@ -1,5 +1,6 @@
 #include "song/PartRenderer.h"
 
+#include "audio/HugePages.h"
 #include "audio/Biquad.h"
 #include "song/DrumPass.h"
 #include "song/InstrumentSources.h"
@@ -274,6 +275,7 @@ bool renderPart (const Song& song, const Part& original, const RenderSettings& s
     const double samplesPerBeat = sampleRate * 60.0 / song.bpm;
 
     out.setSize (2, length, false, false, true);
+    sv::adviseHugePages (out);
     out.clear();
     out.getWritePointer (0); // the sources write through raw pointers: the buffer is no longer "clear"
     out.getWritePointer (1);

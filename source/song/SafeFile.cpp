@@ -26,6 +26,19 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t n
     return temp.overwriteTargetFileWithTemporary();
 }
 
+bool replaceFileAtomically (const juce::File& target, const std::function<bool (const juce::File& temporary)>& write)
+{
+    if (target.getFullPathName().isEmpty() || target.isDirectory())
+        return false;
+    if (! target.getParentDirectory().createDirectory())
+        return false;
+
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    if (! write || ! write (temp.getFile()))
+        return false;
+    return temp.overwriteTargetFileWithTemporary();
+}
+
 bool replaceFileAtomically (const juce::File& target, const juce::String& text)
 {
     auto utf8 = text.toUTF8();

@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace sv
 {
 /** Writes data to a temporary file beside target and renames it over target, so a crash or a full
@@ -12,6 +14,11 @@ namespace sv
     target as it was) when anything fails. Any thread. */
 bool replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes);
 bool replaceFileAtomically (const juce::File& target, const juce::String& text);
+
+/** The same for large files written piece by piece: `write` fills the temporary file it is given
+    (it need not hold everything in memory first) and answers whether it succeeded; only then does
+    the temporary replace target. Any thread. */
+bool replaceFileAtomically (const juce::File& target, const std::function<bool (const juce::File& temporary)>& write);
 
 /** Writes a JSON value as multi-line text with CR LF line ends, atomically. Non-finite numbers are
     written as 0 so that every reader accepts the file. */

@@ -166,6 +166,33 @@ public:
     /** Stores a rating under a track key (the taste record's track ratings). Any thread. */
     void setRating (const juce::String& key, int rating);
 
+    /** Runs fn with the lock held on the open song itself and the status, for changes committed
+        without a new song version (a vocal chain); fn keeps status.song in step. Any thread. */
+    void withOpenSong (const std::function<void (Song&, Status&)>& fn)
+    {
+        const juce::ScopedLock sl (lock);
+        fn (song, status);
+    }
+
+    /** The chain-change counter: raised whenever a track's chain is committed to the open song, so
+        the processor reloads the chains. Any thread. */
+    int chainChanges() const noexcept { return chainChangeCount.load(); }
+    void noteChainChange() noexcept { ++chainChangeCount; }
+
+    /** The last drum swap: the new sample's name and how many swaps there were, for the track
+        editor. Any thread. */
+    std::pair<juce::String, int> lastDrumSwap() const
+    {
+        const juce::ScopedLock sl (lock);
+        return { lastDrumName, drumSwapCount };
+    }
+    void noteDrumSwap (const juce::String& sampleName)
+    {
+        const juce::ScopedLock sl (lock);
+        lastDrumName = sampleName;
+        ++drumSwapCount;
+    }
+
     /** True once the job is being destroyed: long work should stop. */
     bool shouldExit() const { return threadShouldExit(); }
 
@@ -207,6 +234,10 @@ private:
     std::map<juce::String, int> trackRatings;
 
     std::atomic<double> lastStageTimeMs { -1.0 }; // SV_TIMING
+
+    std::atomic<int> chainChangeCount { 0 };
+    juce::String lastDrumName; // guarded by lock
+    int drumSwapCount = 0;     // guarded by lock
 
     JUCE_DECLARE_NON_COPYABLE (SongJob)
 };

@@ -1,14 +1,16 @@
 #include "song/SongJobWork.h"
 
 #include "song/AppFolder.h"
+#include "song/DrumVocalEdits.h"
+#include "song/EditHelpers.h"
 #include "song/PartRenderer.h"
 #include "song/SafeFile.h"
 #include "song/SongFolder.h"
 #include "song/SongMidi.h"
 #include "song/SongRequests.h"
 #include "song/TrackDescription.h"
-#include "song/TrackEdits.h"
 #include "song/MixRebuild.h"
+#include "song/TrackEdits.h"
 
 namespace sv::song
 {
@@ -25,7 +27,8 @@ SongJobWork::SongJobWork (Config c) : config (std::move (c))
     kits = job::KitCuts (config.appFolder.getChildFile (job::KitCuts::folderName));
     edits.setOperation (SongJob::EditOp::rateUp, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, 1); });
     edits.setOperation (SongJob::EditOp::rateDown, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, -1); });
-    installTrackEdits (edits, *this);
+    installTrackEdits (edits, *this, { job::recut, job::kitLabel, job::findChopsIn, {}, {} });
+    installDrumVocalEdits (edits, *this);
 }
 
 SongJob::Hooks SongJobWork::hooks()

@@ -1,5 +1,6 @@
 #include "song/SongRender.h"
 
+#include "audio/HugePages.h"
 #include "audio/Limiter.h"
 #include "song/LoopAudio.h"
 #include "song/MatchEq.h"
@@ -8,6 +9,7 @@
 #include "song/SongMidi.h"
 #include "song/ToneMeasure.h"
 #include "song/Treatments.h"
+#include "song/WavFileWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -15,10 +17,17 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
 #include <new>
 #include <thread>
+
+#if JUCE_LINUX
+ #include <sched.h>
+#endif
 
 namespace sv::song
 {
@@ -58,23 +67,216 @@ namespace
         return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
     }
 
+    constexpr int retoneBlock = 1 << 16;
+    constexpr int mostPartRenderers = 4; // each holds a whole track: memory, not cores, sets the cap
+
+    /** Logical processors this process may run on (a container or CPU mask can allow fewer than the machine has). */
+    int processorsAvailable()
+    {
+        int n = juce::SystemStats::getNumCpus();
+#if JUCE_LINUX
+        cpu_set_t set;
+        CPU_ZERO (&set);
+        if (sched_getaffinity (0, sizeof set, &set) == 0)
+            n = std::min (n, CPU_COUNT (&set));
+#endif
+        return std::max (1, n);
+    }
+
+    /** Renders a song's tracks on a few threads and hands them back in track order, so that the
+        caller mixes and writes them exactly as a one-track-at-a-time render would. Each renderer
+        reuses its buffers; at most renderers + 1 tracks are held at once. The cancel callback is
+        asked from the renderers, one call at a time. */
+    class PartQueue
+    {
+    public:
+        PartQueue (const Song& song, const RenderSettings& settings, int renderers, const std::function<bool()>& cancel)
+            : song (song), settings (settings), cancel (cancel), slots (song.parts.size()), mostBuffers (renderers + 1)
+        {
+            try
+            {
+                for (int t = 0; t < renderers && renderers > 1; ++t)
+                    threads.emplace_back ([this] { work(); });
+            }
+            catch (const std::system_error&)
+            {
+                // go on with the renderers that did start (none: the caller renders)
+            }
+        }
+
+        ~PartQueue()
+        {
+            stop();
+            for (auto& t : threads)
+                t.join();
+        }
+
+        /** Waits for track i (rendering it here when no renderer thread runs). Null when it was
+            cancelled or anything stopped the render; rethrows a renderer's std::bad_alloc. */
+        const juce::AudioBuffer<float>* wait (int i, double& seconds)
+        {
+            if (threads.empty())
+                renderOne();
+            std::unique_lock lock (mutex);
+            changed.wait (lock, [&] { return slots[(size_t) i].done || (stopped && inFlight == 0); });
+            if (failure != nullptr)
+                std::rethrow_exception (failure);
+            auto& slot = slots[(size_t) i];
+            seconds = slot.seconds;
+            return slot.done && slot.ok ? slot.audio.get() : nullptr;
+        }
+
+        /** Gives track i's buffer back for the next track. */
+        void release (int i)
+        {
+            const std::lock_guard lock (mutex);
+            if (auto& audio = slots[(size_t) i].audio)
+                spare.push_back (std::move (audio));
+            changed.notify_all();
+        }
+
+        /** Asks the cancel callback (serialised with the renderers' asks) and stops on true. */
+        bool cancelled()
+        {
+            if (askCancel())
+                stop();
+            return stopped;
+        }
+
+        void stop()
+        {
+            const std::lock_guard lock (mutex);
+            stopped = true;
+            changed.notify_all();
+        }
+
+    private:
+        struct Slot
+        {
+            std::unique_ptr<juce::AudioBuffer<float>> audio;
+            bool done = false, ok = false;
+            double seconds = 0.0;
+        };
+
+        const Song& song;
+        const RenderSettings& settings;
+        const std::function<bool()>& cancel;
+        std::vector<Slot> slots;
+        const size_t mostBuffers;
+        std::vector<std::thread> threads;
+
+        std::mutex mutex; // guards everything below and the slots
+        std::condition_variable changed;
+        std::vector<std::unique_ptr<juce::AudioBuffer<float>>> spare;
+        size_t buffersMade = 0;
+        size_t next = 0;
+        int inFlight = 0;
+        std::atomic<bool> stopped { false }; // also read by the renderers' cancel checks
+        std::exception_ptr failure;
+
+        std::mutex cancelMutex;
+
+        bool askCancel()
+        {
+            if (! cancel)
+                return false;
+            const std::lock_guard lock (cancelMutex);
+            return cancel();
+        }
+
+        void work()
+        {
+            const juce::ScopedNoDenormals noDenormals;
+            while (renderOne())
+            {
+            }
+        }
+
+        /** Takes the next track and renders it; false when there is none to take. */
+        bool renderOne()
+        {
+            size_t i = 0;
+            std::unique_ptr<juce::AudioBuffer<float>> audio;
+            {
+                std::unique_lock lock (mutex);
+                changed.wait (lock, [&] { return stopped || next >= slots.size() || ! spare.empty() || buffersMade < mostBuffers; });
+                if (stopped || next >= slots.size())
+                    return false;
+                i = next++;
+                ++inFlight;
+                if (! spare.empty())
+                {
+                    audio = std::move (spare.back());
+                    spare.pop_back();
+                }
+                else
+                {
+                    ++buffersMade;
+                }
+            }
+
+            bool ok = false;
+            const double started = Timing::now();
+            try
+            {
+                if (audio == nullptr)
+                    audio = std::make_unique<juce::AudioBuffer<float>>();
+                ok = renderPart (song, song.parts[i], settings, *audio,
+                                 [this] { return stopped || cancelled(); });
+            }
+            catch (...) // std::bad_alloc above all: it goes to the caller, never out of a thread
+            {
+                const std::lock_guard lock (mutex);
+                failure = std::current_exception();
+                stopped = true;
+            }
+
+            const std::lock_guard lock (mutex);
+            auto& slot = slots[i];
+            slot.audio = std::move (audio);
+            slot.ok = ok;
+            slot.done = true;
+            slot.seconds = Timing::now() - started;
+            if (! ok)
+                stopped = true;
+            --inFlight;
+            changed.notify_all();
+            return true;
+        }
+    };
+
     bool retoneOne (const juce::File& stem, const std::array<float, toneBands>& gainsDb, float gainDb, double sampleRate,
                     juce::AudioFormatManager& formats)
     {
-        juce::AudioBuffer<float> buffer;
-        {
-            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (stem));
-            if (reader == nullptr || reader->lengthInSamples > INT_MAX)
-                return true; // an unreadable stem stays as it was written
-            buffer.setSize (2, (int) reader->lengthInSamples);
-            buffer.clear();
-            reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-        }
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (stem));
+        if (reader == nullptr || reader->lengthInSamples > INT_MAX)
+            return true; // an unreadable stem stays as it was written
+        const int length = (int) reader->lengthInSamples;
+        if (length < 1)
+            return false;
         MatchEq eq;
         eq.setup (gainsDb, sampleRate);
-        eq.process (buffer, buffer.getNumSamples());
-        buffer.applyGain (gainOf (gainDb));
-        return writeWav (stem, buffer, sampleRate);
+        const float gain = gainOf (gainDb);
+
+        // Block by block from the stem into its replacement: the equaliser's state runs on across
+        // blocks, so the result is the same as over the whole stem at once.
+        return replaceFileAtomically (stem,
+                                      [&] (const juce::File& temporary)
+                                      {
+                                          WavFileWriter writer (temporary, sampleRate, 2, 24);
+                                          juce::AudioBuffer<float> block (2, std::min (retoneBlock, length));
+                                          for (int start = 0; start < length; start += retoneBlock)
+                                          {
+                                              const int count = std::min (retoneBlock, length - start);
+                                              block.clear();
+                                              reader->read (&block, 0, count, start, true, true);
+                                              eq.process (block, count);
+                                              block.applyGain (0, count, gain);
+                                              if (! writer.write (block.getArrayOfReadPointers(), count))
+                                                  return false;
+                                          }
+                                          return writer.finish();
+                                      });
     }
 } // namespace
 
@@ -175,20 +377,25 @@ bool render (const Song& song, const RenderSettings& settings, const juce::File&
     const int length = (int) length64;
 
     auto mix = std::make_shared<juce::AudioBuffer<float>> (2, length);
+    sv::adviseHugePages (*mix);
     mix->clear();
 
     Song plain = song;
     plain.mixShaped = false; // the tone match is worked out afresh below
 
+    // The tracks render on a few threads; they are mixed, written and reported here in track order.
     const int n = (int) song.parts.size();
-    juce::AudioBuffer<float> track;
+    const int renderers = std::clamp (processorsAvailable(), 1, std::clamp (n, 1, mostPartRenderers));
+    PartQueue queue (plain, settings, renderers, cancel);
     for (int i = 0; i < n; ++i)
     {
         const auto& part = song.parts[(size_t) i];
-        const double started = Timing::now();
-        if (!renderPart (plain, part, settings, track, cancel))
+        double seconds = 0.0;
+        const auto* rendered = queue.wait (i, seconds);
+        if (rendered == nullptr)
             return false;
-        timing.part (part.name, Timing::now() - started);
+        const auto& track = *rendered;
+        timing.part (part.name, seconds);
 
         if (length >= 1 && !track.hasBeenCleared())
             for (int ch = 0; ch < 2; ++ch)
@@ -200,12 +407,14 @@ bool render (const Song& song, const RenderSettings& settings, const juce::File&
         const auto stem = stemFolder.getChildFile (name);
         if (!writeWav (stem, track, sampleRate))
             return false;
+        queue.release (i);
         out.stems.push_back (stem);
         timing.stage ("stem written");
         report ((float) (i + 1) / (float) (n + 1));
-        if (cancelled())
+        if (queue.cancelled())
             return false;
     }
+    queue.stop();
 
     // Tone match of the mix against the reference.
     if (song.refTone.valid && length > 0)
@@ -249,7 +458,7 @@ bool render (const Song& song, const RenderSettings& settings, const juce::File&
     out.matchGainDb = (float) (4.0824 + gain + headroom); // 4.0824 dB is the x 1.6 of the summing
     out.playbackMakeupDb = (float) -headroom;
 
-    const int extra = retoneExtraWorkers (juce::SystemStats::getNumCpus());
+    const int extra = retoneExtraWorkers (processorsAvailable());
     if (!retoneStems (out.stems, out.matchEqDb, out.matchGainDb, sampleRate, extra))
         return false;
     if (cancelled())

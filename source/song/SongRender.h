@@ -1,8 +1,10 @@
 #pragma once
 
 // A whole song rendered into its folder: one stem per track, the tone-matched, levelled and
-// limited full mix, the MIDI file and the plan file. Runs on the caller's thread (the song job's);
-// only the re-toning of the written stems runs on a few worker threads, all joined before it returns.
+// limited full mix, the MIDI file and the plan file. Runs on the caller's thread (the song job's)
+// with a few worker threads, all joined before it returns: the tracks render on up to four (one
+// per available processor), and the written stems are re-toned on min(processors, 5) - 2 more.
+// Tracks are mixed and written in track order, so the result doesn't depend on the thread count.
 
 #include "song/Rendered.h"
 #include "song/Song.h"
@@ -17,7 +19,8 @@ namespace sv::song
 /** Renders `song` into `folder` ("stems/NN name.wav", "<title> - full mix.wav", "<title>.mid",
     "plan.json") and fills `out`. False when a track's render was cancelled, a file could not be
     written, the cancel callback answered true, or the tempo or rate is not positive and finite.
-    Either callback may be empty. Throws std::bad_alloc when the song is too long to hold. */
+    Either callback may be empty. `progress` is called on the caller's thread; `cancel` also from
+    the track renderers, one call at a time. Throws std::bad_alloc when the song is too long to hold. */
 bool render (const Song& song, const RenderSettings& settings, const juce::File& folder, Rendered& out,
              std::function<void (float)> progress, std::function<bool()> cancel);
 

@@ -20,7 +20,8 @@ class EditDispatcher;
 class SongJobWork;
 
 /** Work of other kinds that a swap calls on. Each may be empty: kit cuts and transitions then
-    come from the job's own, the others are left out (see installTrackEdits). */
+    come from the job's own, the others are left out (see installTrackEdits); the job passes
+    the edit helpers for the first three. */
 struct TrackEditHelpers
 {
     /** Renumbers a part's per-bar loop positions so each section starts the loop again. */

@@ -3,6 +3,7 @@
 #include "Svtool.h"
 
 #include "song/SongJobWork.h"
+#include "song/VocalEdits.h"
 
 #include <chrono>
 #include <cmath>
@@ -76,12 +77,6 @@ namespace
         }
     };
 
-    juce::var open (const Args& args)
-    {
-        OpenJob open (args.at (0));
-        return statusJson (open.job);
-    }
-
     /** How many words each option takes; the words after the first arrive as positional ones. */
     int optionWordCount (const juce::String& name)
     {
@@ -111,6 +106,76 @@ namespace
             next += (size_t) extra;
         }
         return {};
+    }
+
+    double numberWord (const juce::String& word, const char* flag)
+    {
+        const auto trimmed = word.trim();
+        if (trimmed.isEmpty() || !trimmed.containsOnly ("0123456789.-+eE"))
+            throw UsageError ((juce::String ("--") + flag + " takes numbers, not " + word).toStdString());
+        return trimmed.getDoubleValue();
+    }
+
+    /** --tune SOURCE ROOT SCALE SPEED HUMANIZE (amount 1, no pitch class left out). */
+    std::optional<VocalTune> tuneFlag (const Args& args)
+    {
+        if (!args.has ("tune"))
+            return std::nullopt;
+        const auto words = optionWords (args, "tune");
+        VocalTune tune;
+        tune.source = fileArg (words[0]).getFullPathName();
+        tune.key = (int) numberWord (words[1], "tune");
+        tune.scale = (int) numberWord (words[2], "tune");
+        tune.speed = (float) numberWord (words[3], "tune");
+        tune.humanize = (float) numberWord (words[4], "tune");
+        tune.amount = 1.0f;
+        tune.mask = 0;
+        return tune;
+    }
+
+    /** --drum NOTE DIR: the drum voice to swap and the direction, -1 back or 1 on. */
+    std::optional<std::pair<int, int>> drumFlag (const Args& args)
+    {
+        if (!args.has ("drum"))
+            return std::nullopt;
+        const auto words = optionWords (args, "drum");
+        return std::pair { (int) numberWord (words[0], "drum"), (int) numberWord (words[1], "drum") };
+    }
+
+    /** --feel F: the groove amount. */
+    std::optional<float> feelFlag (const Args& args)
+    {
+        if (!args.has ("feel"))
+            return std::nullopt;
+        return (float) numberWord (args.option ("feel"), "feel");
+    }
+
+    /** --chops FILE.json: {"slices": [[start, length, pitch], ...], "map": [new number of slice 0, ...]}. */
+    std::optional<job::ChopChange> chopsFlag (const Args& args)
+    {
+        if (!args.has ("chops"))
+            return std::nullopt;
+        const auto json = readJsonFile (fileArg (args.option ("chops")));
+        const auto* slices = json.getProperty ("slices", {}).getArray();
+        if (slices == nullptr)
+            throw Failure ("the chops file needs a \"slices\" array");
+        job::ChopChange change;
+        for (const auto& s : *slices)
+        {
+            if (!s.isArray() || s.size() < 2)
+                throw Failure ("each slice is [start, length, pitch] in seconds and MIDI notes");
+            change.first.push_back ({ (double) s[0], (double) s[1], s.size() > 2 ? (double) s[2] : 0.0 });
+        }
+        if (const auto* mapping = json.getProperty ("map", {}).getArray())
+            for (const auto& m : *mapping)
+                change.second.push_back ((int) m);
+        return change;
+    }
+
+    juce::var open (const Args& args)
+    {
+        OpenJob open (args.at (0));
+        return statusJson (open.job);
     }
 
     bool isNumber (const juce::String& text)
@@ -190,6 +255,13 @@ namespace
         const auto notes = notesOption (args);
         const auto grains = grainsOption (args);
 
+        const auto tune = tuneFlag (args);
+        const auto drum = drumFlag (args);
+        const auto feel = feelFlag (args);
+        const auto chops = chopsFlag (args);
+        if (tune && drum)
+            throw UsageError ("give --tune or --drum, not both");
+
         OpenJob open (args.at (0));
         open.job.editWith (track, (SongJob::EditOp) code,
                            [&] (SongJob::EditArgs& a)
@@ -200,6 +272,14 @@ namespace
                                    a.notes[track] = *notes;
                                if (grains)
                                    a.grains[track] = *grains;
+                               if (tune)
+                                   a.tunes[track] = *tune;
+                               if (drum)
+                                   a.drumSwaps[track] = *drum;
+                               if (feel)
+                                   a.drumFeel = *feel;
+                               if (chops)
+                                   a.chops[track] = *chops;
                            });
         if (!waitFor ([&] { return !open.job.getStatus().editsPending; }, editTimeoutMs))
             throw Failure ("the edit didn't finish");
@@ -208,7 +288,8 @@ namespace
 
     const Registration folder ({
         { "open", "DIR", "reopen the saved song in DIR through the song job and print its status", open },
-        { "edit", "DIR --track I --op CODE [--region START COUNT] [--notes FILE.json] [--grains A SIZE CHAOS POS RATE]", "open DIR, run one edit on a track and print the status", edit },
+        { "edit", "DIR --track I --op CODE [--region START COUNT] [--notes FILE.json] [--grains A SIZE CHAOS POS RATE] [--tune SOURCE ROOT SCALE SPEED HUMANIZE] [--drum NOTE DIR] [--feel F] [--chops FILE.json]",
+          "open DIR, run one edit on a track and print the status", edit },
     });
 } // namespace
 } // namespace svtool
