@@ -10,6 +10,7 @@
 #include "song/SongFolder.h"
 #include "song/SongMidi.h"
 #include "song/SongRename.h"
+#include "song/SongRequests.h"
 #include "song/TrackDescription.h"
 #include "song/MixRebuild.h"
 #include "song/TrackEdits.h"
@@ -47,6 +48,16 @@ SongJob::Hooks SongJobWork::hooks()
     h.rescan = [this] (SongJob& job, const juce::Array<juce::File>& roots) { libraryUpkeep.rescan (job, roots); };
     h.listen = [this] (SongJob& job) { return libraryUpkeep.listenSlice (job); };
     h.renameOpenSong = [this] (SongJob& job, const juce::String& name) { renameOpenSong (*this, job, name); };
+    h.analyseReference = [this] (SongJob& job, const juce::File& file)
+    {
+        const SongWriter::FinishedRequest finished { songWriter };
+        requests::analyseReference (job, file);
+    };
+    h.write = [this] (SongJob& job, const SongJob::WriteRequest& request)
+    {
+        const SongWriter::FinishedRequest finished { songWriter };
+        requests::writeTakes (songWriter, *this, job, request);
+    };
     return h;
 }
 

@@ -17,6 +17,7 @@
 #include "song/SampleFeatures.h"
 #include "song/SessionFile.h"
 #include "song/SongJob.h"
+#include "song/SongWriter.h"
 #include "song/Taste.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -48,6 +49,9 @@ public:
     SongJob::Hooks hooks();
 
     EditDispatcher& dispatcher() { return edits; }
+
+    /** The song writer behind write requests; set its config before the job starts. */
+    SongWriter& writer() { return songWriter; }
 
     //==============================================================================================
     // The song folder. Job thread unless said otherwise.
@@ -136,5 +140,7 @@ private:
     job::LibraryUpkeep libraryUpkeep{ *this };
     job::KitCuts kits; // job thread only
     bool opening = false; // a reopened song is not written back while it is installed
+
+    SongWriter songWriter{ *this };
 };
 } // namespace sv::song

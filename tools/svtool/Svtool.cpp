@@ -167,6 +167,11 @@ int runMain (int argc, char** argv)
         std::cout << juce::JSON::toString (result, true) << std::endl;
         return 0;
     }
+    catch (const FailedResult& e)
+    {
+        std::cout << juce::JSON::toString (e.result, true) << std::endl;
+        return 1;
+    }
     catch (const UsageError& e)
     {
         std::cerr << "svtool " << command->words << ": " << e.what() << "\nusage: svtool " << command->words << " " << command->usage << "\n";

@@ -39,6 +39,14 @@ struct Failure : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+/** Thrown by a command whose job ended in failure but has a result to print: the result goes to
+    standard output as usual and the exit code is 1. */
+struct FailedResult : std::runtime_error
+{
+    explicit FailedResult (juce::var r) : std::runtime_error ("failed"), result (std::move (r)) {}
+    juce::var result;
+};
+
 struct Command
 {
     juce::String words;  // e.g. "song check"
