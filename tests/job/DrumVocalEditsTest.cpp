@@ -11,6 +11,7 @@
 
 #include "../AudioFixtures.h"
 #include "../PitchFixtures.h"
+#include "JobWait.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +26,7 @@ using namespace sv::song;
 
 namespace
 {
-template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 60000)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (!pred())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
+template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 60000) { return svtest::waitUntil (pred, timeoutMs); }
 
 /** A quiet tone as every part's render: the edits, not the renderer, are under test here. */
 bool standInRender (const Song& song, const Part&, const RenderSettings& settings, juce::AudioBuffer<float>& out,

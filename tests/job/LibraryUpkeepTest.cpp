@@ -2,6 +2,8 @@
 #include "song/LoopTune.h"
 #include "song/SongJobWork.h"
 
+#include "JobWait.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -13,17 +15,7 @@ using sv::song::SongJobWork;
 
 namespace
 {
-template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 20000)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (!pred())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return true;
-}
+template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 20000) { return svtest::waitUntil (pred, timeoutMs); }
 
 struct Temp
 {

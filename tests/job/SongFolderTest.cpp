@@ -3,6 +3,8 @@
 #include "song/SessionFile.h"
 #include "song/SongJobWork.h"
 
+#include "JobWait.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -16,17 +18,7 @@ using EditOp = SongJob::EditOp;
 
 namespace
 {
-template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 10000)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (!pred())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
+template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 10000) { return svtest::waitUntil (pred, timeoutMs); }
 
 struct Temp
 {

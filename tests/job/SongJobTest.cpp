@@ -1,6 +1,8 @@
 #include "song/SongFolder.h"
 #include "song/SongJob.h"
 
+#include "JobWait.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,18 +17,7 @@ using Pairs = std::vector<std::pair<int, EditOp>>;
 
 namespace
 {
-template <typename Pred>
-bool waitFor (Pred pred, int timeoutMs = 10000)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (! pred())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
+template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 10000) { return svtest::waitUntil (pred, timeoutMs); }
 
 /** What the hooks saw, in order; shared between the job thread and the test. */
 struct Log

@@ -6,6 +6,8 @@
 #include "song/SongJobWork.h"
 #include "song/SongRequests.h"
 
+#include "JobWait.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -17,17 +19,7 @@ using namespace sv::song;
 
 namespace
 {
-template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 120000)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (!pred())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return true;
-}
+template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 120000) { return svtest::waitUntil (pred, timeoutMs); }
 
 juce::File tempFolder (const char* what)
 {

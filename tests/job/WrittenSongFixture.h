@@ -6,6 +6,8 @@
 #include "song/SessionFile.h"
 #include "song/SongJobWork.h"
 
+#include "JobWait.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -13,17 +15,7 @@
 
 namespace svtest::written
 {
-template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 10000)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (!pred())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
+template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 10000) { return svtest::waitUntil (pred, timeoutMs); }
 
 struct TempFolder
 {
