@@ -1,5 +1,7 @@
 #include "audio/EngineEffects.h"
 
+#include "audio/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -247,8 +249,8 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
     }
     for (int i = 0; i < len; ++i)
     {
-        const float yL = std::tanh (dryL[i]) / drive;
-        const float yR = std::tanh (dryR[i]) / drive;
+        const float yL = fastmath::tanh (dryL[i]) / drive;
+        const float yR = fastmath::tanh (dryR[i]) / drive;
         dryL[i] = yL;
         dryR[i] = yR;
         sendL[i] = yL + shimmerReturnL[i];
@@ -333,14 +335,14 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
     // The saturators of the pass, over whole arrays.
     for (int i = 0; i < len; ++i)
     {
-        shimmerReturnL[i] = std::tanh (shimmerReturnL[i]);
-        shimmerReturnR[i] = std::tanh (shimmerReturnR[i]);
+        shimmerReturnL[i] = fastmath::tanh (shimmerReturnL[i]);
+        shimmerReturnR[i] = fastmath::tanh (shimmerReturnR[i]);
     }
     const float after = outputGain <= 1.0f ? outputGain : 1.0f;
     for (int i = 0; i < len; ++i)
     {
-        outL[i] = std::tanh (outL[i]) * after;
-        outR[i] = std::tanh (outR[i]) * after;
+        outL[i] = fastmath::tanh (outL[i]) * after;
+        outR[i] = fastmath::tanh (outR[i]) * after;
     }
 }
 } // namespace sv
