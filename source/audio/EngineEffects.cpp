@@ -1,5 +1,7 @@
 #include "audio/EngineEffects.h"
 
+#include "audio/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -181,6 +183,7 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
 
     const float crackleChance = nost * 0.0009f * atmosFade;
     const float hissLevel = nost * nost * 0.018f * atmosFade;
+    const bool rainHeard = rainLevel != 0.0f, windHeard = windLevel != 0.0f, hissHeard = hissLevel != 0.0f;
     const double wobbleStep = twoPi * 0.31 / sampleRate;
     if (nost > 0.001f)
     {
@@ -220,9 +223,12 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
         float rainIn = 0.5f * noise.next();
         if ((noise.next() + 1.0f) * 0.5f < clickChance)
             rainIn += 6.0f * noise.next();
-        const float rain = rainFilter.bandPass (rainIn) * rainLevel;
+        // Unheard noises (always so offline, where the atmosphere is faded out) skip their filters;
+        // the noise is still drawn, so the sounds that follow keep theirs.
+        const float rain = rainHeard ? rainFilter.bandPass (rainIn) * rainLevel : 0.0f;
 
-        const float wind = windFilter.bandPass (noise.next()) * windLevel;
+        const float windIn = noise.next();
+        const float wind = windHeard ? windFilter.bandPass (windIn) * windLevel : 0.0f;
         windPhase = wrapPhase (windPhase + windStep);
         const float windPan = windLevel != 0.0f ? 0.5f + 0.4f * (float) std::sin (0.6 * windPhase) : 0.5f;
 
@@ -247,8 +253,8 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
     }
     for (int i = 0; i < len; ++i)
     {
-        const float yL = std::tanh (dryL[i]) / drive;
-        const float yR = std::tanh (dryR[i]) / drive;
+        const float yL = fastmath::tanh (dryL[i]) / drive;
+        const float yR = fastmath::tanh (dryR[i]) / drive;
         dryL[i] = yL;
         dryR[i] = yR;
         sendL[i] = yL + shimmerReturnL[i];
@@ -316,7 +322,8 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
             }
             crackle = 0.6f * (crackle + impulse - lastImpulse);
             lastImpulse = impulse;
-            const float hiss = hissLevel * hissFilter.lowPass (noise.next());
+            const float hissIn = noise.next();
+            const float hiss = hissHeard ? hissLevel * hissFilter.lowPass (hissIn) : 0.0f;
             l = g * (mid + side) + crackle + hiss;
             r = g * (mid - side) + 0.8f * crackle + 0.9f * hiss;
         }
@@ -333,14 +340,14 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
     // The saturators of the pass, over whole arrays.
     for (int i = 0; i < len; ++i)
     {
-        shimmerReturnL[i] = std::tanh (shimmerReturnL[i]);
-        shimmerReturnR[i] = std::tanh (shimmerReturnR[i]);
+        shimmerReturnL[i] = fastmath::tanh (shimmerReturnL[i]);
+        shimmerReturnR[i] = fastmath::tanh (shimmerReturnR[i]);
     }
     const float after = outputGain <= 1.0f ? outputGain : 1.0f;
     for (int i = 0; i < len; ++i)
     {
-        outL[i] = std::tanh (outL[i]) * after;
-        outR[i] = std::tanh (outR[i]) * after;
+        outL[i] = fastmath::tanh (outL[i]) * after;
+        outR[i] = fastmath::tanh (outR[i]) * after;
     }
 }
 } // namespace sv

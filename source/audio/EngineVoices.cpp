@@ -397,21 +397,39 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
             double pos = g.pos;
             int age = g.age;
             bool active = true;
-            for (int i = 0; i < len; ++i)
+            // Most grains stay well inside their sound through the chunk: those run without the
+            // per-sample end checks (the same samples, as the steps add up the same way).
+            const int run = std::min (len, duration - age);
+            if (run > 0 && pos + step * (run + 1) + 2.0 < (double) lastReadable)
             {
-                if ((int) pos >= lastReadable)
+                for (int i = 0; i < run; ++i)
                 {
-                    active = false;
-                    break;
+                    const float x = interpolate (src, pos) * window[(int) ((float) (age + i) * windowScale)];
+                    busL[i] += x * gainL;
+                    busR[i] += x * gainR;
+                    pos += step;
                 }
-                const float x = interpolate (src, pos) * window[(int) ((float) age * windowScale)];
-                busL[i] += x * gainL;
-                busR[i] += x * gainR;
-                pos += step;
-                if (++age >= duration)
+                age += run;
+                active = age < duration;
+            }
+            else
+            {
+                for (int i = 0; i < len; ++i)
                 {
-                    active = false;
-                    break;
+                    if ((int) pos >= lastReadable)
+                    {
+                        active = false;
+                        break;
+                    }
+                    const float x = interpolate (src, pos) * window[(int) ((float) age * windowScale)];
+                    busL[i] += x * gainL;
+                    busR[i] += x * gainR;
+                    pos += step;
+                    if (++age >= duration)
+                    {
+                        active = false;
+                        break;
+                    }
                 }
             }
             g.pos = pos;

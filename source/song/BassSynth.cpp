@@ -1,5 +1,7 @@
 #include "BassSynth.h"
 
+#include "audio/FastMath.h"
+
 #include <cmath>
 
 namespace sv::song
@@ -89,7 +91,7 @@ void BassSynth::render (float* left, float* right, int n)
             }
         }
         smoothed += (sum - smoothed) * 0.25f;
-        const float out = std::tanh (0.9f * smoothed);
+        const float out = sv::fastmath::tanh (0.9f * smoothed);
         left[i] = out;
         right[i] = out;
     }

@@ -1,5 +1,7 @@
 #include "DrumKit.h"
 
+#include "audio/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -117,7 +119,7 @@ void DrumKit::render (float* left, float* right, int n)
                 {
                     const float hz = (sound.kickStart - sound.kickEnd) * std::exp (-sound.kickPitchFall * t) + sound.kickEnd;
                     slot.phase += (float) (twoPi * hz / sampleRate);
-                    value = std::tanh (std::sin (slot.phase) * sound.kickDrive) * std::exp (-sound.kickDecay * t) * 1.1f
+                    value = sv::fastmath::tanh (std::sin (slot.phase) * sound.kickDrive) * std::exp (-sound.kickDecay * t) * 1.1f
                             + std::exp (-400.0f * t) * noise * sound.kickClick;
                     break;
                 }
@@ -156,8 +158,8 @@ void DrumKit::render (float* left, float* right, int n)
 
         roomState += (leftSum + rightSum - roomState) * (1.0f - 0.8f * sound.room) * 0.5f;
         const float bleed = 0.25f * sound.room * roomState;
-        left[i] = std::tanh (0.8f * (leftSum * (1.0f - sound.room / 2.0f) + bleed));
-        right[i] = std::tanh (0.8f * (rightSum * (1.0f - sound.room / 2.0f) + bleed));
+        left[i] = sv::fastmath::tanh (0.8f * (leftSum * (1.0f - sound.room / 2.0f) + bleed));
+        right[i] = sv::fastmath::tanh (0.8f * (rightSum * (1.0f - sound.room / 2.0f) + bleed));
     }
 }
 } // namespace sv::song
