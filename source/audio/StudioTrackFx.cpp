@@ -272,40 +272,93 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
     Svf highLeft = highPass[0], highRight = highPass[1];
     LineView lineLeft (wow[0]), lineRight (wow[1]);
     Svf lowLeft = lowPass[0], lowRight = lowPass[1];
-    for (int i = 0; i < n; ++i)
+    if constexpr (withWow)
     {
-        float l = left[i], r = right[i];
-        if constexpr (withTone)
+        // In chunks, pass by pass: a chunk goes into the wobble lines before any of it is read back
+        // (the wobble reads at least 2 ms back, further than a chunk), so the filters are the only
+        // recursions left in the last pass.
+        constexpr int chunkSize = 32;
+        float delays[chunkSize], readLeft[chunkSize], readRight[chunkSize];
+        const int lineSize = lineLeft.mask + 1;
+        for (int start = 0; start < n; start += chunkSize)
         {
-            toneLeft.run (l);
-            toneRight.run (r);
-            l = toneLow ? toneLeft.low : toneLeft.high;
-            r = toneLow ? toneRight.low : toneRight.high;
+            const int m = std::min (chunkSize, n - start);
+            float* const l0 = left + start;
+            float* const r0 = right + start;
+            const int firstWrite = lineLeft.write;
+
+            for (int t = 0; t < m; ++t)
+            {
+                float l = l0[t], r = r0[t];
+                if constexpr (withTone)
+                {
+                    toneLeft.run (l);
+                    toneRight.run (r);
+                    l = toneLow ? toneLeft.low : toneLeft.high;
+                    r = toneLow ? toneRight.low : toneRight.high;
+                }
+                lineLeft.push (l);
+                lineRight.push (r);
+            }
+            for (int t = 0; t < m; ++t)
+            {
+                phase = wrap (phase + wowIncrement);
+                rotor.turn();
+                const float d = (0.5f * rotor.sin + 0.5f) * wobbleDepth;
+                delays[t] = wowBase + d;
+            }
+            for (int t = 0; t < m; ++t)
+            {
+                // as LineView::read just after sample t went in
+                const int write = (firstWrite + t + 1) & lineLeft.mask;
+                const float position = (float) (write + lineSize) - delays[t];
+                const auto f = (int) position;
+                const float u = position - (float) f;
+                const int a = f & lineLeft.mask, b = (f + 1) & lineLeft.mask;
+                readLeft[t] = lineLeft.line[a] + u * (lineLeft.line[b] - lineLeft.line[a]);
+                readRight[t] = lineRight.line[a] + u * (lineRight.line[b] - lineRight.line[a]);
+            }
+            for (int t = 0; t < m; ++t)
+            {
+                highLeft.run (readLeft[t]);
+                highRight.run (readRight[t]);
+                const float mid = 0.5f * (highLeft.high + highRight.high);
+                const float side = 0.5f * (highLeft.high - highRight.high) * width;
+                float l = mid + side, r = mid - side;
+                if constexpr (withLowPass)
+                {
+                    lowLeft.run (l);
+                    lowRight.run (r);
+                    l = lowLeft.low;
+                    r = lowRight.low;
+                }
+                l0[t] = l;
+                r0[t] = r;
+            }
         }
-        if constexpr (withWow)
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
         {
-            phase = wrap (phase + wowIncrement);
-            rotor.turn();
-            const float d = (0.5f * rotor.sin + 0.5f) * wobbleDepth;
-            lineLeft.push (l);
-            lineRight.push (r);
-            const float delay = wowBase + d;
-            highLeft.run (lineLeft.read (delay));
-            highRight.run (lineRight.read (delay));
-            const float m = 0.5f * (highLeft.high + highRight.high);
-            const float s = 0.5f * (highLeft.high - highRight.high) * width;
-            l = m + s;
-            r = m - s;
+            float l = left[i], r = right[i];
+            if constexpr (withTone)
+            {
+                toneLeft.run (l);
+                toneRight.run (r);
+                l = toneLow ? toneLeft.low : toneLeft.high;
+                r = toneLow ? toneRight.low : toneRight.high;
+            }
+            if constexpr (withLowPass)
+            {
+                lowLeft.run (l);
+                lowRight.run (r);
+                l = lowLeft.low;
+                r = lowRight.low;
+            }
+            left[i] = l;
+            right[i] = r;
         }
-        if constexpr (withLowPass)
-        {
-            lowLeft.run (l);
-            lowRight.run (r);
-            l = lowLeft.low;
-            r = lowRight.low;
-        }
-        left[i] = l;
-        right[i] = r;
     }
     if constexpr (withTone)
     {
