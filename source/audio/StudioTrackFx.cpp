@@ -396,18 +396,49 @@ void TrackFx::runChorusBlock (float* left, float* right, int n) noexcept
     Rotor leftRotor = chorusRotor, rotorRight = rightRotor;
     float phase = chorusPhase, phaseRight = rightPhase;
     LineView lineLeft (chorusLines[0]), lineRight (chorusLines[1]);
-    for (int i = 0; i < n; ++i)
+    // In chunks: a chunk goes into the lines before any of it is read back (the voices read at
+    // least 8 ms back, further than a chunk), then the sweeps, then the reads and the mix.
+    constexpr int chunkSize = 64;
+    float delayLeft[chunkSize], delayRight[chunkSize];
+    const int lineSize = lineLeft.mask + 1;
+    const int mask = lineLeft.mask;
+    for (int start = 0; start < n; start += chunkSize)
     {
-        phase = wrap (phase + chorusIncrement);
-        phaseRight = wrap (phaseRight + rightIncrement);
-        leftRotor.turn();
-        rotorRight.turn();
-        lineLeft.push (left[i]);
-        lineRight.push (right[i]);
-        const float readLeft = lineLeft.read (chorusBase + chorusSwing * leftRotor.sin);
-        const float readRight = lineRight.read (chorusBase + chorusSwing * rotorRight.cos);
-        left[i] = left[i] * chorusDry + readLeft * chorusWet;
-        right[i] = right[i] * chorusDry + readRight * chorusWet;
+        const int m = std::min (chunkSize, n - start);
+        float* const l0 = left + start;
+        float* const r0 = right + start;
+        const int firstWrite = lineLeft.write;
+        for (int t = 0; t < m; ++t)
+        {
+            lineLeft.push (l0[t]);
+            lineRight.push (r0[t]);
+        }
+        for (int t = 0; t < m; ++t)
+        {
+            phase = wrap (phase + chorusIncrement);
+            phaseRight = wrap (phaseRight + rightIncrement);
+            leftRotor.turn();
+            rotorRight.turn();
+            delayLeft[t] = chorusBase + chorusSwing * leftRotor.sin;
+            delayRight[t] = chorusBase + chorusSwing * rotorRight.cos;
+        }
+        for (int t = 0; t < m; ++t)
+        {
+            // as LineView::read just after sample t went in
+            const auto readAt = [&] (const float* line, float delay) noexcept
+            {
+                const float position = (float) (((firstWrite + t + 1) & mask) + lineSize) - delay;
+                const auto f = (int) position;
+                const float u = position - (float) f;
+                const float a = line[f & mask];
+                const float b = line[(f + 1) & mask];
+                return a + u * (b - a);
+            };
+            const float readLeft = readAt (lineLeft.line, delayLeft[t]);
+            const float readRight = readAt (lineRight.line, delayRight[t]);
+            l0[t] = l0[t] * chorusDry + readLeft * chorusWet;
+            r0[t] = r0[t] * chorusDry + readRight * chorusWet;
+        }
     }
     chorusRotor = leftRotor;
     rightRotor = rotorRight;
