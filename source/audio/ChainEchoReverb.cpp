@@ -214,15 +214,32 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
             auto& line = preDelay.samples;
             const int mask = preDelay.mask;
             int write = preDelay.write;
-            for (int t = 0; t < m; ++t)
+            if (preDelayTap.whole > m && preDelayTap.whole + m < mask)
             {
-                line[(size_t) write] = sendHighPass.process (send[t]);
-                write = (write + 1) & mask;
-                const int i = write - preDelayTap.whole;
-                const float newer = line[(size_t) (i & mask)];
-                const float older = line[(size_t) ((i - 1) & mask)];
-                send[t] = newer + (older - newer) * preDelayTap.fraction;
+                // a pre-delay longer than the chunk (and short of the line less a chunk) reads only what went
+                // in before the chunk and nothing it overwrites: in, then out
+                const int first = write;
+                for (int t = 0; t < m; ++t)
+                    line[(size_t) ((first + t) & mask)] = sendHighPass.process (send[t]);
+                for (int t = 0; t < m; ++t)
+                {
+                    const int i = first + t + 1 - preDelayTap.whole;
+                    const float newer = line[(size_t) (i & mask)];
+                    const float older = line[(size_t) ((i - 1) & mask)];
+                    send[t] = newer + (older - newer) * preDelayTap.fraction;
+                }
+                write = (first + m) & mask;
             }
+            else
+                for (int t = 0; t < m; ++t)
+                {
+                    line[(size_t) write] = sendHighPass.process (send[t]);
+                    write = (write + 1) & mask;
+                    const int i = write - preDelayTap.whole;
+                    const float newer = line[(size_t) (i & mask)];
+                    const float older = line[(size_t) ((i - 1) & mask)];
+                    send[t] = newer + (older - newer) * preDelayTap.fraction;
+                }
             preDelay.write = write;
 
             runReverb (send, wetLeft, wetRight, m, rb);

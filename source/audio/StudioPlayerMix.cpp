@@ -152,9 +152,14 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
         {
             if (reader->lengthInSamples <= (juce::int64) p0)
                 continue;
-            work.clear (0, framesToRead);
+            // the read writes every frame of both channels, silence where nothing is buffered; only a
+            // mono stem's failed read leaves the right channel alone
             if (!reader->read (&work, 0, framesToRead, (juce::int64) p0, true, true))
+            {
                 missedFrames = true;
+                if (reader->numChannels < 2)
+                    work.clear (1, 0, framesToRead);
+            }
         }
 
         // Track settings for the block.

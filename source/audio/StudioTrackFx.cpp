@@ -272,40 +272,93 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
     Svf highLeft = highPass[0], highRight = highPass[1];
     LineView lineLeft (wow[0]), lineRight (wow[1]);
     Svf lowLeft = lowPass[0], lowRight = lowPass[1];
-    for (int i = 0; i < n; ++i)
+    if constexpr (withWow)
     {
-        float l = left[i], r = right[i];
-        if constexpr (withTone)
+        // In chunks, pass by pass: a chunk goes into the wobble lines before any of it is read back
+        // (the wobble reads at least 2 ms back, further than a chunk), so the filters are the only
+        // recursions left in the last pass.
+        constexpr int chunkSize = 32;
+        float delays[chunkSize], readLeft[chunkSize], readRight[chunkSize];
+        const int lineSize = lineLeft.mask + 1;
+        for (int start = 0; start < n; start += chunkSize)
         {
-            toneLeft.run (l);
-            toneRight.run (r);
-            l = toneLow ? toneLeft.low : toneLeft.high;
-            r = toneLow ? toneRight.low : toneRight.high;
+            const int m = std::min (chunkSize, n - start);
+            float* const l0 = left + start;
+            float* const r0 = right + start;
+            const int firstWrite = lineLeft.write;
+
+            for (int t = 0; t < m; ++t)
+            {
+                float l = l0[t], r = r0[t];
+                if constexpr (withTone)
+                {
+                    toneLeft.run (l);
+                    toneRight.run (r);
+                    l = toneLow ? toneLeft.low : toneLeft.high;
+                    r = toneLow ? toneRight.low : toneRight.high;
+                }
+                lineLeft.push (l);
+                lineRight.push (r);
+            }
+            for (int t = 0; t < m; ++t)
+            {
+                phase = wrap (phase + wowIncrement);
+                rotor.turn();
+                const float d = (0.5f * rotor.sin + 0.5f) * wobbleDepth;
+                delays[t] = wowBase + d;
+            }
+            for (int t = 0; t < m; ++t)
+            {
+                // as LineView::read just after sample t went in
+                const int write = (firstWrite + t + 1) & lineLeft.mask;
+                const float position = (float) (write + lineSize) - delays[t];
+                const auto f = (int) position;
+                const float u = position - (float) f;
+                const int a = f & lineLeft.mask, b = (f + 1) & lineLeft.mask;
+                readLeft[t] = lineLeft.line[a] + u * (lineLeft.line[b] - lineLeft.line[a]);
+                readRight[t] = lineRight.line[a] + u * (lineRight.line[b] - lineRight.line[a]);
+            }
+            for (int t = 0; t < m; ++t)
+            {
+                highLeft.run (readLeft[t]);
+                highRight.run (readRight[t]);
+                const float mid = 0.5f * (highLeft.high + highRight.high);
+                const float side = 0.5f * (highLeft.high - highRight.high) * width;
+                float l = mid + side, r = mid - side;
+                if constexpr (withLowPass)
+                {
+                    lowLeft.run (l);
+                    lowRight.run (r);
+                    l = lowLeft.low;
+                    r = lowRight.low;
+                }
+                l0[t] = l;
+                r0[t] = r;
+            }
         }
-        if constexpr (withWow)
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
         {
-            phase = wrap (phase + wowIncrement);
-            rotor.turn();
-            const float d = (0.5f * rotor.sin + 0.5f) * wobbleDepth;
-            lineLeft.push (l);
-            lineRight.push (r);
-            const float delay = wowBase + d;
-            highLeft.run (lineLeft.read (delay));
-            highRight.run (lineRight.read (delay));
-            const float m = 0.5f * (highLeft.high + highRight.high);
-            const float s = 0.5f * (highLeft.high - highRight.high) * width;
-            l = m + s;
-            r = m - s;
+            float l = left[i], r = right[i];
+            if constexpr (withTone)
+            {
+                toneLeft.run (l);
+                toneRight.run (r);
+                l = toneLow ? toneLeft.low : toneLeft.high;
+                r = toneLow ? toneRight.low : toneRight.high;
+            }
+            if constexpr (withLowPass)
+            {
+                lowLeft.run (l);
+                lowRight.run (r);
+                l = lowLeft.low;
+                r = lowRight.low;
+            }
+            left[i] = l;
+            right[i] = r;
         }
-        if constexpr (withLowPass)
-        {
-            lowLeft.run (l);
-            lowRight.run (r);
-            l = lowLeft.low;
-            r = lowRight.low;
-        }
-        left[i] = l;
-        right[i] = r;
     }
     if constexpr (withTone)
     {
@@ -343,18 +396,49 @@ void TrackFx::runChorusBlock (float* left, float* right, int n) noexcept
     Rotor leftRotor = chorusRotor, rotorRight = rightRotor;
     float phase = chorusPhase, phaseRight = rightPhase;
     LineView lineLeft (chorusLines[0]), lineRight (chorusLines[1]);
-    for (int i = 0; i < n; ++i)
+    // In chunks: a chunk goes into the lines before any of it is read back (the voices read at
+    // least 8 ms back, further than a chunk), then the sweeps, then the reads and the mix.
+    constexpr int chunkSize = 64;
+    float delayLeft[chunkSize], delayRight[chunkSize];
+    const int lineSize = lineLeft.mask + 1;
+    const int mask = lineLeft.mask;
+    for (int start = 0; start < n; start += chunkSize)
     {
-        phase = wrap (phase + chorusIncrement);
-        phaseRight = wrap (phaseRight + rightIncrement);
-        leftRotor.turn();
-        rotorRight.turn();
-        lineLeft.push (left[i]);
-        lineRight.push (right[i]);
-        const float readLeft = lineLeft.read (chorusBase + chorusSwing * leftRotor.sin);
-        const float readRight = lineRight.read (chorusBase + chorusSwing * rotorRight.cos);
-        left[i] = left[i] * chorusDry + readLeft * chorusWet;
-        right[i] = right[i] * chorusDry + readRight * chorusWet;
+        const int m = std::min (chunkSize, n - start);
+        float* const l0 = left + start;
+        float* const r0 = right + start;
+        const int firstWrite = lineLeft.write;
+        for (int t = 0; t < m; ++t)
+        {
+            lineLeft.push (l0[t]);
+            lineRight.push (r0[t]);
+        }
+        for (int t = 0; t < m; ++t)
+        {
+            phase = wrap (phase + chorusIncrement);
+            phaseRight = wrap (phaseRight + rightIncrement);
+            leftRotor.turn();
+            rotorRight.turn();
+            delayLeft[t] = chorusBase + chorusSwing * leftRotor.sin;
+            delayRight[t] = chorusBase + chorusSwing * rotorRight.cos;
+        }
+        for (int t = 0; t < m; ++t)
+        {
+            // as LineView::read just after sample t went in
+            const auto readAt = [&] (const float* line, float delay) noexcept
+            {
+                const float position = (float) (((firstWrite + t + 1) & mask) + lineSize) - delay;
+                const auto f = (int) position;
+                const float u = position - (float) f;
+                const float a = line[f & mask];
+                const float b = line[(f + 1) & mask];
+                return a + u * (b - a);
+            };
+            const float readLeft = readAt (lineLeft.line, delayLeft[t]);
+            const float readRight = readAt (lineRight.line, delayRight[t]);
+            l0[t] = l0[t] * chorusDry + readLeft * chorusWet;
+            r0[t] = r0[t] * chorusDry + readRight * chorusWet;
+        }
     }
     chorusRotor = leftRotor;
     rightRotor = rotorRight;

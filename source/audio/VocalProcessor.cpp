@@ -381,33 +381,59 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
     Phasor w1 = wobble1, w2 = wobble2;
     std::int64_t position = widthSamples;
     int write = widthWrite;
-    for (int i = 0; i < n; ++i)
+
+    // In chunks, pass by pass: the mono signal goes into the line first (both taps read at least
+    // 11 ms back, far behind any chunk, and a chunk never reaches round to them), then the wobbles,
+    // then the reads, then the filters, which are the only recursions left.
+    constexpr int chunkSize = 64;
+    float behind1[chunkSize], behind2[chunkSize], tap1[chunkSize], tap2[chunkSize];
+    for (int start = 0; start < n; start += chunkSize)
     {
-        line[write] = 0.5f * (left[i] + right[i]);
+        const int m = std::min (chunkSize, n - start);
+        float* const l0 = left + start;
+        float* const r0 = right + start;
 
-        if ((position & 255) == 0)
+        for (int t = 0; t < m; ++t)
+            line[(write + t) & mask] = 0.5f * (l0[t] + r0[t]);
+
+        for (int t = 0; t < m; ++t)
         {
-            const double phase1 = std::fmod ((double) position * step, twoPi);
-            const double phase2 = std::fmod ((double) position * 1.3 * step, twoPi);
-            w1 = { (float) std::sin (phase1), (float) std::cos (phase1) };
-            w2 = { (float) std::sin (phase2), (float) std::cos (phase2) };
+            if ((position & 255) == 0)
+            {
+                const double phase1 = std::fmod ((double) position * step, twoPi);
+                const double phase2 = std::fmod ((double) position * 1.3 * step, twoPi);
+                w1 = { (float) std::sin (phase1), (float) std::cos (phase1) };
+                w2 = { (float) std::sin (phase2), (float) std::cos (phase2) };
+            }
+            behind1[t] = 0.0123f * rate + wobble * w1.sin;
+            behind2[t] = 0.0171f * rate - wobble * w2.sin;
+            ++position;
+            w1 = { w1.sin * rotate1Cos + w1.cos * rotate1Sin, w1.cos * rotate1Cos - w1.sin * rotate1Sin };
+            w2 = { w2.sin * rotate2Cos + w2.cos * rotate2Sin, w2.cos * rotate2Cos - w2.sin * rotate2Sin };
         }
-        const float read1 = highPass1.process (readBehind (write, 0.0123f * rate + wobble * w1.sin));
-        const float read2 = highPass2.process (readBehind (write, 0.0171f * rate - wobble * w2.sin));
-        write = (write + 1) & mask;
-        ++position;
-        w1 = { w1.sin * rotate1Cos + w1.cos * rotate1Sin, w1.cos * rotate1Cos - w1.sin * rotate1Sin };
-        w2 = { w2.sin * rotate2Cos + w2.cos * rotate2Sin, w2.cos * rotate2Cos - w2.sin * rotate2Sin };
 
-        const float side = sideGain * (read1 - read2);
-        const float l = left[i] + 0.5f * side;
-        const float r = right[i] - 0.5f * side;
+        for (int t = 0; t < m; ++t)
+        {
+            const int at = (write + t) & mask;
+            tap1[t] = readBehind (at, behind1[t]);
+            tap2[t] = readBehind (at, behind2[t]);
+        }
+        write = (write + m) & mask;
 
-        // keep the bass centred: only the side above the focus stays
-        const float s = 0.5f * (l - r), m = 0.5f * (l + r);
-        const float sHigh = s - lowPass.process (s);
-        left[i] = m + sHigh;
-        right[i] = m - sHigh;
+        for (int t = 0; t < m; ++t)
+        {
+            const float read1 = highPass1.process (tap1[t]);
+            const float read2 = highPass2.process (tap2[t]);
+            const float side = sideGain * (read1 - read2);
+            const float l = l0[t] + 0.5f * side;
+            const float r = r0[t] - 0.5f * side;
+
+            // keep the bass centred: only the side above the focus stays
+            const float s = 0.5f * (l - r), mid = 0.5f * (l + r);
+            const float sHigh = s - lowPass.process (s);
+            l0[t] = mid + sHigh;
+            r0[t] = mid - sHigh;
+        }
     }
     widthLowPass = lowPass;
     widthHighPass1 = highPass1;
