@@ -11,6 +11,38 @@ namespace sv::studio
 {
 namespace
 {
+    /** The left and right sections of one filter as one two-lane vector: each lane does exactly
+        the operations of Svf::run, so the output matches it bit for bit. */
+    using Lanes = float __attribute__ ((vector_size (8)));
+    struct SvfPair
+    {
+        Lanes a1, a2, a3, k, ic1, ic2, low, band, high;
+
+        SvfPair (const Svf& l, const Svf& r) noexcept
+            : a1 { l.a1, r.a1 }, a2 { l.a2, r.a2 }, a3 { l.a3, r.a3 }, k { l.k, r.k }, ic1 { l.ic1, r.ic1 },
+              ic2 { l.ic2, r.ic2 }, low { l.low, r.low }, band { l.band, r.band }, high { l.high, r.high }
+        {
+        }
+
+        inline void run (Lanes x) noexcept
+        {
+            const Lanes t = x - ic2;
+            band = a1 * ic1 + a2 * t;
+            low = ic2 + a2 * ic1 + a3 * t;
+            ic1 = 2.0f * band - ic1;
+            ic2 = 2.0f * low - ic2;
+            high = x - k * band - low;
+        }
+
+        void store (Svf& l, Svf& r) const noexcept
+        {
+            l.ic1 = ic1[0], r.ic1 = ic1[1];
+            l.ic2 = ic2[0], r.ic2 = ic2[1];
+            l.low = low[0], r.low = low[1];
+            l.band = band[0], r.band = band[1];
+            l.high = high[0], r.high = high[1];
+        }
+    };
     constexpr double pi = 3.14159265358979323846;
     constexpr float twoPi = 6.28318530717958647692f;
     constexpr float off = 0.002f; // amounts at or below this switch an effect off
@@ -265,13 +297,13 @@ void TrackFx::processBlock (float* left, float* right, int n) noexcept
 
 template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilters (float* left, float* right, int n) noexcept
 {
-    Svf toneLeft = toneSections[0], toneRight = toneSections[1];
+    SvfPair toneSvf (toneSections[0], toneSections[1]);
     const bool toneLow = toneMode < 0;
     Rotor rotor = wowRotor;
     float phase = wowPhase;
-    Svf highLeft = highPass[0], highRight = highPass[1];
+    SvfPair highSvf (highPass[0], highPass[1]);
     LineView lineLeft (wow[0]), lineRight (wow[1]);
-    Svf lowLeft = lowPass[0], lowRight = lowPass[1];
+    SvfPair lowSvf (lowPass[0], lowPass[1]);
     if constexpr (withWow)
     {
         // In chunks, pass by pass: a chunk goes into the wobble lines before any of it is read back
@@ -292,10 +324,10 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
                 float l = l0[t], r = r0[t];
                 if constexpr (withTone)
                 {
-                    toneLeft.run (l);
-                    toneRight.run (r);
-                    l = toneLow ? toneLeft.low : toneLeft.high;
-                    r = toneLow ? toneRight.low : toneRight.high;
+                    toneSvf.run (Lanes { l, r });
+                    const Lanes y = toneLow ? toneSvf.low : toneSvf.high;
+                    l = y[0];
+                    r = y[1];
                 }
                 lineLeft.push (l);
                 lineRight.push (r);
@@ -320,17 +352,15 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
             }
             for (int t = 0; t < m; ++t)
             {
-                highLeft.run (readLeft[t]);
-                highRight.run (readRight[t]);
-                const float mid = 0.5f * (highLeft.high + highRight.high);
-                const float side = 0.5f * (highLeft.high - highRight.high) * width;
+                highSvf.run (Lanes { readLeft[t], readRight[t] });
+                const float mid = 0.5f * (highSvf.high[0] + highSvf.high[1]);
+                const float side = 0.5f * (highSvf.high[0] - highSvf.high[1]) * width;
                 float l = mid + side, r = mid - side;
                 if constexpr (withLowPass)
                 {
-                    lowLeft.run (l);
-                    lowRight.run (r);
-                    l = lowLeft.low;
-                    r = lowRight.low;
+                    lowSvf.run (Lanes { l, r });
+                    l = lowSvf.low[0];
+                    r = lowSvf.low[1];
                 }
                 l0[t] = l;
                 r0[t] = r;
@@ -344,17 +374,16 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
             float l = left[i], r = right[i];
             if constexpr (withTone)
             {
-                toneLeft.run (l);
-                toneRight.run (r);
-                l = toneLow ? toneLeft.low : toneLeft.high;
-                r = toneLow ? toneRight.low : toneRight.high;
+                toneSvf.run (Lanes { l, r });
+                const Lanes y = toneLow ? toneSvf.low : toneSvf.high;
+                l = y[0];
+                r = y[1];
             }
             if constexpr (withLowPass)
             {
-                lowLeft.run (l);
-                lowRight.run (r);
-                l = lowLeft.low;
-                r = lowRight.low;
+                lowSvf.run (Lanes { l, r });
+                l = lowSvf.low[0];
+                r = lowSvf.low[1];
             }
             left[i] = l;
             right[i] = r;
@@ -362,22 +391,19 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
     }
     if constexpr (withTone)
     {
-        toneSections[0] = toneLeft;
-        toneSections[1] = toneRight;
+        toneSvf.store (toneSections[0], toneSections[1]);
     }
     if constexpr (withWow)
     {
         wowRotor = rotor;
         wowPhase = phase;
-        highPass[0] = highLeft;
-        highPass[1] = highRight;
+        highSvf.store (highPass[0], highPass[1]);
         wow[0].write = lineLeft.write;
         wow[1].write = lineRight.write;
     }
     if constexpr (withLowPass)
     {
-        lowPass[0] = lowLeft;
-        lowPass[1] = lowRight;
+        lowSvf.store (lowPass[0], lowPass[1]);
     }
 }
 
