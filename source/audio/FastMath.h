@@ -40,6 +40,25 @@ inline float exp (float x) noexcept
     return underflow ? 0.0f : p * scale;
 }
 
+/** e^x for |x| <= 18 within about an ulp of std::exp (Cody-Waite reduction and the Cephes
+    polynomial), branch-free so block loops vectorise. */
+inline float expNear (float x) noexcept
+{
+    constexpr float round = 12582912.0f; // 1.5 x 2^23: adding and taking it away rounds to an integer
+    const float n = (x * 1.44269504f + round) - round;
+    const float r = (x - n * 0.693359375f) - n * -2.12194440e-4f;
+    float p = 1.9875691500e-4f * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    p = p * r * r + r + 1.0f;
+    const std::uint32_t bits = (std::uint32_t) ((int) n + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
 /** tanh within a few float steps of std::tanh. Branch-free, so saturator loops vectorise: a short odd
     polynomial near zero, (e^2x - 1) / (e^2x + 1) beyond (Cody-Waite reduction and the Cephes
     polynomial for the exponential). */
@@ -52,20 +71,7 @@ inline float tanh (float x) noexcept
     q = q * small - 3.33332819422e-1f;
     const float nearZero = x + x * small * q;
 
-    const float y = 2.0f * (x < -9.0f ? -9.0f : (x > 9.0f ? 9.0f : x));
-    constexpr float round = 12582912.0f; // 1.5 x 2^23: adding and taking it away rounds to an integer
-    const float n = (y * 1.44269504f + round) - round;
-    const float r = (y - n * 0.693359375f) - n * -2.12194440e-4f;
-    float p = 1.9875691500e-4f * r + 1.3981999507e-3f;
-    p = p * r + 8.3334519073e-3f;
-    p = p * r + 4.1665795894e-2f;
-    p = p * r + 1.6666665459e-1f;
-    p = p * r + 5.0000001201e-1f;
-    p = p * r * r + r + 1.0f;
-    const std::uint32_t bits = (std::uint32_t) ((int) n + 127) << 23;
-    float scale;
-    std::memcpy (&scale, &bits, sizeof scale);
-    const float e = p * scale;
+    const float e = expNear (2.0f * (x < -9.0f ? -9.0f : (x > 9.0f ? 9.0f : x)));
     const float farOut = (e - 1.0f) / (e + 1.0f);
 
     return small < 0.390625f ? nearZero : farOut; // |x| < 0.625

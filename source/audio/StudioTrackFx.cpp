@@ -1,11 +1,11 @@
 #include "StudioTrackFx.h"
 
+#include "FastMath.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace sv::studio
 {
@@ -47,29 +47,10 @@ namespace
     constexpr float twoPi = 6.28318530717958647692f;
     constexpr float off = 0.002f; // amounts at or below this switch an effect off
 
-    /** e^x for |x| <= 18 within about an ulp of std::exp (Cody-Waite reduction and the Cephes
-        polynomial), branch-free so block loops vectorise. */
-    inline float expNear (float x) noexcept
-    {
-        constexpr float round = 12582912.0f; // 1.5 x 2^23: adding and taking it away rounds to an integer
-        const float n = (x * 1.44269504f + round) - round;
-        const float r = (x - n * 0.693359375f) - n * -2.12194440e-4f;
-        float p = 1.9875691500e-4f * r + 1.3981999507e-3f;
-        p = p * r + 8.3334519073e-3f;
-        p = p * r + 4.1665795894e-2f;
-        p = p * r + 1.6666665459e-1f;
-        p = p * r + 5.0000001201e-1f;
-        p = p * r * r + r + 1.0f;
-        const std::uint32_t bits = (std::uint32_t) ((int) n + 127) << 23;
-        float scale;
-        std::memcpy (&scale, &bits, sizeof scale);
-        return p * scale;
-    }
-
     /** tanh through one exp: within about 1e-7 of std::tanh, at a fraction of its cost. */
     inline float saturate (float x) noexcept
     {
-        const float e = expNear (2.0f * std::clamp (x, -9.0f, 9.0f));
+        const float e = fastmath::expNear (2.0f * std::clamp (x, -9.0f, 9.0f));
         return (e - 1.0f) / (e + 1.0f);
     }
 
