@@ -3,17 +3,6 @@ source "$(dirname "$0")/common.bash"
 app="$scratch/app"
 lib="$scratch/Samples"
 
-# A silent 16-bit mono WAV of N samples at 8000 Hz: enough for the bar rule, which reads the header.
-mkwav() {
-    local file=$1 n=$2 bytes=$(($2 * 2))
-    mkdir -p "$(dirname "$file")"
-    {
-        printf 'RIFF'; printf "%08x" $((36 + bytes)) | sed 's/\(..\)\(..\)\(..\)\(..\)/\\x\4\\x\3\\x\2\\x\1/' | xargs -0 printf
-        printf 'WAVEfmt '; printf '\x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00'
-        printf 'data'; printf "%08x" $bytes | sed 's/\(..\)\(..\)\(..\)\(..\)/\\x\4\\x\3\\x\2\\x\1/' | xargs -0 printf
-        head -c $bytes /dev/zero
-    } > "$file"
-}
 mkwav "$lib/Kit/Kick 1.wav" 800
 mkwav "$lib/Kit/Snare 1.wav" 800
 mkwav "$lib/Kit/Hat 1.wav" 800
