@@ -102,14 +102,17 @@ void retone (benchmark::State& state)
         stems.push_back (folder.getChildFile (juce::String (i) + ".wav"));
         sv::song::writeWav (stems.back(), noise, 48000.0);
     }
-    const std::array<float, sv::song::toneBands> gains{ 2, 1, 0, -1, 0, 1, 2, 0, -2, 1 };
+    // Arg 2: with a tone match (a reference); arg 1: only the level (no reference), as a plain write has.
+    std::array<float, sv::song::toneBands> gains{};
+    if (state.range (1) != 0)
+        gains = { 2, 1, 0, -1, 0, 1, 2, 0, -2, 1 };
     for (auto _ : state)
         benchmark::DoNotOptimize (sv::song::retoneStems (stems, gains, 0.0f, 48000.0, (int) state.range (0) - 1));
     folder.deleteRecursively();
-    state.SetLabel (juce::String (state.range (0)).toStdString() + " workers");
+    state.SetLabel (juce::String (state.range (0)).toStdString() + " workers" + (state.range (1) != 0 ? ", tone match" : ", level only"));
     report (state);
 }
-BENCHMARK (retone)->Arg (1)->Arg (4)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
+BENCHMARK (retone)->ArgsProduct ({ { 1, 4 }, { 0, 1 } })->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
 
 void midiFile (benchmark::State& state)
 {

@@ -15,11 +15,11 @@ struct TempFolder
     ~TempFolder() { dir.deleteRecursively(); }
 };
 
-juce::AudioBuffer<float> testSignal (int length)
+juce::AudioBuffer<float> testSignal (int length, int channels = 2)
 {
-    juce::AudioBuffer<float> b (2, length);
+    juce::AudioBuffer<float> b (channels, length);
     juce::Random random (5);
-    for (int ch = 0; ch < 2; ++ch)
+    for (int ch = 0; ch < channels; ++ch)
         for (int i = 0; i < length; ++i)
             b.setSample (ch, i, 1.2f * (random.nextFloat() - 0.5f) * 2.0f); // some past full scale
     return b;
@@ -41,23 +41,28 @@ juce::MemoryBlock frameworkWav (const juce::AudioBuffer<float>& b, int bits)
 TEST (WavFileWriter, BlocksOfAnySizeGiveTheFrameworksBytes)
 {
     TempFolder tmp;
-    const auto signal = testSignal (10007);
-    for (const int bits : { 16, 24, 32 })
+    for (const int channels : { 1, 2, 3 })
     {
-        const auto file = tmp.dir.getChildFile ("blocks" + juce::String (bits) + ".wav");
-        file.replaceWithText ("stale content that must not survive at the end of the file .................................");
-        WavFileWriter writer (file, 48000.0, 2, bits);
-        ASSERT_TRUE (writer.isOpen());
-        for (int start = 0, size = 1; start < signal.getNumSamples(); start += size, size = size * 3 + 1)
+        const auto signal = testSignal (10007, channels);
+        for (const int bits : { 16, 24, 32 })
         {
-            const int n = std::min (size, signal.getNumSamples() - start);
-            const float* channels[] = { signal.getReadPointer (0, start), signal.getReadPointer (1, start) };
-            ASSERT_TRUE (writer.write (channels, n));
+            const auto file = tmp.dir.getChildFile ("blocks" + juce::String (bits) + ".wav");
+            file.replaceWithText ("stale content that must not survive at the end of the file .................................");
+            WavFileWriter writer (file, 48000.0, channels, bits);
+            ASSERT_TRUE (writer.isOpen());
+            std::vector<const float*> pointers ((size_t) channels);
+            for (int start = 0, size = 1; start < signal.getNumSamples(); start += size, size = size * 3 + 1)
+            {
+                const int n = std::min (size, signal.getNumSamples() - start);
+                for (int ch = 0; ch < channels; ++ch)
+                    pointers[(size_t) ch] = signal.getReadPointer (ch, start);
+                ASSERT_TRUE (writer.write (pointers.data(), n));
+            }
+            ASSERT_TRUE (writer.finish());
+            juce::MemoryBlock written;
+            ASSERT_TRUE (file.loadFileAsData (written));
+            EXPECT_TRUE (written == frameworkWav (signal, bits)) << channels << " channels, " << bits << " bits";
         }
-        ASSERT_TRUE (writer.finish());
-        juce::MemoryBlock written;
-        ASSERT_TRUE (file.loadFileAsData (written));
-        EXPECT_TRUE (written == frameworkWav (signal, bits)) << bits;
     }
 }
 

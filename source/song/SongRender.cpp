@@ -248,7 +248,12 @@ namespace
     bool retoneOne (const juce::File& stem, const std::array<float, toneBands>& gainsDb, float gainDb, double sampleRate,
                     juce::AudioFormatManager& formats)
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (stem));
+        // Buffered: the WAV reader asks for a few kilobytes at a time.
+        auto input = stem.createInputStream();
+        if (input == nullptr)
+            return true; // an unreadable stem stays as it was written
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            formats.createReaderFor (std::make_unique<juce::BufferedInputStream> (input.release(), 1 << 20, true)));
         if (reader == nullptr || reader->lengthInSamples > INT_MAX)
             return true; // an unreadable stem stays as it was written
         const int length = (int) reader->lengthInSamples;
