@@ -1,7 +1,8 @@
 #include "song/PartRenderer.h"
 
-#include "audio/HugePages.h"
 #include "audio/Biquad.h"
+#include "audio/FastMath.h"
+#include "audio/HugePages.h"
 #include "song/DrumPass.h"
 #include "song/InstrumentSources.h"
 #include "song/LoopAudio.h"
@@ -77,17 +78,25 @@ namespace
         const float* l = out.getReadPointer (0);
         const float* r = out.getReadPointer (1);
         juce::int64 windowStart = 0;
+        int at = 0; // i % window
         for (int i = 0; i < length; ++i)
         {
-            ring[(size_t) (i % window)] = shelf.process (highPass.process (0.5f * (l[i] + r[i])));
+            ring[(size_t) at] = shelf.process (highPass.process (0.5f * (l[i] + r[i])));
+            if (++at == window)
+                at = 0;
             if (i + 1 == windowStart + window)
             {
+                // every other sample of the window, from its first
                 double sum = 0.0;
                 int count = 0;
-                for (auto j = windowStart; j < windowStart + window; j += 2, ++count)
+                auto j = (int) (windowStart % window);
+                for (int left = window; left > 0; left -= 2, ++count)
                 {
-                    const double w = ring[(size_t) (j % window)];
+                    const double w = ring[(size_t) j];
                     sum += w * w;
+                    j += 2;
+                    if (j >= window)
+                        j -= window;
                 }
                 means.push_back (sum / count);
                 loudest = std::max (loudest, means.back());
@@ -112,11 +121,14 @@ namespace
             return;
         const double target = loudnessTarget (track.kind) + track.mixDb;
         const double gain = target <= -100.0 ? 0.05 : juce::jlimit (0.05, 12.0, std::pow (10.0, target / 20.0) / level);
+        // soft clip that passes small signals at the gain
+        const auto drive = (float) (gain * 1.05);
+        constexpr float inverse = (float) (1.0 / 1.05);
         for (int ch = 0; ch < out.getNumChannels(); ++ch)
         {
             float* x = out.getWritePointer (ch);
             for (int i = 0; i < out.getNumSamples(); ++i)
-                x[i] = (float) (std::tanh (gain * x[i] * 1.05) / 1.05); // soft clip that passes small signals at the gain
+                x[i] = sv::fastmath::tanh (drive * x[i]) * inverse;
         }
     }
 
