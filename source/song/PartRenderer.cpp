@@ -124,10 +124,11 @@ namespace
         // soft clip that passes small signals at the gain
         const auto drive = (float) (gain * 1.05);
         constexpr float inverse = (float) (1.0 / 1.05);
+        const int length = out.getNumSamples();
         for (int ch = 0; ch < out.getNumChannels(); ++ch)
         {
             float* x = out.getWritePointer (ch);
-            for (int i = 0; i < out.getNumSamples(); ++i)
+            for (int i = 0; i < length; ++i)
                 x[i] = sv::fastmath::tanh (drive * x[i]) * inverse;
         }
     }
