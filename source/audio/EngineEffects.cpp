@@ -96,9 +96,18 @@ void EngineEffects::prepare (double newRate)
     slowTurnSin = std::sin (0.37 * (twoPi * 0.31 / sampleRate));
     slowTurnCos = std::cos (0.37 * (twoPi * 0.31 / sampleRate));
 
+    glide = 1.0 - std::exp (-1.0 / (0.08 * sampleRate));
+    levelRate = (float) (1.0 - std::exp (-1.0 / (0.25 * sampleRate)));
+    thunderDecay = (float) std::exp (-minus60dB / (3.5 * sampleRate));
+    wowStep = twoPi * 0.55 / sampleRate;
+    flutterStep = twoPi * 6.3 / sampleRate;
+    wobbleStep = twoPi * 0.31 / sampleRate;
+    tapeBase = 0.004 * sampleRate;
+
     reverb.setSampleRate (sampleRate);
     reverb.reset();
     reverbSettings.forget();
+    chunk.valid = false;
 
     std::fill (std::begin (sendL), std::end (sendL), 0.0f);
     std::fill (std::begin (sendR), std::end (sendR), 0.0f);
@@ -130,67 +139,79 @@ void EngineEffects::startThunder() noexcept
     thunderFreq = 62.0;
 }
 
-void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR, int len) noexcept
+void EngineEffects::updateChunkSettings (const ChunkInput& in) noexcept
 {
     const auto& params = *in.params;
     const auto& w = *in.weather;
     const auto& profile = *in.profile;
-    const float sr = (float) sampleRate;
+    if (chunk.valid && chunk.params == params && chunk.weather == w && chunk.profile == &profile && chunk.tempo == in.tempo)
+        return;
+    chunk.params = params;
+    chunk.weather = w;
+    chunk.profile = &profile;
+    chunk.tempo = in.tempo;
+    chunk.valid = true;
 
-    const float rainT = clamp01 (std::log1p (3.0f * w.rain) / std::log1p (24.0f));
-    const float windT = clamp01 (w.wind / 50.0f);
+    chunk.rainT = clamp01 (std::log1p (3.0f * w.rain) / std::log1p (24.0f));
+    chunk.windT = clamp01 (w.wind / 50.0f);
 
-    // Chunk parameters.
     const float nost = clamp01 (params.nostalgia);
     const float cold = 1.0f - clamp01 ((w.temperature + 5.0f) / 35.0f);
     const float warmthAmt = clamp01 (params.warmth + profile.warmthBias + 0.12f * cold);
-    const float spaceAmt = clamp01 ((params.space + 0.08f * clamp01 (w.humidity / 100.0f) + (w.fog ? 0.15f : 0.0f)) * profile.spaceScale);
-    const float echoAmt = clamp01 (params.echo * profile.echoScale);
+    chunk.nost = nost;
+    chunk.warmthAmt = warmthAmt;
+    chunk.spaceAmt = clamp01 ((params.space + 0.08f * clamp01 (w.humidity / 100.0f) + (w.fog ? 0.15f : 0.0f)) * profile.spaceScale);
+    chunk.echoAmt = clamp01 (params.echo * profile.echoScale);
 
     const float warmthCutoff = std::pow (0.2f, warmthAmt) * 17000.0f * (w.daylight ? 1.0f : 0.8f) * profile.brightness * std::pow (0.32f, nost);
     warmthL.setCutoff (limitCutoff (warmthCutoff), 1.6666666f, sampleRate);
     warmthR.setCutoff (limitCutoff (warmthCutoff), 1.6666666f, sampleRate);
 
-    const float roomSize = 0.8f + 0.17f * spaceAmt;
+    const float roomSize = 0.8f + 0.17f * chunk.spaceAmt;
     const float damping = 0.3f + 0.35f * warmthAmt;
     reverbSettings.update (reverb, roomSize, damping);
 
-    atmosFade += ((in.playing ? 1.0f : 0.0f) - atmosFade) * std::min (1.0f, (float) len / (1.5f * sr));
-
-    const float atmos = clamp01 (params.atmos);
-    const float rainLevel = rainT * atmos * 0.5f * atmosFade;
-    const float clickChance = 0.004f * rainT;
-    const float windLevel = atmos * windT * 0.6f * atmosFade;
-    const double windStep = (0.05 + 0.2 * windT) * twoPi / sampleRate;
-    windFilter.setCutoff (limitCutoff (380.0f + 950.0f * (0.5f + 0.5f * (float) std::sin (windPhase))), 0.71428573f, sampleRate);
+    chunk.atmos = clamp01 (params.atmos);
+    chunk.windStep = (0.05 + 0.2 * chunk.windT) * twoPi / sampleRate;
 
     const double echoDelay = std::max (100.0, std::min (2.9 * sampleRate, 45.0 / in.tempo * sampleRate)); // a dotted eighth
-    const float feedback = 0.3f + 0.35f * echoAmt;
+    chunk.echoTap = DelayLine::tapFor (echoDelay);
+    chunk.feedback = 0.3f + 0.35f * chunk.echoAmt;
+    chunk.bassGain = clamp01 (params.bass) * 0.3f * profile.bassGain;
 
-    const float bassGain = clamp01 (params.bass) * 0.3f * profile.bassGain;
-    const double glide = 1.0 - std::exp (-1.0 / (0.08 * sampleRate));
-    const float levelRate = (float) (1.0 - std::exp (-1.0 / (0.25 * sampleRate)));
+    chunk.tapeDepth = (0.0011 * warmthAmt + 0.0026 * nost) * sampleRate;
+    chunk.drive = 1.0f + 1.6f * warmthAmt + 1.4f * nost;
+    chunk.shimmerGain = std::min (0.38f, clamp01 (params.shimmer) * 0.3f * profile.shimmerScale);
+    chunk.outputGain = params.gain > -100.0f ? std::pow (10.0f, params.gain / 20.0f) : 0.0f;
 
-    const float thunderDecay = (float) std::exp (-minus60dB / (3.5 * sampleRate));
-
-    const double tapeDepth = (0.0011 * warmthAmt + 0.0026 * nost) * sampleRate;
-    const float drive = 1.0f + 1.6f * warmthAmt + 1.4f * nost;
-    const double wowStep = twoPi * 0.55 / sampleRate, flutterStep = twoPi * 6.3 / sampleRate;
-    const double tapeBase = 0.004 * sampleRate;
-
-    const float shimmerGain = std::min (0.38f, clamp01 (params.shimmer) * 0.3f * profile.shimmerScale);
-    const float outputGain = params.gain > -100.0f ? std::pow (10.0f, params.gain / 20.0f) : 0.0f;
-
-    const float crackleChance = nost * 0.0009f * atmosFade;
-    const float hissLevel = nost * nost * 0.018f * atmosFade;
-    const bool rainHeard = rainLevel != 0.0f, windHeard = windLevel != 0.0f, hissHeard = hissLevel != 0.0f;
-    const double wobbleStep = twoPi * 0.31 / sampleRate;
     if (nost > 0.001f)
     {
         nostalgiaL.setCutoff (limitCutoff (30.0f + 190.0f * nost), 1.6666666f, sampleRate);
         nostalgiaR.setCutoff (limitCutoff (30.0f + 190.0f * nost), 1.6666666f, sampleRate);
         hissFilter.setCutoff (limitCutoff (7000.0f), 2.0f, sampleRate);
     }
+}
+
+void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR, int len) noexcept
+{
+    updateChunkSettings (in);
+    const float sr = (float) sampleRate;
+    const float nost = chunk.nost, spaceAmt = chunk.spaceAmt, echoAmt = chunk.echoAmt;
+    const float feedback = chunk.feedback, bassGain = chunk.bassGain, drive = chunk.drive;
+    const float shimmerGain = chunk.shimmerGain, outputGain = chunk.outputGain;
+    const double tapeDepth = chunk.tapeDepth, windStep = chunk.windStep;
+    const auto echoTap = chunk.echoTap;
+
+    atmosFade += ((in.playing ? 1.0f : 0.0f) - atmosFade) * std::min (1.0f, (float) len / (1.5f * sr));
+
+    const float rainLevel = chunk.rainT * chunk.atmos * 0.5f * atmosFade;
+    const float clickChance = 0.004f * chunk.rainT;
+    const float windLevel = chunk.atmos * chunk.windT * 0.6f * atmosFade;
+    const float crackleChance = nost * 0.0009f * atmosFade;
+    const float hissLevel = nost * nost * 0.018f * atmosFade;
+    const bool rainHeard = rainLevel != 0.0f, windHeard = windLevel != 0.0f, hissHeard = hissLevel != 0.0f;
+    if (windHeard) // an unheard wind filter is never run: its coefficients wait for the chunk that hears it
+        windFilter.setCutoff (limitCutoff (380.0f + 950.0f * (0.5f + 0.5f * (float) std::sin (windPhase))), 0.71428573f, sampleRate);
 
     // The tape's wow and flutter advance by fixed steps: their sines turn through the chunk from
     // exact values at its start instead of two library calls per sample.
@@ -232,8 +253,8 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
         windPhase = wrapPhase (windPhase + windStep);
         const float windPan = windLevel != 0.0f ? 0.5f + 0.4f * (float) std::sin (0.6 * windPhase) : 0.5f;
 
-        const float echoReadL = echoFilterL.lowPass (echoL.read (echoDelay));
-        const float echoReadR = echoFilterR.lowPass (echoR.read (echoDelay));
+        const float echoReadL = echoFilterL.lowPass (echoL.read (echoTap));
+        const float echoReadR = echoFilterR.lowPass (echoR.read (echoTap));
         echoL.write (0.6f * (in.dropL[i] + in.dropR[i]) + 0.22f * (in.padL[i] + in.padR[i]) + feedback * echoReadR);
         echoR.write (feedback * echoReadL);
 
@@ -289,9 +310,9 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
         const double sinP = shimmerSines[(size_t) (p * 2048.0) & 2047];
         const float w1 = (float) (sinP * sinP);
         const float w2 = 1.0f - w1; // sin^2 (pi (p + 1/2)) = cos^2 (pi p)
-        const double d1 = (1.0 - p) * 2048.0 + 1.0, d2 = (1.0 - qPhase) * 2048.0 + 1.0;
-        shimmerReturnL[i] = (shimmerL.read (d1) * w1 + shimmerL.read (d2) * w2) * shimmerGain; // saturated below
-        shimmerReturnR[i] = (shimmerR.read (d1) * w1 + shimmerR.read (d2) * w2) * shimmerGain;
+        const int d1 = (int) ((1.0 - p) * 2048.0) + 1, d2 = (int) ((1.0 - qPhase) * 2048.0) + 1; // whole samples
+        shimmerReturnL[i] = (shimmerL.readWhole (d1) * w1 + shimmerL.readWhole (d2) * w2) * shimmerGain; // saturated below
+        shimmerReturnR[i] = (shimmerR.readWhole (d1) * w1 + shimmerR.readWhole (d2) * w2) * shimmerGain;
 
         float l = dryL[i] * (1.0f - 0.3f * spaceAmt) + sendL[i] * spaceAmt * 0.22f;
         float r = dryR[i] * (1.0f - 0.3f * spaceAmt) + sendR[i] * spaceAmt * 0.22f;

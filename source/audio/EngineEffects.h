@@ -10,6 +10,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace sv
@@ -36,6 +37,29 @@ public:
         const int i0 = (int) ((long long) base & mask);
         const int i1 = (i0 + 1) & mask;
         return buffer[(size_t) i0] + frac * (buffer[(size_t) i1] - buffer[(size_t) i0]);
+    }
+
+    /** The sample a whole number of samples behind the next write position (1 = the last written). */
+    float readWhole (int delaySamples) const noexcept { return buffer[(size_t) ((writePos - delaySamples) & mask)]; }
+
+    /** A fixed delay split once into a whole part and a fraction, for reads that repeat it. */
+    struct Tap
+    {
+        int whole = 0; // the earlier of the two samples read, behind the write position
+        float frac = 0.0f;
+    };
+
+    static Tap tapFor (double delaySamples) noexcept
+    {
+        const double base = std::ceil (delaySamples);
+        return { (int) base, (float) (base - delaySamples) };
+    }
+
+    float read (Tap tap) const noexcept
+    {
+        const int i0 = (writePos - tap.whole) & mask;
+        const int i1 = (i0 + 1) & mask;
+        return buffer[(size_t) i0] + tap.frac * (buffer[(size_t) i1] - buffer[(size_t) i0]);
     }
 
     int length() const noexcept { return mask + 1; }
@@ -119,5 +143,26 @@ private:
     float dcInL = 0.0f, dcOutL = 0.0f, dcInR = 0.0f, dcOutR = 0.0f;
 
     float limitCutoff (float hz) const noexcept;
+
+    /** What a chunk works out from the parameters, weather, profile and tempo: worked out again
+        only when one of them changes, which offline is once a render. */
+    struct ChunkSettings
+    {
+        EngineParams params;
+        Weather weather;
+        const SoundProfile* profile = nullptr;
+        double tempo = -1.0;
+
+        float rainT = 0, windT = 0, nost = 0, warmthAmt = 0, spaceAmt = 0, echoAmt = 0, atmos = 0;
+        float feedback = 0, bassGain = 0, drive = 1, shimmerGain = 0, outputGain = 0;
+        double windStep = 0, tapeDepth = 0;
+        DelayLine::Tap echoTap;
+        bool valid = false;
+    };
+    ChunkSettings chunk;
+    double glide = 0.0, tapeBase = 0.0, wowStep = 0.0, flutterStep = 0.0, wobbleStep = 0.0;
+    float levelRate = 0.0f, thunderDecay = 1.0f;
+
+    void updateChunkSettings (const ChunkInput& in) noexcept;
 };
 } // namespace sv

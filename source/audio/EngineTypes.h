@@ -32,6 +32,8 @@ struct EngineParams
     float smpStart = 0.0f;  // region of the user sample, 0-1
     float smpEnd = 1.0f;
     float smpTune = 0.0f;   // semitones
+
+    bool operator== (const EngineParams&) const = default;
 };
 
 /** One played key. */
