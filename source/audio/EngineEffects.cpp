@@ -241,15 +241,18 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
             thunder = (0.5f * (float) std::sin (thunderPhase) + 3.0f * low) * thunderLevel * 0.5f;
         }
 
-        float rainIn = 0.5f * noise.next();
-        if ((noise.next() + 1.0f) * 0.5f < clickChance)
-            rainIn += 6.0f * noise.next();
-        // Unheard noises (always so offline, where the atmosphere is faded out) skip their filters;
-        // the noise is still drawn, so the sounds that follow keep theirs.
-        const float rain = rainHeard ? rainFilter.bandPass (rainIn) * rainLevel : 0.0f;
+        // Unheard noises (always so offline, where the atmosphere is faded out) draw no noise and
+        // skip their filters: the generator's serial chain would otherwise set the pace of the loop.
+        float rain = 0.0f;
+        if (rainHeard)
+        {
+            float rainIn = 0.5f * noise.next();
+            if ((noise.next() + 1.0f) * 0.5f < clickChance)
+                rainIn += 6.0f * noise.next();
+            rain = rainFilter.bandPass (rainIn) * rainLevel;
+        }
 
-        const float windIn = noise.next();
-        const float wind = windHeard ? windFilter.bandPass (windIn) * windLevel : 0.0f;
+        const float wind = windHeard ? windFilter.bandPass (noise.next()) * windLevel : 0.0f;
         windPhase = wrapPhase (windPhase + windStep);
         const float windPan = windLevel != 0.0f ? 0.5f + 0.4f * (float) std::sin (0.6 * windPhase) : 0.5f;
 
@@ -336,15 +339,14 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
             }
             const float g = 1.0f - 0.1f * nost * (float) (0.5 + 0.5 * wobbleSin * slowSin);
             float impulse = 0.0f;
-            if ((noise.next() + 1.0f) * 0.5f < crackleChance)
+            if (crackleChance > 0.0f && (noise.next() + 1.0f) * 0.5f < crackleChance)
             {
                 const float a = noise.next(), b = noise.next();
                 impulse = (0.25f * std::abs (b) + 0.05f) * a * nost;
             }
             crackle = 0.6f * (crackle + impulse - lastImpulse);
             lastImpulse = impulse;
-            const float hissIn = noise.next();
-            const float hiss = hissHeard ? hissLevel * hissFilter.lowPass (hissIn) : 0.0f;
+            const float hiss = hissHeard ? hissLevel * hissFilter.lowPass (noise.next()) : 0.0f;
             l = g * (mid + side) + crackle + hiss;
             r = g * (mid - side) + 0.8f * crackle + 0.9f * hiss;
         }
