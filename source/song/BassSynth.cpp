@@ -2,6 +2,7 @@
 
 #include "audio/FastMath.h"
 
+#include <array>
 #include <cmath>
 
 namespace sv::song
@@ -56,11 +57,28 @@ void BassSynth::render (float* left, float* right, int n)
     const double glide = 1.0 - std::exp (-1.0 / (0.07 * sampleRate));
     const double twoPiOverRate = 2.0 * juce::MathConstants<double>::pi / sampleRate;
 
+    // A note's phase steps evenly: its sine and cosine turn by one rotation per sample, taken
+    // afresh from the phase every 256 samples of the voice (not of the block, so block sizes
+    // don't change the sound); its second and third harmonics follow from them.
+    struct Step
+    {
+        double sin = 0.0, cos = 1.0;
+    };
+    std::array<Step, std::tuple_size_v<decltype (voices)>> steps;
+    if (! is808)
+        for (size_t k = 0; k < voices.size(); ++k)
+            if (voices[k].active)
+            {
+                const double step = voices[k].noteFrequency * twoPiOverRate;
+                steps[k] = { std::sin (step), std::cos (step) };
+            }
+
     for (int i = 0; i < n; ++i)
     {
         float sum = 0.0f;
-        for (auto& v : voices)
+        for (size_t k = 0; k < voices.size(); ++k)
         {
+            auto& v = voices[k];
             if (! v.active)
                 continue;
             if (v.held)
@@ -82,12 +100,26 @@ void BassSynth::render (float* left, float* right, int n)
                 v.time += 1.0 / sampleRate;
                 // the pitch starts 2.5 times higher and falls to the note within about 0.1 s
                 v.phase += (1.0 + 1.5 * std::exp (-40.0 * v.time)) * v.frequency * twoPiOverRate;
-                sum += (float) std::tanh (1.8 * std::sin (v.phase)) * v.envelope * v.level * 0.8f;
+                sum += sv::fastmath::tanh ((float) (1.8 * std::sin (v.phase))) * v.envelope * v.level * 0.8f;
             }
             else
             {
                 v.phase += v.noteFrequency * twoPiOverRate;
-                sum += (float) (std::sin (v.phase) + 0.25 * std::sin (2.0 * v.phase) + 0.08 * std::sin (3.0 * v.phase)) * v.envelope * v.level;
+                if (v.exactIn-- <= 0)
+                {
+                    v.sin = std::sin (v.phase);
+                    v.cos = std::cos (v.phase);
+                    v.exactIn = 255;
+                }
+                else
+                {
+                    const double turned = v.sin * steps[k].cos + v.cos * steps[k].sin;
+                    v.cos = v.cos * steps[k].cos - v.sin * steps[k].sin;
+                    v.sin = turned;
+                }
+                const double s = v.sin;
+                // sin p + 0.25 sin 2p + 0.08 sin 3p
+                sum += (float) (s + 0.5 * s * v.cos + 0.08 * s * (3.0 - 4.0 * s * s)) * v.envelope * v.level;
             }
         }
         smoothed += (sum - smoothed) * 0.25f;

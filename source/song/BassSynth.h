@@ -33,6 +33,8 @@ private:
         double frequency = 0.0;
         double time = 0.0;
         double noteFrequency = 0.0; // of `note`, kept so the sample loop needs no pow
+        double sin = 0.0, cos = 1.0; // of the phase, turned sample by sample
+        int exactIn = 0;             // samples until they are taken afresh from the phase
     };
 
     double sampleRate;

@@ -97,6 +97,10 @@ void DrumKit::render (float* left, float* right, int n)
 {
     const double twoPi = 2.0 * 3.14159265358979323846;
     const auto rate = (float) sampleRate;
+    // Hits take the first free slot, so the sounding ones sit below the last active slot.
+    size_t used = slots.size();
+    while (used > 0 && ! slots[used - 1].active)
+        --used;
     for (int i = 0; i < n; ++i)
     {
         noiseState ^= noiseState << 13;
@@ -107,8 +111,9 @@ void DrumKit::render (float* left, float* right, int n)
             f.process (noise);
 
         float leftSum = 0.0f, rightSum = 0.0f;
-        for (auto& slot : slots)
+        for (size_t k = 0; k < used; ++k)
         {
+            auto& slot = slots[k];
             if (! slot.active)
                 continue;
             const float t = (float) slot.age / rate;
@@ -158,8 +163,13 @@ void DrumKit::render (float* left, float* right, int n)
 
         roomState += (leftSum + rightSum - roomState) * (1.0f - 0.8f * sound.room) * 0.5f;
         const float bleed = 0.25f * sound.room * roomState;
-        left[i] = sv::fastmath::tanh (0.8f * (leftSum * (1.0f - sound.room / 2.0f) + bleed));
-        right[i] = sv::fastmath::tanh (0.8f * (rightSum * (1.0f - sound.room / 2.0f) + bleed));
+        left[i] = 0.8f * (leftSum * (1.0f - sound.room / 2.0f) + bleed); // saturated below
+        right[i] = 0.8f * (rightSum * (1.0f - sound.room / 2.0f) + bleed);
+    }
+    for (int i = 0; i < n; ++i) // in its own loop, which the compiler vectorises
+    {
+        left[i] = sv::fastmath::tanh (left[i]);
+        right[i] = sv::fastmath::tanh (right[i]);
     }
 }
 } // namespace sv::song
