@@ -218,6 +218,10 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
     double wowSin = std::sin (wowPhase), wowCos = std::cos (wowPhase);
     double flutterSin = std::sin (flutterPhase), flutterCos = std::cos (flutterPhase);
 
+    // The left and right echo and warmth filters run as pairs for the pass.
+    using Lanes = StateVariableFilterPair::Lanes;
+    StateVariableFilterPair echoFilter (echoFilterL, echoFilterR), warmth (warmthL, warmthR);
+
     // First pass: bass, weather noises, echo and the tape stage.
     for (int i = 0; i < len; ++i)
     {
@@ -256,8 +260,8 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
         windPhase = wrapPhase (windPhase + windStep);
         const float windPan = windLevel != 0.0f ? 0.5f + 0.4f * (float) std::sin (0.6 * windPhase) : 0.5f;
 
-        const float echoReadL = echoFilterL.lowPass (echoL.read (echoTap));
-        const float echoReadR = echoFilterR.lowPass (echoR.read (echoTap));
+        echoFilter.processSample (Lanes { echoL.read (echoTap), echoR.read (echoTap) });
+        const float echoReadL = echoFilter.low[0], echoReadR = echoFilter.low[1];
         echoL.write (0.6f * (in.dropL[i] + in.dropR[i]) + 0.22f * (in.padL[i] + in.padR[i]) + feedback * echoReadR);
         echoR.write (feedback * echoReadL);
 
@@ -272,9 +276,13 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
         flutterPhase = wrapPhase (flutterPhase + flutterStep);
         turn (wowSin, wowCos, wowTurnSin, wowTurnCos);
         turn (flutterSin, flutterCos, flutterTurnSin, flutterTurnCos);
-        dryL[i] = warmthL.lowPass (tapeL.read (tapeDelay)) * drive; // saturated below, a chunk at a time
-        dryR[i] = warmthR.lowPass (tapeR.read (tapeDelay)) * drive;
+        const auto tapeTap = DelayLine::tapForPositive (tapeDelay);
+        warmth.processSample (Lanes { tapeL.read (tapeTap), tapeR.read (tapeTap) });
+        dryL[i] = warmth.low[0] * drive; // saturated below, a chunk at a time
+        dryR[i] = warmth.low[1] * drive;
     }
+    echoFilter.store (echoFilterL, echoFilterR);
+    warmth.store (warmthL, warmthR);
     for (int i = 0; i < len; ++i)
     {
         const float yL = fastmath::tanh (dryL[i]) / drive;
@@ -299,6 +307,7 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
     };
     if (nost > 0.001f)
         startWobble();
+    StateVariableFilterPair nostalgia (nostalgiaL, nostalgiaR);
 
     // Second pass: shimmer, reverb mix, nostalgia, DC blocker and output.
     for (int i = 0; i < len; ++i)
@@ -322,8 +331,9 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
 
         if (nost > 0.001f)
         {
-            l += (nostalgiaL.highPass (l) - l) * nost;
-            r += (nostalgiaR.highPass (r) - r) * nost;
+            nostalgia.processSample (Lanes { l, r });
+            l += (nostalgia.high[0] - l) * nost;
+            r += (nostalgia.high[1] - r) * nost;
             const float mid = (l + r) * 0.5f;
             const float side = (l - r) * 0.5f * (1.0f - 0.5f * nost);
             wobblePhase += wobbleStep;
@@ -359,6 +369,9 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
         outL[i] = outputGain <= 1.0f ? 1.9f * dcOutL : 1.9f * dcOutL * outputGain; // saturated below
         outR[i] = outputGain <= 1.0f ? 1.9f * dcOutR : 1.9f * dcOutR * outputGain;
     }
+
+    if (nost > 0.001f)
+        nostalgia.store (nostalgiaL, nostalgiaR);
 
     // The saturators of the pass, over whole arrays.
     for (int i = 0; i < len; ++i)

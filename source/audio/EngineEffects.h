@@ -55,6 +55,13 @@ public:
         return { (int) base, (float) (base - delaySamples) };
     }
 
+    /** tapFor for a delay of at least zero, split by truncation: cheap enough for every sample. */
+    static Tap tapForPositive (double delaySamples) noexcept
+    {
+        const int whole = (int) delaySamples + 1;
+        return { whole, (float) ((double) whole - delaySamples) };
+    }
+
     float read (Tap tap) const noexcept
     {
         const int i0 = (writePos - tap.whole) & mask;
