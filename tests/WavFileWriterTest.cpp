@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace sv::song;
 
 namespace
@@ -22,6 +24,11 @@ juce::AudioBuffer<float> testSignal (int length, int channels = 2)
     for (int ch = 0; ch < channels; ++ch)
         for (int i = 0; i < length; ++i)
             b.setSample (ch, i, 1.2f * (random.nextFloat() - 0.5f) * 2.0f); // some past full scale
+    // and the edges of the conversion: full scale, infinities, NaN, the smallest steps
+    const float edges[] = { 1.0f, -1.0f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(), 0.5f / 8388608.0f, -0.5f / 8388608.0f, 1.5f / 32768.0f };
+    for (int k = 0; k < (int) std::size (edges) && k < length; ++k)
+        b.setSample (channels - 1, k * 3, edges[k]);
     return b;
 }
 
