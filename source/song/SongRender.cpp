@@ -463,29 +463,56 @@ bool render (const Song& song, const RenderSettings& settings, const juce::File&
     out.matchGainDb = (float) (4.0824 + gain + headroom); // 4.0824 dB is the x 1.6 of the summing
     out.playbackMakeupDb = (float) -headroom;
 
-    const int extra = retoneExtraWorkers (processorsAvailable());
-    if (!retoneStems (out.stems, out.matchEqDb, out.matchGainDb, sampleRate, extra))
-        return false;
-    if (cancelled())
-        return false;
-    timing.stage ("stems re-toned");
-
-    // Limit, then shift earlier by the lookahead so the mix lines up with the stems.
-    sv::Limiter limiter;
-    limiter.prepare (sampleRate, -1.0f);
-    if (length > 0)
-        limiter.process (mix->getWritePointer (0), mix->getWritePointer (1), length, (float) gain);
-    const int lookahead = std::min (limiter.getLookahead(), length);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        float* x = mix->getWritePointer (ch);
-        std::move (x + lookahead, x + length, x);
-        std::fill (x + length - lookahead, x + length, 0.0f);
-    }
-
+    // The mix is limited and written while the stems are re-toned: neither needs the other.
     const auto title = songFileName (song.title, "untitled");
     out.mix = folder.getChildFile (title + " - full mix.wav");
-    if (!writeWav (out.mix, *mix, sampleRate))
+    bool mixWritten = false;
+    std::exception_ptr mixFailure;
+    auto finishMix = [&]
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        try
+        {
+            // Limit, then shift earlier by the lookahead so the mix lines up with the stems.
+            sv::Limiter limiter;
+            limiter.prepare (sampleRate, -1.0f);
+            if (length > 0)
+                limiter.process (mix->getWritePointer (0), mix->getWritePointer (1), length, (float) gain);
+            const int lookahead = std::min (limiter.getLookahead(), length);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                float* x = mix->getWritePointer (ch);
+                std::move (x + lookahead, x + length, x);
+                std::fill (x + length - lookahead, x + length, 0.0f);
+            }
+            mixWritten = writeWav (out.mix, *mix, sampleRate);
+        }
+        catch (...)
+        {
+            mixFailure = std::current_exception();
+        }
+    };
+
+    bool retoned = false;
+    {
+        std::jthread mixer; // joined at the end of this block, however it is left
+        try
+        {
+            mixer = std::jthread (finishMix);
+        }
+        catch (const std::system_error&)
+        {
+            finishMix(); // no thread to be had: one after the other
+        }
+        const int extra = retoneExtraWorkers (processorsAvailable());
+        retoned = retoneStems (out.stems, out.matchEqDb, out.matchGainDb, sampleRate, extra);
+    }
+    if (mixFailure != nullptr)
+        std::rethrow_exception (mixFailure);
+    if (! retoned || cancelled())
+        return false;
+    timing.stage ("stems re-toned");
+    if (! mixWritten)
         return false;
     out.mixAudio = std::move (mix);
     timing.stage ("mix written");
