@@ -158,6 +158,22 @@ TEST (PartRenderer, SilenceStaysSilentAndCancelStopsAnEngineTrack)
     ASSERT_TRUE (renderPart (song, noNotes, settings(), out, {}));
     EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
 
+    // A reused buffer full of old sound, of the same, a larger or a smaller size, comes back
+    // silent from a track that only adds into it (effect hits, here none).
+    Part noHits;
+    noHits.name = "fx";
+    noHits.kind = 7;
+    const int length = out.getNumSamples();
+    for (const int previous : { length, 3 * length, length / 2 })
+    {
+        juce::AudioBuffer<float> reused (2, previous);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (reused.getWritePointer (ch), 0.5f, previous);
+        ASSERT_TRUE (renderPart (song, noHits, settings(), reused, {}));
+        ASSERT_EQ (reused.getNumSamples(), length);
+        EXPECT_EQ (reused.getMagnitude (0, length), 0.0f) << previous;
+    }
+
     Part chords;
     chords.name = "chords";
     chords.kind = 0;

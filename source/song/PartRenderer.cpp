@@ -287,9 +287,13 @@ bool renderPart (const Song& song, const Part& original, const RenderSettings& s
     const int length = (int) length64;
     const double samplesPerBeat = sampleRate * 60.0 / song.bpm;
 
-    out.setSize (2, length, false, false, true);
+    // A new block comes zeroed from calloc and still untouched, so the huge-page advice holds and
+    // no page is written twice; a reused block is cleared (by setSize, or here at the same size).
+    const bool sameSize = out.getNumChannels() == 2 && out.getNumSamples() == length;
+    out.setSize (2, length, false, true, true);
     sv::adviseHugePages (out);
-    out.clear();
+    if (sameSize)
+        out.clear();
     out.getWritePointer (0); // the sources write through raw pointers: the buffer is no longer "clear"
     out.getWritePointer (1);
 
