@@ -381,9 +381,9 @@ bool render (const Song& song, const RenderSettings& settings, const juce::File&
         throw std::bad_alloc();
     const int length = (int) length64;
 
-    auto mix = std::make_shared<juce::AudioBuffer<float>> (2, length);
+    auto mix = std::make_shared<juce::AudioBuffer<float>>();
+    mix->setSize (2, length, false, true); // zeroed by calloc: its pages are first touched by the mixing
     sv::adviseHugePages (*mix);
-    mix->clear();
 
     Song plain = song;
     plain.mixShaped = false; // the tone match is worked out afresh below
