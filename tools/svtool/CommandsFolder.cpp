@@ -65,12 +65,15 @@ namespace
             if (auto result = job::readSession (dir, check); result.failed())
                 throw Failure (("couldn't open the song: " + result.getErrorMessage()).toStdString());
             job.start();
+            const int handled = job.requestsHandled();
             job.submitOpen (dir);
+            // Also until the open request is counted as handled: a request submitted next is then
+            // the only one a later count can mean.
             const bool opened = waitFor (
                 [&]
                 {
                     auto s = job.getStatus();
-                    return s.songOpen && s.stage == job::done && job.songFolder() == dir;
+                    return s.songOpen && s.stage == job::done && job.songFolder() == dir && job.requestsHandled() > handled;
                 },
                 openTimeoutMs);
             if (!opened)
