@@ -54,36 +54,56 @@ namespace
         d = shuffle<2, 3, 6, 7> (ab23, cd23);
     }
 
-    /** Four combs (one per lane of `last`) over `steps` samples from offset n of their lines: adds
-        their outputs to `sum` in comb order and writes their new inputs back. */
-    template <int steps>
-    inline __attribute__ ((always_inline)) void combGroup (float* const* p, int n, Vec in, Vec& last, Vec& sum, Vec keep,
-                                                           Vec damp, Vec feedback) noexcept
+    /** The combs' fixed settings and their damping states, four combs to a vector: the left
+        side's combs 0-3 and 4-7, then the right side's. */
+    struct CombLanes
     {
-        Vec v[4];
-        for (int k = 0; k < 4; ++k)
-            v[k] = load (p[k] + n); // reads past `steps` land in live data or the padding, unused
-        for (int k = 0; k < 4; ++k)
-            sum += v[k]; // in the framework's order: comb 0 first
-        for (auto& x : v)
-            x *= keep;
-        transpose (v[0], v[1], v[2], v[3]);
-        for (int t = 0; t < steps; ++t)
+        Vec keep, damp, feedback;
+        Vec last[4];
+    };
+
+    /** All sixteen combs over `steps` samples from offset n of their lines (base pointers in
+        `lines`, in the order of `CombLanes::last`): adds their outputs to each side's sum in comb
+        order, as the framework does, and writes their new inputs back. */
+    template <int steps>
+    inline __attribute__ ((always_inline)) void combStep (float* const* lines, int n, Vec in, CombLanes& lanes, Vec& sumL,
+                                                          Vec& sumR) noexcept
+    {
+        Vec v[4][4]; // [group][comb in group], across samples; then [group][sample], across combs
+        for (int g = 0; g < 4; ++g)
+            for (int k = 0; k < 4; ++k)
+                v[g][k] = load (lines[4 * g + k] + n); // reads past `steps` fall in live data or the padding, unused
+        for (int g = 0; g < 4; ++g)
+            for (int k = 0; k < 4; ++k)
+                (g < 2 ? sumL : sumR) += v[g][k];
+        for (auto& group : v)
         {
-            Vec x = v[t] + last * damp;
-            undenormalise (x);
-            v[t] = last = x;
+            for (auto& x : group)
+                x *= lanes.keep;
+            transpose (group[0], group[1], group[2], group[3]);
         }
-        transpose (v[0], v[1], v[2], v[3]);
-        for (int k = 0; k < 4; ++k)
+        // The damping runs from sample to sample; the four groups' chains interleave.
+        for (int t = 0; t < steps; ++t)
+            for (int g = 0; g < 4; ++g)
+            {
+                Vec x = v[g][t] + lanes.last[g] * lanes.damp;
+                undenormalise (x);
+                v[g][t] = lanes.last[g] = x;
+            }
+        for (int g = 0; g < 4; ++g)
         {
-            Vec temp = in + v[k] * feedback;
-            undenormalise (temp);
-            if constexpr (steps == 4)
-                store (p[k] + n, temp);
-            else
-                for (int t = 0; t < steps; ++t)
-                    p[k][n + t] = temp[t];
+            transpose (v[g][0], v[g][1], v[g][2], v[g][3]);
+            for (int k = 0; k < 4; ++k)
+            {
+                Vec temp = in + v[g][k] * lanes.feedback;
+                undenormalise (temp);
+                float* const p = lines[4 * g + k] + n;
+                if constexpr (steps == 4)
+                    store (p, temp);
+                else
+                    for (int t = 0; t < steps; ++t)
+                        p[t] = temp[t];
+            }
         }
     }
 #else
@@ -301,11 +321,9 @@ void StereoReverb::processSteady (float* left, float* right, int numSamples) noe
 void StereoReverb::runCombs (const float* input, float* outL, float* outR, int count) noexcept
 {
     const float damp = damping.getTargetValue();
-    const Vec vDamp = splat (damp), vKeep = splat (1.0f - damp), vFeedback = splat (feedback.getTargetValue());
-    constexpr int groups = numSides * numCombs / 4;
-    Vec last[groups];
-    for (int g = 0; g < groups; ++g)
-        last[g] = load (combLast.data() + 4 * g);
+    CombLanes lanes { splat (1.0f - damp), splat (damp), splat (feedback.getTargetValue()), {} };
+    for (int g = 0; g < 4; ++g)
+        lanes.last[g] = load (combLast.data() + 4 * g);
 
     for (int done = 0; done < count;)
     {
@@ -316,24 +334,22 @@ void StereoReverb::runCombs (const float* input, float* outL, float* outR, int c
         for (size_t c = 0; c < combs.size(); ++c)
             lines[c] = combs[c].at();
 
-        for (int n = 0; n < segment; n += 4)
+        auto step = [&]<int steps> (int n)
         {
-            const Vec in = load (input + done + n);
-            Vec sum[numSides] = {};
-            for (int g = 0; g < groups; ++g)
-            {
-                Vec& s = sum[g / (groups / numSides)];
-                float* const* p = lines + 4 * g;
-                switch (std::min (4, segment - n))
-                {
-                    case 4: combGroup<4> (p, n, in, last[g], s, vKeep, vDamp, vFeedback); break;
-                    case 3: combGroup<3> (p, n, in, last[g], s, vKeep, vDamp, vFeedback); break;
-                    case 2: combGroup<2> (p, n, in, last[g], s, vKeep, vDamp, vFeedback); break;
-                    default: combGroup<1> (p, n, in, last[g], s, vKeep, vDamp, vFeedback); break;
-                }
-            }
-            store (outL + done + n, sum[0]);
-            store (outR + done + n, sum[1]);
+            Vec sumL {}, sumR {};
+            combStep<steps> (lines, n, load (input + done + n), lanes, sumL, sumR);
+            store (outL + done + n, sumL);
+            store (outR + done + n, sumR);
+        };
+        int n = 0;
+        for (; n + 4 <= segment; n += 4)
+            step.template operator()<4> (n);
+        switch (segment - n)
+        {
+            case 3: step.template operator()<3> (n); break;
+            case 2: step.template operator()<2> (n); break;
+            case 1: step.template operator()<1> (n); break;
+            default: break;
         }
 
         for (auto& c : combs)
@@ -341,8 +357,8 @@ void StereoReverb::runCombs (const float* input, float* outL, float* outR, int c
         done += segment;
     }
 
-    for (int g = 0; g < groups; ++g)
-        store (combLast.data() + 4 * g, last[g]);
+    for (int g = 0; g < 4; ++g)
+        store (combLast.data() + 4 * g, lanes.last[g]);
 }
 
 // One side's all-passes in series over a chunk, each across the samples between its wraps.
