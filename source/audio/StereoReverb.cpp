@@ -66,36 +66,47 @@ namespace
         `lines`, in the order of `CombLanes::last`): adds their outputs to each side's sum in comb
         order, as the framework does, and writes their new inputs back. */
     template <int steps>
-    inline __attribute__ ((always_inline)) void combStep (float* const* lines, int n, Vec in, CombLanes& lanes, Vec& sumL,
-                                                          Vec& sumR) noexcept
+    inline __attribute__ ((always_inline)) void combStep (float* const* lines, int n, const float* input, CombLanes& lanes,
+                                                          float* outL, float* outR) noexcept
     {
-        Vec v[4][4]; // [group][comb in group], across samples; then [group][sample], across combs
+        const Vec in = load (input + n);
+        Vec sumL {}, sumR {};
+        // Staged through memory rather than held in registers: sixteen vectors do not fit, and
+        // the four damping chains interleave best when nothing else is live.
+        Vec damped[4][4]; // [group][sample], a comb per lane
         for (int g = 0; g < 4; ++g)
-            for (int k = 0; k < 4; ++k)
-                v[g][k] = load (lines[4 * g + k] + n); // reads past `steps` fall in live data or the padding, unused
-        for (int g = 0; g < 4; ++g)
-            for (int k = 0; k < 4; ++k)
-                (g < 2 ? sumL : sumR) += v[g][k];
-        for (auto& group : v)
         {
-            for (auto& x : group)
-                x *= lanes.keep;
-            transpose (group[0], group[1], group[2], group[3]);
+            float* const* p = lines + 4 * g;
+            Vec v0 = load (p[0] + n), v1 = load (p[1] + n), v2 = load (p[2] + n), v3 = load (p[3] + n);
+            Vec& sum = g < 2 ? sumL : sumR;
+            sum += v0; // in the framework's order: comb 0 first
+            sum += v1;
+            sum += v2;
+            sum += v3;
+            v0 *= lanes.keep;
+            v1 *= lanes.keep;
+            v2 *= lanes.keep;
+            v3 *= lanes.keep;
+            transpose (v0, v1, v2, v3);
+            damped[g][0] = v0;
+            damped[g][1] = v1;
+            damped[g][2] = v2;
+            damped[g][3] = v3;
         }
-        // The damping runs from sample to sample; the four groups' chains interleave.
         for (int t = 0; t < steps; ++t)
             for (int g = 0; g < 4; ++g)
             {
-                Vec x = v[g][t] + lanes.last[g] * lanes.damp;
+                Vec x = damped[g][t] + lanes.last[g] * lanes.damp;
                 undenormalise (x);
-                v[g][t] = lanes.last[g] = x;
+                damped[g][t] = lanes.last[g] = x;
             }
         for (int g = 0; g < 4; ++g)
         {
-            transpose (v[g][0], v[g][1], v[g][2], v[g][3]);
+            Vec v[4] = { damped[g][0], damped[g][1], damped[g][2], damped[g][3] };
+            transpose (v[0], v[1], v[2], v[3]);
             for (int k = 0; k < 4; ++k)
             {
-                Vec temp = in + v[g][k] * lanes.feedback;
+                Vec temp = in + v[k] * lanes.feedback;
                 undenormalise (temp);
                 float* const p = lines[4 * g + k] + n;
                 if constexpr (steps == 4)
@@ -105,6 +116,8 @@ namespace
                         p[t] = temp[t];
             }
         }
+        store (outL + n, sumL); // whole vectors: the scratch has room past the chunk
+        store (outR + n, sumR);
     }
 #else
     constexpr bool haveVectors = false;
@@ -334,21 +347,17 @@ void StereoReverb::runCombs (const float* input, float* outL, float* outR, int c
         for (size_t c = 0; c < combs.size(); ++c)
             lines[c] = combs[c].at();
 
-        auto step = [&]<int steps> (int n)
-        {
-            Vec sumL {}, sumR {};
-            combStep<steps> (lines, n, load (input + done + n), lanes, sumL, sumR);
-            store (outL + done + n, sumL);
-            store (outR + done + n, sumR);
-        };
+        const float* const in = input + done;
+        float* const sumL = outL + done;
+        float* const sumR = outR + done;
         int n = 0;
         for (; n + 4 <= segment; n += 4)
-            step.template operator()<4> (n);
+            combStep<4> (lines, n, in, lanes, sumL, sumR);
         switch (segment - n)
         {
-            case 3: step.template operator()<3> (n); break;
-            case 2: step.template operator()<2> (n); break;
-            case 1: step.template operator()<1> (n); break;
+            case 3: combStep<3> (lines, n, in, lanes, sumL, sumR); break;
+            case 2: combStep<2> (lines, n, in, lanes, sumL, sumR); break;
+            case 1: combStep<1> (lines, n, in, lanes, sumL, sumR); break;
             default: break;
         }
 
