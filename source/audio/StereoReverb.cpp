@@ -311,8 +311,7 @@ void StereoReverb::processSteady (float* left, float* right, int numSamples) noe
         std::fill (input + count, input + count + 4, 0.0f);
 
         runCombs (input, outL, outR, count);
-        runAllPasses (allPasses.data(), outL, count);
-        runAllPasses (allPasses.data() + numAllPasses, outR, count);
+        runAllPasses (outL, outR, count);
 
         for (i = 0; i + 4 <= count; i += 4)
         {
@@ -370,38 +369,58 @@ void StereoReverb::runCombs (const float* input, float* outL, float* outR, int c
         store (combLast.data() + 4 * g, lanes.last[g]);
 }
 
-// One side's all-passes in series over a chunk, each across the samples between its wraps.
-void StereoReverb::runAllPasses (Line* lines, float* x, int count) noexcept
+// Both sides' all-passes in series over a chunk, across the samples between the lines' wraps.
+void StereoReverb::runAllPasses (float* outL, float* outR, int count) noexcept
 {
     const Vec half = splat (0.5f);
-    for (int a = 0; a < numAllPasses; ++a)
+    for (int done = 0; done < count;)
     {
-        Line& line = lines[a];
-        for (int done = 0; done < count;)
+        int segment = count - done;
+        for (const auto& a : allPasses)
+            segment = std::min (segment, a.untilWrap());
+        float* lines[numSides * numAllPasses];
+        for (size_t a = 0; a < allPasses.size(); ++a)
+            lines[a] = allPasses[a].at();
+        float* const ioL = outL + done;
+        float* const ioR = outR + done;
+
+        int i = 0;
+        for (; i + 4 <= segment; i += 4)
         {
-            const int segment = std::min (count - done, line.untilWrap());
-            float* const buffered = line.at();
-            float* const io = x + done;
-            int i = 0;
-            for (; i + 4 <= segment; i += 4)
-            {
-                const Vec b = load (buffered + i), in = load (io + i);
-                Vec temp = in + b * half;
-                undenormalise (temp);
-                store (buffered + i, temp);
-                store (io + i, b - in);
-            }
-            for (; i < segment; ++i)
-            {
-                const float b = buffered[i], in = io[i];
-                float temp = in + b * 0.5f;
-                undenormalise (temp);
-                buffered[i] = temp;
-                io[i] = b - in;
-            }
-            line.advance (segment);
-            done += segment;
+            Vec x[numSides] = { load (ioL + i), load (ioR + i) };
+            for (int a = 0; a < numAllPasses; ++a)
+                for (int side = 0; side < numSides; ++side)
+                {
+                    float* const p = lines[side * numAllPasses + a] + i;
+                    const Vec b = load (p);
+                    Vec temp = x[side] + b * half;
+                    undenormalise (temp);
+                    store (p, temp);
+                    x[side] = b - x[side];
+                }
+            store (ioL + i, x[0]);
+            store (ioR + i, x[1]);
         }
+        for (; i < segment; ++i)
+        {
+            float x[numSides] = { ioL[i], ioR[i] };
+            for (int a = 0; a < numAllPasses; ++a)
+                for (int side = 0; side < numSides; ++side)
+                {
+                    float* const p = lines[side * numAllPasses + a] + i;
+                    const float b = *p;
+                    float temp = x[side] + b * 0.5f;
+                    undenormalise (temp);
+                    *p = temp;
+                    x[side] = b - x[side];
+                }
+            ioL[i] = x[0];
+            ioR[i] = x[1];
+        }
+
+        for (auto& a : allPasses)
+            a.advance (segment);
+        done += segment;
     }
 }
 #else
@@ -411,6 +430,6 @@ void StereoReverb::processSteady (float* left, float* right, int numSamples) noe
 }
 
 void StereoReverb::runCombs (const float*, float*, float*, int) noexcept {}
-void StereoReverb::runAllPasses (Line*, float*, int) noexcept {}
+void StereoReverb::runAllPasses (float*, float*, int) noexcept {}
 #endif
 } // namespace sv

@@ -64,6 +64,6 @@ private:
     void processGliding (float* left, float* right, int numSamples) noexcept;
     void processSteady (float* left, float* right, int numSamples) noexcept;
     void runCombs (const float* input, float* outL, float* outR, int count) noexcept;
-    void runAllPasses (Line* lines, float* x, int count) noexcept;
+    void runAllPasses (float* outL, float* outR, int count) noexcept;
 };
 } // namespace sv
