@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -43,9 +44,9 @@ void runReverb (benchmark::State& state)
             benchmark::DoNotOptimize (right);
         }
     }
-    // seconds per sample (printed with an n prefix)
+    // Time per stereo sample, shown as e.g. "12.3n" (nanoseconds).
     state.counters["per_sample"] = benchmark::Counter ((double) state.iterations() * samplesPerIteration,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_StereoReverb (benchmark::State& state) { runReverb<sv::StereoReverb> (state); }

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -118,6 +119,7 @@ Mismatch compareRuns (ReverbPair& rig, const StereoSignal& signal, double rate, 
 
 struct BitExactCase
 {
+    std::string name;
     double rate;
     std::vector<int> blocks;
     Parameters start, changed;
@@ -157,16 +159,21 @@ std::vector<BitExactCase> bitExactCases()
     const auto mixed = makeParameters (0.4f, 0.7f, 0.33f, 0.4f, 0.6f);
     const auto mixedChanged = makeParameters (0.95f, 0.1f, 0.5f, 0.2f, 0.25f);
     std::vector<BitExactCase> cases;
+    const std::vector<std::pair<std::string, std::vector<int>>> blockings {
+        { "Blocks1", { 1 } }, { "Blocks7", { 7 } }, { "Blocks32", { 32 } }, { "Blocks512", { 512 } }, { "BlocksMixed", { 3, 32, 1, 29, 64, 5 } },
+    };
     for (double rate : { 44100.0, 48000.0 })
-        for (const std::vector<int>& blocks : std::vector<std::vector<int>> { { 1 }, { 7 }, { 32 }, { 512 }, { 3, 32, 1, 29, 64, 5 } })
+        for (const auto& [blockName, blocks] : blockings)
         {
-            cases.push_back ({ rate, blocks, send, sendBigger });
-            cases.push_back ({ rate, blocks, mixed, mixedChanged });
+            const auto name = "At" + std::to_string ((int) rate) + blockName;
+            cases.push_back ({ name + "Send", rate, blocks, send, sendBigger });
+            cases.push_back ({ name + "DryAndNarrow", rate, blocks, mixed, mixedChanged });
         }
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P (RatesBlocksAndSettings, StereoReverbBitExact, ::testing::ValuesIn (bitExactCases()));
+INSTANTIATE_TEST_SUITE_P (RatesBlocksAndSettings, StereoReverbBitExact, ::testing::ValuesIn (bitExactCases()),
+                          [] (const auto& info) { return info.param.name; });
 
 // Preparing again for another rate resizes every line; short lines at a low rate are shorter than
 // a block.

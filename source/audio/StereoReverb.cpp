@@ -77,6 +77,7 @@ namespace
         for (int g = 0; g < 4; ++g)
         {
             float* const* p = lines + 4 * g;
+            // Reads past `steps` fall in live samples or the lines' padding and go unused.
             Vec v0 = load (p[0] + n), v1 = load (p[1] + n), v2 = load (p[2] + n), v3 = load (p[3] + n);
             Vec& sum = g < 2 ? sumL : sumR;
             sum += v0; // in the framework's order: comb 0 first
