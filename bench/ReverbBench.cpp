@@ -12,8 +12,7 @@ constexpr int chunk = 32;
 constexpr double rate = 48000.0;
 constexpr int samplesPerIteration = 4800;
 
-template <typename Reverb>
-void runReverb (benchmark::State& state)
+template <typename Reverb> void runReverb (benchmark::State& state)
 {
     Reverb reverb;
     juce::Reverb::Parameters p;
@@ -45,12 +44,18 @@ void runReverb (benchmark::State& state)
         }
     }
     // Time per stereo sample, shown as e.g. "12.3n" (nanoseconds).
-    state.counters["per_sample"] = benchmark::Counter ((double) state.iterations() * samplesPerIteration,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] =
+        benchmark::Counter ((double) state.iterations() * samplesPerIteration, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_StereoReverb (benchmark::State& state) { runReverb<sv::StereoReverb> (state); }
-void BM_FrameworkReverb (benchmark::State& state) { runReverb<juce::Reverb> (state); }
+void BM_StereoReverb (benchmark::State& state)
+{
+    runReverb<sv::StereoReverb> (state);
+}
+void BM_FrameworkReverb (benchmark::State& state)
+{
+    runReverb<juce::Reverb> (state);
+}
 
 BENCHMARK (BM_StereoReverb)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FrameworkReverb)->Unit (benchmark::kMicrosecond);

@@ -1,5 +1,5 @@
-#include "AllocationCounter.h"
 #include "audio/StereoReverb.h"
+#include "AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ Mismatch compareRuns (ReverbPair& rig, const StereoSignal& signal, double rate, 
     }
     for (size_t i = 0; i < n; ++i)
     {
-        for (auto [a, b] : { std::pair { oursL[i], refL[i] }, std::pair { oursR[i], refR[i] } })
+        for (auto [a, b] : { std::pair{ oursL[i], refL[i] }, std::pair{ oursR[i], refR[i] } })
             if (std::bit_cast<uint32_t> (a) != std::bit_cast<uint32_t> (b))
                 return { true, i, a, b };
     }
@@ -141,7 +141,7 @@ TEST_P (StereoReverbBitExact, MatchesTheFrameworkReverbSampleForSample)
 
     auto frozen = c.changed;
     frozen.freezeMode = 1.0f;
-    const std::vector<Event> events {
+    const std::vector<Event> events{
         { 1.0, [&] (ReverbPair& r) { r.setParameters (c.changed); } },
         { 1.6, [&] (ReverbPair& r) { r.setParameters (frozen); } },
         { 2.2, [&] (ReverbPair& r) { r.setParameters (c.start); } },
@@ -159,8 +159,12 @@ std::vector<BitExactCase> bitExactCases()
     const auto mixed = makeParameters (0.4f, 0.7f, 0.33f, 0.4f, 0.6f);
     const auto mixedChanged = makeParameters (0.95f, 0.1f, 0.5f, 0.2f, 0.25f);
     std::vector<BitExactCase> cases;
-    const std::vector<std::pair<std::string, std::vector<int>>> blockings {
-        { "Blocks1", { 1 } }, { "Blocks7", { 7 } }, { "Blocks32", { 32 } }, { "Blocks512", { 512 } }, { "BlocksMixed", { 3, 32, 1, 29, 64, 5 } },
+    const std::vector<std::pair<std::string, std::vector<int>>> blockings{
+        { "Blocks1", { 1 } },
+        { "Blocks7", { 7 } },
+        { "Blocks32", { 32 } },
+        { "Blocks512", { 512 } },
+        { "BlocksMixed", { 3, 32, 1, 29, 64, 5 } },
     };
     for (double rate : { 44100.0, 48000.0 })
         for (const auto& [blockName, blocks] : blockings)
@@ -186,8 +190,7 @@ TEST (StereoReverb, MatchesTheFrameworkReverbAcrossSampleRateChanges)
         rig.setSampleRate (rate);
         const StereoSignal signal (rate, 1.0, (juce::int64) rate);
         const auto m = compareRuns (rig, signal, rate, { 32, 512, 13 }, {});
-        EXPECT_FALSE (m.found) << "at " << rate << " Hz, first difference at sample " << m.index << ": " << m.ours << " vs "
-                               << m.reference;
+        EXPECT_FALSE (m.found) << "at " << rate << " Hz, first difference at sample " << m.index << ": " << m.ours << " vs " << m.reference;
     }
 }
 

@@ -7,11 +7,13 @@ namespace sv
 {
 namespace
 {
-    bool isFrozen (float freezeMode) noexcept { return freezeMode >= 0.5f; }
+    bool isFrozen (float freezeMode) noexcept
+    {
+        return freezeMode >= 0.5f;
+    }
 
     // The framework's undenormalise step, kept for identical results.
-    template <typename T>
-    void undenormalise (T& x) noexcept
+    template <typename T> void undenormalise (T& x) noexcept
     {
         x += 0.1f;
         x -= 0.1f;
@@ -23,7 +25,10 @@ namespace
     using Vec = float __attribute__ ((vector_size (16)));
     using Lanes = int __attribute__ ((vector_size (16)));
 
-    Vec splat (float x) noexcept { return Vec { x, x, x, x }; }
+    Vec splat (float x) noexcept
+    {
+        return Vec{ x, x, x, x };
+    }
 
     Vec load (const float* p) noexcept
     {
@@ -32,16 +37,18 @@ namespace
         return v;
     }
 
-    void store (float* p, Vec v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-
-    template <int i0, int i1, int i2, int i3>
-    Vec shuffle (Vec a, Vec b) noexcept // lanes 0-3 pick from a, 4-7 from b
+    void store (float* p, Vec v) noexcept
     {
-    #if defined(__clang__)
+        std::memcpy (p, &v, sizeof (v));
+    }
+
+    template <int i0, int i1, int i2, int i3> Vec shuffle (Vec a, Vec b) noexcept // lanes 0-3 pick from a, 4-7 from b
+    {
+#if defined(__clang__)
         return __builtin_shufflevector (a, b, i0, i1, i2, i3);
-    #else
-        return __builtin_shuffle (a, b, Lanes { i0, i1, i2, i3 });
-    #endif
+#else
+        return __builtin_shuffle (a, b, Lanes{ i0, i1, i2, i3 });
+#endif
     }
 
     void transpose (Vec& a, Vec& b, Vec& c, Vec& d) noexcept
@@ -66,11 +73,11 @@ namespace
         `lines`, in the order of `CombLanes::last`): adds their outputs to each side's sum in comb
         order, as the framework does, and writes their new inputs back. */
     template <int steps>
-    inline __attribute__ ((always_inline)) void combStep (float* const* lines, int n, const float* input, CombLanes& lanes,
-                                                          float* outL, float* outR) noexcept
+    inline __attribute__ ((always_inline)) void combStep (float* const* lines, int n, const float* input, CombLanes& lanes, float* outL,
+                                                          float* outR) noexcept
     {
         const Vec in = load (input + n);
-        Vec sumL {}, sumR {};
+        Vec sumL{}, sumR{};
         // Staged through memory rather than held in registers: sixteen vectors do not fit, and
         // the four damping chains interleave best when nothing else is live.
         Vec damped[4][4]; // [group][sample], a comb per lane
@@ -218,13 +225,12 @@ void StereoReverb::updateDamping() noexcept
 
 bool StereoReverb::isGliding() const noexcept
 {
-    return damping.isSmoothing() || feedback.isSmoothing() || dryGain.isSmoothing() || wetGain1.isSmoothing()
-           || wetGain2.isSmoothing();
+    return damping.isSmoothing() || feedback.isSmoothing() || dryGain.isSmoothing() || wetGain1.isSmoothing() || wetGain2.isSmoothing();
 }
 
 void StereoReverb::processStereo (float* left, float* right, int numSamples) noexcept
 {
-    if (haveVectors && ! isGliding())
+    if (haveVectors && !isGliding())
         processSteady (left, right, numSamples);
     else
         processGliding (left, right, numSamples);
@@ -334,7 +340,7 @@ void StereoReverb::processSteady (float* left, float* right, int numSamples) noe
 void StereoReverb::runCombs (const float* input, float* outL, float* outR, int count) noexcept
 {
     const float damp = damping.getTargetValue();
-    CombLanes lanes { splat (1.0f - damp), splat (damp), splat (feedback.getTargetValue()), {} };
+    CombLanes lanes{ splat (1.0f - damp), splat (damp), splat (feedback.getTargetValue()), {} };
     for (int g = 0; g < 4; ++g)
         lanes.last[g] = load (combLast.data() + 4 * g);
 
@@ -355,10 +361,17 @@ void StereoReverb::runCombs (const float* input, float* outL, float* outR, int c
             combStep<4> (lines, n, in, lanes, sumL, sumR);
         switch (segment - n)
         {
-            case 3: combStep<3> (lines, n, in, lanes, sumL, sumR); break;
-            case 2: combStep<2> (lines, n, in, lanes, sumL, sumR); break;
-            case 1: combStep<1> (lines, n, in, lanes, sumL, sumR); break;
-            default: break;
+            case 3:
+                combStep<3> (lines, n, in, lanes, sumL, sumR);
+                break;
+            case 2:
+                combStep<2> (lines, n, in, lanes, sumL, sumR);
+                break;
+            case 1:
+                combStep<1> (lines, n, in, lanes, sumL, sumR);
+                break;
+            default:
+                break;
         }
 
         for (auto& c : combs)

@@ -56,7 +56,7 @@ private:
     float gain = 0.015f;
     std::array<Line, numSides * numCombs> combs; // the left side's eight, then the right's
     std::array<Line, numSides * numAllPasses> allPasses;
-    alignas (16) std::array<float, numSides * numCombs> combLast {}; // the combs' damping states, as `combs`
+    alignas (16) std::array<float, numSides * numCombs> combLast{}; // the combs' damping states, as `combs`
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 
     void updateDamping() noexcept;
