@@ -25,7 +25,7 @@ Parameters makeParameters (float roomSize, float damping, float wet, float dry, 
     return p;
 }
 
-/** Seeded stereo noise with impulses on top and silent stretches, so tails decay towards denormals. */
+/** Seeded stereo noise in bursts, with silent stretches where the tails ring out and an impulse in each. */
 struct StereoSignal
 {
     std::vector<float> left, right;
