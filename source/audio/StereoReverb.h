@@ -1,8 +1,10 @@
 #pragma once
 
 // The framework's stereo reverb (eight damped combs and four all-passes per side) with the same
-// arithmetic, sample for sample, but its delay lines stepped without a division per read: the
-// framework's version spends most of its time in 24 integer remainders per sample.
+// arithmetic, sample for sample. While no setting glides, a block runs as a few straight passes:
+// the combs four samples at a time with their sixteen damping states side by side in vector
+// lanes, the all-passes and the mix across samples, every line read and written from a base
+// pointer between its wraps.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -28,49 +30,40 @@ public:
 private:
     struct Line
     {
-        std::vector<float> buffer = std::vector<float> (1, 0.0f);
-        int index = 0;
-        float last = 0.0f; // the combs' damping state
+        // A few floats past the end, so four-sample reads near the end stay inside; never written.
+        static constexpr int readPadding = 3;
 
-        void setSize (int size);
+        std::vector<float> buffer = std::vector<float> (1 + readPadding, 0.0f);
+        int size = 1, index = 0;
+
+        void setSize (int newSize);
         void clear() noexcept;
+        float* at() noexcept { return buffer.data() + index; }
+        int untilWrap() const noexcept { return size - index; }
 
-        float comb (float input, float damp, float feedbackLevel) noexcept
+        void advance (int count) noexcept // count <= untilWrap()
         {
-            const float output = buffer[(size_t) index];
-            last = (output * (1.0f - damp)) + (last * damp);
-            last += 0.1f; // the framework's undenormalise step, kept for identical results
-            last -= 0.1f;
-            float temp = input + (last * feedbackLevel);
-            temp += 0.1f;
-            temp -= 0.1f;
-            buffer[(size_t) index] = temp;
-            if (++index == (int) buffer.size())
+            index += count;
+            if (index == size)
                 index = 0;
-            return output;
-        }
-
-        float allPass (float input) noexcept
-        {
-            const float bufferedValue = buffer[(size_t) index];
-            float temp = input + (bufferedValue * 0.5f);
-            temp += 0.1f;
-            temp -= 0.1f;
-            buffer[(size_t) index] = temp;
-            if (++index == (int) buffer.size())
-                index = 0;
-            return bufferedValue - input;
         }
     };
 
-    static constexpr int numCombs = 8, numAllPasses = 4;
+    static constexpr int numCombs = 8, numAllPasses = 4, numSides = 2;
+    static constexpr int maxChunk = 64; // the steady path's scratch length
 
     Parameters parameters;
     float gain = 0.015f;
-    std::array<std::array<Line, numCombs>, 2> combs;
-    std::array<std::array<Line, numAllPasses>, 2> allPasses;
+    std::array<Line, numSides * numCombs> combs; // the left side's eight, then the right's
+    std::array<Line, numSides * numAllPasses> allPasses;
+    alignas (16) std::array<float, numSides * numCombs> combLast{}; // the combs' damping states, as `combs`
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 
     void updateDamping() noexcept;
+    bool isGliding() const noexcept;
+    void processGliding (float* left, float* right, int numSamples) noexcept;
+    void processSteady (float* left, float* right, int numSamples) noexcept;
+    void runCombs (const float* input, float* outL, float* outR, int count) noexcept;
+    void runAllPasses (float* outL, float* outR, int count) noexcept;
 };
 } // namespace sv
