@@ -294,6 +294,30 @@ TEST (SongRender, TracksRenderedTogetherComeBackInTrackOrder)
     }
 }
 
+TEST (SongRender, CostlyTracksLateInTheSongStillFinish)
+{
+    // Quick tracks first and costly ones after: the costly ones start first, yet the tracks mixed
+    // first must still get buffers, or every renderer would wait on the caller and it on them.
+    TempFolder tmp;
+    Song song;
+    song.title = "late pads";
+    song.bpm = 160.0;
+    song.sections = { { "verse", 0, 1, 0.5f } };
+    for (int i = 0; i < 9; ++i)
+    {
+        Part p;
+        p.name = (i < 3 ? "bass " : "pad ") + std::to_string (i);
+        p.kind = i < 3 ? 4 : 3;
+        p.notes = { { 0.0, 2.0, i < 3 ? 40 : 64, 0.8f } };
+        song.parts.push_back (p);
+    }
+    Rendered r;
+    ASSERT_TRUE (render (song, RenderSettings{}, tmp.dir, r, {}, {}));
+    ASSERT_EQ (r.stems.size(), song.parts.size());
+    for (size_t i = 0; i < song.parts.size(); ++i)
+        EXPECT_TRUE (r.stems[i].getFileName().contains (juce::String (song.parts[i].name))) << i;
+}
+
 TEST (SongRender, CancelDuringAnEngineTrackStopsEveryRenderer)
 {
     TempFolder tmp;

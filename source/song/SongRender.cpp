@@ -13,6 +13,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -70,6 +71,17 @@ namespace
     constexpr int retoneBlock = 1 << 16;
     constexpr int mostPartRenderers = 4; // each holds a whole track: memory, not cores, sets the cap
 
+    /** A rough rank of what a track costs to render: the built-in instrument, grains and
+        stretched loops most, then drums and sample players, then bass and effect hits. */
+    int renderCost (const Part& p)
+    {
+        if (p.kind == 7 || p.kind == 4)
+            return 0;
+        if (p.kind == 5 || (p.samplePath.isNotEmpty() && p.grains.isEmpty() && p.kind != 6))
+            return 1;
+        return 2;
+    }
+
     /** Logical processors this process may run on (a container or CPU mask can allow fewer than the machine has). */
     int processorsAvailable()
     {
@@ -93,6 +105,12 @@ namespace
         PartQueue (const Song& song, const RenderSettings& settings, int renderers, const std::function<bool()>& cancel)
             : song (song), settings (settings), cancel (cancel), slots (song.parts.size()), mostBuffers (renderers + 1)
         {
+            // Costly tracks start first, so that the last to finish is a short one.
+            for (size_t i = 0; i < slots.size(); ++i)
+                order.push_back (i);
+            std::stable_sort (order.begin(), order.end(),
+                              [&] (size_t a, size_t b) { return renderCost (song.parts[a]) > renderCost (song.parts[b]); });
+            taken.assign (slots.size(), false);
             try
             {
                 for (int t = 0; t < renderers && renderers > 1; ++t)
@@ -102,6 +120,9 @@ namespace
             {
                 // go on with the renderers that did start (none: the caller renders)
             }
+
+            if (threads.empty()) // one thread renders in track order
+                std::sort (order.begin(), order.end());
         }
 
         ~PartQueue()
@@ -169,7 +190,9 @@ namespace
         std::condition_variable changed;
         std::vector<std::unique_ptr<juce::AudioBuffer<float>>> spare;
         size_t buffersMade = 0;
-        size_t next = 0;
+        std::vector<size_t> order;  // the tracks in the order they are started
+        std::vector<bool> taken;
+        size_t takenCount = 0, cursor = 0, earliest = 0;
         int inFlight = 0;
         std::atomic<bool> stopped { false }; // also read by the renderers' cancel checks
         std::exception_ptr failure;
@@ -199,10 +222,20 @@ namespace
             std::unique_ptr<juce::AudioBuffer<float>> audio;
             {
                 std::unique_lock lock (mutex);
-                changed.wait (lock, [&] { return stopped || next >= slots.size() || ! spare.empty() || buffersMade < mostBuffers; });
-                if (stopped || next >= slots.size())
+                changed.wait (lock, [&] { return stopped || takenCount >= slots.size() || ! spare.empty() || buffersMade < mostBuffers; });
+                if (stopped || takenCount >= slots.size())
                     return false;
-                i = next++;
+                // The last free buffer goes to the earliest track not taken yet: the caller mixes
+                // in track order and frees buffers only then, so it must never wait for a track
+                // that no renderer has a buffer to start.
+                const auto freeBuffers = spare.size() + (mostBuffers - buffersMade);
+                while (taken[earliest])
+                    ++earliest;
+                while (taken[order[cursor]])
+                    ++cursor;
+                i = freeBuffers <= 1 ? earliest : order[cursor];
+                taken[i] = true;
+                ++takenCount;
                 ++inFlight;
                 if (! spare.empty())
                 {
