@@ -73,7 +73,10 @@ static void BM_StudioPlayerSixteenStems (benchmark::State& state)
     player.load (folder.stems, 5000);
     player.prepare (block, rate);
     std::vector<float> left (block), right (block);
-    constexpr int loopFrames = 3 * 48000; // stays inside what the readers keep buffered
+    // The readers keep the 32,768-frame block holding the read position and six after it, and
+    // drop the blocks before it: looping within the first block keeps the whole 4 s stem buffered,
+    // so no block waits for the disk (a longer loop re-reads its start and times the waiting).
+    constexpr int loopFrames = 32768 - block;
     int position = 0;
     for (auto _ : state)
     {
