@@ -215,8 +215,10 @@ float Processor::runCompressor (float* left, float* right, int n, const Params& 
 
         for (int i = 0; i < m; ++i)
         {
-            const float c = wanted[i] < gainDb ? attack : release;
-            gainDb = wanted[i] * (1.0f - c) + gainDb * c;
+            // both candidates from the old gain, then the pick: the comparison is off the recursion's path
+            const float falling = wanted[i] * (1.0f - attack) + gainDb * attack;
+            const float rising = wanted[i] * (1.0f - release) + gainDb * release;
+            gainDb = wanted[i] < gainDb ? falling : rising;
             if (level[i] > -50.0f) // quiet passages freeze the make-up instead of letting it drift back
                 averageDb = (1.0f - slowAverage) * gainDb + slowAverage * averageDb;
             applied[i] = gainDb - 0.85f * averageDb;
@@ -319,15 +321,18 @@ float Processor::runDeesser (float* left, float* right, int n, const Params& p) 
     const float floorGain = 1.0f - 0.92f * p.deessAmount;
 
     float lowest = 1.0f;
-    Biquad highLeft = deessHighPass[0], highRight = deessHighPass[1];
+    BiquadPair high (deessHighPass[0], deessHighPass[1]);
     float sib = sibilance, full = fullBand, g = deessGain;
     for (int i = 0; i < n; ++i)
     {
-        const float hl = highLeft.process (left[i]);
-        const float hr = highRight.process (right[i]);
+        const BiquadPair::Lanes h = high.process (BiquadPair::Lanes { left[i], right[i], 0.0f, 0.0f });
+        const float hl = h[0];
+        const float hr = h[1];
         const float highPeak = std::max (std::abs (hl), std::abs (hr));
-        const float c = highPeak > sib ? attack : release;
-        sib = c * sib + (1.0f - c) * highPeak;
+        // both candidates from the old follower, then the pick: the comparison is off the recursion's path
+        const float rising = attack * sib + (1.0f - attack) * highPeak;
+        const float falling = release * sib + (1.0f - release) * highPeak;
+        sib = highPeak > sib ? rising : falling;
         const float fullPeak = std::max (std::abs (left[i]), std::abs (right[i]));
         full = fullSmoothing * full + (1.0f - fullSmoothing) * fullPeak;
 
@@ -338,8 +343,7 @@ float Processor::runDeesser (float* left, float* right, int n, const Params& p) 
         right[i] += hr * (g - 1.0f);
         lowest = std::min (lowest, g);
     }
-    deessHighPass[0] = highLeft;
-    deessHighPass[1] = highRight;
+    high.store (deessHighPass[0], deessHighPass[1]);
     sibilance = sib;
     fullBand = full;
     deessGain = g;
