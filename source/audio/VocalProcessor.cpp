@@ -380,8 +380,13 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
     const float rotate1Cos = (float) std::cos (step), rotate1Sin = (float) std::sin (step);
     const float rotate2Cos = (float) std::cos (1.3 * step), rotate2Sin = (float) std::sin (1.3 * step);
     const float wobble = 0.0007f * rate;
+    using Quad = float __attribute__ ((vector_size (16)));
+    using QuadIndex = int __attribute__ ((vector_size (16)));
+    const Quad turnCos { rotate1Cos, rotate1Cos, rotate2Cos, rotate2Cos };
+    const Quad turnSin { rotate1Sin, -rotate1Sin, rotate2Sin, -rotate2Sin };
     const float sideGain = 0.6f * p.width;
-    Biquad lowPass = widthLowPass, highPass1 = widthHighPass1, highPass2 = widthHighPass2;
+    Biquad lowPass = widthLowPass;
+    BiquadPair highPasses (widthHighPass1, widthHighPass2); // the two taps' high-passes as one vector
     Phasor w1 = wobble1, w2 = wobble2;
     std::int64_t position = widthSamples;
     int write = widthWrite;
@@ -400,7 +405,7 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
         for (int t = 0; t < m; ++t)
             line[(write + t) & mask] = 0.5f * (l0[t] + r0[t]);
 
-        for (int t = 0; t < m; ++t)
+        for (int t = 0; t < m;)
         {
             if ((position & 255) == 0)
             {
@@ -409,11 +414,19 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
                 w1 = { (float) std::sin (phase1), (float) std::cos (phase1) };
                 w2 = { (float) std::sin (phase2), (float) std::cos (phase2) };
             }
-            behind1[t] = 0.0123f * rate + wobble * w1.sin;
-            behind2[t] = 0.0171f * rate - wobble * w2.sin;
-            ++position;
-            w1 = { w1.sin * rotate1Cos + w1.cos * rotate1Sin, w1.cos * rotate1Cos - w1.sin * rotate1Sin };
-            w2 = { w2.sin * rotate2Cos + w2.cos * rotate2Sin, w2.cos * rotate2Cos - w2.sin * rotate2Sin };
+            // up to the next reset, both phasors as one vector (sin, cos, sin, cos): each turn is
+            // sin c + cos s and cos c + sin (-s), the same products and sums as one phasor at a time
+            const int end = t + (int) std::min<std::int64_t> (m - t, 256 - (position & 255));
+            position += end - t;
+            Quad w { w1.sin, w1.cos, w2.sin, w2.cos };
+            for (; t < end; ++t)
+            {
+                behind1[t] = 0.0123f * rate + wobble * w[0];
+                behind2[t] = 0.0171f * rate - wobble * w[2];
+                w = w * turnCos + __builtin_shuffle (w, QuadIndex { 1, 0, 3, 2 }) * turnSin;
+            }
+            w1 = { w[0], w[1] };
+            w2 = { w[2], w[3] };
         }
 
         for (int t = 0; t < m; ++t)
@@ -426,9 +439,8 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
 
         for (int t = 0; t < m; ++t)
         {
-            const float read1 = highPass1.process (tap1[t]);
-            const float read2 = highPass2.process (tap2[t]);
-            const float side = sideGain * (read1 - read2);
+            const auto reads = highPasses.process (BiquadPair::Lanes { tap1[t], tap2[t], 0.0f, 0.0f });
+            const float side = sideGain * (reads[0] - reads[1]);
             const float l = l0[t] + 0.5f * side;
             const float r = r0[t] - 0.5f * side;
 
@@ -440,8 +452,7 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
         }
     }
     widthLowPass = lowPass;
-    widthHighPass1 = highPass1;
-    widthHighPass2 = highPass2;
+    highPasses.store (widthHighPass1, widthHighPass2);
     wobble1 = w1;
     wobble2 = w2;
     widthSamples = position;
