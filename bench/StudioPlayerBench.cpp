@@ -93,6 +93,31 @@ static void BM_StudioPlayerSixteenStems (benchmark::State& state)
 // Argument 1: every track's effect chain on with all modules; 0: chains off (the player's own share).
 BENCHMARK (BM_StudioPlayerSixteenStems)->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
 
+// One track's colour stage alone with tone, warmth, nostalgia and chorus on, 256-frame blocks.
+static void BM_TrackFxBlock (benchmark::State& state)
+{
+    sv::studio::TrackFx fx;
+    fx.prepare (rate);
+    juce::Random random (3);
+    std::vector<float> sourceLeft (48000), sourceRight (48000), left (block), right (block);
+    for (size_t i = 0; i < sourceLeft.size(); ++i)
+    {
+        sourceLeft[i] = 0.2f * (random.nextFloat() * 2.0f - 1.0f);
+        sourceRight[i] = 0.2f * (random.nextFloat() * 2.0f - 1.0f);
+    }
+    size_t position = 0;
+    for (auto _ : state)
+    {
+        std::copy_n (sourceLeft.begin() + (long) position, block, left.begin());
+        std::copy_n (sourceRight.begin() + (long) position, block, right.begin());
+        position = (position + block) % (sourceLeft.size() - block);
+        fx.beginBlock (-0.3f, 0.5f, 0.5f, 0.5f);
+        fx.processBlock (left.data(), right.data(), block);
+        benchmark::DoNotOptimize (left.data());
+    }
+}
+BENCHMARK (BM_TrackFxBlock);
+
 // The streaming side: 16 stems read from disk with a read timeout of 0 while blocks are rendered at
 // twice real-time pace; underruns counts blocks that found frames not yet buffered (0 is the target).
 static void BM_StudioStreamingKeepsUp (benchmark::State& state)
