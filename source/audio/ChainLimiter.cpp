@@ -99,20 +99,31 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
             scaledLeft[i + 2] = blockLeft[i] * inputGain;
             scaledRight[i + 2] = blockRight[i] * inputGain;
         }
-        for (int i = 0; i < m; ++i)
-        {
-            const float peak = std::max (interSamplePeak (scaledLeft[i], scaledLeft[i + 1], scaledLeft[i + 2]),
-                                         interSamplePeak (scaledRight[i], scaledRight[i + 1], scaledRight[i + 2]));
-            targets[i] = peak > ceiling ? ceiling / peak : 1.0f;
-        }
         previousLeft[0] = scaledLeft[m];
         previousLeft[1] = scaledLeft[m + 1];
         previousRight[0] = scaledRight[m];
         previousRight[1] = scaledRight[m + 1];
 
-        bool allOnes = true;
-        for (int i = 0; i < m; ++i)
-            allOnes = allOnes && targets[i] == 1.0f;
+        // The curve through three samples never reaches past 1.15 times the largest of them (plus
+        // rounding far below that), so a chunk well under the ceiling needs no peak estimates.
+        float largest = 0.0f;
+        for (int i = 0; i < m + 2; ++i)
+            largest = std::max (largest, std::max (std::abs (scaledLeft[i]), std::abs (scaledRight[i])));
+        bool allOnes = 1.25f * largest < ceiling;
+        if (! allOnes)
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                const float peak = std::max (interSamplePeak (scaledLeft[i], scaledLeft[i + 1], scaledLeft[i + 2]),
+                                             interSamplePeak (scaledRight[i], scaledRight[i + 1], scaledRight[i + 2]));
+                targets[i] = peak > ceiling ? ceiling / peak : 1.0f;
+            }
+            allOnes = true;
+            for (int i = 0; i < m; ++i)
+                allOnes = allOnes && targets[i] == 1.0f;
+        }
+        else
+            std::fill (targets, targets + m, 1.0f);
         if (allOnes && settledRun >= 2 * r)
         {
             // Nothing to limit for the whole window and the one before it: every window minimum is 1
