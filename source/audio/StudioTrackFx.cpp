@@ -325,13 +325,13 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
     SvfPair lowSvf (lowPass[0], lowPass[1]);
     if constexpr (withWow)
     {
-        // In chunks: the wobble delays, then the reads, which reach only what went in before the
+        // In chunks: the wobble delays and the reads, which reach only what went in before the
         // chunk while the shortest wobble delay is longer than the chunk plus two samples, then one
         // pass with the tone sections (into the lines), the wobble high-passes and the warmth
         // low-pass, whose recursions overlap; the tone and high-pass sections run as one vector.
         constexpr int chunkSize = 32;
         const int chunk = std::clamp ((int) wowBase - 3, 1, chunkSize);
-        float delays[chunkSize], readLeft[chunkSize], readRight[chunkSize];
+        float readLeft[chunkSize], readRight[chunkSize];
         const int lineSize = lineLeft.mask + 1;
         SvfQuad toneAndHigh (toneSections[0], toneSections[1], highPass[0], highPass[1]);
         for (int start = 0; start < n; start += chunk)
@@ -343,16 +343,14 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
 
             for (int t = 0; t < m; ++t)
             {
+                // the wobble turns in the same pass as the reads, so its recursion hides behind them
                 phase = wrap (phase + wowIncrement);
                 rotor.turn();
                 const float d = (0.5f * rotor.sin + 0.5f) * wobbleDepth;
-                delays[t] = wowBase + d;
-            }
-            for (int t = 0; t < m; ++t)
-            {
+                const float delay = wowBase + d;
                 // as LineView::read just after sample t went in
                 const int write = (firstWrite + t + 1) & lineLeft.mask;
-                const float position = (float) (write + lineSize) - delays[t];
+                const float position = (float) (write + lineSize) - delay;
                 const auto f = (int) position;
                 const float u = position - (float) f;
                 const int a = f & lineLeft.mask, b = (f + 1) & lineLeft.mask;
@@ -454,7 +452,6 @@ void TrackFx::runChorusBlock (float* left, float* right, int n) noexcept
     // In chunks: a chunk goes into the lines before any of it is read back (the voices read at
     // least 8 ms back, further than a chunk), then the sweeps, then the reads and the mix.
     constexpr int chunkSize = 64;
-    float delayLeft[chunkSize], delayRight[chunkSize];
     const int lineSize = lineLeft.mask + 1;
     const int mask = lineLeft.mask;
     for (int start = 0; start < n; start += chunkSize)
@@ -470,15 +467,13 @@ void TrackFx::runChorusBlock (float* left, float* right, int n) noexcept
         }
         for (int t = 0; t < m; ++t)
         {
+            // the sweeps turn in the same pass as the reads, so their recursions hide behind them
             phase = wrap (phase + chorusIncrement);
             phaseRight = wrap (phaseRight + rightIncrement);
             leftRotor.turn();
             rotorRight.turn();
-            delayLeft[t] = chorusBase + chorusSwing * leftRotor.sin;
-            delayRight[t] = chorusBase + chorusSwing * rotorRight.cos;
-        }
-        for (int t = 0; t < m; ++t)
-        {
+            const float delayLeftNow = chorusBase + chorusSwing * leftRotor.sin;
+            const float delayRightNow = chorusBase + chorusSwing * rotorRight.cos;
             // as LineView::read just after sample t went in
             const auto readAt = [&] (const float* line, float delay) noexcept
             {
@@ -489,8 +484,8 @@ void TrackFx::runChorusBlock (float* left, float* right, int n) noexcept
                 const float b = line[(f + 1) & mask];
                 return a + u * (b - a);
             };
-            const float readLeft = readAt (lineLeft.line, delayLeft[t]);
-            const float readRight = readAt (lineRight.line, delayRight[t]);
+            const float readLeft = readAt (lineLeft.line, delayLeftNow);
+            const float readRight = readAt (lineRight.line, delayRightNow);
             l0[t] = l0[t] * chorusDry + readLeft * chorusWet;
             r0[t] = r0[t] * chorusDry + readRight * chorusWet;
         }
