@@ -185,22 +185,24 @@ float Processor::runCompressor (float* left, float* right, int n, const Params& 
     const float threshold = -8.0f - 24.0f * p.compAmount;
     const float ratio = 1.5f + 4.5f * p.compAmount;
 
-    // Per chunk: the detector (sample by sample), the level and the static curve (vectorised), the
-    // gain smoothing (sample by sample), then the gain itself (vectorised).
-    float level[chunkSize], wanted[chunkSize], applied[chunkSize];
+    // Per chunk: the level and the static curve (vectorised), then the gain smoothing (sample by
+    // sample) in one pass with the detector of the next chunk, so the two recursions overlap, then
+    // the gain itself (vectorised).
+    float levels[2][chunkSize], wanted[chunkSize], applied[chunkSize];
     float meanSquare = compMeanSquare, gainDb = compGainDb, averageDb = compAverageDb;
     float lowest = 0.0f;
+    float* level = levels[0];
+    float* nextLevel = levels[1];
+    for (int i = 0, m = std::min (chunkSize, n); i < m; ++i)
+    {
+        meanSquare = (1.0f - detector) * (left[i] * left[i] + right[i] * right[i]) * 0.5f + detector * meanSquare;
+        level[i] = meanSquare;
+    }
     for (int start = 0; start < n; start += chunkSize)
     {
         const int m = std::min (chunkSize, n - start);
         float* const l = left + start;
         float* const r = right + start;
-
-        for (int i = 0; i < m; ++i)
-        {
-            meanSquare = (1.0f - detector) * (l[i] * l[i] + r[i] * r[i]) * 0.5f + detector * meanSquare;
-            level[i] = meanSquare;
-        }
 
         for (int i = 0; i < m; ++i)
         {
@@ -213,7 +215,7 @@ float Processor::runCompressor (float* left, float* right, int n, const Params& 
             wanted[i] = out - lv;
         }
 
-        for (int i = 0; i < m; ++i)
+        auto smooth = [&] (int i) noexcept
         {
             // both candidates from the old gain, then the pick: the comparison is off the recursion's path
             const float falling = wanted[i] * (1.0f - attack) + gainDb * attack;
@@ -223,7 +225,18 @@ float Processor::runCompressor (float* left, float* right, int n, const Params& 
                 averageDb = (1.0f - slowAverage) * gainDb + slowAverage * averageDb;
             applied[i] = gainDb - 0.85f * averageDb;
             lowest = std::min (lowest, gainDb);
+        };
+        const float* const nl = l + chunkSize;
+        const float* const nr = r + chunkSize;
+        const int nextCount = std::max (0, std::min (chunkSize, n - start - chunkSize)); // never more than m
+        for (int i = 0; i < nextCount; ++i)
+        {
+            smooth (i);
+            meanSquare = (1.0f - detector) * (nl[i] * nl[i] + nr[i] * nr[i]) * 0.5f + detector * meanSquare;
+            nextLevel[i] = meanSquare;
         }
+        for (int i = nextCount; i < m; ++i)
+            smooth (i);
 
         for (int i = 0; i < m; ++i)
         {
@@ -231,6 +244,7 @@ float Processor::runCompressor (float* left, float* right, int n, const Params& 
             l[i] *= gain;
             r[i] *= gain;
         }
+        std::swap (level, nextLevel);
     }
     compMeanSquare = meanSquare;
     compGainDb = gainDb;
