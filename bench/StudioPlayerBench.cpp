@@ -73,7 +73,10 @@ static void BM_StudioPlayerSixteenStems (benchmark::State& state)
     player.load (folder.stems, 5000);
     player.prepare (block, rate);
     std::vector<float> left (block), right (block);
-    constexpr int loopFrames = 3 * 48000; // stays inside what the readers keep buffered
+    // The readers keep the 32,768-frame block holding the read position and six after it, and
+    // drop the blocks before it: looping within the first block keeps the whole 4 s stem buffered,
+    // so no block waits for the disk (a longer loop re-reads its start and times the waiting).
+    constexpr int loopFrames = 32768 - block;
     int position = 0;
     for (auto _ : state)
     {
@@ -89,6 +92,31 @@ static void BM_StudioPlayerSixteenStems (benchmark::State& state)
 }
 // Argument 1: every track's effect chain on with all modules; 0: chains off (the player's own share).
 BENCHMARK (BM_StudioPlayerSixteenStems)->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
+
+// One track's colour stage alone with tone, warmth, nostalgia and chorus on, 256-frame blocks.
+static void BM_TrackFxBlock (benchmark::State& state)
+{
+    sv::studio::TrackFx fx;
+    fx.prepare (rate);
+    juce::Random random (3);
+    std::vector<float> sourceLeft (48000), sourceRight (48000), left (block), right (block);
+    for (size_t i = 0; i < sourceLeft.size(); ++i)
+    {
+        sourceLeft[i] = 0.2f * (random.nextFloat() * 2.0f - 1.0f);
+        sourceRight[i] = 0.2f * (random.nextFloat() * 2.0f - 1.0f);
+    }
+    size_t position = 0;
+    for (auto _ : state)
+    {
+        std::copy_n (sourceLeft.begin() + (long) position, block, left.begin());
+        std::copy_n (sourceRight.begin() + (long) position, block, right.begin());
+        position = (position + block) % (sourceLeft.size() - block);
+        fx.beginBlock (-0.3f, 0.5f, 0.5f, 0.5f);
+        fx.processBlock (left.data(), right.data(), block);
+        benchmark::DoNotOptimize (left.data());
+    }
+}
+BENCHMARK (BM_TrackFxBlock);
 
 // The streaming side: 16 stems read from disk with a read timeout of 0 while blocks are rendered at
 // twice real-time pace; underruns counts blocks that found frames not yet buffered (0 is the target).

@@ -222,3 +222,40 @@ TEST (StudioTrackFx, BlockPathEqualsTheSamplePathForEveryStage)
     }
 }
 } // namespace
+
+namespace
+{
+TEST (StudioTrackFx, BlockPathEqualsTheSamplePathAtEveryRate)
+{
+    // The block path reads the wobble lines a chunk at a time; at low rates the wobble's shortest
+    // delay is only a few dozen samples, so the chunk must shrink with it. Tone both ways with the
+    // wobble, and everything at once, at the lowest and highest rates a host may ask for.
+    const float settings[][4] = { { -0.4f, 0.2f, 0.6f, 0.0f }, { 0.5f, 0.0f, 0.8f, 0.0f }, { -0.2f, 0.5f, 0.5f, 0.5f } };
+    for (double sampleRate : { 8000.0, 11025.0, 22050.0, 44100.0, 192000.0 })
+        for (const auto& s : settings)
+        {
+            TrackFx bySample, byBlock;
+            bySample.prepare (sampleRate);
+            byBlock.prepare (sampleRate);
+            juce::Random random (12);
+            for (int b = 0; b < 12; ++b)
+            {
+                const int n = 1 + (b * 211) % 900;
+                std::vector<float> l ((size_t) n), r ((size_t) n);
+                for (int i = 0; i < n; ++i)
+                {
+                    l[(size_t) i] = 1.6f * (random.nextFloat() - 0.5f);
+                    r[(size_t) i] = 1.6f * (random.nextFloat() - 0.5f);
+                }
+                auto bl = l, br = r;
+                bySample.beginBlock (s[0], s[1], s[2], s[3]);
+                byBlock.beginBlock (s[0], s[1], s[2], s[3]);
+                for (int i = 0; i < n; ++i)
+                    bySample.process (l[(size_t) i], r[(size_t) i]);
+                byBlock.processBlock (bl.data(), br.data(), n);
+                ASSERT_EQ (bl, l) << sampleRate << " Hz, tone " << s[0] << " block " << b;
+                ASSERT_EQ (br, r) << sampleRate << " Hz, tone " << s[0] << " block " << b;
+            }
+        }
+}
+} // namespace

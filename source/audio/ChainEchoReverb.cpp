@@ -154,9 +154,10 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
     float echoLeft[chunkSize], echoRight[chunkSize], pushLeft[chunkSize], pushRight[chunkSize];
     float send[chunkSize], wetLeft[chunkSize], wetRight[chunkSize];
 
-    // filter states and the ducking follower in locals, so stores to the lines can't force reloads
-    Biquad lowPassLeft = delayLowPass[0], lowPassRight = delayLowPass[1];
-    Biquad highPassLeft = delayHighPass[0], highPassRight = delayHighPass[1];
+    // filter states and the ducking follower in locals, so stores to the lines can't force reloads;
+    // the echo's left and right filters each as one vector
+    BiquadPair lowPass (delayLowPass[0], delayLowPass[1]);
+    BiquadPair highPass (delayHighPass[0], delayHighPass[1]);
     Biquad sendHighPass = reverbHighPass;
     float follower = duck;
 
@@ -166,6 +167,13 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
         float* const l = left + start;
         float* const r = right + start;
 
+        if (delayRuns)
+        {
+            delayLeft.readChunk (echoTap, echoLeft, m);
+            delayRight.readChunk (echoTap, echoRight, m);
+        }
+        // The ducking follower, the echo filters and the reverb send's high-pass in one pass: three
+        // recursions that don't feed each other, so they overlap.
         for (int t = 0; t < m; ++t)
         {
             const float peak = std::max (std::abs (l[t]), std::abs (r[t]));
@@ -174,17 +182,20 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
             const float ducked = std::min (std::max (6.0f * follower, 0.0f), 1.0f);
             delayMixes[t] = p.delayMix * 1.25f * (1.0f - 0.85f * p.delayDuck * ducked);
             reverbMixes[t] = p.reverbMix * 1.7f * (1.0f - 0.8f * p.reverbDuck * ducked);
+            if (delayRuns)
+            {
+                const auto echo = highPass.process (lowPass.process (BiquadPair::Lanes { echoLeft[t], echoRight[t], 0.0f, 0.0f }));
+                echoLeft[t] = echo[0];
+                echoRight[t] = echo[1];
+                if (reverbRuns)
+                    send[t] = sendHighPass.process (0.5f * ((l[t] + 0.35f * echo[0]) + (r[t] + 0.35f * echo[1])));
+            }
+            else if (reverbRuns)
+                send[t] = sendHighPass.process (0.5f * (l[t] + r[t]));
         }
 
         if (delayRuns)
         {
-            delayLeft.readChunk (echoTap, echoLeft, m);
-            delayRight.readChunk (echoTap, echoRight, m);
-            for (int t = 0; t < m; ++t)
-            {
-                echoLeft[t] = highPassLeft.process (lowPassLeft.process (echoLeft[t]));
-                echoRight[t] = highPassRight.process (lowPassRight.process (echoRight[t]));
-            }
             if (p.pingPong)
                 for (int t = 0; t < m; ++t)
                 {
@@ -203,13 +214,7 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
 
         if (reverbRuns)
         {
-            if (delayRuns)
-                for (int t = 0; t < m; ++t)
-                    send[t] = 0.5f * ((l[t] + 0.35f * echoLeft[t]) + (r[t] + 0.35f * echoRight[t]));
-            else
-                for (int t = 0; t < m; ++t)
-                    send[t] = 0.5f * (l[t] + r[t]);
-
+            // the send, high-passed, goes through the pre-delay:
             // read p behind the slot just written (the write has already moved on, hence the + 1)
             auto& line = preDelay.samples;
             const int mask = preDelay.mask;
@@ -220,7 +225,7 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
                 // in before the chunk and nothing it overwrites: in, then out
                 const int first = write;
                 for (int t = 0; t < m; ++t)
-                    line[(size_t) ((first + t) & mask)] = sendHighPass.process (send[t]);
+                    line[(size_t) ((first + t) & mask)] = send[t];
                 for (int t = 0; t < m; ++t)
                 {
                     const int i = first + t + 1 - preDelayTap.whole;
@@ -233,7 +238,7 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
             else
                 for (int t = 0; t < m; ++t)
                 {
-                    line[(size_t) write] = sendHighPass.process (send[t]);
+                    line[(size_t) write] = send[t];
                     write = (write + 1) & mask;
                     const int i = write - preDelayTap.whole;
                     const float newer = line[(size_t) (i & mask)];
@@ -258,8 +263,8 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
                 r[t] += wetRight[t] * reverbMixes[t];
             }
     }
-    delayLowPass = { lowPassLeft, lowPassRight };
-    delayHighPass = { highPassLeft, highPassRight };
+    lowPass.store (delayLowPass[0], delayLowPass[1]);
+    highPass.store (delayHighPass[0], delayHighPass[1]);
     reverbHighPass = sendHighPass;
     duck = follower;
 }

@@ -50,6 +50,7 @@ void ChainLimiter::prepare (double newSampleRate)
     slowGain = 1.0f;
     previousLeft[0] = previousLeft[1] = previousRight[0] = previousRight[1] = 0.0f;
     minimaSlot = lineSlot = 0;
+    settledRun = 2 * lookahead; // as after a long quiet stretch: every minimum 1, nothing queued below 1
 }
 
 float ChainLimiter::process (float* left, float* right, int numSamples, const Params& p) noexcept
@@ -76,6 +77,7 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
     float* const delayedLeft = lineLeft.data();
     float* const delayedRight = lineRight.data();
     int queueHead = this->queueHead, queueTail = this->queueTail, minimaSlot = this->minimaSlot, lineSlot = this->lineSlot;
+    int settledRun = this->settledRun;
     std::int64_t sampleCount = this->sampleCount;
     double minimaSum = this->minimaSum;
     float gain = this->gain, slowGain = this->slowGain;
@@ -97,22 +99,85 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
             scaledLeft[i + 2] = blockLeft[i] * inputGain;
             scaledRight[i + 2] = blockRight[i] * inputGain;
         }
-        for (int i = 0; i < m; ++i)
-        {
-            const float peak = std::max (interSamplePeak (scaledLeft[i], scaledLeft[i + 1], scaledLeft[i + 2]),
-                                         interSamplePeak (scaledRight[i], scaledRight[i + 1], scaledRight[i + 2]));
-            targets[i] = peak > ceiling ? ceiling / peak : 1.0f;
-        }
         previousLeft[0] = scaledLeft[m];
         previousLeft[1] = scaledLeft[m + 1];
         previousRight[0] = scaledRight[m];
         previousRight[1] = scaledRight[m + 1];
+
+        // The curve through three samples never reaches past 1.15 times the largest of them (plus
+        // rounding far below that), so a chunk well under the ceiling needs no peak estimates.
+        float largest = 0.0f;
+        for (int i = 0; i < m + 2; ++i)
+            largest = std::max (largest, std::max (std::abs (scaledLeft[i]), std::abs (scaledRight[i])));
+        bool allOnes = 1.25f * largest < ceiling;
+        if (! allOnes)
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                const float peak = std::max (interSamplePeak (scaledLeft[i], scaledLeft[i + 1], scaledLeft[i + 2]),
+                                             interSamplePeak (scaledRight[i], scaledRight[i + 1], scaledRight[i + 2]));
+                targets[i] = peak > ceiling ? ceiling / peak : 1.0f;
+            }
+            allOnes = true;
+            for (int i = 0; i < m; ++i)
+                allOnes = allOnes && targets[i] == 1.0f;
+        }
+        else
+            std::fill (targets, targets + m, 1.0f);
+        if (allOnes && settledRun >= 2 * r)
+        {
+            // Nothing to limit for the whole window and the one before it: every window minimum is 1
+            // and every minimum leaving the ring is 1, so the running sum stays as it is and the queue
+            // ends as the sample loop would leave it, the newest 1 alone at its head. Only the gain
+            // and its slow follower move, exactly as below.
+            values[(size_t) queueHead] = 1.0f;
+            indexes[(size_t) queueHead] = sampleCount + m - 1;
+            queueTail = queueHead + 1 == queueSize ? 0 : queueHead + 1;
+            sampleCount += m;
+            minimaSlot = (minimaSlot + m) % r;
+            settledRun = std::min (settledRun + m, 2 * r);
+            const float average = (float) (minimaSum / r);
+            float gains[chunk];
+            if (gain == average && average <= 1.0f && slow * slowGain + (1.0f - slow) * gain == slowGain)
+            {
+                // settled on the average with the follower at its fixed point: nothing moves
+                std::fill (gains, gains + m, gain);
+                lowestGain = std::min (lowestGain, gain);
+            }
+            else
+                for (int i = 0; i < m; ++i)
+                {
+                    if (gain > average)
+                    {
+                        gain = average;
+                    }
+                    else
+                    {
+                        slowGain = slow * slowGain + (1.0f - slow) * gain;
+                        const float c = slowGain < 0.8f ? slow : release;
+                        gain = average + (gain - average) * c;
+                    }
+                    gain = std::min (gain, 1.0f);
+                    lowestGain = std::min (lowestGain, gain);
+                    gains[i] = gain;
+                }
+            for (int i = 0; i < m; ++i)
+            {
+                delayedLeft[(size_t) lineSlot] = scaledLeft[i + 2];
+                delayedRight[(size_t) lineSlot] = scaledRight[i + 2];
+                lineSlot = lineSlot == r ? 0 : lineSlot + 1;
+                blockLeft[i] = std::clamp (delayedLeft[(size_t) lineSlot] * gains[i], -ceiling, ceiling);
+                blockRight[i] = std::clamp (delayedRight[(size_t) lineSlot] * gains[i], -ceiling, ceiling);
+            }
+            continue;
+        }
 
         for (int i = 0; i < m; ++i)
         {
             // The ring of targets starts full of 1s; the queue holds only targets below 1 plus the
             // newest, so its head is the minimum of the last r targets.
             const float target = targets[i];
+            settledRun = target == 1.0f ? std::min (settledRun + 1, 2 * r) : 0;
             while (queueHead != queueTail)
             {
                 const int last = queueTail == 0 ? queueSize - 1 : queueTail - 1;
@@ -161,6 +226,7 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
     this->minimaSum = minimaSum;
     this->gain = gain;
     this->slowGain = slowGain;
+    this->settledRun = settledRun;
     return lowestGain > 0.0f ? std::max (-40.0f, 20.0f * std::log10 (lowestGain)) : -40.0f;
 }
 } // namespace sv::song::vocal

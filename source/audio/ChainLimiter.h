@@ -38,6 +38,7 @@ private:
     float slowGain = 1.0f;
     float previousLeft[2] {}, previousRight[2] {}; // [0] the sample before last, [1] the last
     int minimaSlot = 0; // next minima slot to replace
+    int settledRun = 0; // targets of exactly 1 in a row up to now (counted up to 2 x lookahead)
     int lineSlot = 0;   // next line slot to write
 };
 } // namespace sv::song::vocal

@@ -49,6 +49,39 @@ namespace
             return 0.0f;
         return (float) (t < 0.003 ? t / 0.003 : 1.0 - (t - 0.003) / 0.107);
     }
+    /** Gains of one track's block on its way into the mix. */
+    struct TrackGains
+    {
+        float duckDepth, panLeft, panRight, space, echo;
+    };
+
+    /** A track's block after bass duck, level and pan (left in place), added into the mix and the
+        buses, with its peaks. The arrays never overlap; restrict lets the loop vectorise unchecked. */
+    void mixTrack (float* __restrict left, float* __restrict right, float* __restrict mixLeft, float* __restrict mixRight,
+                   float* __restrict spaceLeft, float* __restrict spaceRight, float* __restrict echoLeft, float* __restrict echoRight,
+                   const float* __restrict duckShape, const float* __restrict shape, TrackGains g, int n, float& peakLeft,
+                   float& peakRight) noexcept
+    {
+        float peakL = 0.0f, peakR = 0.0f;
+        for (int j = 0; j < n; ++j)
+        {
+            const float duck = 1.0f - g.duckDepth * duckShape[j];
+            const float l = left[j] * duck * shape[j] * g.panLeft;
+            const float r = right[j] * duck * shape[j] * g.panRight;
+            left[j] = l;
+            right[j] = r;
+            mixLeft[j] += l;
+            mixRight[j] += r;
+            spaceLeft[j] += l * g.space;
+            spaceRight[j] += r * g.space;
+            echoLeft[j] += l * g.echo;
+            echoRight[j] += r * g.echo;
+            peakL = std::max (peakL, std::abs (l));
+            peakR = std::max (peakR, std::abs (r));
+        }
+        peakLeft = peakL;
+        peakRight = peakR;
+    }
 } // namespace
 
 void StudioPlayer::fillKickEnvelopes (int numSamples, double position, double ratio) noexcept
@@ -118,6 +151,8 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
 
     const double p0 = std::floor (position);
     const double f0 = position - p0;
+    // on the stem's own frames the interpolation would be a copy, so the reads fill the chain scratch
+    const bool readsDirect = ratio == 1.0 && f0 == 0.0 && (size_t) framesToRead <= chainLeft.size();
     const double tempo = std::isfinite (tempoBpm) && tempoBpm > 0.0 ? tempoBpm : 120.0;
 
     const float pumpDepth = pump.load();
@@ -153,12 +188,16 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
             if (reader->lengthInSamples <= (juce::int64) p0)
                 continue;
             // the read writes every frame of both channels, silence where nothing is buffered; only a
-            // mono stem's failed read leaves the right channel alone
-            if (!reader->read (&work, 0, framesToRead, (juce::int64) p0, true, true))
+            // mono stem's failed read leaves the right channel alone. On the stem's own frames it goes
+            // straight into the chain scratch (the buffer only points at it: no allocation).
+            float* const into[] = { readsDirect ? chainLeft.data() : work.getWritePointer (0),
+                                    readsDirect ? chainRight.data() : work.getWritePointer (1) };
+            juce::AudioBuffer<float> target (into, 2, framesToRead);
+            if (!reader->read (&target, 0, framesToRead, (juce::int64) p0, true, true))
             {
                 missedFrames = true;
                 if (reader->numChannels < 2)
-                    work.clear (1, 0, framesToRead);
+                    target.clear (1, 0, framesToRead);
             }
         }
 
@@ -243,7 +282,11 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
         {
             const float* wl = work.getReadPointer (0);
             const float* wr = work.getReadPointer (1);
-            if (ratio == 1.0 && f0 == 0.0) // on the stem's own frames: the interpolation is a copy
+            if (readsDirect)
+            {
+                // already in place
+            }
+            else if (ratio == 1.0 && f0 == 0.0) // on the stem's own frames: the interpolation is a copy
             {
                 std::copy (wl, wl + numSamples, cl);
                 std::copy (wr, wr + numSamples, cr);
@@ -312,14 +355,6 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
                 add (tf.dip);
             runCascade (leftSections, rightSections, count, cl, cr, numSamples);
         }
-        if (bassDuck)
-            for (int j = 0; j < numSamples; ++j)
-            {
-                const float duck = 1.0f - 0.37f * duckEnvelope[(size_t) j];
-                cl[j] *= duck;
-                cr[j] *= duck;
-            }
-
         // the sparse ramp runs sample by sample; a settled one is a constant
         float* const shape = sparseShape.data();
         if (sparseStep != 0.0f)
@@ -331,39 +366,17 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
         else
             std::fill (shape, shape + numSamples, tf.sparseGain * punchFactor);
 
-        for (int j = 0; j < numSamples; ++j)
-        {
-            cl[j] = cl[j] * shape[j] * panLeft;
-            cr[j] = cr[j] * shape[j] * panRight;
-        }
-        for (int j = 0; j < numSamples; ++j)
-        {
-            destLeft[j] += cl[j];
-            destRight[j] += cr[j];
-        }
+        // Bass duck, level and pan, then into the mix, the buses and the meters, in one pass. Without
+        // the duck its factor is exactly 1, which leaves every sample as it is.
+        float peakL = 0.0f, peakR = 0.0f;
+        mixTrack (cl, cr, destLeft, destRight, spaceLeft.data(), spaceRight.data(), echoSendLeft.data(), echoSendRight.data(),
+                  duckEnvelope.data(), shape, { bassDuck ? 0.37f : 0.0f, panLeft, panRight, space, echo }, numSamples, peakL, peakR);
         if (sendToFx)
             for (int j = 0; j < numSamples; ++j)
             {
                 fxSendLeft[j] += cl[j] * sendShare;
                 fxSendRight[j] += cr[j] * sendShare;
             }
-        float* const spaceL = spaceLeft.data();
-        float* const spaceR = spaceRight.data();
-        float* const echoL = echoSendLeft.data();
-        float* const echoR = echoSendRight.data();
-        for (int j = 0; j < numSamples; ++j)
-        {
-            spaceL[j] += cl[j] * space;
-            spaceR[j] += cr[j] * space;
-            echoL[j] += cl[j] * echo;
-            echoR[j] += cr[j] * echo;
-        }
-        float peakL = 0.0f, peakR = 0.0f;
-        for (int j = 0; j < numSamples; ++j)
-        {
-            peakL = std::max (peakL, std::abs (cl[j]));
-            peakR = std::max (peakR, std::abs (cr[j]));
-        }
 
         raiseMaximum (peakLeft[slot], peakL * meter);
         raiseMaximum (peakRight[slot], peakR * meter);

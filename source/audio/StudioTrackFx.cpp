@@ -43,6 +43,44 @@ namespace
             l.high = high[0], r.high = high[1];
         }
     };
+    /** Four sections side by side, each lane doing exactly the operations of Svf::run. */
+    using Quad = float __attribute__ ((vector_size (16)));
+    struct SvfQuad
+    {
+        Quad a1, a2, a3, k, ic1, ic2, low, band, high;
+
+        SvfQuad (const Svf& s0, const Svf& s1, const Svf& s2, const Svf& s3) noexcept
+            : a1 { s0.a1, s1.a1, s2.a1, s3.a1 }, a2 { s0.a2, s1.a2, s2.a2, s3.a2 }, a3 { s0.a3, s1.a3, s2.a3, s3.a3 },
+              k { s0.k, s1.k, s2.k, s3.k }, ic1 { s0.ic1, s1.ic1, s2.ic1, s3.ic1 }, ic2 { s0.ic2, s1.ic2, s2.ic2, s3.ic2 },
+              low { s0.low, s1.low, s2.low, s3.low }, band { s0.band, s1.band, s2.band, s3.band },
+              high { s0.high, s1.high, s2.high, s3.high }
+        {
+        }
+
+        inline void run (Quad x) noexcept
+        {
+            const Quad t = x - ic2;
+            band = a1 * ic1 + a2 * t;
+            low = ic2 + a2 * ic1 + a3 * t;
+            ic1 = 2.0f * band - ic1;
+            ic2 = 2.0f * low - ic2;
+            high = x - k * band - low;
+        }
+
+        void store (Svf& s0, Svf& s1, Svf& s2, Svf& s3) const noexcept
+        {
+            Svf* sections[] = { &s0, &s1, &s2, &s3 };
+            for (int i = 0; i < 4; ++i)
+            {
+                sections[i]->ic1 = ic1[i];
+                sections[i]->ic2 = ic2[i];
+                sections[i]->low = low[i];
+                sections[i]->band = band[i];
+                sections[i]->high = high[i];
+            }
+        }
+    };
+
     constexpr double pi = 3.14159265358979323846;
     constexpr float twoPi = 6.28318530717958647692f;
     constexpr float off = 0.002f; // amounts at or below this switch an effect off
@@ -287,44 +325,32 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
     SvfPair lowSvf (lowPass[0], lowPass[1]);
     if constexpr (withWow)
     {
-        // In chunks, pass by pass: a chunk goes into the wobble lines before any of it is read back
-        // (the wobble reads at least 2 ms back, further than a chunk), so the filters are the only
-        // recursions left in the last pass.
+        // In chunks: the wobble delays and the reads, which reach only what went in before the
+        // chunk while the shortest wobble delay is longer than the chunk plus two samples, then one
+        // pass with the tone sections (into the lines), the wobble high-passes and the warmth
+        // low-pass, whose recursions overlap; the tone and high-pass sections run as one vector.
         constexpr int chunkSize = 32;
-        float delays[chunkSize], readLeft[chunkSize], readRight[chunkSize];
+        const int chunk = std::clamp ((int) wowBase - 3, 1, chunkSize);
+        float readLeft[chunkSize], readRight[chunkSize];
         const int lineSize = lineLeft.mask + 1;
-        for (int start = 0; start < n; start += chunkSize)
+        SvfQuad toneAndHigh (toneSections[0], toneSections[1], highPass[0], highPass[1]);
+        for (int start = 0; start < n; start += chunk)
         {
-            const int m = std::min (chunkSize, n - start);
+            const int m = std::min (chunk, n - start);
             float* const l0 = left + start;
             float* const r0 = right + start;
             const int firstWrite = lineLeft.write;
 
             for (int t = 0; t < m; ++t)
             {
-                float l = l0[t], r = r0[t];
-                if constexpr (withTone)
-                {
-                    toneSvf.run (Lanes { l, r });
-                    const Lanes y = toneLow ? toneSvf.low : toneSvf.high;
-                    l = y[0];
-                    r = y[1];
-                }
-                lineLeft.push (l);
-                lineRight.push (r);
-            }
-            for (int t = 0; t < m; ++t)
-            {
+                // the wobble turns in the same pass as the reads, so its recursion hides behind them
                 phase = wrap (phase + wowIncrement);
                 rotor.turn();
                 const float d = (0.5f * rotor.sin + 0.5f) * wobbleDepth;
-                delays[t] = wowBase + d;
-            }
-            for (int t = 0; t < m; ++t)
-            {
+                const float delay = wowBase + d;
                 // as LineView::read just after sample t went in
                 const int write = (firstWrite + t + 1) & lineLeft.mask;
-                const float position = (float) (write + lineSize) - delays[t];
+                const float position = (float) (write + lineSize) - delay;
                 const auto f = (int) position;
                 const float u = position - (float) f;
                 const int a = f & lineLeft.mask, b = (f + 1) & lineLeft.mask;
@@ -333,9 +359,26 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
             }
             for (int t = 0; t < m; ++t)
             {
-                highSvf.run (Lanes { readLeft[t], readRight[t] });
-                const float mid = 0.5f * (highSvf.high[0] + highSvf.high[1]);
-                const float side = 0.5f * (highSvf.high[0] - highSvf.high[1]) * width;
+                float highLeft, highRight;
+                if constexpr (withTone)
+                {
+                    toneAndHigh.run (Quad { l0[t], r0[t], readLeft[t], readRight[t] });
+                    const Quad y = toneLow ? toneAndHigh.low : toneAndHigh.high;
+                    lineLeft.push (y[0]);
+                    lineRight.push (y[1]);
+                    highLeft = toneAndHigh.high[2];
+                    highRight = toneAndHigh.high[3];
+                }
+                else
+                {
+                    lineLeft.push (l0[t]);
+                    lineRight.push (r0[t]);
+                    highSvf.run (Lanes { readLeft[t], readRight[t] });
+                    highLeft = highSvf.high[0];
+                    highRight = highSvf.high[1];
+                }
+                const float mid = 0.5f * (highLeft + highRight);
+                const float side = 0.5f * (highLeft - highRight) * width;
                 float l = mid + side, r = mid - side;
                 if constexpr (withLowPass)
                 {
@@ -347,6 +390,10 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
                 r0[t] = r;
             }
         }
+        if constexpr (withTone)
+            toneAndHigh.store (toneSections[0], toneSections[1], highPass[0], highPass[1]);
+        else
+            highSvf.store (highPass[0], highPass[1]);
     }
     else
     {
@@ -370,7 +417,7 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
             right[i] = r;
         }
     }
-    if constexpr (withTone)
+    if constexpr (withTone && ! withWow)
     {
         toneSvf.store (toneSections[0], toneSections[1]);
     }
@@ -378,7 +425,6 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
     {
         wowRotor = rotor;
         wowPhase = phase;
-        highSvf.store (highPass[0], highPass[1]);
         wow[0].write = lineLeft.write;
         wow[1].write = lineRight.write;
     }
@@ -406,7 +452,6 @@ void TrackFx::runChorusBlock (float* left, float* right, int n) noexcept
     // In chunks: a chunk goes into the lines before any of it is read back (the voices read at
     // least 8 ms back, further than a chunk), then the sweeps, then the reads and the mix.
     constexpr int chunkSize = 64;
-    float delayLeft[chunkSize], delayRight[chunkSize];
     const int lineSize = lineLeft.mask + 1;
     const int mask = lineLeft.mask;
     for (int start = 0; start < n; start += chunkSize)
@@ -422,15 +467,13 @@ void TrackFx::runChorusBlock (float* left, float* right, int n) noexcept
         }
         for (int t = 0; t < m; ++t)
         {
+            // the sweeps turn in the same pass as the reads, so their recursions hide behind them
             phase = wrap (phase + chorusIncrement);
             phaseRight = wrap (phaseRight + rightIncrement);
             leftRotor.turn();
             rotorRight.turn();
-            delayLeft[t] = chorusBase + chorusSwing * leftRotor.sin;
-            delayRight[t] = chorusBase + chorusSwing * rotorRight.cos;
-        }
-        for (int t = 0; t < m; ++t)
-        {
+            const float delayLeftNow = chorusBase + chorusSwing * leftRotor.sin;
+            const float delayRightNow = chorusBase + chorusSwing * rotorRight.cos;
             // as LineView::read just after sample t went in
             const auto readAt = [&] (const float* line, float delay) noexcept
             {
@@ -441,8 +484,8 @@ void TrackFx::runChorusBlock (float* left, float* right, int n) noexcept
                 const float b = line[(f + 1) & mask];
                 return a + u * (b - a);
             };
-            const float readLeft = readAt (lineLeft.line, delayLeft[t]);
-            const float readRight = readAt (lineRight.line, delayRight[t]);
+            const float readLeft = readAt (lineLeft.line, delayLeftNow);
+            const float readRight = readAt (lineRight.line, delayRightNow);
             l0[t] = l0[t] * chorusDry + readLeft * chorusWet;
             r0[t] = r0[t] * chorusDry + readRight * chorusWet;
         }

@@ -185,22 +185,24 @@ float Processor::runCompressor (float* left, float* right, int n, const Params& 
     const float threshold = -8.0f - 24.0f * p.compAmount;
     const float ratio = 1.5f + 4.5f * p.compAmount;
 
-    // Per chunk: the detector (sample by sample), the level and the static curve (vectorised), the
-    // gain smoothing (sample by sample), then the gain itself (vectorised).
-    float level[chunkSize], wanted[chunkSize], applied[chunkSize];
+    // Per chunk: the level and the static curve (vectorised), then the gain smoothing (sample by
+    // sample) in one pass with the detector of the next chunk, so the two recursions overlap, then
+    // the gain itself (vectorised).
+    float levels[2][chunkSize], wanted[chunkSize], applied[chunkSize];
     float meanSquare = compMeanSquare, gainDb = compGainDb, averageDb = compAverageDb;
     float lowest = 0.0f;
+    float* level = levels[0];
+    float* nextLevel = levels[1];
+    for (int i = 0, m = std::min (chunkSize, n); i < m; ++i)
+    {
+        meanSquare = (1.0f - detector) * (left[i] * left[i] + right[i] * right[i]) * 0.5f + detector * meanSquare;
+        level[i] = meanSquare;
+    }
     for (int start = 0; start < n; start += chunkSize)
     {
         const int m = std::min (chunkSize, n - start);
         float* const l = left + start;
         float* const r = right + start;
-
-        for (int i = 0; i < m; ++i)
-        {
-            meanSquare = (1.0f - detector) * (l[i] * l[i] + r[i] * r[i]) * 0.5f + detector * meanSquare;
-            level[i] = meanSquare;
-        }
 
         for (int i = 0; i < m; ++i)
         {
@@ -213,15 +215,28 @@ float Processor::runCompressor (float* left, float* right, int n, const Params& 
             wanted[i] = out - lv;
         }
 
-        for (int i = 0; i < m; ++i)
+        auto smooth = [&] (int i) noexcept
         {
-            const float c = wanted[i] < gainDb ? attack : release;
-            gainDb = wanted[i] * (1.0f - c) + gainDb * c;
+            // both candidates from the old gain, then the pick: the comparison is off the recursion's path
+            const float falling = wanted[i] * (1.0f - attack) + gainDb * attack;
+            const float rising = wanted[i] * (1.0f - release) + gainDb * release;
+            gainDb = wanted[i] < gainDb ? falling : rising;
             if (level[i] > -50.0f) // quiet passages freeze the make-up instead of letting it drift back
                 averageDb = (1.0f - slowAverage) * gainDb + slowAverage * averageDb;
             applied[i] = gainDb - 0.85f * averageDb;
             lowest = std::min (lowest, gainDb);
+        };
+        const float* const nl = l + chunkSize;
+        const float* const nr = r + chunkSize;
+        const int nextCount = std::max (0, std::min (chunkSize, n - start - chunkSize)); // never more than m
+        for (int i = 0; i < nextCount; ++i)
+        {
+            smooth (i);
+            meanSquare = (1.0f - detector) * (nl[i] * nl[i] + nr[i] * nr[i]) * 0.5f + detector * meanSquare;
+            nextLevel[i] = meanSquare;
         }
+        for (int i = nextCount; i < m; ++i)
+            smooth (i);
 
         for (int i = 0; i < m; ++i)
         {
@@ -229,6 +244,7 @@ float Processor::runCompressor (float* left, float* right, int n, const Params& 
             l[i] *= gain;
             r[i] *= gain;
         }
+        std::swap (level, nextLevel);
     }
     compMeanSquare = meanSquare;
     compGainDb = gainDb;
@@ -319,15 +335,18 @@ float Processor::runDeesser (float* left, float* right, int n, const Params& p) 
     const float floorGain = 1.0f - 0.92f * p.deessAmount;
 
     float lowest = 1.0f;
-    Biquad highLeft = deessHighPass[0], highRight = deessHighPass[1];
+    BiquadPair high (deessHighPass[0], deessHighPass[1]);
     float sib = sibilance, full = fullBand, g = deessGain;
     for (int i = 0; i < n; ++i)
     {
-        const float hl = highLeft.process (left[i]);
-        const float hr = highRight.process (right[i]);
+        const BiquadPair::Lanes h = high.process (BiquadPair::Lanes { left[i], right[i], 0.0f, 0.0f });
+        const float hl = h[0];
+        const float hr = h[1];
         const float highPeak = std::max (std::abs (hl), std::abs (hr));
-        const float c = highPeak > sib ? attack : release;
-        sib = c * sib + (1.0f - c) * highPeak;
+        // both candidates from the old follower, then the pick: the comparison is off the recursion's path
+        const float rising = attack * sib + (1.0f - attack) * highPeak;
+        const float falling = release * sib + (1.0f - release) * highPeak;
+        sib = highPeak > sib ? rising : falling;
         const float fullPeak = std::max (std::abs (left[i]), std::abs (right[i]));
         full = fullSmoothing * full + (1.0f - fullSmoothing) * fullPeak;
 
@@ -338,8 +357,7 @@ float Processor::runDeesser (float* left, float* right, int n, const Params& p) 
         right[i] += hr * (g - 1.0f);
         lowest = std::min (lowest, g);
     }
-    deessHighPass[0] = highLeft;
-    deessHighPass[1] = highRight;
+    high.store (deessHighPass[0], deessHighPass[1]);
     sibilance = sib;
     fullBand = full;
     deessGain = g;
@@ -376,8 +394,13 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
     const float rotate1Cos = (float) std::cos (step), rotate1Sin = (float) std::sin (step);
     const float rotate2Cos = (float) std::cos (1.3 * step), rotate2Sin = (float) std::sin (1.3 * step);
     const float wobble = 0.0007f * rate;
+    using Quad = float __attribute__ ((vector_size (16)));
+    using QuadIndex = int __attribute__ ((vector_size (16)));
+    const Quad turnCos { rotate1Cos, rotate1Cos, rotate2Cos, rotate2Cos };
+    const Quad turnSin { rotate1Sin, -rotate1Sin, rotate2Sin, -rotate2Sin };
     const float sideGain = 0.6f * p.width;
-    Biquad lowPass = widthLowPass, highPass1 = widthHighPass1, highPass2 = widthHighPass2;
+    Biquad lowPass = widthLowPass;
+    BiquadPair highPasses (widthHighPass1, widthHighPass2); // the two taps' high-passes as one vector
     Phasor w1 = wobble1, w2 = wobble2;
     std::int64_t position = widthSamples;
     int write = widthWrite;
@@ -396,7 +419,7 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
         for (int t = 0; t < m; ++t)
             line[(write + t) & mask] = 0.5f * (l0[t] + r0[t]);
 
-        for (int t = 0; t < m; ++t)
+        for (int t = 0; t < m;)
         {
             if ((position & 255) == 0)
             {
@@ -405,11 +428,19 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
                 w1 = { (float) std::sin (phase1), (float) std::cos (phase1) };
                 w2 = { (float) std::sin (phase2), (float) std::cos (phase2) };
             }
-            behind1[t] = 0.0123f * rate + wobble * w1.sin;
-            behind2[t] = 0.0171f * rate - wobble * w2.sin;
-            ++position;
-            w1 = { w1.sin * rotate1Cos + w1.cos * rotate1Sin, w1.cos * rotate1Cos - w1.sin * rotate1Sin };
-            w2 = { w2.sin * rotate2Cos + w2.cos * rotate2Sin, w2.cos * rotate2Cos - w2.sin * rotate2Sin };
+            // up to the next reset, both phasors as one vector (sin, cos, sin, cos): each turn is
+            // sin c + cos s and cos c + sin (-s), the same products and sums as one phasor at a time
+            const int end = t + (int) std::min<std::int64_t> (m - t, 256 - (position & 255));
+            position += end - t;
+            Quad w { w1.sin, w1.cos, w2.sin, w2.cos };
+            for (; t < end; ++t)
+            {
+                behind1[t] = 0.0123f * rate + wobble * w[0];
+                behind2[t] = 0.0171f * rate - wobble * w[2];
+                w = w * turnCos + __builtin_shuffle (w, QuadIndex { 1, 0, 3, 2 }) * turnSin;
+            }
+            w1 = { w[0], w[1] };
+            w2 = { w[2], w[3] };
         }
 
         for (int t = 0; t < m; ++t)
@@ -422,9 +453,8 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
 
         for (int t = 0; t < m; ++t)
         {
-            const float read1 = highPass1.process (tap1[t]);
-            const float read2 = highPass2.process (tap2[t]);
-            const float side = sideGain * (read1 - read2);
+            const auto reads = highPasses.process (BiquadPair::Lanes { tap1[t], tap2[t], 0.0f, 0.0f });
+            const float side = sideGain * (reads[0] - reads[1]);
             const float l = l0[t] + 0.5f * side;
             const float r = r0[t] - 0.5f * side;
 
@@ -436,8 +466,7 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
         }
     }
     widthLowPass = lowPass;
-    widthHighPass1 = highPass1;
-    widthHighPass2 = highPass2;
+    highPasses.store (widthHighPass1, widthHighPass2);
     wobble1 = w1;
     wobble2 = w2;
     widthSamples = position;
