@@ -189,42 +189,44 @@ TEST (StudioTrackFx, SaturationFollowsTanh)
 
 namespace
 {
+/** Runs the same noise through one track's effects sample by sample and block by block (blocks of
+    1 + (b x stride) % most samples, so the oscillators, lines and filters carry their state across
+    block edges) and expects the same samples. */
+void expectBlockPathEqualsSamplePath (double sampleRate, const float (&s)[4], int blocks, int stride, int most, int seed)
+{
+    TrackFx bySample, byBlock;
+    bySample.prepare (sampleRate);
+    byBlock.prepare (sampleRate);
+    juce::Random random (seed);
+    for (int b = 0; b < blocks; ++b)
+    {
+        const int n = 1 + (b * stride) % most;
+        std::vector<float> l ((size_t) n), r ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            l[(size_t) i] = 1.6f * (random.nextFloat() - 0.5f);
+            r[(size_t) i] = 1.6f * (random.nextFloat() - 0.5f);
+        }
+        auto bl = l, br = r;
+        bySample.beginBlock (s[0], s[1], s[2], s[3]);
+        byBlock.beginBlock (s[0], s[1], s[2], s[3]);
+        for (int i = 0; i < n; ++i)
+            bySample.process (l[(size_t) i], r[(size_t) i]);
+        byBlock.processBlock (bl.data(), br.data(), n);
+        ASSERT_EQ (bl, l) << sampleRate << " Hz, " << s[0] << " " << s[1] << " " << s[2] << " " << s[3] << ", block " << b;
+        ASSERT_EQ (br, r) << sampleRate << " Hz, " << s[0] << " " << s[1] << " " << s[2] << " " << s[3] << ", block " << b;
+    }
+}
+
 TEST (StudioTrackFx, BlockPathEqualsTheSamplePathForEveryStage)
 {
-    // tone both ways, each colour stage alone and everything at once, over several blocks so the
-    // oscillators, lines and filters carry their state across block edges
+    // tone both ways, each colour stage alone and everything at once
     const float settings[][4] = { { -0.4f, 0.0f, 0.0f, 0.0f }, { 0.5f, 0.0f, 0.0f, 0.0f }, { 0.0f, 0.8f, 0.0f, 0.0f },
                                   { 0.0f, 0.0f, 0.7f, 0.0f },  { 0.0f, 0.0f, 0.0f, 0.9f }, { 0.3f, 0.5f, 0.5f, 0.5f } };
     for (const auto& s : settings)
-    {
-        TrackFx bySample, byBlock;
-        bySample.prepare (rate);
-        byBlock.prepare (rate);
-        juce::Random random (11);
-        for (int b = 0; b < 40; ++b)
-        {
-            const int n = 1 + (b * 97) % 700;
-            std::vector<float> l ((size_t) n), r ((size_t) n);
-            for (int i = 0; i < n; ++i)
-            {
-                l[(size_t) i] = 1.6f * (random.nextFloat() - 0.5f);
-                r[(size_t) i] = 1.6f * (random.nextFloat() - 0.5f);
-            }
-            auto bl = l, br = r;
-            bySample.beginBlock (s[0], s[1], s[2], s[3]);
-            byBlock.beginBlock (s[0], s[1], s[2], s[3]);
-            for (int i = 0; i < n; ++i)
-                bySample.process (l[(size_t) i], r[(size_t) i]);
-            byBlock.processBlock (bl.data(), br.data(), n);
-            ASSERT_EQ (bl, l) << s[0] << " " << s[1] << " " << s[2] << " " << s[3] << " block " << b;
-            ASSERT_EQ (br, r) << s[0] << " " << s[1] << " " << s[2] << " " << s[3] << " block " << b;
-        }
-    }
+        expectBlockPathEqualsSamplePath (rate, s, 40, 97, 700, 11);
 }
-} // namespace
 
-namespace
-{
 TEST (StudioTrackFx, BlockPathEqualsTheSamplePathAtEveryRate)
 {
     // The block path reads the wobble lines a chunk at a time; at low rates the wobble's shortest
@@ -233,29 +235,6 @@ TEST (StudioTrackFx, BlockPathEqualsTheSamplePathAtEveryRate)
     const float settings[][4] = { { -0.4f, 0.2f, 0.6f, 0.0f }, { 0.5f, 0.0f, 0.8f, 0.0f }, { -0.2f, 0.5f, 0.5f, 0.5f } };
     for (double sampleRate : { 8000.0, 11025.0, 22050.0, 44100.0, 192000.0 })
         for (const auto& s : settings)
-        {
-            TrackFx bySample, byBlock;
-            bySample.prepare (sampleRate);
-            byBlock.prepare (sampleRate);
-            juce::Random random (12);
-            for (int b = 0; b < 12; ++b)
-            {
-                const int n = 1 + (b * 211) % 900;
-                std::vector<float> l ((size_t) n), r ((size_t) n);
-                for (int i = 0; i < n; ++i)
-                {
-                    l[(size_t) i] = 1.6f * (random.nextFloat() - 0.5f);
-                    r[(size_t) i] = 1.6f * (random.nextFloat() - 0.5f);
-                }
-                auto bl = l, br = r;
-                bySample.beginBlock (s[0], s[1], s[2], s[3]);
-                byBlock.beginBlock (s[0], s[1], s[2], s[3]);
-                for (int i = 0; i < n; ++i)
-                    bySample.process (l[(size_t) i], r[(size_t) i]);
-                byBlock.processBlock (bl.data(), br.data(), n);
-                ASSERT_EQ (bl, l) << sampleRate << " Hz, tone " << s[0] << " block " << b;
-                ASSERT_EQ (br, r) << sampleRate << " Hz, tone " << s[0] << " block " << b;
-            }
-        }
+            expectBlockPathEqualsSamplePath (sampleRate, s, 12, 211, 900, 12);
 }
 } // namespace

@@ -82,6 +82,23 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
     double minimaSum = this->minimaSum;
     float gain = this->gain, slowGain = this->slowGain;
 
+    // The gain's step towards the window's average, with its slow follower choosing the release.
+    auto follow = [&] (float average) noexcept
+    {
+        if (gain > average)
+        {
+            gain = average;
+        }
+        else
+        {
+            slowGain = slow * slowGain + (1.0f - slow) * gain;
+            const float c = slowGain < 0.8f ? slow : release;
+            gain = average + (gain - average) * c;
+        }
+        gain = std::min (gain, 1.0f);
+        lowestGain = std::min (lowestGain, gain);
+    };
+
     constexpr int chunk = 64;
     float scaledLeft[chunk + 2], scaledRight[chunk + 2]; // the two samples before the chunk, then the chunk
     float targets[chunk];
@@ -147,18 +164,7 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
             else
                 for (int i = 0; i < m; ++i)
                 {
-                    if (gain > average)
-                    {
-                        gain = average;
-                    }
-                    else
-                    {
-                        slowGain = slow * slowGain + (1.0f - slow) * gain;
-                        const float c = slowGain < 0.8f ? slow : release;
-                        gain = average + (gain - average) * c;
-                    }
-                    gain = std::min (gain, 1.0f);
-                    lowestGain = std::min (lowestGain, gain);
+                    follow (average);
                     gains[i] = gain;
                 }
             for (int i = 0; i < m; ++i)
@@ -196,20 +202,7 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
             minimaSum += (double) windowMin - minimaRing[(size_t) minimaSlot];
             minimaRing[(size_t) minimaSlot] = windowMin;
             minimaSlot = minimaSlot + 1 == r ? 0 : minimaSlot + 1;
-            const float average = (float) (minimaSum / r);
-
-            if (gain > average)
-            {
-                gain = average;
-            }
-            else
-            {
-                slowGain = slow * slowGain + (1.0f - slow) * gain;
-                const float c = slowGain < 0.8f ? slow : release;
-                gain = average + (gain - average) * c;
-            }
-            gain = std::min (gain, 1.0f);
-            lowestGain = std::min (lowestGain, gain);
+            follow ((float) (minimaSum / r));
 
             delayedLeft[(size_t) lineSlot] = scaledLeft[i + 2];
             delayedRight[(size_t) lineSlot] = scaledRight[i + 2];
