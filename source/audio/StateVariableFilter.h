@@ -4,6 +4,20 @@
 
 namespace sv
 {
+/** One step of a trapezoidal state-variable filter on x, for any filter with the coefficients a1,
+    a2, a3, k, the states s1, s2 and the outputs low, band, high: floats, or vectors whose lanes
+    each do exactly these operations (so they match the one-filter form bit for bit). */
+template <typename Filter, typename Value>
+inline void stateVariableStep (Filter& f, Value x) noexcept
+{
+    const Value e = x - f.s2;
+    f.band = f.a1 * f.s1 + f.a2 * e;
+    f.low = f.s2 + f.a2 * f.s1 + f.a3 * e;
+    f.s1 = 2.0f * f.band - f.s1;
+    f.s2 = 2.0f * f.low - f.s2;
+    f.high = x - f.k * f.band - f.low;
+}
+
 /** Trapezoidal state-variable filter with low-, band- and high-pass outputs. Coefficients are set
     per block or chunk; processSample is cheap enough to run per sample. Single precision. */
 struct StateVariableFilter
@@ -33,15 +47,7 @@ struct StateVariableFilter
 
     void reset() noexcept { s1 = s2 = low = band = high = 0.0f; }
 
-    void processSample (float x) noexcept
-    {
-        const float e = x - s2;
-        band = a1 * s1 + a2 * e;
-        low = s2 + a2 * s1 + a3 * e;
-        s1 = 2.0f * band - s1;
-        s2 = 2.0f * low - s2;
-        high = x - k * band - low;
-    }
+    void processSample (float x) noexcept { stateVariableStep (*this, x); }
 
     float lowPass (float x) noexcept
     {
@@ -62,37 +68,36 @@ struct StateVariableFilter
     }
 };
 
-/** A left and a right filter run as one two-lane vector for a block: each lane does exactly the
-    operations of StateVariableFilter::processSample, so the outputs match it bit for bit. Load
-    the pair, run it, store it back. */
-struct StateVariableFilterPair
+/** N filters side by side in the lanes of one vector for a block (two for left and right, four for
+    two such pairs): load them, run them, store them back. */
+template <int N> struct FloatLanes; // the compiler's vector types can't take their size from a template
+template <> struct FloatLanes<2> { using type = float __attribute__ ((vector_size (8))); };
+template <> struct FloatLanes<4> { using type = float __attribute__ ((vector_size (16))); };
+
+template <int N>
+struct StateVariableLanes
 {
-    using Lanes = float __attribute__ ((vector_size (8)));
+    using Lanes = typename FloatLanes<N>::type;
     Lanes a1, a2, a3, k, s1, s2, low, band, high;
 
-    StateVariableFilterPair (const StateVariableFilter& l, const StateVariableFilter& r) noexcept
-        : a1 { l.a1, r.a1 }, a2 { l.a2, r.a2 }, a3 { l.a3, r.a3 }, k { l.k, r.k }, s1 { l.s1, r.s1 }, s2 { l.s2, r.s2 },
-          low { l.low, r.low }, band { l.band, r.band }, high { l.high, r.high }
+    template <typename... Filters>
+    explicit StateVariableLanes (const Filters&... f) noexcept
+        : a1 { f.a1... }, a2 { f.a2... }, a3 { f.a3... }, k { f.k... }, s1 { f.s1... }, s2 { f.s2... }, low { f.low... },
+          band { f.band... }, high { f.high... }
     {
+        static_assert (sizeof...(Filters) == N);
     }
 
-    void processSample (Lanes x) noexcept
-    {
-        const Lanes e = x - s2;
-        band = a1 * s1 + a2 * e;
-        low = s2 + a2 * s1 + a3 * e;
-        s1 = 2.0f * band - s1;
-        s2 = 2.0f * low - s2;
-        high = x - k * band - low;
-    }
+    void processSample (Lanes x) noexcept { stateVariableStep (*this, x); }
 
-    void store (StateVariableFilter& l, StateVariableFilter& r) const noexcept
+    template <typename... Filters>
+    void store (Filters&... f) const noexcept
     {
-        l.s1 = s1[0], r.s1 = s1[1];
-        l.s2 = s2[0], r.s2 = s2[1];
-        l.low = low[0], r.low = low[1];
-        l.band = band[0], r.band = band[1];
-        l.high = high[0], r.high = high[1];
+        static_assert (sizeof...(Filters) == N);
+        int i = 0;
+        ((f.s1 = s1[i], f.s2 = s2[i], f.low = low[i], f.band = band[i], f.high = high[i], ++i), ...);
     }
 };
+
+using StateVariableFilterPair = StateVariableLanes<2>;
 } // namespace sv

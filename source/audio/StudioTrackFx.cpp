@@ -11,75 +11,11 @@ namespace sv::studio
 {
 namespace
 {
-    /** The left and right sections of one filter as one two-lane vector: each lane does exactly
-        the operations of Svf::run, so the output matches it bit for bit. */
-    using Lanes = float __attribute__ ((vector_size (8)));
-    struct SvfPair
-    {
-        Lanes a1, a2, a3, k, ic1, ic2, low, band, high;
-
-        SvfPair (const Svf& l, const Svf& r) noexcept
-            : a1 { l.a1, r.a1 }, a2 { l.a2, r.a2 }, a3 { l.a3, r.a3 }, k { l.k, r.k }, ic1 { l.ic1, r.ic1 },
-              ic2 { l.ic2, r.ic2 }, low { l.low, r.low }, band { l.band, r.band }, high { l.high, r.high }
-        {
-        }
-
-        inline void run (Lanes x) noexcept
-        {
-            const Lanes t = x - ic2;
-            band = a1 * ic1 + a2 * t;
-            low = ic2 + a2 * ic1 + a3 * t;
-            ic1 = 2.0f * band - ic1;
-            ic2 = 2.0f * low - ic2;
-            high = x - k * band - low;
-        }
-
-        void store (Svf& l, Svf& r) const noexcept
-        {
-            l.ic1 = ic1[0], r.ic1 = ic1[1];
-            l.ic2 = ic2[0], r.ic2 = ic2[1];
-            l.low = low[0], r.low = low[1];
-            l.band = band[0], r.band = band[1];
-            l.high = high[0], r.high = high[1];
-        }
-    };
-    /** Four sections side by side, each lane doing exactly the operations of Svf::run. */
-    using Quad = float __attribute__ ((vector_size (16)));
-    struct SvfQuad
-    {
-        Quad a1, a2, a3, k, ic1, ic2, low, band, high;
-
-        SvfQuad (const Svf& s0, const Svf& s1, const Svf& s2, const Svf& s3) noexcept
-            : a1 { s0.a1, s1.a1, s2.a1, s3.a1 }, a2 { s0.a2, s1.a2, s2.a2, s3.a2 }, a3 { s0.a3, s1.a3, s2.a3, s3.a3 },
-              k { s0.k, s1.k, s2.k, s3.k }, ic1 { s0.ic1, s1.ic1, s2.ic1, s3.ic1 }, ic2 { s0.ic2, s1.ic2, s2.ic2, s3.ic2 },
-              low { s0.low, s1.low, s2.low, s3.low }, band { s0.band, s1.band, s2.band, s3.band },
-              high { s0.high, s1.high, s2.high, s3.high }
-        {
-        }
-
-        inline void run (Quad x) noexcept
-        {
-            const Quad t = x - ic2;
-            band = a1 * ic1 + a2 * t;
-            low = ic2 + a2 * ic1 + a3 * t;
-            ic1 = 2.0f * band - ic1;
-            ic2 = 2.0f * low - ic2;
-            high = x - k * band - low;
-        }
-
-        void store (Svf& s0, Svf& s1, Svf& s2, Svf& s3) const noexcept
-        {
-            Svf* sections[] = { &s0, &s1, &s2, &s3 };
-            for (int i = 0; i < 4; ++i)
-            {
-                sections[i]->ic1 = ic1[i];
-                sections[i]->ic2 = ic2[i];
-                sections[i]->low = low[i];
-                sections[i]->band = band[i];
-                sections[i]->high = high[i];
-            }
-        }
-    };
+    // Left and right sections, or two such pairs, as the lanes of one vector.
+    using SvfPair = StateVariableLanes<2>;
+    using SvfQuad = StateVariableLanes<4>;
+    using Lanes = SvfPair::Lanes;
+    using Quad = SvfQuad::Lanes;
 
     constexpr double pi = 3.14159265358979323846;
     constexpr float twoPi = 6.28318530717958647692f;
@@ -362,7 +298,7 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
                 float highLeft, highRight;
                 if constexpr (withTone)
                 {
-                    toneAndHigh.run (Quad { l0[t], r0[t], readLeft[t], readRight[t] });
+                    toneAndHigh.processSample (Quad { l0[t], r0[t], readLeft[t], readRight[t] });
                     const Quad y = toneLow ? toneAndHigh.low : toneAndHigh.high;
                     lineLeft.push (y[0]);
                     lineRight.push (y[1]);
@@ -373,7 +309,7 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
                 {
                     lineLeft.push (l0[t]);
                     lineRight.push (r0[t]);
-                    highSvf.run (Lanes { readLeft[t], readRight[t] });
+                    highSvf.processSample (Lanes { readLeft[t], readRight[t] });
                     highLeft = highSvf.high[0];
                     highRight = highSvf.high[1];
                 }
@@ -382,7 +318,7 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
                 float l = mid + side, r = mid - side;
                 if constexpr (withLowPass)
                 {
-                    lowSvf.run (Lanes { l, r });
+                    lowSvf.processSample (Lanes { l, r });
                     l = lowSvf.low[0];
                     r = lowSvf.low[1];
                 }
@@ -402,14 +338,14 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
             float l = left[i], r = right[i];
             if constexpr (withTone)
             {
-                toneSvf.run (Lanes { l, r });
+                toneSvf.processSample (Lanes { l, r });
                 const Lanes y = toneLow ? toneSvf.low : toneSvf.high;
                 l = y[0];
                 r = y[1];
             }
             if constexpr (withLowPass)
             {
-                lowSvf.run (Lanes { l, r });
+                lowSvf.processSample (Lanes { l, r });
                 l = lowSvf.low[0];
                 r = lowSvf.low[1];
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/StateVariableFilter.h"
+
 #include <array>
 #include <cmath>
 #include <vector>
@@ -11,21 +13,13 @@ namespace sv::studio
 struct Svf
 {
     float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f, k = 1.0f;
-    float ic1 = 0.0f, ic2 = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
     float low = 0.0f, band = 0.0f, high = 0.0f;
 
     void setCorner (double hz, double damping, double sampleRate) noexcept;
-    void clear() noexcept { ic1 = ic2 = low = band = high = 0.0f; }
+    void clear() noexcept { s1 = s2 = low = band = high = 0.0f; }
 
-    inline void run (float x) noexcept
-    {
-        const float t = x - ic2;
-        band = a1 * ic1 + a2 * t;
-        low = ic2 + a2 * ic1 + a3 * t;
-        ic1 = 2.0f * band - ic1;
-        ic2 = 2.0f * low - ic2;
-        high = x - k * band - low;
-    }
+    inline void run (float x) noexcept { stateVariableStep (*this, x); }
 };
 
 /** A power-of-two delay line read with linear interpolation behind the write position. */
