@@ -3,15 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <vector>
 
-// One chain with every module on, 256-sample stereo blocks at 48 kHz. The real-time fraction is
-// the time per block over the block's 5.33 ms; 17 chains (16 tracks + master) multiply it by 17.
-static void BM_FullChainBlock (benchmark::State& state)
+namespace
 {
-    const auto only = (int) state.range (0); // -1 all modules, else just module k (7 = the limiter)
-    constexpr int block = 256;
-    sv::song::vocal::Processor proc;
-    proc.prepare (48000.0);
+/** Every module on (or only module `only`, 0-7), with some EQ to do. */
+sv::song::vocal::Params everyModule (int only = -1)
+{
     sv::song::vocal::Params p;
     p.on = p.eqOn = p.compOn = p.satOn = p.deessOn = p.widthOn = p.delayOn = p.reverbOn = p.limitOn = true;
     if (only >= 0)
@@ -22,15 +20,40 @@ static void BM_FullChainBlock (benchmark::State& state)
     }
     p.mud = -3.0f;
     p.presence = 2.0f;
+    return p;
+}
 
-    std::mt19937 rng (1);
-    std::normal_distribution<float> noise (0.0f, 0.2f);
-    std::vector<float> sourceL (48000), sourceR (48000), l (block), r (block);
-    for (size_t i = 0; i < sourceL.size(); ++i)
+/** A second of stereo noise the blocks are copied from. */
+struct NoiseSource
+{
+    std::vector<float> left = std::vector<float> (48000), right = std::vector<float> (48000);
+
+    NoiseSource()
     {
-        sourceL[i] = noise (rng);
-        sourceR[i] = noise (rng);
+        std::mt19937 rng (1);
+        std::normal_distribution<float> noise (0.0f, 0.2f);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = noise (rng);
+            right[i] = noise (rng);
+        }
     }
+};
+} // namespace
+
+// One chain with every module on, 256-sample stereo blocks at 48 kHz. The real-time fraction is
+// the time per block over the block's 5.33 ms; 17 chains (16 tracks + master) multiply it by 17.
+static void BM_FullChainBlock (benchmark::State& state)
+{
+    const auto only = (int) state.range (0); // -1 all modules, else just module k (7 = the limiter)
+    constexpr int block = 256;
+    sv::song::vocal::Processor proc;
+    proc.prepare (48000.0);
+    const auto p = everyModule (only);
+    const NoiseSource source;
+    const auto& sourceL = source.left;
+    const auto& sourceR = source.right;
+    std::vector<float> l (block), r (block);
     size_t pos = 0;
     for (auto _ : state)
     {
@@ -56,19 +79,11 @@ static void BM_SeventeenChains (benchmark::State& state)
     std::vector<sv::song::vocal::Processor> processors (chains);
     for (auto& proc : processors)
         proc.prepare (48000.0);
-    sv::song::vocal::Params p;
-    p.on = p.eqOn = p.compOn = p.satOn = p.deessOn = p.widthOn = p.delayOn = p.reverbOn = p.limitOn = true;
-    p.mud = -3.0f;
-    p.presence = 2.0f;
-
-    std::mt19937 rng (1);
-    std::normal_distribution<float> noise (0.0f, 0.2f);
-    std::vector<float> sourceL (48000), sourceR (48000), l (block), r (block);
-    for (size_t i = 0; i < sourceL.size(); ++i)
-    {
-        sourceL[i] = noise (rng);
-        sourceR[i] = noise (rng);
-    }
+    const auto p = everyModule();
+    const NoiseSource source;
+    const auto& sourceL = source.left;
+    const auto& sourceR = source.right;
+    std::vector<float> l (block), r (block);
     size_t pos = 0;
     for (auto _ : state)
     {
