@@ -4,6 +4,7 @@
 #include "song/SongJobWork.h"
 
 #include "JobWait.h"
+#include "WrittenSongFixture.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -20,12 +21,7 @@ namespace
 {
 template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 10000) { return svtest::waitUntil (pred, timeoutMs); }
 
-struct Temp
-{
-    Temp() { folder.createDirectory(); }
-    ~Temp() { folder.deleteRecursively(); }
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sv-folder-" + juce::Uuid().toString());
-};
+using Temp = svtest::written::TempFolder;
 
 sv::song::Song makeSong (const juce::String& title = "Rain")
 {

@@ -4,6 +4,7 @@
 #include "song/TrackEdits.h"
 
 #include "JobWait.h"
+#include "WrittenSongFixture.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -20,12 +21,7 @@ namespace
 {
 template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 20000) { return svtest::waitUntil (pred, timeoutMs); }
 
-struct Temp
-{
-    Temp() { folder.createDirectory(); }
-    ~Temp() { folder.deleteRecursively(); }
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sv-trackedits-" + juce::Uuid().toString());
-};
+using Temp = svtest::written::TempFolder;
 
 constexpr double rate = 48000.0;
 
