@@ -1,9 +1,9 @@
 // Key detection, tone measurement and reference analysis on synthetic material of realistic length.
 
-#include "song/KeyDetect.h"
-#include "song/Spectrum.h"
-#include "song/ReferenceAnalysis.h"
-#include "song/ToneMeasure.h"
+#include "song/analysis/KeyDetect.h"
+#include "song/analysis/Spectrum.h"
+#include "song/analysis/ReferenceAnalysis.h"
+#include "song/analysis/ToneMeasure.h"
 
 #include <juce_core/juce_core.h>
 

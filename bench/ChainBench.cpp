@@ -1,4 +1,4 @@
-#include "audio/VocalProcessor.h"
+#include "audio/chain/VocalProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,9 +8,9 @@
 namespace
 {
 /** Every module on (or only module `only`, 0-7), with some EQ to do. */
-sv::song::vocal::Params everyModule (int only = -1)
+sv::chain::Params everyModule (int only = -1)
 {
-    sv::song::vocal::Params p;
+    sv::chain::Params p;
     p.on = p.eqOn = p.compOn = p.satOn = p.deessOn = p.widthOn = p.delayOn = p.reverbOn = p.limitOn = true;
     if (only >= 0)
     {
@@ -47,7 +47,7 @@ static void BM_FullChainBlock (benchmark::State& state)
 {
     const auto only = (int) state.range (0); // -1 all modules, else just module k (7 = the limiter)
     constexpr int block = 256;
-    sv::song::vocal::Processor proc;
+    sv::chain::Processor proc;
     proc.prepare (48000.0);
     const auto p = everyModule (only);
     const NoiseSource source;
@@ -76,7 +76,7 @@ static void BM_SeventeenChains (benchmark::State& state)
 {
     constexpr int block = 256;
     constexpr int chains = 17;
-    std::vector<sv::song::vocal::Processor> processors (chains);
+    std::vector<sv::chain::Processor> processors (chains);
     for (auto& proc : processors)
         proc.prepare (48000.0);
     const auto p = everyModule();

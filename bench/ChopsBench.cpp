@@ -1,8 +1,8 @@
 // One-shot pitch reading, which runs over many library samples in a row, and chop finding on a
 // 30 s take.
 
-#include "song/ChopFinder.h"
-#include "song/OneNote.h"
+#include "song/analysis/ChopFinder.h"
+#include "song/analysis/OneNote.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
-#include "song/Generate.h"
-#include "song/HookWriter.h"
-#include "song/LyricMelody.h"
-#include "song/PromptParser.h"
-#include "song/SongTarget.h"
+#include "song/compose/Generate.h"
+#include "song/compose/HookWriter.h"
+#include "song/compose/LyricMelody.h"
+#include "song/compose/PromptParser.h"
+#include "song/compose/SongTarget.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The tuning edit on a ten-minute vocal: read, tune and write, as the edit does it. Peak memory is
 // reported as the growth of the process's peak resident size (run this benchmark alone to read it).
 
-#include "song/VocalEdits.h"
+#include "song/edits/VocalEdits.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -63,8 +63,8 @@ static void BM_TuneTenMinuteVocal (benchmark::State& state)
     double distance = 0.0;
     for (auto _ : state)
     {
-        const auto tuned = sv::song::job::tuneVocal (tune, folder.getChildFile ("vocals"), [&] { return ++number; });
-        if (tuned.outcome != sv::song::job::TunedVocal::Outcome::written)
+        const auto tuned = sv::song::tuneVocal (tune, folder.getChildFile ("vocals"), [&] { return ++number; });
+        if (tuned.outcome != sv::song::TunedVocal::Outcome::written)
             state.SkipWithError ("the tuned vocal wasn't written");
         distance = tuned.meanDistance;
     }

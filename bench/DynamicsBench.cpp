@@ -1,5 +1,5 @@
-#include "audio/Limiter.h"
-#include "song/MatchEq.h"
+#include "audio/dsp/Limiter.h"
+#include "song/render/MatchEq.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Offline instruments over a 3-minute part at 48 kHz, as multiples of real time ("realtime"
 // counter: seconds of audio rendered per second of work).
 
-#include "song/BassSynth.h"
-#include "song/DrumPass.h"
-#include "song/VoiceEffects.h"
+#include "song/render/BassSynth.h"
+#include "song/render/DrumPass.h"
+#include "song/render/VoiceEffects.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Cutting a drum loop into its kit: the first cut of a 40 s loop (read, hits, cut files, rhythm),
 // and the next run that finds the cuts on disk.
 
-#include "song/KitCuts.h"
-#include "song/SessionFile.h"
+#include "song/library/KitCuts.h"
+#include "song/job/SessionFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -63,7 +63,7 @@ void BM_KitCutsFirstCutOf40sLoop (benchmark::State& state)
         state.PauseTiming();
         f.cuts.deleteRecursively();
         state.ResumeTiming();
-        sv::song::job::KitCuts kits (f.cuts, sv::song::Library::programEars());
+        sv::song::KitCuts kits (f.cuts, sv::song::Library::programEars());
         const auto& loop = kits.kitLoopOf (f.loop.getFullPathName());
         benchmark::DoNotOptimize (loop.cuts.size());
         if (!loop.ok || loop.notes.empty())
@@ -76,12 +76,12 @@ void BM_KitCutsNextRunOf40sLoop (benchmark::State& state)
 {
     Fixture f;
     {
-        sv::song::job::KitCuts kits (f.cuts);
+        sv::song::KitCuts kits (f.cuts);
         kits.kitLoopOf (f.loop.getFullPathName());
     }
     for (auto _ : state)
     {
-        sv::song::job::KitCuts kits (f.cuts, sv::song::Library::programEars());
+        sv::song::KitCuts kits (f.cuts, sv::song::Library::programEars());
         benchmark::DoNotOptimize (kits.kitLoopOf (f.loop.getFullPathName()).cuts.size());
     }
 }

@@ -1,5 +1,5 @@
-#include "song/Library.h"
-#include "song/LibraryScan.h"
+#include "song/library/Library.h"
+#include "song/library/LibraryScan.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,7 +1,7 @@
-#include "song/LibraryUpkeep.h"
-#include "song/LoopJudge.h"
-#include "song/SampleFeatures.h"
-#include "song/SongJobWork.h"
+#include "song/work/LibraryUpkeep.h"
+#include "song/library/LoopJudge.h"
+#include "song/library/SampleFeatures.h"
+#include "song/work/SongJobWork.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -69,18 +69,18 @@ void BM_JudgeThousandLoops (benchmark::State& state)
         library.entries.push_back (e);
     }
     const bool warm = state.range (0) == 1;
-    job::Taste taste;
-    job::SampleFeatures warmCache;
+    sv::song::Taste taste;
+    sv::song::SampleFeatures warmCache;
     if (warm)
     {
-        job::LoopJudge fill (warmCache, library, taste);
+        sv::song::LoopJudge fill (warmCache, library, taste);
         for (auto& e : library.entries)
             fill.tuneFor (e.path, 0, false);
     }
     for (auto _ : state)
     {
-        auto cache = warm ? warmCache : job::SampleFeatures();
-        job::LoopJudge judge (cache, library, taste);
+        auto cache = warm ? warmCache : sv::song::SampleFeatures();
+        sv::song::LoopJudge judge (cache, library, taste);
         int sum = 0;
         for (auto& e : library.entries)
             sum += judge.tuneFor (e.path, 3, true) + (int) (judge.soundsLike (e.path, Profile(), Wish{}) * 10);
@@ -94,10 +94,10 @@ void BM_FeaturesFileTwentyThousand (benchmark::State& state)
 {
     BenchFolder temp;
     const auto file = temp.root.getChildFile ("sample-features.json");
-    job::SampleFeatures cache;
+    sv::song::SampleFeatures cache;
     for (int i = 0; i < 20000; ++i)
     {
-        job::Heard h;
+        sv::song::Heard h;
         h.key = i % 12;
         h.feel.valid = true;
         h.chromaRead = true;
@@ -116,7 +116,7 @@ void BM_FeaturesFileTwentyThousand (benchmark::State& state)
         }
         else
         {
-            benchmark::DoNotOptimize (job::SampleFeatures::load (file).size());
+            benchmark::DoNotOptimize (sv::song::SampleFeatures::load (file).size());
         }
     }
 }

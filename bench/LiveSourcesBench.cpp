@@ -1,6 +1,6 @@
-#include "audio/LiveDrums.h"
-#include "audio/Master.h"
-#include "audio/SampleFx.h"
+#include "audio/instruments/LiveDrums.h"
+#include "audio/chain/Master.h"
+#include "audio/instruments/SampleFx.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "song/LoopPicking.h"
+#include "song/library/LoopPicking.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Loop fitting speed, as multiples of real time ("realtime" counter: seconds of input audio handled
 // per second of work). The loop: 4 bars at 90 BPM, stereo, 48 kHz (10.67 s), fitted to 120 BPM.
 
-#include "song/BeatStretch.h"
-#include "song/LoopAudio.h"
-#include "song/TimeStretch.h"
+#include "song/render/BeatStretch.h"
+#include "song/files/LoopAudio.h"
+#include "song/render/TimeStretch.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

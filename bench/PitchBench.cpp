@@ -1,7 +1,7 @@
-#include "song/DrumHits.h"
-#include "song/SamplePitch.h"
-#include "song/Transcribe.h"
-#include "song/Tune.h"
+#include "song/analysis/DrumHits.h"
+#include "song/analysis/SamplePitch.h"
+#include "song/analysis/Transcribe.h"
+#include "song/analysis/Tune.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +89,6 @@ static void BM_DetectPitch2s (benchmark::State& state)
 {
     const auto x = voiceLine (2.0);
     for (auto _ : state)
-        benchmark::DoNotOptimize (sv::sources::detectPitch (x, rate));
+        benchmark::DoNotOptimize (sv::song::detectPitch (x, rate));
 }
 BENCHMARK (BM_DetectPitch2s)->Unit (benchmark::kMillisecond);

@@ -1,4 +1,4 @@
-#include "audio/StereoReverb.h"
+#include "audio/dsp/StereoReverb.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "song/Song.h"
+#include "song/model/Song.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "song/JsonText.h"
-#include "song/SongFile.h"
+#include "base/JsonText.h"
+#include "song/model/SongFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "song/SessionFile.h"
-#include "song/SongJobWork.h"
+#include "song/job/SessionFile.h"
+#include "song/work/SongJobWork.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "song/SongJob.h"
+#include "song/job/SongJob.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,12 +3,12 @@
 // (each track kind through the part renderer, the stem re-tone with 1 and 4 workers, the MIDI file),
 // and the peak memory of the whole render. For the 2-core figure: taskset -c 0,1 sv_bench ...
 
-#include "song/Generate.h"
-#include "song/LoopAudio.h"
-#include "song/PartRenderer.h"
-#include "song/SongMidi.h"
-#include "song/SongRender.h"
-#include "song/Treatments.h"
+#include "song/compose/Generate.h"
+#include "song/files/LoopAudio.h"
+#include "song/render/PartRenderer.h"
+#include "song/model/SongMidi.h"
+#include "song/render/SongRender.h"
+#include "song/render/Treatments.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,7 +60,7 @@ void wholeSongRender (benchmark::State& state)
     for (auto _ : state)
     {
         sv::song::Rendered rendered;
-        benchmark::DoNotOptimize (sv::song::render (threeMinuteSong(), {}, folder, rendered, {}, {}));
+        benchmark::DoNotOptimize (sv::song::renderSong (threeMinuteSong(), {}, folder, rendered, {}, {}));
     }
     folder.deleteRecursively();
     report (state);

@@ -3,7 +3,7 @@
 // times real time the write ran at, and the process's peak memory. The library is the folder in
 // SV_TEST_LIBRARY, listened to once before the first write (features cached in a scratch app folder).
 
-#include "song/SongJobWork.h"
+#include "song/work/SongJobWork.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "audio/StudioPlayer.h"
+#include "audio/studio/StudioPlayer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,7 +45,7 @@ void setEverythingOn (sv::StudioPlayer& player, bool chainsOn = true)
     state.barMasks.assign (16, std::vector<std::uint8_t> (100, 1));
     state.leadVocal = true;
     player.publishSongState (state);
-    std::array<sv::song::vocal::Params, 16> chains;
+    std::array<sv::chain::Params, 16> chains;
     for (auto& p : chains)
         p.on = p.eqOn = p.compOn = p.satOn = p.deessOn = p.widthOn = p.delayOn = p.reverbOn = p.limitOn = chainsOn;
     player.setAllChainParams (chains);

@@ -1,10 +1,10 @@
 // "Write the rest again" over 16 tracks through the job thread, and the full mix rebuilt from 16
 // three-minute stems.
 
-#include "song/MixRebuild.h"
-#include "song/PartRenderer.h"
-#include "song/SessionFile.h"
-#include "song/SongJobWork.h"
+#include "song/render/MixRebuild.h"
+#include "song/render/PartRenderer.h"
+#include "song/job/SessionFile.h"
+#include "song/work/SongJobWork.h"
 
 #include <benchmark/benchmark.h>
 
@@ -112,7 +112,7 @@ void BM_RebuildMix16Stems (benchmark::State& state)
     for (int i = 0; i < length; ++i)
         for (int c = 0; c < 2; ++c)
             audio.setSample (c, i, 0.05f * (float) std::sin (i * (0.01 + 0.001 * c)));
-    std::vector<sv::song::job::TrackInfo> tracks (16);
+    std::vector<sv::song::TrackInfo> tracks (16);
     for (int t = 0; t < 16; ++t)
     {
         auto file = temp.folder.getChildFile ("stem " + juce::String (t) + ".wav");
@@ -122,7 +122,7 @@ void BM_RebuildMix16Stems (benchmark::State& state)
     sv::song::Song song;
     song.title = "Bench";
     for (auto _ : state)
-        benchmark::DoNotOptimize (sv::song::job::rebuildMix (song, tracks, temp.folder, rate));
+        benchmark::DoNotOptimize (sv::song::rebuildMix (song, tracks, temp.folder, rate));
 }
 BENCHMARK (BM_RebuildMix16Stems)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 } // namespace

@@ -1,8 +1,8 @@
 // Track treatments as multiples of real time ("realtime": seconds of stereo track audio treated per
 // second of work). The track: 16 bars at 120 BPM, 48 kHz (32 s) of noisy chords.
 
-#include "song/TimeEdits.h"
-#include "song/Treatments.h"
+#include "song/render/TimeEdits.h"
+#include "song/render/Treatments.h"
 
 #include <benchmark/benchmark.h>
 

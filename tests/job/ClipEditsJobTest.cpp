@@ -2,7 +2,7 @@
 
 #include "WrittenSongFixture.h"
 
-#include "audio/EngineTypes.h"
+#include "audio/engine/EngineTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // Drum and vocal edits through the song job: queued like the pages queue them, applied on the job
 // thread to a saved song folder, published and saved.
 
-#include "song/DrumVocalEdits.h"
-#include "song/DrumEdits.h"
-#include "song/SafeFile.h"
-#include "song/SessionFile.h"
-#include "song/SongFile.h"
-#include "song/SongJobWork.h"
-#include "song/VocalEdits.h"
+#include "song/edits/DrumVocalEdits.h"
+#include "song/edits/DrumEdits.h"
+#include "base/SafeFile.h"
+#include "song/job/SessionFile.h"
+#include "song/model/SongFile.h"
+#include "song/work/SongJobWork.h"
+#include "song/edits/VocalEdits.h"
 
-#include "../AudioFixtures.h"
-#include "../PitchFixtures.h"
+#include "support/AudioFixtures.h"
+#include "support/PitchFixtures.h"
 #include "JobWait.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "song/LibraryUpkeep.h"
-#include "song/LoopTune.h"
-#include "song/SongJobWork.h"
+#include "song/work/LibraryUpkeep.h"
+#include "song/library/LoopTune.h"
+#include "song/work/SongJobWork.h"
 
 #include "JobWait.h"
 
@@ -154,7 +154,7 @@ TEST (LibraryUpkeep, RatingsAreKeptInTheTasteFile)
     job.editTrack (0, SongJob::EditOp::rateUp);
     ASSERT_TRUE (waitFor ([&] { return job.ratingOf (0) == 1; }));
     ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
-    auto taste = juce::JSON::parse (sv::song::job::Taste::fileIn (app.folder));
+    auto taste = juce::JSON::parse (sv::song::Taste::fileIn (app.folder));
     EXPECT_EQ ((int) taste["samples"]["/lib/keys.wav"], 1);
     EXPECT_EQ ((int) taste["tracks"]["/lib/keys.wav"], 1);
     job.editTrack (0, SongJob::EditOp::rateDown);
@@ -210,5 +210,5 @@ TEST (LibraryUpkeep, RealLibraryRescansListensAndJudges)
             }
         });
     work.saveFeatures();
-    EXPECT_TRUE (sv::song::job::SampleFeatures::fileIn (app.folder).existsAsFile());
+    EXPECT_TRUE (sv::song::SampleFeatures::fileIn (app.folder).existsAsFile());
 }

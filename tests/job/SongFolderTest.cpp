@@ -1,7 +1,7 @@
-#include "song/SongFolder.h"
-#include "song/SafeFile.h"
-#include "song/SessionFile.h"
-#include "song/SongJobWork.h"
+#include "song/model/SongFolder.h"
+#include "base/SafeFile.h"
+#include "song/job/SessionFile.h"
+#include "song/work/SongJobWork.h"
 
 #include "JobWait.h"
 #include "WrittenSongFixture.h"

@@ -1,5 +1,5 @@
-#include "song/SongFolder.h"
-#include "song/SongJob.h"
+#include "song/model/SongFolder.h"
+#include "song/job/SongJob.h"
 
 #include "JobWait.h"
 

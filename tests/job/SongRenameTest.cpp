@@ -2,8 +2,8 @@
 
 #include "WrittenSongFixture.h"
 
-#include "song/SafeFile.h"
-#include "song/SongRename.h"
+#include "base/SafeFile.h"
+#include "song/work/SongRename.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ struct SongsFolder
         return job.getStatus();
     }
 
-    juce::var renames() const { return juce::JSON::parse (app.folder.getChildFile (job::renamedSongsFileName)); }
+    juce::var renames() const { return juce::JSON::parse (app.folder.getChildFile (sv::song::renamedSongsFileName)); }
 };
 } // namespace
 
@@ -149,7 +149,7 @@ TEST (SongRename, AChangeOfLetterCaseIsAnOrdinaryMoveHere)
     const auto status = s.rename ("rain");
     EXPECT_EQ (status.song.title, "rain");
     EXPECT_TRUE (s.job.songFolder().getChildFile ("rain - full mix.wav").existsAsFile());
-    EXPECT_EQ (s.job.songFolder().getFileName(), job::isSameFolder (s.songs.getChildFile ("Rain"), s.songs.getChildFile ("rain"))
+    EXPECT_EQ (s.job.songFolder().getFileName(), sv::song::isSameFolder (s.songs.getChildFile ("Rain"), s.songs.getChildFile ("rain"))
                                                      ? juce::String ("Rain")
                                                      : juce::String ("rain"));
 }
@@ -195,28 +195,28 @@ TEST (SongRename, OtherTakesFollowAndRenamesCanBeFollowedLater)
     s.rename ("Moon");
     const auto moon = s.songs.getChildFile ("Moon");
     EXPECT_EQ (s.renames().getDynamicObject()->getProperties().size(), 2);
-    EXPECT_EQ (job::followRenames (s.app.folder, rain), moon);
-    EXPECT_EQ (job::followRenames (s.app.folder, sun), moon);
-    EXPECT_EQ (job::followRenames (s.app.folder, take2), take2); // it holds a song: never followed
+    EXPECT_EQ (sv::song::followRenames (s.app.folder, rain), moon);
+    EXPECT_EQ (sv::song::followRenames (s.app.folder, sun), moon);
+    EXPECT_EQ (sv::song::followRenames (s.app.folder, take2), take2); // it holds a song: never followed
 }
 
 TEST (FollowRenames, StopsAtBrokenEntriesAndAfterTwentyHops)
 {
     TempFolder app, songs;
     const auto a = songs.folder.getChildFile ("a"), b = songs.folder.getChildFile ("b"), c = songs.folder.getChildFile ("c");
-    const auto file = app.folder.getChildFile (job::renamedSongsFileName);
+    const auto file = app.folder.getChildFile (sv::song::renamedSongsFileName);
 
-    EXPECT_EQ (job::followRenames (app.folder, a), a); // no file yet
+    EXPECT_EQ (sv::song::followRenames (app.folder, a), a); // no file yet
     file.replaceWithText ("{ not json");
-    EXPECT_EQ (job::followRenames (app.folder, a), a);
+    EXPECT_EQ (sv::song::followRenames (app.folder, a), a);
 
     auto* map = new juce::DynamicObject();
     map->setProperty (a.getFullPathName().toLowerCase(), b.getFullPathName());
     map->setProperty (b.getFullPathName().toLowerCase(), a.getFullPathName()); // a cycle
     map->setProperty (c.getFullPathName().toLowerCase(), "relative/path");
     ASSERT_TRUE (sv::writeJsonFile (file, juce::var (map)));
-    EXPECT_EQ (job::followRenames (app.folder, a), a); // twenty hops: back where it started
-    EXPECT_EQ (job::followRenames (app.folder, c), c);
+    EXPECT_EQ (sv::song::followRenames (app.folder, a), a); // twenty hops: back where it started
+    EXPECT_EQ (sv::song::followRenames (app.folder, c), c);
 }
 
 TEST (SongRename, MovesNeverReplaceAndSameFolderMeansTheSameOnDisk)
@@ -227,30 +227,30 @@ TEST (SongRename, MovesNeverReplaceAndSameFolderMeansTheSameOnDisk)
     from.getChildFile ("x.txt").replaceWithText ("x");
     taken.createDirectory(); // appeared since any check: an empty folder must not be replaced
 
-    EXPECT_FALSE (job::moveWithoutReplacing (from, taken));
+    EXPECT_FALSE (sv::song::moveWithoutReplacing (from, taken));
     EXPECT_TRUE (from.getChildFile ("x.txt").existsAsFile());
     EXPECT_TRUE (taken.isDirectory());
 
     const auto file = t.folder.getChildFile ("file.txt");
     file.replaceWithText ("kept");
-    EXPECT_FALSE (job::moveWithoutReplacing (from.getChildFile ("x.txt"), file));
+    EXPECT_FALSE (sv::song::moveWithoutReplacing (from.getChildFile ("x.txt"), file));
     EXPECT_EQ (file.loadFileAsString(), "kept");
 
     const auto free = t.folder.getChildFile ("free");
-    EXPECT_TRUE (job::moveWithoutReplacing (from, free));
+    EXPECT_TRUE (sv::song::moveWithoutReplacing (from, free));
     EXPECT_TRUE (free.getChildFile ("x.txt").existsAsFile());
     EXPECT_FALSE (from.exists());
 
-    EXPECT_TRUE (job::isSameFolder (free, free));
-    EXPECT_FALSE (job::isSameFolder (free, taken));
-    EXPECT_FALSE (job::isSameFolder (free, juce::File()));
+    EXPECT_TRUE (sv::song::isSameFolder (free, free));
+    EXPECT_FALSE (sv::song::isSameFolder (free, taken));
+    EXPECT_FALSE (sv::song::isSameFolder (free, juce::File()));
     const auto link = t.folder.getChildFile ("link");
     if (free.createSymbolicLink (link, false))
-        EXPECT_TRUE (job::isSameFolder (link, free));
+        EXPECT_TRUE (sv::song::isSameFolder (link, free));
     // On a disk that tells letter case apart, "Free" is another folder; elsewhere the same one.
     const auto otherCase = t.folder.getChildFile ("Free");
     otherCase.createDirectory();
-    EXPECT_EQ (job::isSameFolder (otherCase, free), otherCase.getChildFile ("x.txt").existsAsFile());
+    EXPECT_EQ (sv::song::isSameFolder (otherCase, free), otherCase.getChildFile ("x.txt").existsAsFile());
 }
 
 TEST (SongRename, ASongThatCannotBeSavedWhereItMovedGoesBack)
@@ -271,5 +271,5 @@ TEST (SongRename, ASongThatCannotBeSavedWhereItMovedGoesBack)
     EXPECT_FALSE (s.songs.getChildFile ("Sun").exists());
     EXPECT_EQ (status.trackInfos, before.trackInfos);
     EXPECT_EQ (status.rendered.mix, before.rendered.mix);
-    EXPECT_FALSE (s.app.folder.getChildFile (job::renamedSongsFileName).exists());
+    EXPECT_FALSE (s.app.folder.getChildFile (sv::song::renamedSongsFileName).exists());
 }

@@ -1,10 +1,10 @@
-#include "../SignalFixtures.h"
+#include "support/SignalFixtures.h"
 
-#include "song/SafeFile.h"
-#include "song/SessionFile.h"
-#include "song/SongFolder.h"
-#include "song/SongJobWork.h"
-#include "song/SongRequests.h"
+#include "base/SafeFile.h"
+#include "song/job/SessionFile.h"
+#include "song/model/SongFolder.h"
+#include "song/work/SongJobWork.h"
+#include "song/work/SongRequests.h"
 
 #include "JobWait.h"
 
@@ -483,7 +483,7 @@ TEST (SongWriter, FromARealLibrary)
     for (auto& part : s.song.parts)
     {
         if (part.kind == 5)
-            EXPECT_TRUE (part.remix.startsWith ("one-shots re-sequenced into a new ") || part.remix == job::KitCuts::remixText)
+            EXPECT_TRUE (part.remix.startsWith ("one-shots re-sequenced into a new ") || part.remix == sv::song::KitCuts::remixText)
                 << part.remix;
         if (part.kind == 6)
         {

@@ -1,7 +1,7 @@
-#include "song/MixRebuild.h"
-#include "song/SessionFile.h"
-#include "song/SongJobWork.h"
-#include "song/TrackEdits.h"
+#include "song/render/MixRebuild.h"
+#include "song/job/SessionFile.h"
+#include "song/work/SongJobWork.h"
+#include "song/edits/TrackEdits.h"
 
 #include "JobWait.h"
 #include "WrittenSongFixture.h"

@@ -3,8 +3,8 @@
 // A song as a write leaves it, made in the test: a folder with its stems on disk, published and
 // saved by a job whose parts render as short tones.
 
-#include "song/SessionFile.h"
-#include "song/SongJobWork.h"
+#include "song/job/SessionFile.h"
+#include "song/work/SongJobWork.h"
 
 #include "JobWait.h"
 

@@ -1,7 +1,7 @@
 #include "AudioFiles.h"
 
 #include "Svtool.h"
-#include "song/SafeFile.h"
+#include "base/SafeFile.h"
 
 #include <limits>
 

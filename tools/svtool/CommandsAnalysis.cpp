@@ -3,9 +3,9 @@
 #include "AudioFiles.h"
 #include "Svtool.h"
 
-#include "song/KeyDetect.h"
-#include "song/ReferenceAnalysis.h"
-#include "song/ToneMeasure.h"
+#include "song/analysis/KeyDetect.h"
+#include "song/analysis/ReferenceAnalysis.h"
+#include "song/analysis/ToneMeasure.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,8 +1,8 @@
 #include "AudioFiles.h"
 #include "Svtool.h"
-#include "audio/ChainFx.h"
-#include "audio/VocalProcessor.h"
-#include "song/SongFile.h"
+#include "audio/chain/ChainFx.h"
+#include "audio/chain/VocalProcessor.h"
+#include "song/model/SongFile.h"
 
 namespace svtool
 {
@@ -37,8 +37,8 @@ namespace
         }
         const auto before = levels (buffer);
 
-        const auto params = sv::song::vocal::paramsFrom (chainSettings);
-        sv::song::vocal::Processor processor;
+        const auto params = sv::chain::paramsFrom (chainSettings);
+        sv::chain::Processor processor;
         processor.prepare (audio.sampleRate);
         float compression = 0.0f, deess = 0.0f, limiting = 0.0f;
         constexpr int block = 512; // as the audio thread would see it

@@ -3,10 +3,10 @@
 #include "AudioFiles.h"
 #include "Svtool.h"
 
-#include "song/ChopFinder.h"
-#include "song/LoopAudio.h"
-#include "song/OneNote.h"
-#include "song/SamplerSources.h"
+#include "song/analysis/ChopFinder.h"
+#include "song/files/LoopAudio.h"
+#include "song/analysis/OneNote.h"
+#include "song/render/SamplerSources.h"
 
 #include <cmath>
 

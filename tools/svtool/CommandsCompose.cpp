@@ -1,14 +1,14 @@
 // svtool compose: the song target and a newly written song, from the command line.
 
 #include "Svtool.h"
-#include "song/SongFile.h"
+#include "song/model/SongFile.h"
 
-#include "song/Generate.h"
-#include "song/HookWriter.h"
-#include "song/LyricMelody.h"
-#include "song/PromptParser.h"
-#include "song/SafeFile.h"
-#include "song/SongTarget.h"
+#include "song/compose/Generate.h"
+#include "song/compose/HookWriter.h"
+#include "song/compose/LyricMelody.h"
+#include "song/compose/PromptParser.h"
+#include "base/SafeFile.h"
+#include "song/compose/SongTarget.h"
 
 #include <cmath>
 

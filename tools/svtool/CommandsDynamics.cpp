@@ -1,6 +1,6 @@
 #include "AudioFiles.h"
 #include "Svtool.h"
-#include "audio/Limiter.h"
+#include "audio/dsp/Limiter.h"
 
 namespace svtool
 {

@@ -2,9 +2,9 @@
 
 #include "Svtool.h"
 
-#include "audio/EngineRender.h"
-#include "audio/SoundBank.h"
-#include "song/SafeFile.h"
+#include "audio/engine/EngineRender.h"
+#include "audio/engine/SoundBank.h"
+#include "base/SafeFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -2,8 +2,8 @@
 
 #include "Svtool.h"
 
-#include "song/SongJobWork.h"
-#include "song/VocalEdits.h"
+#include "song/work/SongJobWork.h"
+#include "song/edits/VocalEdits.h"
 
 #include <chrono>
 #include <cmath>
@@ -156,7 +156,7 @@ namespace
     }
 
     /** --chops FILE.json: {"slices": [[start, length, pitch], ...], "map": [new number of slice 0, ...]}. */
-    std::optional<job::ChopChange> chopsFlag (const Args& args)
+    std::optional<sv::song::ChopChange> chopsFlag (const Args& args)
     {
         if (!args.has ("chops"))
             return std::nullopt;
@@ -164,7 +164,7 @@ namespace
         const auto* slices = json.getProperty ("slices", {}).getArray();
         if (slices == nullptr)
             throw Failure ("the chops file needs a \"slices\" array");
-        job::ChopChange change;
+        sv::song::ChopChange change;
         for (const auto& s : *slices)
         {
             if (!s.isArray() || s.size() < 2)

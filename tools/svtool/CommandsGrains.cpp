@@ -5,7 +5,7 @@
 #include "audio/grains/GrainRender.h"
 #include "audio/grains/GrainSettingsJson.h"
 #include "audio/grains/GrainSource.h"
-#include "song/SafeFile.h"
+#include "base/SafeFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

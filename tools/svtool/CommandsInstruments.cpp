@@ -1,9 +1,9 @@
 #include "Svtool.h"
 
-#include "song/BassSynth.h"
-#include "song/DrumPass.h"
-#include "song/LoopAudio.h"
-#include "song/NoteEvents.h"
+#include "song/render/BassSynth.h"
+#include "song/render/DrumPass.h"
+#include "song/files/LoopAudio.h"
+#include "song/render/NoteEvents.h"
 
 namespace svtool
 {

@@ -3,7 +3,7 @@
 
 #include "Svtool.h"
 
-#include "song/KitCuts.h"
+#include "song/library/KitCuts.h"
 
 namespace svtool
 {
@@ -14,7 +14,7 @@ namespace
         if (args.positional.empty())
             throw UsageError ("give one or more loop files");
 
-        sv::song::job::KitCuts kits;
+        sv::song::KitCuts kits;
         juce::Array<juce::var> loops;
         for (const auto& given : args.positional)
         {

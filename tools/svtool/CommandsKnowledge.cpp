@@ -3,8 +3,8 @@
 
 #include "Svtool.h"
 
-#include "song/AppFolder.h"
-#include "song/SongJobWork.h"
+#include "song/files/AppFolder.h"
+#include "song/work/SongJobWork.h"
 
 #include <chrono>
 #include <thread>
@@ -77,18 +77,18 @@ namespace
 
         // The library index, taste and features as the song job keeps them; a file that isn't
         // indexed is known by its name alone.
-        const auto app = sv::appFolder();
+        const auto app = sv::song::appFolder();
         auto library = Library::load (app.getChildFile ("library-v6.json"));
         const auto path = file.getFullPathName();
         if (std::none_of (library.entries.begin(), library.entries.end(), [&] (const LibraryEntry& e) { return e.path == path; }))
             library.entries.push_back (Library::parse (file, file.getParentDirectory()));
-        job::Taste taste;
-        taste.load (job::Taste::fileIn (app));
-        auto features = job::SampleFeatures::load (job::SampleFeatures::fileIn (app));
+        sv::song::Taste taste;
+        taste.load (sv::song::Taste::fileIn (app));
+        auto features = sv::song::SampleFeatures::load (sv::song::SampleFeatures::fileIn (app));
 
-        job::LoopJudge judge (features, library, taste);
+        sv::song::LoopJudge judge (features, library, taste);
         const auto* entry = judge.entryFor (path);
-        const int bars = job::LoopJudge::loopBars (path, entry->bpm > 0 ? entry->bpm : bpm);
+        const int bars = sv::song::LoopJudge::loopBars (path, entry->bpm > 0 ? entry->bpm : bpm);
         const int tune = judge.tuneFor (path, key, minor);
         Target target;
         target.bpm = bpm;
@@ -103,7 +103,7 @@ namespace
                 bins.add (c);
             chords.add (bins);
         }
-        features.save (job::SampleFeatures::fileIn (app));
+        features.save (sv::song::SampleFeatures::fileIn (app));
         return object ({ { "bars", bars }, { "tune", tune }, { "soundsLike", sound }, { "chords", chords } });
     }
 

@@ -3,11 +3,11 @@
 
 #include "Svtool.h"
 
-#include "song/LoopLayers.h"
-#include "song/PackSources.h"
-#include "song/SongFile.h"
-#include "song/SongFolder.h"
-#include "song/Transitions.h"
+#include "song/compose/LoopLayers.h"
+#include "song/library/PackSources.h"
+#include "song/model/SongFile.h"
+#include "song/model/SongFolder.h"
+#include "song/compose/Transitions.h"
 
 namespace svtool
 {
@@ -27,14 +27,14 @@ namespace
         return song;
     }
 
-    job::Role roleArg (const juce::String& text)
+    sv::song::Role roleArg (const juce::String& text)
     {
         static const juce::StringArray names{ "main", "second", "third", "fourth", "bass", "drums", "percussion", "pad", "vocal", "fx" };
         const auto t = text.trim().toLowerCase();
         if (t.length() == 1 && t.containsOnly ("0123456789"))
-            return (job::Role) t.getIntValue();
+            return (sv::song::Role) t.getIntValue();
         if (const auto i = names.indexOf (t); i >= 0)
-            return (job::Role) i;
+            return (sv::song::Role) i;
         throw UsageError (
             ("--role takes 0 to 9 or main, second, third, fourth, bass, drums, percussion, pad, vocal, fx, not " + text).toStdString());
     }
@@ -85,10 +85,10 @@ namespace
         choice.options.push_back ({ &entry, 0, (int) args.number ("tune", 0), 0.5f });
 
         Song working = song;
-        job::LoopLayers layers (working, { nullptr, args.has ("kit"), {} });
+        sv::song::LoopLayers layers (working, { nullptr, args.has ("kit"), {} });
         const auto part = layers.makeLoopLayer (choice, args.option ("label", "loop"), role);
         if (!part)
-            return object ({ { "added", false }, { "loopBars", job::songBarsOf (choice.options[0], song.bpm, {}) } });
+            return object ({ { "added", false }, { "loopBars", sv::song::songBarsOf (choice.options[0], song.bpm, {}) } });
 
         auto* filter = new juce::DynamicObject();
         for (auto& [bar, value] : part->barFilter)
@@ -115,10 +115,10 @@ namespace
         const auto index = Library::indexFile();
         if (!index.existsAsFile())
             throw Failure (("no library index yet: " + index.getFullPathName() + " (run svtool scan first)").toStdString());
-        job::PackSources sources (index.getSiblingFile ("sources.json"));
+        sv::song::PackSources sources (index.getSiblingFile ("sources.json"));
         const auto usable = sources.usable (Library::load (index));
 
-        const auto part = job::makeTransitions (usable, song, seed, repeated (args, "pack"), repeated (args, "genre"));
+        const auto part = sv::song::makeTransitions (usable, song, seed, repeated (args, "pack"), repeated (args, "genre"));
         juce::Array<juce::var> hits;
         for (auto& h : part.fxHits)
             hits.add (object ({ { "file", h.path }, { "beat", h.at }, { "lands", h.leadIn }, { "levelDb", h.gainDb } }));

@@ -3,8 +3,8 @@
 
 #include "Svtool.h"
 
-#include "song/AppFolder.h"
-#include "song/LibraryScan.h"
+#include "song/files/AppFolder.h"
+#include "song/library/LibraryScan.h"
 
 #include <set>
 

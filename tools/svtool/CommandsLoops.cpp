@@ -1,9 +1,9 @@
 #include "Svtool.h"
 
-#include "song/BeatStretch.h"
-#include "song/LoopAudio.h"
-#include "song/SampleSources.h"
-#include "song/TimeStretch.h"
+#include "song/render/BeatStretch.h"
+#include "song/files/LoopAudio.h"
+#include "song/render/SampleSources.h"
+#include "song/render/TimeStretch.h"
 
 namespace svtool
 {

@@ -1,6 +1,6 @@
 #include "AudioFiles.h"
 #include "Svtool.h"
-#include "audio/Master.h"
+#include "audio/chain/Master.h"
 
 #include <algorithm>
 #include <cmath>

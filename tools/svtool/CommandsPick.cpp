@@ -2,7 +2,7 @@
 
 #include "Svtool.h"
 
-#include "song/LoopPicking.h"
+#include "song/library/LoopPicking.h"
 
 namespace svtool
 {

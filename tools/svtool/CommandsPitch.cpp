@@ -4,12 +4,12 @@
 #include "AudioFiles.h"
 #include "Svtool.h"
 
-#include "song/DrumHits.h"
-#include "song/SafeFile.h"
-#include "song/SamplePitch.h"
-#include "song/Transcribe.h"
-#include "song/Tune.h"
-#include "song/VocalAnalysis.h"
+#include "song/analysis/DrumHits.h"
+#include "base/SafeFile.h"
+#include "song/analysis/SamplePitch.h"
+#include "song/analysis/Transcribe.h"
+#include "song/analysis/Tune.h"
+#include "song/analysis/VocalAnalysis.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -192,7 +192,7 @@ namespace
     juce::var pitchCommand (const Args& args)
     {
         const auto audio = readAudio (fileArg (args.at (0)));
-        const double hz = sv::sources::detectPitch (monoMix (audio.buffer), audio.sampleRate);
+        const double hz = sv::song::detectPitch (monoMix (audio.buffer), audio.sampleRate);
         const double note = hz > 0.0 ? rounded (69.0 + 12.0 * std::log2 (hz / 440.0), 0.001) : 0.0;
         return object ({ { "frequency", rounded (hz, 0.001) }, { "note", note } });
     }

@@ -2,8 +2,8 @@
 
 #include "Svtool.h"
 
-#include "song/SongFile.h"
-#include "song/SongRender.h"
+#include "song/model/SongFile.h"
+#include "song/render/SongRender.h"
 
 #include <iostream>
 #include <iterator>
@@ -83,7 +83,7 @@ namespace
         bool ok = false;
         try
         {
-            ok = sv::song::render (song, settings, folder, rendered, {}, {});
+            ok = sv::song::renderSong (song, settings, folder, rendered, {}, {});
         }
         catch (const std::bad_alloc&)
         {

@@ -1,7 +1,7 @@
 #include "Svtool.h"
 
-#include "song/AppFolder.h"
-#include "song/JsonText.h"
+#include "song/files/AppFolder.h"
+#include "base/JsonText.h"
 
 namespace svtool
 {
@@ -20,7 +20,7 @@ namespace
     juce::var get (const Args& args)
     {
         auto key = args.at (0);
-        auto value = sv::setting (key, {});
+        auto value = sv::song::setting (key, {});
         return object ({ { "key", key }, { "value", value }, { "set", ! value.isVoid() } });
     }
 
@@ -28,11 +28,11 @@ namespace
     {
         auto key = args.at (0);
         auto value = valueOf (args.at (1));
-        sv::setSetting (key, value);
+        sv::song::setSetting (key, value);
         // the core does not report a failed write; read it back so the tool can
-        if (juce::JSON::toString (sv::setting (key, {}), true) != juce::JSON::toString (value, true))
-            throw Failure (("couldn't write settings.json in " + sv::appFolder().getFullPathName()).toStdString());
-        return object ({ { "key", key }, { "value", value }, { "file", sv::appFolder().getChildFile ("settings.json").getFullPathName() } });
+        if (juce::JSON::toString (sv::song::setting (key, {}), true) != juce::JSON::toString (value, true))
+            throw Failure (("couldn't write settings.json in " + sv::song::appFolder().getFullPathName()).toStdString());
+        return object ({ { "key", key }, { "value", value }, { "file", sv::song::appFolder().getChildFile ("settings.json").getFullPathName() } });
     }
 
     const Registration settings ({

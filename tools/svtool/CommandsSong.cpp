@@ -1,6 +1,6 @@
 #include "Svtool.h"
 
-#include "song/SongFolder.h"
+#include "song/model/SongFolder.h"
 
 namespace svtool
 {

@@ -1,8 +1,8 @@
 #include "AudioFiles.h"
 #include "Svtool.h"
-#include "audio/StudioPlayer.h"
-#include "song/SongFolder.h"
-#include "song/StudioState.h"
+#include "audio/studio/StudioPlayer.h"
+#include "song/model/SongFolder.h"
+#include "song/render/StudioState.h"
 
 #include <cmath>
 

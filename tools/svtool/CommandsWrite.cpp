@@ -4,8 +4,8 @@
 
 #include "Svtool.h"
 
-#include "song/PromptOptions.h"
-#include "song/SongJobWork.h"
+#include "song/compose/PromptOptions.h"
+#include "song/work/SongJobWork.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "Svtool.h"
 
-#include "song/JsonText.h"
+#include "base/JsonText.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,0 +1,84 @@
+#include "audio/dsp/Limiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sv
+{
+Limiter::Limiter()
+{
+    reset (48000.0, 0.89f);
+}
+
+void Limiter::prepare (double newSampleRate, float ceilingDb)
+{
+    reset (newSampleRate, ceilingDb > -100.0f ? std::pow (10.0f, 0.05f * ceilingDb) : 0.0f);
+}
+
+void Limiter::reset (double newSampleRate, float linearCeiling)
+{
+    sampleRate = newSampleRate;
+    lookahead = (int) (0.004 * sampleRate);
+    if (lookahead < 9)
+        lookahead = 8;
+
+    delayLeft.assign ((size_t) lookahead, 0.0f);
+    delayRight.assign ((size_t) lookahead, 0.0f);
+    windowIndexes.assign ((size_t) lookahead + 2, 0);
+    windowValues.assign ((size_t) lookahead + 2, 1.0f);
+    tail = 0;
+    gain = 1.0f;
+    head = 0;
+    writePos = 0;
+    sampleCounter = 0;
+    ceiling = linearCeiling;
+
+    releaseCoef = 1.0f - std::exp (-1.0f / (0.12f * (float) sampleRate));
+    attackCoef = 1.0f - std::pow (0.002f, 1.0f / (float) lookahead);
+}
+
+void Limiter::process (float* left, float* right, int numSamples, float inputGainDb)
+{
+    const float g = inputGainDb > -100.0f ? std::pow (10.0f, 0.05f * inputGainDb) : 0.0f;
+    if (numSamples <= 0)
+        return;
+
+    const int queueSize = lookahead + 2;
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const float l = left[j] * g;
+        const float r = right[j] * g;
+        const float m = std::max (std::abs (l), std::abs (r));
+        const float needed = m > ceiling ? ceiling / m : 1.0f;
+
+        const auto i = sampleCounter++;
+
+        // Sliding-window minimum: drop queued entries that the new sample outlives and undercuts.
+        while (head != tail)
+        {
+            const int last = tail == 0 ? queueSize - 1 : tail - 1;
+            if (windowValues[(size_t) last] < needed)
+                break;
+            tail = last;
+        }
+        windowIndexes[(size_t) tail] = i;
+        windowValues[(size_t) tail] = needed;
+        tail = tail + 1 == queueSize ? 0 : tail + 1;
+
+        while (windowIndexes[(size_t) head] < i - lookahead)
+            head = head + 1 == queueSize ? 0 : head + 1;
+
+        const float w = windowValues[(size_t) head];
+        gain += (w - gain) * (w < gain ? attackCoef : releaseCoef);
+
+        const float delayedLeft = delayLeft[(size_t) writePos];
+        const float delayedRight = delayRight[(size_t) writePos];
+        delayLeft[(size_t) writePos] = l;
+        delayRight[(size_t) writePos] = r;
+        writePos = writePos + 1 == lookahead ? 0 : writePos + 1;
+
+        left[j] = std::clamp (delayedLeft * gain, -ceiling, ceiling);
+        right[j] = std::clamp (delayedRight * gain, -ceiling, ceiling);
+    }
+}
+} // namespace sv

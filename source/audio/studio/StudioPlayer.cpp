@@ -1,0 +1,222 @@
+#include "audio/studio/StudioPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sv
+{
+namespace
+{
+    // Six of the buffering reader's 32,768-frame blocks ahead of the read position.
+    constexpr int samplesToBuffer = 6 * 32768;
+
+    template <typename T> void moveValue (std::atomic<T>& to, const std::atomic<T>& from) noexcept
+    {
+        to.store (from.load());
+    }
+} // namespace
+
+void StudioPlayer::Mix::moveFrom (const Mix& other) noexcept
+{
+    moveValue (gain, other.gain);
+    moveValue (pan, other.pan);
+    moveValue (tone, other.tone);
+    moveValue (mute, other.mute);
+    moveValue (solo, other.solo);
+    moveValue (fromLibrary, other.fromLibrary);
+    moveValue (mixClass, other.mixClass);
+    moveValue (space, other.space);
+    moveValue (echo, other.echo);
+    moveValue (warmth, other.warmth);
+    moveValue (nostalgia, other.nostalgia);
+    moveValue (chorus, other.chorus);
+    moveValue (printFx, other.printFx);
+    moveValue (dragDry, other.dragDry);
+    moveValue (fxBypass, other.fxBypass);
+}
+
+void StudioPlayer::Mix::clearMoved() noexcept
+{
+    gain = 0.0f;
+    pan = 0.0f;
+    tone = 0.0f;
+    mute = false;
+    solo = false;
+    fromLibrary = false;
+    mixClass = 0;
+    space = 0.0f;
+    echo = 0.0f;
+    warmth = 0.0f;
+    nostalgia = 0.0f;
+    chorus = 0.0f;
+    printFx = false;
+    dragDry = false;
+    fxBypass = false;
+}
+
+StudioPlayer::StudioPlayer()
+{
+    for (auto& g : classGain)
+        g = 1.0f;
+    for (auto* peaks : { &peakLeft, &peakRight })
+        for (auto& p : *peaks)
+            p = 0.0f;
+    thread.startThread();
+}
+
+StudioPlayer::~StudioPlayer()
+{
+    load ({}, 0);
+    thread.stopThread (2000);
+}
+
+void StudioPlayer::prepare (int maxBlock, double sampleRate)
+{
+    maxBlockSize = std::max (1, maxBlock);
+    const int workFrames = 4 * maxBlockSize + 64;
+    if (work.getNumChannels() != 2 || work.getNumSamples() != workFrames)
+        work.setSize (2, workFrames);
+    work.clear();
+
+    const auto blockList = (size_t) maxBlockSize + 16;
+    for (auto* list : { &chainLeft, &chainRight, &sparseShape, &spaceLeft, &spaceRight, &echoSendLeft, &echoSendRight, &pumpEnvelope, &duckEnvelope })
+        list->assign (blockList, 0.0f);
+
+    lastSampleRate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 0.0;
+    if (lastSampleRate > 0.0)
+        prepareEffects();
+}
+
+void StudioPlayer::prepareEffects()
+{
+    const double rate = lastSampleRate;
+    for (auto& fx : effects)
+        fx.prepare (rate);
+    for (auto& chain : chains)
+        chain.prepare (rate);
+    for (auto& f : feel)
+    {
+        for (auto* pair : { &f.highShelf, &f.lowShelf, &f.lowCut, &f.dip })
+            for (auto& b : *pair)
+            {
+                b.setPassThrough();
+                b.clear();
+            }
+        f.sampleRate = 0.0; // the first block computes the coefficients
+        f.brightOn = f.lowCutOn = f.dipOn = false;
+    }
+    for (auto& line : echoLines)
+        line.allocate ((int) (2.6 * rate) + 4);
+    for (auto& f : echoFilters)
+    {
+        f.setCorner (std::min (0.45 * rate, 3500.0), 1.0 / 0.6, rate);
+        f.clear();
+    }
+    reverb.setSampleRate (rate);
+    juce::Reverb::Parameters p;
+    p.roomSize = 0.82f;
+    p.damping = 0.45f;
+    p.wetLevel = 1.0f;
+    p.dryLevel = 0.0f;
+    p.width = 1.0f;
+    p.freezeMode = 0.0f;
+    reverb.setParameters (p);
+    reverb.reset();
+    tailSamples = 0;
+}
+
+void StudioPlayer::load (const juce::Array<juce::File>& stems, int readTimeoutMs)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    std::vector<std::unique_ptr<juce::BufferingAudioReader>> fresh;
+    std::int64_t longest = 0;
+    for (const auto& file : stems)
+    {
+        if ((int) fresh.size() >= numSlots)
+            break;
+        std::unique_ptr<juce::AudioFormatReader> source;
+        if (file.existsAsFile())
+            source.reset (formats.createReaderFor (file));
+        if (source == nullptr || source->lengthInSamples <= 0 || source->numChannels < 1)
+        {
+            fresh.push_back (nullptr);
+            continue;
+        }
+        auto reader = std::make_unique<juce::BufferingAudioReader> (source.release(), thread, samplesToBuffer);
+        reader->setReadTimeout (readTimeoutMs);
+        longest = std::max (longest, (std::int64_t) reader->lengthInSamples);
+        fresh.push_back (std::move (reader));
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType hold (lock);
+        std::swap (readers, fresh);
+        lengthFrames = longest;
+    }
+    fresh.clear(); // the old readers leave the thread outside the lock
+}
+
+std::int64_t StudioPlayer::getLengthFrames() const
+{
+    const juce::SpinLock::ScopedLockType hold (lock);
+    return lengthFrames;
+}
+
+int StudioPlayer::getNumReaders() const
+{
+    const juce::SpinLock::ScopedLockType hold (lock);
+    return (int) readers.size();
+}
+
+void StudioPlayer::removeTrackMix (int track) noexcept
+{
+    if (track < 0 || track >= numSlots)
+        return;
+    for (int k = track; k < numSlots - 1; ++k)
+        mixes[(size_t) k].moveFrom (mixes[(size_t) k + 1]);
+    mixes[numSlots - 1].clearMoved();
+}
+
+void StudioPlayer::insertTrackMix (int track) noexcept
+{
+    if (track < 0 || track >= numSlots)
+        return;
+    for (int k = numSlots - 1; k > track; --k)
+        mixes[(size_t) k].moveFrom (mixes[(size_t) k - 1]);
+    mixes[(size_t) track].clearMoved();
+}
+
+void StudioPlayer::publishSongState (SongState state)
+{
+    auto& kicks = state.kickBeats;
+    kicks.erase (std::remove_if (kicks.begin(), kicks.end(), [] (double b) { return !std::isfinite (b); }), kicks.end());
+    std::sort (kicks.begin(), kicks.end());
+    {
+        const juce::SpinLock::ScopedLockType hold (lock);
+        std::swap (kickBeats, state.kickBeats);
+        std::swap (barMasks, state.barMasks);
+        kickBpm = state.kickBpm > 0.0 ? state.kickBpm : 120.0;
+        barMaskBpm = state.barMaskBpm > 0.0 ? state.barMaskBpm : 120.0;
+        leadVocal = state.leadVocal;
+    }
+    // state now holds the old lists; they are freed here, outside the lock
+}
+
+void StudioPlayer::setChainParams (int track, const sv::chain::Params& params)
+{
+    if (track < 0 || track >= numSlots)
+        return;
+    const juce::SpinLock::ScopedLockType hold (paramsLock);
+    pendingParams[(size_t) track] = params;
+    ++pendingVersion;
+}
+
+void StudioPlayer::setAllChainParams (const std::array<sv::chain::Params, numSlots>& params)
+{
+    const juce::SpinLock::ScopedLockType hold (paramsLock);
+    pendingParams = params;
+    ++pendingVersion;
+}
+} // namespace sv

@@ -1,0 +1,171 @@
+#include "song/edits/AddedTracks.h"
+
+#include "audio/engine/EngineTypes.h"
+#include "song/edits/EditDispatcher.h"
+#include "song/library/PackSources.h"
+#include "song/job/SessionFile.h"
+#include "song/work/SongJobWork.h"
+#include "song/library/WordSearch.h"
+
+#include <algorithm>
+
+namespace sv::song::inline edits
+{
+namespace
+{
+    constexpr int lastBuiltInSound = 16; // "Cello"
+
+    juce::String nameOf (const Part& part)
+    {
+        return juce::String (juce::CharPointer_UTF8 (part.name.c_str()));
+    }
+
+    /** Appends the part with its stem to the song copy and publishes it. */
+    void publishAdded (SongJobWork& work, SongJob& job, Song copy, Part part, const juce::File& stem)
+    {
+        copy.parts.push_back (std::move (part));
+        job.withLock (
+            [&] (SongJob::EditArgs&, SongJob::Status& status)
+            {
+                auto infos = status.trackInfos;
+                infos.resize (copy.parts.size() - 1);
+                infos.push_back (work.info (job, copy.parts.back(), stem, copy));
+                if (status.rendered.stems.size() + 1 == copy.parts.size())
+                    status.rendered.stems.push_back (stem);
+                job.publish (std::move (copy), std::move (infos));
+            });
+    }
+
+    /** Copies a file through a temporary sibling, so the target is whole or absent. */
+    bool copyWhole (const juce::File& from, const juce::File& to)
+    {
+        if (!from.existsAsFile() || !to.getParentDirectory().createDirectory())
+            return false;
+        juce::TemporaryFile temp (to);
+        return from.copyFileTo (temp.getFile()) && temp.overwriteTargetFileWithTemporary();
+    }
+
+    /** The sound of a new MIDI track, as the request chooses it. */
+    void chooseSound (SongJobWork& work, SongJob& job, const job::MidiTrackRequest& request, Part& part)
+    {
+        const bool fromGrains =
+            request.sound == -2 && juce::File::isAbsolutePath (request.samplePath) && juce::File (request.samplePath).existsAsFile();
+        if (fromGrains)
+        {
+            if (request.grainSettingsPath.isNotEmpty())
+                part.grains = request.grainSettingsPath;
+            else
+                part.resound = true;
+            part.samplePath = request.samplePath;
+            part.source = "grains: " + request.text;
+            return;
+        }
+
+        if (request.sound < 0)
+        {
+            work.refreshUsable (job);
+            juce::Random random; // seeded from the clock: equal fits come out in any order
+            const auto shots = library::oneShotsFor (*work.usable (job), request.text, 1, random);
+            if (!shots.isEmpty())
+            {
+                part.resound = true;
+                part.samplePath = shots[0];
+                part.source = library::PackSources::label (shots[0]) + juce::File (shots[0]).getFileNameWithoutExtension();
+            }
+            else
+            {
+                part.sound = 0;
+                part.source =
+                    "brakkensol: " + juce::String (sv::profileFor (0).name) + " (nothing in your library fit \"" + request.text + "\")";
+            }
+            return;
+        }
+
+        part.sound = std::min (request.sound, lastBuiltInSound);
+        part.source = "brakkensol: " + juce::String (sv::profileFor (part.sound).name);
+    }
+} // namespace
+
+void duplicateTrack (SongJobWork& work, SongJob& job, int track)
+{
+    Song copy;
+    juce::File source;
+    bool ok = false;
+    job.withLock (
+        [&] (SongJob::EditArgs&, SongJob::Status& status)
+        {
+            copy = job.openSongCopy();
+            // Two duplicates queued at 15 tracks: the second finds the song full.
+            ok = track >= 0 && track < (int) copy.parts.size() && track < (int) status.trackInfos.size() &&
+                 (int) copy.parts.size() < maxTracks;
+            if (ok)
+                source = juce::File::isAbsolutePath (status.trackInfos[(size_t) track].file)
+                             ? juce::File (status.trackInfos[(size_t) track].file)
+                             : juce::File();
+        });
+    const auto folder = job.songFolder();
+    if (!ok || folder == juce::File())
+        return;
+
+    auto part = copy.parts[(size_t) track];
+    part.name += " copy";
+    part.locked = false;
+
+    const int number = work.nextEditNumber (job);
+    const auto stem = folder.getChildFile (job::stemsFolderName)
+                          .getChildFile (job::stemFileName ((int) copy.parts.size(), nameOf (part), "copy", number));
+    if (source == juce::File() || !copyWhole (source, stem))
+        return;
+
+    publishAdded (work, job, std::move (copy), std::move (part), stem);
+}
+
+void addMidiTrack (SongJobWork& work, SongJob& job, const job::MidiTrackRequest& request)
+{
+    const auto copy = job.openSongCopy();
+    const auto folder = job.songFolder();
+    if (copy.parts.empty() || (int) copy.parts.size() >= maxTracks || folder == juce::File())
+        return;
+
+    Part part;
+    part.kind = 1;
+    part.midi = true;
+
+    const juce::String base = request.sound == -2 ? "Grains " : "MIDI ";
+    const auto named = std::count_if (copy.parts.begin(), copy.parts.end(), [&] (const Part& p) { return nameOf (p).startsWith (base); });
+    part.name = (base + juce::String ((int) named + 1)).toStdString();
+
+    chooseSound (work, job, request, part);
+    part.remix = "a MIDI track: write its notes below";
+
+    const auto& renderPart = work.renderer();
+    const auto render = work.session (job).render;
+    juce::AudioBuffer<float> audio;
+    if (!renderPart || !renderPart (copy, part, render, audio, [&job] { return job.shouldExit(); }) || audio.getNumSamples() == 0)
+        return;
+
+    const int number = work.nextEditNumber (job);
+    const auto stem = folder.getChildFile (job::stemsFolderName)
+                          .getChildFile (job::stemFileName ((int) copy.parts.size(), nameOf (part), "midi", number));
+    if (!job::writeStem (stem, audio, render.sampleRate))
+        return;
+
+    publishAdded (work, job, copy, std::move (part), stem);
+}
+
+void installAddedTracks (EditDispatcher& dispatcher, SongJobWork& work)
+{
+    dispatcher.setOperation (SongJob::EditOp::duplicate,
+                             [&work] (SongJob& job, const SongJob::QueuedEdit& edit) { duplicateTrack (work, job, edit.track); });
+    dispatcher.setOperation (SongJob::EditOp::addMidiTrack,
+                             [&work] (SongJob& job, const SongJob::QueuedEdit& edit)
+                             {
+                                 // The request travels in its own pair; one without it reads the defaults.
+                                 job::MidiTrackRequest request;
+                                 if (edit.payload != nullptr)
+                                     if (auto* r = std::get_if<job::MidiTrackRequest> (edit.payload.get()))
+                                         request = *r;
+                                 addMidiTrack (work, job, request);
+                             });
+}
+} // namespace sv::song::edits

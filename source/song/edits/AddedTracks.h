@@ -1,0 +1,29 @@
+#pragma once
+
+// Two edits that add a track without an operation of their own: a duplicate of a track with a copy
+// of its current stem, and an empty MIDI track that plays a chosen sound for the user's own notes.
+// Job thread.
+
+#include "song/job/SongJob.h"
+
+namespace sv::song::inline work
+{
+class SongJobWork;
+}
+
+namespace sv::song::inline edits
+{
+class EditDispatcher;
+
+/** Duplicates the track: its part with " copy" added to the name and unlocked, and a copy of its
+    stem. Nothing happens for a track outside the song or a song already holding 16 tracks. */
+void duplicateTrack (SongJobWork& work, SongJob& job, int track);
+
+/** Adds the MIDI track the request asks for (built-in sound, a library one-shot fitting its words,
+    or the grains page's sound), renders it and publishes it. Nothing happens for an empty song or
+    one already holding 16 tracks. */
+void addMidiTrack (SongJobWork& work, SongJob& job, const job::MidiTrackRequest& request);
+
+/** Installs both edits. */
+void installAddedTracks (EditDispatcher& dispatcher, SongJobWork& work);
+} // namespace sv::song::edits

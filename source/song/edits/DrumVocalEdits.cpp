@@ -1,0 +1,216 @@
+#include "song/edits/DrumVocalEdits.h"
+
+#include "song/edits/DrumEdits.h"
+#include "song/edits/EditDispatcher.h"
+#include "song/library/KitCuts.h"
+#include "song/library/PackSources.h"
+#include "song/work/SongJobWork.h"
+#include "song/analysis/VocalAnalysis.h"
+#include "song/edits/VocalEdits.h"
+
+#include <optional>
+
+namespace sv::song::inline edits
+{
+namespace
+{
+    using EditOp = SongJob::EditOp;
+
+    juce::String textOf (const std::string& s)
+    {
+        return juce::String (juce::CharPointer_UTF8 (s.c_str()));
+    }
+
+    /** A file's name without folder and extension, for any path text. */
+    juce::String bareName (const juce::String& path)
+    {
+        const auto name = path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+        return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
+    }
+
+    bool drumSwap (SongJobWork& work, const KitCutLookup& cuts, SongJob& job, Song& copy, int track)
+    {
+        auto& part = copy.parts[(size_t) track];
+        // A part with its own kit, or a song without a one-shot kit, has no voice to swap.
+        if (copy.drumSamples.empty() || !part.kit.empty())
+            return true;
+
+        std::optional<std::pair<int, int>> stored;
+        job.withLock (
+            [&] (SongJob::EditArgs& args, SongJob::Status&)
+            {
+                if (auto found = args.drumSwaps.find (track); found != args.drumSwaps.end())
+                    stored = found->second;
+            });
+        if (!stored)
+            return true;
+        const auto [note, direction] = *stored;
+
+        work.refreshUsable (job);
+        const auto usable = work.usable (job);
+
+        juce::String current;
+        if (auto found = copy.drumSamples.find (note); found != copy.drumSamples.end())
+            current = found->second;
+        // A cut stands for the loop it came from: the walk goes on from that loop.
+        const auto uncut = [&cuts] (const juce::String& path)
+        {
+            if (cuts.loopOfCut && path.isNotEmpty())
+                if (auto loop = cuts.loopOfCut (path); loop.isNotEmpty())
+                    return loop;
+            return path;
+        };
+        current = uncut (current);
+        const auto packOf = [&] (const juce::String& path)
+        {
+            const auto sample = uncut (path);
+            for (const auto& entry : work.jobLibrary().entries)
+                if (entry.path == sample)
+                    return entry.pack;
+            return juce::String();
+        };
+        const auto pack = edits::drumSwapHomePack (copy.drumSamples, note, packOf);
+
+        const auto list = edits::drumSwapCandidates (usable->entries, note, pack, work.session (job).seed,
+                                                   [&work] (const juce::String& path) { return work.taste().sampleRating (path); });
+        if (list.empty())
+            return true;
+        const auto chosen = list[(size_t) edits::drumSwapIndex (list, current, direction)];
+
+        copy.drumSamples[note] = chosen;
+        if (cuts.cutFor)
+            if (auto cut = cuts.cutFor (chosen, note); cut.isNotEmpty())
+                copy.drumSamples[note] = cut;
+        job.noteDrumSwap (bareName (chosen));
+        part.source = library::PackSources::label (chosen) + "your own kit (mixed)";
+        return true;
+    }
+
+    bool drumFeel (SongJob& job, Song& copy)
+    {
+        float feel = 1.0f;
+        job.withLock ([&] (SongJob::EditArgs& args, SongJob::Status&) { feel = args.drumFeel; });
+        edits::applyDrumFeel (copy, feel);
+        return true;
+    }
+
+    bool drumEffects (SongJob& job, Song& copy, int track)
+    {
+        std::map<int, VoiceFx> effects;
+        job.withLock (
+            [&] (SongJob::EditArgs& args, SongJob::Status&)
+            {
+                if (auto found = args.voiceFx.find (track); found != args.voiceFx.end())
+                {
+                    effects = std::move (found->second);
+                    args.voiceFx.erase (found);
+                }
+            });
+        edits::applyVoiceFx (copy.parts[(size_t) track], effects);
+        return true;
+    }
+
+    /** Sets up the track's chain from its audio and commits it to the open song itself, so that
+        edits published while it rendered survive. Writes no stem. */
+    bool vocalAnalysis (SongJobWork& work, SongJob& job, Song& copy, int track)
+    {
+        const auto& render = work.renderer();
+        if (!render)
+            return false;
+        const auto settings = work.session (job).render;
+        const auto& part = copy.parts[(size_t) track];
+        juce::AudioBuffer<float> audio;
+        if (!render (copy, part, settings, audio, [&job] { return job.shouldExit(); }) || audio.getNumSamples() == 0)
+            return false;
+        const auto chain = vocal::analyze (audio, settings.sampleRate, part.vocal);
+
+        job.withOpenSong (
+            [&] (Song& open, SongJob::Status& status)
+            {
+                if (track < (int) open.parts.size())
+                {
+                    open.parts[(size_t) track].vocal = chain;
+                    status.song.parts = open.parts;
+                    ++status.chainVersion;
+                    job.noteChainChange();
+                    job.saveSession();
+                }
+                status.message = "vocal analysed: its chain is set up";
+            });
+        return false;
+    }
+
+    bool chops (SongJob& job, Song& copy, int track)
+    {
+        edits::ChopChange change;
+        job.withLock (
+            [&] (SongJob::EditArgs& args, SongJob::Status&)
+            {
+                if (auto found = args.chops.find (track); found != args.chops.end())
+                    change = found->second;
+            });
+        edits::applyChops (copy.parts[(size_t) track], change);
+        return true;
+    }
+
+    bool tuning (SongJobWork& work, SongJob& job, Song& copy, int track)
+    {
+        VocalTune tune;
+        job.withLock (
+            [&] (SongJob::EditArgs& args, SongJob::Status&)
+            {
+                if (auto found = args.tunes.find (track); found != args.tunes.end())
+                    tune = found->second;
+            });
+        const auto folder = job.songFolder();
+        if (folder == juce::File())
+            return true;
+
+        auto& part = copy.parts[(size_t) track];
+        const auto tuned = edits::tuneVocal (
+            tune, folder.getChildFile (edits::vocalsFolderName), [&] { return work.nextEditNumber (job); },
+            [&] {
+                job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status)
+                              { status.message = "tuning " + textOf (part.name) + "..."; });
+            });
+        if (tuned.outcome == edits::TunedVocal::Outcome::written)
+        {
+            part.samplePath = tuned.file.getFullPathName();
+            part.tune = tune; // the untuned file stays the source: the next tuning starts from it again
+            part.remix = edits::tuneRemix (tune, tuned.meanDistance);
+        }
+        return true;
+    }
+
+    /** The job's own drum-loop cuts. */
+    KitCutLookup jobCuts (SongJobWork& work)
+    {
+        KitCutLookup cuts;
+        cuts.loopOfCut = [&work] (const juce::String& path) { return work.kitCuts().loopBehind (path); };
+        cuts.cutFor = [&work] (const juce::String& loopPath, int note)
+        {
+            const auto& loop = work.kitCuts().kitLoopOf (loopPath);
+            if (!loop.ok)
+                return juce::String();
+            const auto cut = loop.cuts.find (library::KitCuts::cutKindFor (loop, note));
+            return cut != loop.cuts.end() ? cut->second : juce::String();
+        };
+        return cuts;
+    }
+} // namespace
+
+void installDrumVocalEdits (EditDispatcher& dispatcher, SongJobWork& work, KitCutLookup cuts)
+{
+    auto* w = &work;
+    if (!cuts.loopOfCut && !cuts.cutFor)
+        cuts = jobCuts (work);
+    dispatcher.setInPlace (EditOp::drumSwap,
+                           [w, cuts] (SongJob& job, Song& copy, int track) { return drumSwap (*w, cuts, job, copy, track); });
+    dispatcher.setInPlace (EditOp::drumFeel, [] (SongJob& job, Song& copy, int) { return drumFeel (job, copy); });
+    dispatcher.setInPlace (EditOp::drumEffects, [] (SongJob& job, Song& copy, int track) { return drumEffects (job, copy, track); });
+    dispatcher.setInPlace (EditOp::vocalAnalysis,
+                           [w] (SongJob& job, Song& copy, int track) { return vocalAnalysis (*w, job, copy, track); });
+    dispatcher.setInPlace (EditOp::chops, [] (SongJob& job, Song& copy, int track) { return chops (job, copy, track); });
+    dispatcher.setInPlace (EditOp::tuning, [w] (SongJob& job, Song& copy, int track) { return tuning (*w, job, copy, track); });
+}
+} // namespace sv::song::edits

@@ -1,0 +1,130 @@
+#include "song/edits/EditDispatcher.h"
+
+#include "song/job/SessionFile.h"
+#include "song/work/SongJobWork.h"
+
+namespace sv::song::inline edits
+{
+using EditOp = SongJob::EditOp;
+
+void EditDispatcher::setInPlace (EditOp op, InPlace change)
+{
+    inPlace[op] = std::move (change);
+}
+
+void EditDispatcher::setOperation (EditOp op, Operation operation)
+{
+    operations[op] = std::move (operation);
+}
+
+bool EditDispatcher::isInPlace (EditOp op)
+{
+    switch (op)
+    {
+        case EditOp::addInstrument:
+        case EditOp::flipSample:
+        case EditOp::createLayer:
+        case EditOp::resound:
+        case EditOp::addHook:
+        case EditOp::addVocalChops:
+        case EditOp::trackFromTake:
+        case EditOp::arrangement:
+        case EditOp::add808:
+        case EditOp::slice:
+        case EditOp::addTunedVocal:
+        case EditOp::deleteTrack:
+        case EditOp::sectionChange:
+        case EditOp::tempoChange:
+        case EditOp::addTrack:
+        case EditOp::rateUp:
+        case EditOp::rateDown:
+        case EditOp::keyChange:
+        case EditOp::writeRestAgain:
+        case EditOp::duplicate:
+        case EditOp::addMidiTrack:
+            return false;
+        default:
+            return true;
+    }
+}
+
+void EditDispatcher::apply (SongJobWork& work, SongJob& job, const SongJob::QueuedEdit& edit) const
+{
+    if (!isInPlace (edit.op))
+    {
+        if (auto found = operations.find (edit.op); found != operations.end() && found->second)
+            found->second (job, edit);
+        return;
+    }
+
+    Song copy;
+    {
+        bool inRange = false;
+        job.withLock (
+            [&] (SongJob::EditArgs&, SongJob::Status&)
+            {
+                copy = job.openSongCopy();
+                inRange = edit.track >= 0 && edit.track < (int) copy.parts.size();
+            });
+        if (!inRange)
+            return;
+    }
+
+    // Only a re-render as it stands (25, and codes past the table) needs no change of its own;
+    // an operation whose change isn't installed does nothing at all.
+    const bool rendersAsItStands = edit.op == EditOp::change || edit.op == EditOp::undo || (int) edit.op >= job::numEditOps;
+    if (!rendersAsItStands)
+    {
+        auto found = inPlace.find (edit.op);
+        if (found == inPlace.end() || !found->second || !found->second (job, copy, edit.track))
+            return;
+        if (edit.track >= (int) copy.parts.size())
+            return;
+    }
+    renderAndPublish (work, job, std::move (copy), edit.track, edit.op);
+}
+
+bool EditDispatcher::renderAndPublish (SongJobWork& work, SongJob& job, Song copy, int track, EditOp op)
+{
+    if (track < 0 || track >= (int) copy.parts.size())
+        return false;
+    const auto& renderPart = work.renderer();
+    if (!renderPart)
+        return false;
+
+    const auto session = work.session (job);
+    const auto& part = copy.parts[(size_t) track];
+    juce::AudioBuffer<float> audio;
+    // An empty render (a song without a tempo) has nothing to write.
+    if (!renderPart (copy, part, session.render, audio, [&job] { return job.shouldExit(); }) || audio.getNumSamples() == 0)
+        return false;
+
+    const auto folder = job.songFolder();
+    if (folder == juce::File())
+        return false;
+    // The number is taken even when the write then fails: a half-written name is never reused.
+    // A name already on disk (a counter rebuilt short, files copied in) takes the next number.
+    const auto stems = folder.getChildFile (job::stemsFolderName);
+    const auto name = juce::String (juce::CharPointer_UTF8 (part.name.c_str()));
+    auto stem = stems.getChildFile (job::stemFileName (track, name, "edit", work.nextEditNumber (job)));
+    while (stem.exists())
+        stem = stems.getChildFile (job::stemFileName (track, name, "edit", work.nextEditNumber (job)));
+    if (!job::writeStem (stem, audio, session.render.sampleRate))
+        return false;
+
+    job.withLock (
+        [&] (SongJob::EditArgs&, SongJob::Status& status)
+        {
+            auto infos = status.trackInfos;
+            if ((int) infos.size() < (int) copy.parts.size())
+                infos.resize (copy.parts.size());
+            infos[(size_t) track] = work.info (job, copy.parts[(size_t) track], stem, copy);
+            if ((size_t) track < status.rendered.stems.size())
+                status.rendered.stems[(size_t) track] = stem;
+            if (op == EditOp::notes && status.rendered.midi != juce::File())
+                work.writeMidi (copy, status.rendered.midi);
+            job.publish (std::move (copy), std::move (infos));
+        });
+    return true;
+}
+} // namespace sv::song::edits

@@ -1,0 +1,41 @@
+#pragma once
+
+// Small helpers the song job's edits share: renumbering a loop part's bars per section, the
+// source label of a picked drum kit, reading a source file whole, and finding chop slices in a
+// file. Stateless; any thread.
+
+#include "song/library/LoopPicking.h"
+#include "song/model/Song.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+namespace sv::song::inline edits
+{
+/** Renumbers the part's per-bar loop positions so that every section starts the loop again at its
+    first bar, modulo the part's loop length (all 0 for a loop shorter than 2 bars). Silent bars
+    (negative entries) stay silent. */
+void recut (Part& part, const Song& song);
+
+/** The source label of a drum-kit pick: that of the kit's kick (else its first sample), or
+    "splice: " when no kit was picked. */
+juce::String kitLabel (const LibraryPicks& picks);
+
+/** An audio file read from its start into a two-channel buffer at its own rate. */
+struct StereoAudio
+{
+    juce::AudioBuffer<float> audio; // empty when the file couldn't be read
+    double sampleRate = 0.0;
+};
+
+/** Reads at most longestSeconds of a file with the basic formats; a mono file fills both channels,
+    or with keepMono stays one channel (for work that treats one channel as two equal ones, at half
+    the memory). Empty for a missing or unreadable file, a rate or length of 0 or less. */
+StereoAudio readStereo (const juce::File& file, double longestSeconds, bool keepMono = false);
+
+/** The chop slices of an audio file, from at most its first 120 seconds; empty when it can't be read. */
+std::vector<ChopSlice> findChopsIn (const juce::String& path);
+
+inline constexpr double chopSearchSeconds = 120.0;
+} // namespace sv::song::edits

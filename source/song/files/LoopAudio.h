@@ -1,0 +1,53 @@
+#pragma once
+
+// Library audio as the renderer uses it: whole stereo buffers at the render rate. Every function
+// here is stateless and may run on any thread.
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+namespace sv::song::inline files
+{
+/** Reads up to `longestSeconds` of a WAV, AIFF, FLAC, Ogg or MP3 file and resamples it linearly to
+    `sampleRate`, `lengthFactor` times as long (and lower by the same ratio). Mono files give two
+    equal channels. A missing, unreadable or empty file, or a non-positive rate or factor, gives the
+    empty buffer (0 channels, 0 samples). Any thread. */
+juce::AudioBuffer<float> loadAudio (const juce::String& path, double sampleRate, double lengthFactor, double longestSeconds);
+
+/** What a library file holds, read from its header only; `readable` is false when no format
+    takes it. Any thread. */
+struct AudioFileInfo
+{
+    bool readable = false;
+    juce::String format;
+    double sampleRate = 0.0;
+    int channels = 0;
+    juce::int64 frames = 0;
+    int bitsPerSample = 0;
+
+    double seconds() const noexcept { return sampleRate > 0.0 ? (double) frames / sampleRate : 0.0; }
+};
+
+AudioFileInfo readAudioInfo (const juce::String& path);
+
+/** Writes a WAV file (24-bit by default) atomically: nothing is left half-written. False when the
+    buffer is empty or the file cannot be written. Any thread. */
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample = 24);
+
+/** Reverses every channel in place. Any thread. */
+void reverse (juce::AudioBuffer<float>& buffer);
+
+/** A stereo copy of `input` resampled linearly to exactly `length` samples (silence for an empty
+    input); the last resort of the stretchers for material too short to analyse. Any thread. */
+juce::AudioBuffer<float> resampleToLength (const juce::AudioBuffer<float>& input, int length);
+
+/** Channel `channel` of a buffer, or its last channel when it has fewer: mono reads as stereo. */
+inline const float* channelOrLast (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    return buffer.getReadPointer (juce::jmin (channel, buffer.getNumChannels() - 1));
+}
+
+/** Rounds half away from zero. */
+inline double roundHalfAway (double x) { return x < 0.0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5); }
+} // namespace sv::song::files

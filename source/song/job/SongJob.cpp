@@ -1,0 +1,407 @@
+#include "song/job/SongJob.h"
+
+#include "base/SafeFile.h"
+#include "song/model/SongFile.h"
+#include "song/model/SongFolder.h"
+#include "song/work/SongRename.h"
+
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+namespace sv::song::inline job
+{
+namespace
+{
+    const juce::String outOfMemory = "not enough memory for a song this long. try sketch, or a shorter reference.";
+    const juce::String unknownFailure = "something went wrong writing the song.";
+    const juce::String couldNotSave = "couldn't save the song. is your Music folder writable?";
+} // namespace
+
+SongJob::SongJob (Hooks h) : juce::Thread ("Sky Vendale song mode", threadStackBytes), hooks (std::move (h))
+{
+}
+
+SongJob::~SongJob()
+{
+    signalThreadShouldExit();
+    notify();
+    stopThread (stopTimeoutMs);
+}
+
+void SongJob::start()
+{
+    if (! isThreadRunning() && ! threadShouldExit())
+        startThread (juce::Thread::Priority::low);
+}
+
+void SongJob::wake()
+{
+    start();
+    notify();
+}
+
+//==================================================================================================
+// Requests
+
+void SongJob::submitReference (const juce::File& recording)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        requestFile = recording;
+        request = RequestKind::fromReference;
+    }
+    wake();
+}
+
+void SongJob::submitWrite (WriteRequest r)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        requestWrite = std::move (r);
+        request = RequestKind::write;
+    }
+    wake();
+}
+
+void SongJob::submitOpen (const juce::File& songFolder)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        // The same folder on disk, not merely a path that differs in letter case.
+        if (work::isSameFolder (songFolder, folder))
+            return;
+        requestFile = songFolder;
+        request = RequestKind::openSaved;
+    }
+    notify();
+}
+
+void SongJob::submitRename (const juce::String& newName)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        if (! status.songOpen)
+            return;
+        requestName = newName;
+        request = RequestKind::renameOpenSong;
+    }
+    notify();
+}
+
+void SongJob::rescanLibrary (juce::Array<juce::File> roots)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        scanFolders = std::move (roots);
+        rescanWanted = true;
+        status.scanning = true;
+    }
+    wake();
+}
+
+//==================================================================================================
+// The thread
+
+void SongJob::run()
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (hooks.startUp)
+        guarded ([this] { hooks.startUp (*this); });
+
+    while (! threadShouldExit())
+    {
+        std::vector<QueuedEdit> taken;
+        {
+            const juce::ScopedLock sl (lock);
+            taken.swap (edits);
+        }
+
+        if (! taken.empty())
+        {
+            applyEdits (taken);
+            const juce::ScopedLock sl (lock);
+            status.editsPending = ! edits.empty();
+            continue;
+        }
+
+        bool rescan = false;
+        juce::Array<juce::File> roots;
+        {
+            const juce::ScopedLock sl (lock);
+            if (rescanWanted)
+            {
+                rescanWanted = false;
+                roots = scanFolders;
+                rescan = true;
+            }
+        }
+        if (rescan)
+        {
+            if (hooks.rescan)
+                guarded ([&] { hooks.rescan (*this, roots); });
+            const juce::ScopedLock sl (lock);
+            status.scanning = rescanWanted;
+            continue;
+        }
+
+        bool hadRequest = false;
+        {
+            const juce::ScopedLock sl (lock);
+            hadRequest = request != RequestKind::none;
+        }
+        if (hadRequest)
+        {
+            handleRequest();
+            continue;
+        }
+
+        bool more = false;
+        if (hooks.listen)
+            guarded ([&] { more = hooks.listen (*this); });
+        if (! more)
+            wait (-1);
+    }
+}
+
+void SongJob::handleRequest()
+{
+    RequestKind kind = RequestKind::none;
+    juce::File file;
+    juce::String name;
+    WriteRequest writeArgs;
+    {
+        const juce::ScopedLock sl (lock);
+        kind = request;
+        request = RequestKind::none;
+        file = requestFile;
+        name = requestName;
+        writeArgs = requestWrite;
+    }
+
+    guarded ([&]
+    {
+        switch (kind)
+        {
+            case RequestKind::fromReference:
+                if (hooks.analyseReference)
+                    hooks.analyseReference (*this, file);
+                break;
+            case RequestKind::write:
+                if (hooks.write)
+                    hooks.write (*this, writeArgs);
+                break;
+            case RequestKind::openSaved:
+                if (hooks.openSaved)
+                    hooks.openSaved (*this, file);
+                break;
+            case RequestKind::renameOpenSong:
+                if (hooks.renameOpenSong)
+                    hooks.renameOpenSong (*this, name);
+                break;
+            case RequestKind::none:
+                break;
+        }
+    });
+    ++handledRequests;
+}
+
+bool SongJob::guarded (const std::function<void()>& work)
+{
+    // Nothing may escape the thread: an exception leaving run() would end the host process.
+    try
+    {
+        work();
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        setStage (job::failed, 0.0f, outOfMemory);
+    }
+    catch (const std::exception& e)
+    {
+        setStage (job::failed, 0.0f, "something went wrong: " + juce::String (juce::CharPointer_UTF8 (e.what())));
+    }
+    catch (...)
+    {
+        setStage (job::failed, 0.0f, unknownFailure);
+    }
+    return false;
+}
+
+//==================================================================================================
+// Edits and undo
+
+void SongJob::applyEdits (const std::vector<QueuedEdit>& taken)
+{
+    for (auto& edit : taken)
+    {
+        if (threadShouldExit())
+            return;
+        if (edit.op == EditOp::undo)
+            guarded ([this] { undo(); });
+        else
+            applyOne (edit);
+    }
+}
+
+void SongJob::applyOne (const QueuedEdit& edit)
+{
+    Snapshot snapshot;
+    int versionBefore = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        snapshot.song = song;
+        snapshot.trackInfos = status.trackInfos;
+        std::vector<juce::String> names;
+        names.reserve (status.trackInfos.size());
+        for (auto& info : status.trackInfos)
+            names.push_back (info.name);
+        snapshot.label = job::editLabel (edit.track, edit.op, names);
+        snapshot.removedTrack = edit.op == EditOp::deleteTrack ? edit.track : -1;
+        versionBefore = status.songVersion;
+    }
+
+    bool ok = true;
+    if (hooks.applyEdit)
+        ok = guarded ([&] { hooks.applyEdit (*this, edit); });
+
+    if (! ok || ! job::editKeepsSnapshot (edit.op))
+        return;
+
+    const juce::ScopedLock sl (lock);
+    if (status.songOpen && status.songVersion != versionBefore && ! snapshot.trackInfos.empty())
+    {
+        snapshots.push_back (std::move (snapshot));
+        if ((int) snapshots.size() > job::maxSnapshots)
+            snapshots.erase (snapshots.begin());
+        status.undoLabel = snapshots.back().label;
+    }
+}
+
+void SongJob::undo()
+{
+    Snapshot snapshot;
+    {
+        const juce::ScopedLock sl (lock);
+        if (snapshots.empty() || ! status.songOpen)
+            return;
+        snapshot = std::move (snapshots.back());
+        snapshots.pop_back();
+    }
+
+    if (hooks.rebuildMix)
+        hooks.rebuildMix (*this, snapshot.song, snapshot.trackInfos);
+
+    const juce::ScopedLock sl (lock);
+    song = snapshot.song;
+    status.song = std::move (snapshot.song);
+    status.trackInfos = std::move (snapshot.trackInfos);
+    if (snapshot.removedTrack >= 0)
+    {
+        status.restoredTrack = snapshot.removedTrack;
+        ++status.restoreCount;
+    }
+    status.message = "undone: " + snapshot.label;
+    status.undoLabel = snapshots.empty() ? juce::String() : snapshots.back().label;
+    ++status.songVersion;
+    saveSession();
+}
+
+//==================================================================================================
+// Publishing
+
+void SongJob::setStage (Stage stage, float progress, const juce::String& message)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("SV_TIMING", {}).isNotEmpty())
+    {
+        auto now = juce::Time::getMillisecondCounterHiRes();
+        auto last = lastStageTimeMs.exchange (now);
+        if (last < 0.0)
+            last = now;
+        std::fprintf (stderr, "[timing] +%.1f s  -> %s\n", (now - last) / 1000.0, message.toRawUTF8());
+    }
+
+    const juce::ScopedLock sl (lock);
+    status.stage = stage;
+    status.progress = progress;
+    status.message = message;
+}
+
+void SongJob::publish (Song newSong, std::vector<TrackInfo> trackInfos)
+{
+    const juce::ScopedLock sl (lock);
+    song = newSong;
+    status.song = std::move (newSong);
+    status.trackInfos = std::move (trackInfos);
+    ++status.songVersion;
+    saveSession();
+}
+
+void SongJob::openSong (Song newSong, std::vector<TrackInfo> trackInfos, const juce::File& songFolder)
+{
+    const juce::ScopedLock sl (lock);
+    folder = songFolder;
+    status.songOpen = true;
+    snapshots.clear();
+    status.undoLabel = {};
+    publish (std::move (newSong), std::move (trackInfos));
+}
+
+void SongJob::saveSession()
+{
+    const juce::ScopedLock sl (lock);
+    bool saved = true;
+    if (hooks.saveSession)
+    {
+        saved = hooks.saveSession (*this);
+    }
+    else if (folder != juce::File())
+    {
+        auto* outer = new juce::DynamicObject();
+        saved = file::saveSong (folder.getChildFile (file::songFileName), song, juce::var (outer));
+    }
+    if (! saved)
+        setStage (job::failed, 0.0f, couldNotSave);
+}
+
+Song SongJob::openSongCopy() const
+{
+    const juce::ScopedLock sl (lock);
+    return song;
+}
+
+SongJob::EditArgs SongJob::editArgs() const
+{
+    const juce::ScopedLock sl (lock);
+    return args;
+}
+
+void SongJob::moveSongFolder (const juce::File& newFolder, const std::function<void (Snapshot&)>& fix)
+{
+    const juce::ScopedLock sl (lock);
+    folder = newFolder;
+    if (fix)
+        for (auto& snapshot : snapshots)
+            fix (snapshot);
+}
+
+juce::File SongJob::songFolder() const
+{
+    const juce::ScopedLock sl (lock);
+    return folder;
+}
+
+void SongJob::withLock (const std::function<void (EditArgs&, Status&)>& fn)
+{
+    const juce::ScopedLock sl (lock);
+    fn (args, status);
+}
+
+void SongJob::setRating (const juce::String& key, int rating)
+{
+    const juce::ScopedLock sl (tasteLock);
+    trackRatings[key] = rating;
+}
+} // namespace sv::song::job

@@ -1,0 +1,253 @@
+#pragma once
+
+// The song job: the one background thread that owns the open song. It takes requests (analyse a
+// reference, write a song, open a saved song, rename the open song) and queued track edits, keeps
+// undo snapshots and publishes its state in a Status that other threads read only as copies.
+//
+// The work behind requests and edits (writing, opening, the edit dispatcher, listening to the
+// library, rebuilding the mix) is plugged in through Hooks; without one, that step does nothing.
+
+#include "song/job/EditArgs.h"
+#include "song/job/EditOp.h"
+#include "song/render/Rendered.h"
+#include "song/job/SongJobStatus.h"
+#include "song/model/Target.h"
+#include "song/model/TrackInfo.h"
+#include "services/Weather.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace sv::song::inline job
+{
+class SongJob : private juce::Thread
+{
+public:
+    using EditOp = job::EditOp;
+    using Stage = job::Stage;
+    using Status = job::Status;
+    using Snapshot = job::Snapshot;
+    using TrackInfo = model::TrackInfo;
+    using PartView = job::PartView;
+    using ChopView = job::ChopView;
+    using TuneView = job::TuneView;
+    using GrainSettings = job::GrainSettings;
+    using EditArgs = job::EditArgs;
+    using QueuedEdit = job::QueuedEdit;
+
+    /** Scoped: the later request handlers are members named like these values. */
+    enum class RequestKind : int
+    {
+        none = 0,
+        fromReference = 1,
+        write = 2,
+        openSaved = 3,
+        renameOpenSong = 4,
+    };
+
+    /** Everything a write request carries. */
+    struct WriteRequest
+    {
+        Options options = [] { Options o; o.takes = 1; o.seed = 1; return o; }();
+        RenderSettings render;
+        Weather weather;
+        bool useMySamples = true;
+        bool samplesOnly = false;
+    };
+
+    /** The work other parts of the program plug in. Each runs on the job thread, without the job
+        lock held; exceptions they throw are caught by the job. */
+    struct Hooks
+    {
+        std::function<void (SongJob&)> startUp;                                  // caches and library
+        std::function<void (SongJob&, const juce::Array<juce::File>&)> rescan;  // library roots
+        std::function<bool (SongJob&)> listen;                                   // one slice; false when nothing is left
+        std::function<void (SongJob&, const juce::File&)> analyseReference;     // request 1
+        std::function<void (SongJob&, const WriteRequest&)> write;              // request 2
+        std::function<void (SongJob&, const juce::File&)> openSaved;            // request 3
+        std::function<void (SongJob&, const juce::String&)> renameOpenSong;     // request 4
+        std::function<void (SongJob&, const QueuedEdit&)> applyEdit;            // the edit dispatcher
+        std::function<void (SongJob&, const Song&, const std::vector<TrackInfo>&)> rebuildMix;
+        std::function<bool (SongJob&)> saveSession;                              // replaces the plain song.json save
+    };
+
+    explicit SongJob (Hooks hooks = {});
+
+    /** Asks the thread to exit, wakes it and waits up to 20 s for it. */
+    ~SongJob() override;
+
+    /** Starts the thread at low priority if it isn't running. Any thread. */
+    void start();
+
+    //==============================================================================================
+    // Requests: only one is pending at a time; a new one replaces one not taken yet. Any thread.
+
+    void submitReference (const juce::File& recording);
+    void submitWrite (WriteRequest request);
+    /** Nothing happens when the folder is the open song's. */
+    void submitOpen (const juce::File& songFolder);
+    /** Nothing happens when no song is open. */
+    void submitRename (const juce::String& newName);
+    void rescanLibrary (juce::Array<juce::File> roots);
+
+    //==============================================================================================
+    // The edit queue. Every setter stores its arguments and queues its pair in one holding of the
+    // lock, then starts or wakes the thread. Any thread.
+
+    void editTrack (int track, EditOp op);
+
+    /** Stores arguments with store (under the lock) and queues (track, op); for the pages that fill
+        the argument stores themselves. With replace, earlier queued (track, op) pairs are dropped. */
+    void editWith (int track, EditOp op, const std::function<void (EditArgs&)>& store, bool replace = false);
+
+    void setNotes (int track, std::vector<Note> notes);
+    void setRegion (int track, int startBar, int bars);
+    void setVoiceFx (int track, int voice, const VoiceFx& fx);
+    void setTune (int track, const VocalTune& tune);
+    void silenceTicks (int track, std::vector<std::pair<int, int>> ranges, bool silence);
+    void moveClip (int track, int clipStart, int clipEnd, double newStart, bool modifier);
+    void copyBars (int track, int sourceStart, int sourceBars, int targetStart, int targetBars);
+    void duplicateTrack (int track);
+    void addMidiTrack (int sound, const juce::String& text, const juce::String& samplePath = {}, const juce::String& grainSettingsPath = {});
+    void rearrange (std::vector<arrange::Item> order);
+    void setSongBpm (double bpm);
+    void addSungVocal (const juce::File& file, const juce::String& name, const juce::String& description, bool vocal,
+                       const juce::String& kind, bool replace);
+    void addTunedVocal (const juce::File& file, bool hard);
+    void addChopHookFrom (const juce::File& file);
+
+    /** The queued pairs, oldest first. Any thread. */
+    std::vector<std::pair<int, EditOp>> queuedEdits() const;
+
+    //==============================================================================================
+    // Views: copies made under the lock. Any thread but the audio thread.
+
+    Status getStatus() const;
+    PartView partView (int track) const;
+    ChopView chopView (int track) const;
+    TuneView tuneView (int track) const;
+    VocalChain vocalChainOf (int track) const;
+    int ratingOf (int track) const;
+
+    /** The key that names a track's sound in the taste record. */
+    static juce::String trackKey (const Part& part, const Song& song);
+
+    //==============================================================================================
+    // For the work the hooks do. Job thread unless said otherwise.
+
+    /** Sets stage, progress and message together; with SV_TIMING set, prints the time the
+        previous stage took. Any thread. */
+    void setStage (Stage stage, float progress, const juce::String& message);
+
+    /** Makes song the open song and publishes it with its track descriptions: the status copy
+        changes, the song version rises and the session is saved, in one holding of the lock. */
+    void publish (Song song, std::vector<TrackInfo> trackInfos);
+
+    /** A newly written or opened song: as publish, and the undo list starts empty. */
+    void openSong (Song song, std::vector<TrackInfo> trackInfos, const juce::File& folder);
+
+    /** Writes the song folder's "song.json" (the song under "song"); on failure sets the failed
+        stage. Called under the lock by publish and undo. */
+    void saveSession();
+
+    /** Points the job at the open song's folder after it moved on disk, keeping the undo list;
+        fix adjusts each undo snapshot (the paths and title it holds). Any thread. */
+    void moveSongFolder (const juce::File& newFolder, const std::function<void (Snapshot&)>& fix);
+
+    /** How many requests the job thread has taken and handled; one replaced before it was taken
+        doesn't count. Any thread. */
+    int requestsHandled() const { return handledRequests.load(); }
+
+    /** A copy of the open song, the argument stores, or the song folder. Any thread. */
+    Song openSongCopy() const;
+    EditArgs editArgs() const;
+    juce::File songFolder() const;
+
+    /** Runs fn with the job lock held: for hooks that consume pending records. Any thread. */
+    void withLock (const std::function<void (EditArgs&, Status&)>& fn);
+
+    /** Stores a rating under a track key (the taste record's track ratings). Any thread. */
+    void setRating (const juce::String& key, int rating);
+
+    /** Runs fn with the lock held on the open song itself and the status, for changes committed
+        without a new song version (a vocal chain); fn keeps status.song in step. Any thread. */
+    void withOpenSong (const std::function<void (Song&, Status&)>& fn)
+    {
+        const juce::ScopedLock sl (lock);
+        fn (song, status);
+    }
+
+    /** The chain-change counter: raised whenever a track's chain is committed to the open song, so
+        the processor reloads the chains. Any thread. */
+    int chainChanges() const noexcept { return chainChangeCount.load(); }
+    void noteChainChange() noexcept { ++chainChangeCount; }
+
+    /** The last drum swap: the new sample's name and how many swaps there were, for the track
+        editor. Any thread. */
+    std::pair<juce::String, int> lastDrumSwap() const
+    {
+        const juce::ScopedLock sl (lock);
+        return { lastDrumName, drumSwapCount };
+    }
+    void noteDrumSwap (const juce::String& sampleName)
+    {
+        const juce::ScopedLock sl (lock);
+        lastDrumName = sampleName;
+        ++drumSwapCount;
+    }
+
+    /** True once the job is being destroyed: long work should stop. */
+    bool shouldExit() const { return threadShouldExit(); }
+
+    static constexpr int stopTimeoutMs = 20000;
+    static constexpr size_t threadStackBytes = 16 * 1024 * 1024;
+
+private:
+    void run() override;
+    void applyEdits (const std::vector<QueuedEdit>& taken);
+    void applyOne (const QueuedEdit& edit);
+    void undo();
+    void handleRequest();
+
+    /** Runs work and turns whatever it throws into the failed stage. False when it threw. */
+    bool guarded (const std::function<void()>& work);
+
+    /** Appends an edit; must hold the lock. */
+    void enqueue (QueuedEdit edit, bool replace);
+    void wake();
+
+    const Hooks hooks;
+    mutable juce::CriticalSection lock; // recursive
+    Status status;
+    Song song; // the open song
+    juce::File folder;
+    std::vector<Snapshot> snapshots;
+    std::vector<QueuedEdit> edits;
+    EditArgs args;
+
+    RequestKind request = RequestKind::none;
+    juce::File requestFile;
+    juce::String requestName;
+    WriteRequest requestWrite;
+
+    juce::Array<juce::File> scanFolders;
+    bool rescanWanted = false;
+
+    mutable juce::CriticalSection tasteLock; // guards the taste record only
+    std::map<juce::String, int> trackRatings;
+
+    std::atomic<double> lastStageTimeMs { -1.0 }; // SV_TIMING
+    std::atomic<int> handledRequests { 0 };
+
+    std::atomic<int> chainChangeCount { 0 };
+    juce::String lastDrumName; // guarded by lock
+    int drumSwapCount = 0;     // guarded by lock
+
+    JUCE_DECLARE_NON_COPYABLE (SongJob)
+};
+} // namespace sv::song::job

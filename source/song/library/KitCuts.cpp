@@ -1,0 +1,360 @@
+// A drum loop becomes a kit in three steps: its hits are found and counted per drum sound, the
+// strongest hit of each sound is cut (up to the next hit, at most 0.6 s, 0.9 s for an open hat),
+// and, when its name or its sound gives a tempo, every hit becomes a note in beats.
+
+#include "song/library/KitCuts.h"
+
+#include "song/files/AppFolder.h"
+#include "song/analysis/DrumHits.h"
+#include "song/files/LoopAudio.h"
+#include "base/SafeFile.h"
+#include "song/job/SessionFile.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <set>
+
+namespace sv::song::inline library
+{
+namespace
+{
+    constexpr double minSampleRate = 8000.0;
+    constexpr double maxSampleRate = 768000.0; // above any real recording: a damaged or forged header
+    constexpr double shortestLoopSeconds = 0.9, longestLoopSeconds = 40.0;
+    constexpr int fewestHits = 4;
+    constexpr double shortestHitSpanSeconds = 0.6; // first to last hit: a one-shot with a tail is no loop
+    constexpr double cutSeconds = 0.6, openHatCutSeconds = 0.9;
+    constexpr int shortestCutFrames = 64;
+    constexpr double fadeSeconds = 0.02;
+    constexpr double snapBeats = 0.08; // a hit this near a sixteenth sits on it
+    constexpr int nameCharacters = 40;
+    constexpr int crashNote = 49;
+    constexpr int drumPartKind = 5;
+
+    struct KindCount
+    {
+        float strongest = 0.0f;
+        int hits = 0;
+    };
+
+    juce::String hex (std::uint64_t value)
+    {
+        char text[24]{};
+        const auto end = std::to_chars (text, text + sizeof (text), value, 16).ptr;
+        return juce::String (text, (size_t) (end - text));
+    }
+
+    /** The bar a beat position falls in, or false for a position no bar number can hold. */
+    bool barOf (double start, int& bar)
+    {
+        const double b = std::floor (start / 4.0 + 0.000001);
+        if (!std::isfinite (b) || std::abs (b) > (double) std::numeric_limits<int>::max() / 8)
+            return false;
+        bar = (int) b;
+        return true;
+    }
+
+    /** The first bar of the last section (in song order) that holds bar, or 0. */
+    int sectionStartOf (const Song& song, int bar)
+    {
+        int start = 0;
+        for (const auto& section : song.sections)
+            if ((juce::int64) section.startBar <= bar && bar < (juce::int64) section.startBar + section.bars)
+                start = section.startBar;
+        return start;
+    }
+
+    struct Remembered
+    {
+        int note = 0;
+        const KitLoop* loop = nullptr;
+        int kind = 0;
+    };
+
+    void playLoopPattern (Part& part, const Song& song, const Remembered& r)
+    {
+        const int loopBars = std::max (1, (int) std::floor (r.loop->beats / 4.0));
+
+        std::set<int> bars;
+        for (const auto& n : part.notes)
+        {
+            int bar = 0;
+            if (n.pitch == r.note && barOf (n.start, bar))
+                bars.insert (bar);
+        }
+        std::erase_if (part.notes, [&] (const Note& n) { return n.pitch == r.note; });
+
+        for (const int bar : bars)
+        {
+            const auto fromSection = (juce::int64) bar - sectionStartOf (song, bar);
+            const double from = (double) (((fromSection % loopBars) + loopBars) % loopBars) * 4.0;
+            for (const auto& hit : r.loop->notes)
+            {
+                if (hit.pitch != r.kind || hit.start < from || hit.start >= from + 4.0)
+                    continue;
+                Note n;
+                n.start = bar * 4.0 + (hit.start - from);
+                n.length = 0.25;
+                n.pitch = r.note;
+                n.velocity = hit.velocity;
+                n.slide = false;
+                n.slice = -1;
+                part.notes.push_back (n);
+            }
+        }
+    }
+} // namespace
+
+KitCuts::KitCuts (juce::File folder, Library::Ears e) : cutFolder (std::move (folder)), ears (std::move (e)) {}
+
+juce::File KitCuts::folder() const
+{
+    return cutFolder == juce::File() ? sv::song::appFolder().getChildFile (folderName) : cutFolder;
+}
+
+juce::String KitCuts::cutFileName (const juce::String& loopPath, juce::int64 frames, int kind)
+{
+    // The framework's 64-bit string hash, spelled out so the names never change with it.
+    std::uint64_t h = 0;
+    for (auto p = loopPath.getCharPointer(); !p.isEmpty(); ++p)
+        h = h * 101u + (std::uint64_t) *p;
+
+    const auto name = juce::File::createFileWithoutCheckingPath (loopPath).getFileNameWithoutExtension().substring (0, nameCharacters);
+    // Sanitised whole: the cut of a name ending in a blank keeps that blank inside its own name.
+    return sv::safeFileName (name + " " + hex (h) + "-" + juce::String (frames) + " " + juce::String (kind) + ".wav", "loop.wav", 255);
+}
+
+int KitCuts::kindOfNote (int note)
+{
+    switch (note)
+    {
+        case 36:
+            return 36;
+        case 38:
+        case 39:
+            return 38;
+        case 42:
+            return 42;
+        case 46:
+            return 46;
+        default:
+            return 70;
+    }
+}
+
+int KitCuts::cutKindFor (const KitLoop& loop, int note)
+{
+    const int kind = kindOfNote (note);
+    if (loop.cuts.empty())
+        return -1;
+    if (loop.cuts.count (kind) > 0)
+        return kind;
+    if (kind == 42 && loop.cuts.count (46) > 0)
+        return 46;
+    if (kind == 46 && loop.cuts.count (42) > 0)
+        return 42;
+    if (loop.cuts.count (loop.mainNote) > 0)
+        return loop.mainNote;
+    return loop.cuts.begin()->first;
+}
+
+juce::String KitCuts::loopBehind (const juce::String& cutPath) const
+{
+    const auto found = sources.find (cutPath);
+    return found == sources.end() ? juce::String() : found->second;
+}
+
+KitLoop& KitCuts::kitLoopOf (const juce::String& path)
+{
+    if (const auto found = loops.find (path); found != loops.end())
+        return found->second;
+
+    auto& loop = loops[path];
+    try
+    {
+        read (path, loop);
+    }
+    catch (...)
+    {
+        // Whatever was filled in stays; a loop that could not be read through stays as far as it got.
+    }
+    return loop;
+}
+
+void KitCuts::read (const juce::String& path, KitLoop& loop)
+{
+    if (!juce::File::isAbsolutePath (path))
+        return;
+    const juce::File file (path);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr || reader->numChannels < 1)
+        return;
+
+    const double rate = reader->sampleRate;
+    const auto length = reader->lengthInSamples;
+    if (!(rate >= minSampleRate) || rate > maxSampleRate || length < 1)
+        return;
+    const double duration = (double) length / rate;
+    if (duration < shortestLoopSeconds || duration > longestLoopSeconds)
+        return;
+
+    const int frames = (int) length; // at most 40 s at 768 kHz
+    juce::AudioBuffer<float> audio (2, frames);
+    audio.clear();
+    if (!reader->read (&audio, 0, frames, 0, true, true))
+        return;
+    if (reader->numChannels == 1)
+        audio.copyFrom (1, 0, audio, 0, 0, frames);
+    reader.reset();
+
+    const auto hits = slice::findHits (audio, rate);
+    if ((int) hits.size() < fewestHits || (hits.back().pos - hits.front().pos) / rate < shortestHitSpanSeconds)
+        return;
+    loop.ok = true;
+
+    std::map<int, KindCount> kinds;
+    for (const auto& hit : hits)
+    {
+        auto& k = kinds[hit.note];
+        k.strongest = std::max (k.strongest, hit.peak);
+        ++k.hits;
+    }
+    int mostHits = 0;
+    for (const auto& [kind, count] : kinds)
+        if (count.hits > mostHits)
+        {
+            mostHits = count.hits;
+            loop.mainNote = kind;
+        }
+    loop.mainShare = (float) mostHits / (float) hits.size();
+
+    const auto into = folder();
+    into.createDirectory();
+    for (const auto& [kind, count] : kinds)
+    {
+        size_t index = 0;
+        while (!(hits[index].note == kind && hits[index].peak >= 0.999f * count.strongest))
+            ++index;
+        const auto& hit = hits[index];
+
+        const auto cutFile = into.getChildFile (cutFileName (path, length, kind));
+        if (!cutFile.existsAsFile())
+        {
+            const int next = index + 1 < hits.size() ? hits[index + 1].pos : frames;
+            const int longest = (int) ((kind == 46 ? openHatCutSeconds : cutSeconds) * rate);
+            const int cutLength = std::min (next, hit.pos + longest) - hit.pos;
+            if (cutLength < shortestCutFrames)
+                continue;
+
+            juce::AudioBuffer<float> cut (2, cutLength);
+            for (int c = 0; c < 2; ++c)
+                cut.copyFrom (c, 0, audio, c, hit.pos, cutLength);
+            const int fade = std::min (cutLength / 3, (int) (fadeSeconds * rate));
+            for (int j = 0; j < fade; ++j)
+            {
+                const float gain = 1.0f - (float) j / (float) fade;
+                for (int c = 0; c < 2; ++c)
+                    cut.setSample (c, cutLength - fade + j, cut.getSample (c, cutLength - fade + j) * gain);
+            }
+            if (!writeStem (cutFile, cut, rate))
+                continue;
+        }
+        loop.cuts[kind] = cutFile.getFullPathName();
+        sources[cutFile.getFullPathName()] = path;
+    }
+    audio.setSize (0, 0);
+
+    // The tempo: from the name when its length fits, else by listening.
+    LibraryEntry entry;
+    entry.kind = SampleKind::unclassified;
+    entry.loopKind = LoopKind::none;
+    entry.bpm = 0.0;
+    entry.key = -1;
+    if (!Library::checkLabel (file, file.getParentDirectory(), entry, ears) || entry.kind != SampleKind::loop || !(entry.bpm > 0.0))
+        return;
+    const double bpm = entry.bpm;
+    const double beats = roundHalfAway (duration * bpm / 240.0) * 4.0;
+    if (beats < 4.0 || beats > 64.0)
+        return;
+    loop.beats = beats;
+
+    for (const auto& hit : hits)
+    {
+        double position = hit.pos / rate * bpm / 60.0;
+        const double sixteenth = roundHalfAway (position * 4.0) / 4.0;
+        if (std::abs (position - sixteenth) < snapBeats)
+            position = sixteenth;
+        if (position >= beats - 0.05)
+            continue;
+        Note n;
+        n.start = std::max (0.0, position);
+        n.length = 0.25;
+        n.pitch = hit.note;
+        n.velocity = juce::jlimit (0.2f, 1.0f, std::sqrt (hit.peak / std::max (kinds[hit.note].strongest, 0.000001f)));
+        n.slide = false;
+        n.slice = -1;
+        loop.notes.push_back (n);
+    }
+}
+
+bool KitCuts::cutKitLoops (Song& song)
+{
+    if (song.drumSamples.empty())
+        return false;
+
+    bool any = false;
+    std::vector<Remembered> remembered;
+    std::set<std::pair<juce::String, int>> taken;
+    for (auto& [note, path] : song.drumSamples)
+    {
+        if (note == crashNote)
+            continue;
+        const auto& loop = kitLoopOf (path);
+        if (!loop.ok)
+            continue;
+
+        int kind = kindOfNote (note);
+        const bool direct =
+            loop.cuts.count (kind) > 0 || (kind == 42 && loop.cuts.count (46) > 0) || (kind == 46 && loop.cuts.count (42) > 0);
+        if (!direct)
+        {
+            kind = cutKindFor (loop, note);
+            if (kind < 0)
+                continue;
+        }
+        else if (loop.cuts.count (kind) == 0)
+        {
+            kind = kind == 42 ? 46 : 42; // the other hat stands in
+        }
+
+        const auto before = path;
+        path = loop.cuts.at (kind);
+        any = true; // only a swap counts: a loop none of whose cuts could be written still plays whole
+
+        const bool patternFits = direct || (kind == loop.mainNote && loop.mainShare >= 0.6f);
+        if (loop.beats > 0.0 && patternFits && taken.insert ({ before, kind }).second)
+            remembered.push_back ({ note, &loop, kind });
+    }
+
+    if (!remembered.empty())
+    {
+        for (auto& part : song.parts)
+        {
+            if (part.kind != drumPartKind || !part.kit.empty())
+                continue;
+            for (const auto& r : remembered)
+                playLoopPattern (part, song, r);
+            std::stable_sort (part.notes.begin(), part.notes.end(), [] (const Note& a, const Note& b) { return a.start < b.start; });
+        }
+    }
+    return any;
+}
+} // namespace sv::song::library

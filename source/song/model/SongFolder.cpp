@@ -1,0 +1,55 @@
+#include "song/model/SongFolder.h"
+
+#include "base/JsonText.h"
+#include "base/SafeFile.h"
+#include "song/model/SongFile.h"
+
+namespace sv::song::inline model::file
+{
+juce::File songFileFor (const juce::File& fileOrFolder)
+{
+    return fileOrFolder.isDirectory() ? fileOrFolder.getChildFile (songFileName) : fileOrFolder;
+}
+
+juce::var songValueOf (const juce::var& fileValue, bool& wrapped)
+{
+    wrapped = false;
+    if (auto* o = fileValue.getDynamicObject())
+    {
+        // A bare song has "parts" of its own; a song folder's file keeps the song under "song".
+        if (! o->hasProperty ("parts") && o->getProperty ("song").getDynamicObject() != nullptr)
+        {
+            wrapped = true;
+            return o->getProperty ("song");
+        }
+    }
+    return fileValue;
+}
+
+juce::Result loadSong (const juce::File& fileOrFolder, Song& out, juce::var* wrapper)
+{
+    auto file = songFileFor (fileOrFolder);
+    juce::var parsed;
+    auto result = readJsonFile (file, parsed);
+    if (result.failed())
+        return result;
+
+    bool wrapped = false;
+    auto value = songValueOf (parsed, wrapped);
+    if (wrapper != nullptr)
+        *wrapper = wrapped ? parsed : juce::var();
+    return readSong (value, out);
+}
+
+bool saveSong (const juce::File& file, const Song& song, const juce::var& wrapper)
+{
+    auto value = songToVar (song);
+    if (auto* outer = wrapper.getDynamicObject())
+    {
+        auto copy = outer->clone();
+        copy->setProperty ("song", value);
+        return writeJsonFile (file, juce::var (copy.get()));
+    }
+    return writeJsonFile (file, value);
+}
+} // namespace sv::song::model::file

@@ -1,0 +1,77 @@
+#include "song/model/SongMidi.h"
+
+#include "base/SafeFile.h"
+#include "song/render/Treatments.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sv::song::inline model
+{
+namespace
+{
+    constexpr double ticksPerBar = 4.0 * midiTicksPerQuarter;
+
+    // Ticks kept inside what a MIDI file's delta times can say.
+    double toTick (double beats)
+    {
+        const double t = std::round (beats * midiTicksPerQuarter);
+        return std::isfinite (t) ? juce::jlimit (0.0, 2.0e9, t) : 0.0;
+    }
+
+    juce::String text (const std::string& s)
+    {
+        return juce::String::fromUTF8 (s.c_str());
+    }
+} // namespace
+
+juce::MidiFile songMidi (const Song& song)
+{
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (midiTicksPerQuarter);
+
+    juce::MidiMessageSequence first;
+    first.addEvent (juce::MidiMessage::textMetaEvent (3, song.title), 0.0);
+    const double bpm = song.bpm > 0.0 && std::isfinite (song.bpm) ? song.bpm : 120.0;
+    first.addEvent (juce::MidiMessage::tempoMetaEvent ((int) std::min (60000000.0 / bpm, 16777215.0)), 0.0);
+    const juce::uint8 timeSignature[] = { 0xff, 0x58, 0x04, 4, 2, 1, 96 };
+    first.addEvent (juce::MidiMessage (timeSignature, (int) sizeof (timeSignature)), 0.0);
+    const juce::uint8 keySignature[] = { 0xff, 0x59, 0x02, 0, (juce::uint8) (song.minor ? 1 : 0) };
+    first.addEvent (juce::MidiMessage (keySignature, (int) sizeof (keySignature)), 0.0);
+    for (const auto& s : song.sections)
+        first.addEvent (juce::MidiMessage::textMetaEvent (6, text (s.name)), toTick (s.startBar * 4.0));
+    first.addEvent (juce::MidiMessage::endOfTrack(), toTick (songBars (song.sections) * 4.0));
+    file.addTrack (first);
+
+    for (const auto& part : song.parts)
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::textMetaEvent (3, text (part.name)), 0.0);
+        const int channel = part.kind == 5 ? 10 : 1;
+        for (const auto& n : part.notes)
+        {
+            const int key = juce::jlimit (0, 127, n.pitch);
+            const float v = std::isfinite (n.velocity) ? juce::jlimit (0.05f, 1.0f, n.velocity) : 1.0f;
+            const auto velocity = (juce::uint8) juce::roundToInt (127.0f * v);
+            const double on = toTick (n.start);
+            // One tick short, so a note that follows directly starts after it; but at least one tick
+            // long, since readers put a note-off before a note-on at the same tick.
+            const double off = std::max (on + 1.0, toTick (n.start + n.length) - 1.0);
+            track.addEvent (juce::MidiMessage::noteOn (channel, key, velocity), on);
+            track.addEvent (juce::MidiMessage::noteOff (channel, key, (juce::uint8) 0), off);
+        }
+        track.sort();
+        track.updateMatchedPairs();
+        file.addTrack (track);
+    }
+    return file;
+}
+
+bool writeMidi (const Song& song, const juce::File& file)
+{
+    juce::MemoryOutputStream stream;
+    if (!songMidi (song).writeTo (stream))
+        return false;
+    return sv::replaceFileAtomically (file, stream.getData(), stream.getDataSize());
+}
+} // namespace sv::song::model

@@ -1,0 +1,232 @@
+#include "song/render/DrumPass.h"
+
+#include "audio/dsp/HugePages.h"
+
+#include "song/render/DrumKit.h"
+#include "song/files/LoopAudio.h"
+#include "song/render/PitchShift.h"
+#include "song/render/VoiceEffects.h"
+
+#include <algorithm>
+#include <array>
+
+namespace sv::song::inline render
+{
+namespace
+{
+    constexpr int blockLength = 256;
+    constexpr int closedHatNote = 42;
+    constexpr int openHatNote = 46;
+
+    const std::map<int, juce::String>& kitOf (const Song& song, const Part& part)
+    {
+        return part.kit.empty() ? song.drumSamples : part.kit;
+    }
+
+    /** Sample voices of the drum pass; fixed storage, no allocation while playing. */
+    class SampleVoices
+    {
+    public:
+        void trigger (const juce::AudioBuffer<float>& sample, int note, float gain)
+        {
+            if (note == closedHatNote)
+                for (auto& v : voices)
+                    if (v.active && v.note == openHatNote)
+                        v.active = false;
+            for (auto& v : voices)
+                if (! v.active)
+                {
+                    v = Voice { &sample, 0, gain, note, true };
+                    return;
+                }
+        }
+
+        void render (float* left, float* right, int n)
+        {
+            std::fill (left, left + n, 0.0f);
+            std::fill (right, right + n, 0.0f);
+            for (auto& v : voices)
+            {
+                if (! v.active)
+                    continue;
+                const int length = v.sample->getNumSamples();
+                const float* l = channelOrLast (*v.sample, 0);
+                const float* r = channelOrLast (*v.sample, 1);
+                for (int i = 0; i < n && v.position < length; ++i, ++v.position)
+                {
+                    const int remaining = length - v.position;
+                    const float fade = remaining < 64 ? (float) remaining / 64.0f : 1.0f; // no click at the sample's end
+                    left[i] += l[v.position] * v.gain * fade;
+                    right[i] += r[v.position] * v.gain * fade;
+                }
+                if (v.position >= length)
+                    v.active = false;
+            }
+        }
+
+    private:
+        struct Voice
+        {
+            const juce::AudioBuffer<float>* sample = nullptr;
+            int position = 0;
+            float gain = 0.0f;
+            int note = 0;
+            bool active = false;
+        };
+        std::array<Voice, 48> voices {};
+    };
+} // namespace
+
+DrumSource loadDrumSource (const Song& song, const Part& part, double sampleRate)
+{
+    DrumSource source;
+    source.sampleRate = sampleRate;
+    source.variant = part.variant;
+    const auto& kit = kitOf (song, part);
+    source.playsSamples = ! part.kit.empty() || ! song.drumSamples.empty();
+    for (const auto& [note, path] : kit)
+    {
+        auto sample = loadAudio (path, sampleRate, 1.0, 60.0);
+        if (sample.getNumSamples() >= 1)
+            source.samples[note] = std::move (sample);
+    }
+    return source;
+}
+
+void renderDrumEvents (float* left, float* right, const std::function<bool (int)>& keep, const DrumSource& source,
+                       const std::vector<Event>& events, int length)
+{
+    if (length < 1)
+        return;
+    auto wanted = [&] (const Event& e) { return e.start && (! keep || keep (e.pitch)); };
+
+    if (source.playsSamples)
+    {
+        auto voices = std::make_unique<SampleVoices>();
+        playEvents (
+            events, length, blockLength, [&] (int from, int count) { voices->render (left + from, right + from, count); },
+            [&] (const Event& e)
+            {
+                if (! wanted (e))
+                    return;
+                if (auto sample = source.samples.find (e.pitch); sample != source.samples.end())
+                    voices->trigger (sample->second, e.pitch, e.velocity);
+            });
+        return;
+    }
+
+    auto kit = std::make_unique<DrumKit>();
+    kit->prepare (source.sampleRate, source.variant);
+    playEvents (
+        events, length, blockLength, [&] (int from, int count) { kit->render (left + from, right + from, count); },
+        [&] (const Event& e)
+        {
+            if (wanted (e))
+                kit->hit (e.pitch, e.velocity);
+        });
+}
+
+namespace
+{
+    bool isSilent (const juce::AudioBuffer<float>& buffer, int length)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* x = buffer.getReadPointer (ch);
+            if (std::any_of (x, x + length, [] (float v) { return v != 0.0f; }))
+                return false;
+        }
+        return true;
+    }
+} // namespace
+
+void renderDrumSource (const Song& song, const Part& part, const std::vector<Event>& events, double sampleRate,
+                       juce::AudioBuffer<float>& out, int length)
+{
+    length = std::min (length, out.getNumSamples());
+    if (length < 1 || out.getNumChannels() < 2)
+        return;
+    const auto source = loadDrumSource (song, part, sampleRate);
+
+    std::vector<int> ownEffects; // ascending: std::map order
+    for (const auto& [note, fx] : part.voiceFx)
+        if (! fx.isDefault())
+            ownEffects.push_back (note);
+    auto hasOwnEffects = [&] (int note) { return std::binary_search (ownEffects.begin(), ownEffects.end(), note); };
+
+    auto sharedVoices = [&] (int note) { return ! hasOwnEffects (note); };
+    juce::AudioBuffer<float> pass;
+    auto makePass = [&]
+    {
+        if (pass.getNumSamples() == 0)
+        {
+            pass.setSize (2, length);
+            sv::adviseHugePages (pass);
+        }
+    };
+
+    // Into silence the shared pass is rendered in place: no second whole-song buffer to fault in.
+    if (isSilent (out, length))
+    {
+        renderDrumEvents (out.getWritePointer (0), out.getWritePointer (1), sharedVoices, source, events, length);
+    }
+    else
+    {
+        makePass();
+        renderDrumEvents (pass.getWritePointer (0), pass.getWritePointer (1), sharedVoices, source, events, length);
+        for (int ch = 0; ch < 2; ++ch)
+            out.addFrom (ch, 0, pass, ch, 0, length);
+    }
+
+    for (const int note : ownEffects)
+    {
+        makePass();
+        pass.clear();
+        renderDrumEvents (pass.getWritePointer (0), pass.getWritePointer (1), [note] (int n) { return n == note; }, source, events, length);
+        applyVoiceFx (pass, part.voiceFx.at (note), sampleRate, song.bpm);
+        for (int ch = 0; ch < 2; ++ch)
+            out.addFrom (ch, 0, pass, ch, 0, length);
+    }
+}
+
+juce::AudioBuffer<float> renderDrumHit (const Song& song, const Part& part, int note, double)
+{
+    juce::ScopedNoDenormals noDenormals;
+    constexpr double rate = 48000.0;
+    constexpr int hitLength = 67200; // 1.4 s
+    const auto& kit = kitOf (song, part);
+
+    juce::AudioBuffer<float> hit;
+    if (! kit.empty())
+    {
+        const auto entry = kit.find (note);
+        if (entry == kit.end())
+            return {};
+        const auto sample = loadAudio (entry->second, rate, 1.0, 60.0);
+        hit.setSize (2, std::clamp (sample.getNumSamples(), 1, hitLength));
+        hit.clear();
+        for (int ch = 0; ch < 2 && sample.getNumSamples() > 0; ++ch)
+            hit.copyFrom (ch, 0, sample, ch, 0, hit.getNumSamples());
+    }
+    else
+    {
+        auto drums = std::make_unique<DrumKit>();
+        drums->prepare (rate, part.variant);
+        drums->hit (note, 1.0f);
+        hit.setSize (2, hitLength);
+        for (int from = 0; from < hitLength; from += blockLength)
+            drums->render (hit.getWritePointer (0, from), hit.getWritePointer (1, from), std::min (blockLength, hitLength - from));
+    }
+
+    if (part.pitchSemis != 0)
+        pitchShiftSimple (hit, part.pitchSemis, rate);
+
+    if (const auto fx = part.voiceFx.find (note); fx != part.voiceFx.end() && ! fx->second.isDefault())
+    {
+        if (fx->second.space > 0.002f || fx->second.echo > 0.002f)
+            hit.setSize (2, hit.getNumSamples() + 120000, true, true); // room for the 2.5 s tail
+        applyVoiceFx (hit, fx->second, rate, song.bpm);
+    }
+    return hit;
+}
+} // namespace sv::song::render

@@ -1,0 +1,269 @@
+#include "song/work/SongJobWork.h"
+
+#include "song/edits/AddedTracks.h"
+#include "song/files/AppFolder.h"
+#include "song/edits/ClipEdits.h"
+#include "song/edits/DrumVocalEdits.h"
+#include "song/edits/EditHelpers.h"
+#include "song/render/PartRenderer.h"
+#include "base/SafeFile.h"
+#include "song/model/SongFolder.h"
+#include "song/model/SongMidi.h"
+#include "song/work/SongRename.h"
+#include "song/work/SongRequests.h"
+#include "song/library/TrackDescription.h"
+#include "song/render/MixRebuild.h"
+#include "song/edits/TrackEdits.h"
+
+namespace sv::song::inline work
+{
+SongJobWork::SongJobWork (Config c) : config (std::move (c))
+{
+    if (config.appFolder == juce::File())
+        config.appFolder = sv::song::appFolder();
+    if (! config.renderPart)
+        config.renderPart = [] (const Song& song, const Part& part, const RenderSettings& settings, juce::AudioBuffer<float>& out,
+                                const std::function<bool()>& cancelled) { return renderPart (song, part, settings, out, cancelled); };
+    if (! config.writeMidi)
+        config.writeMidi = [] (const Song& song, const juce::File& file) { sv::song::writeMidi (song, file); };
+    sources = library::PackSources (config.appFolder.getChildFile ("sources.json"));
+    kits = library::KitCuts (config.appFolder.getChildFile (library::KitCuts::folderName));
+    edits.setOperation (SongJob::EditOp::rateUp, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, 1); });
+    edits.setOperation (SongJob::EditOp::rateDown, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, -1); });
+    installTrackEdits (edits, *this, { edits::recut, edits::kitLabel, edits::findChopsIn, {}, {} });
+    installDrumVocalEdits (edits, *this);
+    installClipEdits (edits, *this);
+    installAddedTracks (edits, *this);
+}
+
+SongJob::Hooks SongJobWork::hooks()
+{
+    SongJob::Hooks h;
+    h.openSaved = [this] (SongJob& job, const juce::File& folder) { openSaved (job, folder); };
+    h.applyEdit = [this] (SongJob& job, const SongJob::QueuedEdit& edit) { edits.apply (*this, job, edit); };
+    h.saveSession = [this] (SongJob& job) { return saveSession (job); };
+    h.rebuildMix = [this] (SongJob& job, const Song& song, const std::vector<SongJob::TrackInfo>& tracks)
+    { render::rebuildMix (song, tracks, job.songFolder(), session (job).render.sampleRate); };
+    h.startUp = [this] (SongJob& job) { libraryUpkeep.startUp (job); };
+    h.rescan = [this] (SongJob& job, const juce::Array<juce::File>& roots) { libraryUpkeep.rescan (job, roots); };
+    h.listen = [this] (SongJob& job) { return libraryUpkeep.listenSlice (job); };
+    h.renameOpenSong = [this] (SongJob& job, const juce::String& name) { renameOpenSong (*this, job, name); };
+    h.analyseReference = [this] (SongJob& job, const juce::File& file)
+    {
+        const SongWriter::FinishedRequest finished { songWriter };
+        requests::analyseReference (job, file);
+    };
+    h.write = [this] (SongJob& job, const SongJob::WriteRequest& request)
+    {
+        const SongWriter::FinishedRequest finished { songWriter };
+        requests::writeTakes (songWriter, *this, job, request);
+    };
+    return h;
+}
+
+//==================================================================================================
+// The song folder
+
+bool SongJobWork::saveSession (SongJob& job)
+{
+    bool saved = true;
+    job.withLock (
+        [&] (SongJob::EditArgs&, SongJob::Status& status)
+        {
+            if (opening)
+                return;
+            const auto folder = job.songFolder();
+            const auto song = job.openSongCopy();
+            job::writePlan (folder, config.appFolder, song, status.trackInfos, status.rendered.mix);
+            if (folder == juce::File())
+                return;
+            // A song whose folder vanished can't be saved: say so rather than lose the change quietly.
+            saved =
+                folder.isDirectory() && job::writeJson (folder.getChildFile (file::songFileName), job::sessionToVar (song, state, status));
+        });
+    return saved;
+}
+
+void SongJobWork::openSaved (SongJob& job, const juce::File& folder)
+{
+    job::SavedSession saved;
+    if (readSession (folder, saved).failed())
+        return;
+
+    refreshUsable (job);
+
+    job.withLock (
+        [&] (SongJob::EditArgs&, SongJob::Status& status)
+        {
+            state = saved.session;
+
+            std::vector<SongJob::TrackInfo> infos;
+            infos.reserve (saved.song.parts.size());
+            for (size_t i = 0; i < saved.song.parts.size(); ++i)
+                infos.push_back (info (job, saved.song.parts[i], saved.rendered.stems[i], saved.song));
+
+            status.used = saved.used;
+            status.takes = saved.takes;
+            status.takeIndex = -1;
+            for (int i = 0; i < saved.takes.size(); ++i)
+                if (saved.takes[i] == folder)
+                    status.takeIndex = i;
+            status.rendered = saved.rendered;
+            status.ableton = saved.ableton;
+
+            status.loopCounts.assign (numLoopKinds, 0);
+            for (int k = 1; k < numLoopKinds; ++k)
+                status.loopCounts[(size_t) k] = (int) usableLibrary->loopsOfKind ((LoopKind) k, saved.song.bpm).size();
+
+            const auto title = saved.song.title;
+            opening = true;
+            job.openSong (std::move (saved.song), std::move (infos), folder);
+            opening = false;
+            job.setStage (job::done, 1.0f, "\"" + title + "\" is back, as you left it");
+        });
+}
+
+job::Session SongJobWork::session (SongJob& job) const
+{
+    job::Session copy;
+    locked (job, [&] { copy = state; });
+    return copy;
+}
+
+void SongJobWork::setSession (SongJob& job, job::Session s)
+{
+    locked (job, [&] { state = std::move (s); });
+}
+
+int SongJobWork::nextEditNumber (SongJob& job)
+{
+    int n = 0;
+    locked (job, [&] { n = ++state.editCounter; });
+    return n;
+}
+
+SongJob::TrackInfo SongJobWork::info (SongJob& job, const Part& part, const juce::File& stem, const Song& song) const
+{
+    SongJob::TrackInfo result;
+    locked (job, [&] { result = library::describeTrack (part, stem, song, library); });
+    return result;
+}
+
+void SongJobWork::writeMidi (const Song& song, const juce::File& file) const
+{
+    if (config.writeMidi)
+        config.writeMidi (song, file);
+}
+
+//==================================================================================================
+// Sources and the library
+
+void SongJobWork::setLibrary (SongJob& job, Library l)
+{
+    locked (job, [&] { library = std::move (l); });
+}
+
+Library SongJobWork::libraryCopy (SongJob& job) const
+{
+    Library copy;
+    locked (job, [&] { copy = library; });
+    return copy;
+}
+
+void SongJobWork::modifyLibrary (SongJob& job, const std::function<void (Library&)>& change)
+{
+    locked (job, [&] { change (library); });
+}
+
+void SongJobWork::refreshUsable (SongJob& job)
+{
+    locked (job, [&] { usableLibrary = std::make_shared<const Library> (sources.usable (library)); });
+}
+
+std::shared_ptr<const Library> SongJobWork::usable (SongJob& job) const
+{
+    std::shared_ptr<const Library> snapshot;
+    locked (job, [&] { snapshot = usableLibrary; });
+    return snapshot;
+}
+
+bool SongJobWork::packOn (SongJob& job, int sourceKind, const juce::String& pack)
+{
+    bool on = false;
+    locked (job, [&] { on = sources.packOn (sourceKind, pack); });
+    return on;
+}
+
+void SongJobWork::setPackOn (SongJob& job, int sourceKind, const juce::String& pack, bool on)
+{
+    locked (job, [&] { sources.setPackOn (sourceKind, pack, on); });
+}
+
+//==================================================================================================
+// Library knowledge
+
+void SongJobWork::saveFeatures()
+{
+    features.save (library::SampleFeatures::fileIn (config.appFolder));
+}
+
+juce::StringArray SongJobWork::ratedSamples (const Part& part, const Song& song)
+{
+    juce::StringArray list;
+    if (part.samplePath.isNotEmpty())
+        list.add (part.samplePath);
+    if (part.kind == 5)
+        for (auto& [note, path] : song.drumSamples)
+            list.add (path);
+    for (auto& hit : part.fxHits)
+        if (!list.contains (hit.path))
+            list.add (hit.path);
+    return list;
+}
+
+void SongJobWork::applyRating (SongJob& job, int track, int value)
+{
+    juce::StringArray rated;
+    juce::String key;
+    std::map<juce::String, juce::String> packOf;
+    bool inRange = false;
+    locked (job,
+            [&]
+            {
+                const auto song = job.openSongCopy();
+                if (track < 0 || track >= (int) song.parts.size())
+                    return;
+                inRange = true;
+                rated = ratedSamples (song.parts[(size_t) track], song);
+                key = SongJob::trackKey (song.parts[(size_t) track], song);
+                for (auto& s : rated)
+                    for (auto& e : library.entries)
+                        if (e.path == s)
+                        {
+                            packOf.emplace (s, e.pack);
+                            break;
+                        }
+            });
+    if (!inRange)
+        return;
+
+    const int now = tasteRecord.rate (
+        key, rated, value,
+        [&] (const juce::String& s)
+        {
+            auto f = packOf.find (s);
+            return f == packOf.end() ? juce::String() : f->second;
+        },
+        [&] (const juce::String& s) -> std::optional<std::array<float, 10>>
+        {
+            if (auto* h = features.find (s); h != nullptr && h->feel.valid)
+                return h->feel.tone.bands;
+            return std::nullopt;
+        });
+    tasteRecord.save (library::Taste::fileIn (config.appFolder));
+    job.setRating (key, now);
+
+    if (value == -1 && job.ratingOf (track) == -1)
+        edits.apply (*this, job, { track, SongJob::EditOp::swap, nullptr });
+}
+} // namespace sv::song::work

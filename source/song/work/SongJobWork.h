@@ -1,0 +1,146 @@
+#pragma once
+
+// The work the song job does on disk and with the library, plugged into its hooks: the song
+// folder (saving and reopening the session, plan files, stems), track descriptions, the pack
+// switches and usable library, and the edit dispatcher. Its state is guarded by the job's own
+// lock, so the job's publishing and this state always change together.
+//
+//     SongJobWork work;         // or with another app folder, renderer or MIDI writer
+//     SongJob job (work.hooks());
+
+#include "song/edits/EditDispatcher.h"
+#include "song/library/KitCuts.h"
+#include "song/library/Library.h"
+#include "song/work/LibraryUpkeep.h"
+#include "song/library/LoopJudge.h"
+#include "song/library/PackSources.h"
+#include "song/library/SampleFeatures.h"
+#include "song/job/SessionFile.h"
+#include "song/job/SongJob.h"
+#include "song/work/SongWriter.h"
+#include "song/library/Taste.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace sv::song::inline work
+{
+class SongJobWork
+{
+public:
+    /** Renders one part into a stereo buffer at the settings' rate; false when nothing could be
+        rendered or cancelled() answered true. */
+    using RenderPart = std::function<bool (const Song&, const Part&, const RenderSettings&, juce::AudioBuffer<float>&,
+                                           const std::function<bool()>& cancelled)>;
+    using WriteMidi = std::function<void (const Song&, const juce::File&)>;
+
+    struct Config
+    {
+        juce::File appFolder; // where the job's own files live; empty: sv::song::appFolder()
+        RenderPart renderPart; // empty: the part renderer
+        WriteMidi writeMidi;   // empty: the song's MIDI file writer
+    };
+
+    explicit SongJobWork (Config config = {});
+
+    /** The hooks to build the job with. The work must outlive the job. */
+    SongJob::Hooks hooks();
+
+    EditDispatcher& dispatcher() { return edits; }
+
+    /** The song writer behind write requests; set its config before the job starts. */
+    SongWriter& writer() { return songWriter; }
+
+    //==============================================================================================
+    // The song folder. Job thread unless said otherwise.
+
+    /** Writes the plan files and "song.json" of the open song. Called by the job with its lock
+        held (any thread that holds it). False when "song.json" couldn't be written. */
+    bool saveSession (SongJob& job);
+
+    /** Reopens a saved song folder; on any fault nothing changes. */
+    void openSaved (SongJob& job, const juce::File& folder);
+
+    /** Copies of the session state, and a replacement (for the writer). Any thread. */
+    job::Session session (SongJob& job) const;
+    void setSession (SongJob& job, job::Session session);
+
+    /** Raises the edit counter and returns its new value. Any thread. */
+    int nextEditNumber (SongJob& job);
+
+    /** The description of a track, against the job's library and features. Any thread. */
+    SongJob::TrackInfo info (SongJob& job, const Part& part, const juce::File& stem, const Song& song) const;
+
+    const RenderPart& renderer() const { return config.renderPart; }
+    void writeMidi (const Song& song, const juce::File& file) const;
+
+    //==============================================================================================
+    // Sample sources and the library. Any thread: each takes the job lock.
+
+    void setLibrary (SongJob& job, Library library);
+    Library libraryCopy (SongJob& job) const;
+
+    /** Rebuilds the usable library from the library and the pack switches. */
+    void refreshUsable (SongJob& job);
+
+    /** The usable library as it was last rebuilt; readers keep this snapshot while they pick. */
+    std::shared_ptr<const Library> usable (SongJob& job) const;
+
+    bool packOn (SongJob& job, int sourceKind, const juce::String& pack);
+    void setPackOn (SongJob& job, int sourceKind, const juce::String& pack, bool on);
+
+    /** Changes the library under the job lock. */
+    void modifyLibrary (SongJob& job, const std::function<void (Library&)>& change);
+
+    /** The library as the job thread reads it (only the job thread changes it). Job thread. */
+    const Library& jobLibrary() const { return library; }
+
+    //==============================================================================================
+    // Library knowledge. Job thread, except the taste record, which has its own lock.
+
+    library::SampleFeatures& sampleFeatures() { return features; }
+    library::Taste& taste() { return tasteRecord; }
+    work::LibraryUpkeep& upkeep() { return libraryUpkeep; }
+
+    /** Drum loops cut into kits, cached for the job's life; cuts in the app folder's "kit cuts". Job thread. */
+    library::KitCuts& kitCuts() { return kits; }
+
+    /** A judge of loops against the job's library, features and taste. Job thread. */
+    library::LoopJudge judge() { return library::LoopJudge (features, library, tasteRecord); }
+
+    /** Writes "sample-features.json" when something new was measured. Job thread. */
+    void saveFeatures();
+
+    /** Loves (+1) or rejects (-1) a track's sound; a rejected track is swapped at once. Job thread. */
+    void applyRating (SongJob& job, int track, int value);
+
+    /** The samples a rating of the part is about. */
+    static juce::StringArray ratedSamples (const Part& part, const Song& song);
+
+    juce::File appFolder() const { return config.appFolder; }
+
+private:
+    template <typename Fn> void locked (SongJob& job, Fn&& fn) const
+    {
+        job.withLock ([&] (SongJob::EditArgs&, SongJob::Status&) { fn(); });
+    }
+
+    Config config;
+    EditDispatcher edits;
+
+    // Guarded by the job lock.
+    job::Session state;
+    Library library;
+    std::shared_ptr<const Library> usableLibrary = std::make_shared<const Library>();
+    library::PackSources sources;
+    library::SampleFeatures features;
+    library::Taste tasteRecord;
+    work::LibraryUpkeep libraryUpkeep{ *this };
+    library::KitCuts kits; // job thread only
+    bool opening = false; // a reopened song is not written back while it is installed
+
+    SongWriter songWriter{ *this };
+};
+} // namespace sv::song::work

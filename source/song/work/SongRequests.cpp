@@ -1,0 +1,196 @@
+#include "song/work/SongRequests.h"
+
+#include "song/library/Library.h"
+#include "song/analysis/ReferenceAnalysis.h"
+#include "song/job/SessionFile.h"
+#include "song/model/SongFolder.h"
+#include "song/work/SongJobWork.h"
+#include "song/work/SongWriter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace sv::song::inline work::requests
+{
+namespace
+{
+    const juce::String cannotOpen = "couldn't open that file. try a wav, aiff, flac or mp3.";
+    const juce::String tooShort =
+        "that's too short or too quiet to learn a song's feel from (it needs at least 8 seconds). A recording of your voice? "
+        "Drop it on Vocals > Create with AI (I sing it) or on Draw & sing instead.";
+
+    juce::String takesSentence (int count)
+    {
+        return juce::String (count) + " takes written: click Take 1, 2, 3 to compare, and mix takes to combine them";
+    }
+} // namespace
+
+void analyseReference (SongJob& job, const juce::File& recording)
+{
+    const auto name = recording.getFileNameWithoutExtension();
+    job.setStage (job::analysing, 0.1f, "listening to " + name + "...");
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (recording.existsAsFile() ? formats.createReaderFor (recording) : nullptr);
+    // A header with no channels or no usable rate opens nothing worth reading.
+    if (reader == nullptr || reader->numChannels < 1 || !(reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0))
+    {
+        job.setStage (job::failed, 0.0f, cannotOpen);
+        return;
+    }
+
+    const auto rate = reader->sampleRate;
+    const auto channels = (int) reader->numChannels;
+    const auto frames = (int) std::max ((juce::int64) 0, std::min (reader->lengthInSamples, (juce::int64) (rate * maxReferenceSeconds)));
+
+    // One block for every channel and frame; std::vector throws std::bad_alloc when it can't be had.
+    std::vector<float> audio ((size_t) channels * (size_t) frames);
+    std::vector<float*> channelPointers ((size_t) channels);
+    for (int c = 0; c < channels; ++c)
+        channelPointers[(size_t) c] = audio.data() + (size_t) c * (size_t) frames;
+    if (frames > 0)
+        reader->read (channelPointers.data(), channels, 0, frames);
+    reader.reset();
+
+    std::vector<float> mono ((size_t) frames, 0.0f);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            mono[(size_t) i] += channelPointers[(size_t) c][i];
+    for (auto& x : mono)
+        x /= (float) channels;
+    std::vector<float> side;
+    if (channels >= 2)
+    {
+        side.resize ((size_t) frames);
+        for (int i = 0; i < frames; ++i)
+            side[(size_t) i] = (channelPointers[0][i] - channelPointers[1][i]) * 0.5f;
+    }
+    audio = {};
+
+    job.setStage (job::analysing, 0.5f, "finding tempo, key and sections, splitting it into parts...");
+
+    const auto named = Library::parse (recording, recording.getParentDirectory());
+    const auto hint = named.bpm >= 60.0 && named.bpm <= 200.0 ? named.bpm : 0.0;
+    auto profile = analyse (mono.data(), frames, rate, hint, side.empty() ? nullptr : side.data());
+    if (named.key >= 0 && profile.valid)
+    {
+        profile.key = named.key;
+        profile.minor = named.minor;
+    }
+    profile.name = name;
+
+    job.withLock (
+        [&] (SongJob::EditArgs&, SongJob::Status& status)
+        {
+            if (profile.valid)
+            {
+                status.reference = std::move (profile);
+                status.referenceName = name;
+                status.profileName = name;
+                status.hasReference = true;
+                job.setStage (job::idle, 0.0f, {});
+            }
+            else
+            {
+                job.setStage (job::failed, 0.5f, tooShort);
+            }
+        });
+}
+
+void addAvoided (const Song& song, const Library& library, juce::StringArray& list)
+{
+    for (auto& part : song.parts)
+        if (part.samplePath.isNotEmpty())
+            list.addIfNotAlreadyThere (part.samplePath);
+    for (auto& [note, path] : song.drumSamples)
+    {
+        for (auto& entry : library.entries)
+        {
+            if (entry.path == path)
+            {
+                list.addIfNotAlreadyThere ("pack:" + entry.pack);
+                break;
+            }
+        }
+    }
+}
+
+void writeTakes (SongWriter& writer, SongJobWork& work, SongJob& job, const SongJob::WriteRequest& request)
+{
+    job.withLock ([] (SongJob::EditArgs&, SongJob::Status& status) { status.takes.clear(); });
+
+    writer.write (job, request);
+
+    const int n = request.options.takes;
+    bool firstDone = false;
+    juce::File first;
+    Song firstSong;
+    job.withLock (
+        [&] (SongJob::EditArgs&, SongJob::Status& status)
+        {
+            firstDone = status.songOpen && status.stage == job::done;
+            first = job.songFolder();
+            firstSong = job.openSongCopy();
+        });
+    if (n < 2 || !firstDone)
+        return;
+
+    juce::Array<juce::File> folders{ first };
+    juce::StringArray avoid;
+    addAvoided (firstSong, work.jobLibrary(), avoid);
+
+    for (int k = 2; k <= n && !job.shouldExit(); ++k)
+    {
+        auto take = request;
+        auto& o = take.options;
+        o.pickSeed = (int) ((juce::uint32) k * 7919u + o.seed);
+        o.fixedBpm = firstSong.bpm;
+        o.fixedKey = firstSong.key;
+        o.fixedMinor = firstSong.minor;
+        o.style = firstSong.style;
+        o.vary = false;
+        const TakeSettings settings{ " (take " + juce::String (k) + ")", avoid };
+
+        job.setStage (job::writing, 0.02f, "writing take " + juce::String (k) + " of " + juce::String (n) + "...");
+        writer.write (job, take, settings);
+
+        job.withLock (
+            [&] (SongJob::EditArgs&, SongJob::Status& status)
+            {
+                const auto folder = job.songFolder();
+                if (status.songOpen)
+                    addAvoided (job.openSongCopy(), work.jobLibrary(), avoid);
+                const bool listed =
+                    std::any_of (folders.begin(), folders.end(),
+                                 [&] (const juce::File& f) { return f.getFullPathName().equalsIgnoreCase (folder.getFullPathName()); });
+                if (status.songOpen && folder != juce::File() && !listed)
+                    folders.add (folder);
+            });
+    }
+
+    juce::StringArray paths;
+    for (auto& f : folders)
+        paths.add (f.getFullPathName());
+    for (auto& f : folders)
+    {
+        const auto songFile = f.getChildFile (file::songFileName);
+        auto value = juce::JSON::parse (songFile.loadFileAsString());
+        if (auto* object = value.getDynamicObject())
+        {
+            juce::Array<juce::var> list;
+            for (auto& p : paths)
+                list.add (p);
+            object->setProperty ("takes", list);
+            job::writeJson (songFile, value);
+        }
+    }
+
+    work.openSaved (job, first);
+    job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status) { status.message = takesSentence (folders.size()); });
+}
+} // namespace sv::song::work::requests

@@ -1,0 +1,165 @@
+#include "audio/dsp/Limiter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+Stereo noiseBurst (int n, float amplitude, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
+    Stereo s { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    for (int i = 0; i < n; ++i)
+    {
+        // loud bursts every 2000 samples on top of a quieter bed
+        const float burst = (i / 2000) % 2 == 0 ? 3.0f : 0.5f;
+        s.left[(size_t) i] = dist (rng) * burst;
+        s.right[(size_t) i] = dist (rng) * burst * 0.7f;
+    }
+    return s;
+}
+
+Stereo limitInBlocks (Stereo s, int blockSize, double rate = 48000.0, float ceilingDb = -1.0f, float gainDb = 0.0f)
+{
+    sv::Limiter limiter;
+    limiter.prepare (rate, ceilingDb);
+    const int n = (int) s.left.size();
+    for (int pos = 0; pos < n; pos += blockSize)
+    {
+        const int count = std::min (blockSize, n - pos);
+        limiter.process (s.left.data() + pos, s.right.data() + pos, count, gainDb);
+    }
+    return s;
+}
+} // namespace
+
+TEST (Limiter, LookaheadIsFourMillisecondsWithAFloorOfEight)
+{
+    const std::pair<double, int> cases[] = { { 48000.0, 192 }, { 44100.0, 176 }, { 96000.0, 384 }, { 1000.0, 8 }, { 2000.0, 8 }, { 2250.0, 9 } };
+    for (auto [rate, expected] : cases)
+    {
+        sv::Limiter limiter;
+        limiter.prepare (rate, -1.0f);
+        EXPECT_EQ (limiter.getLookahead(), expected) << rate;
+    }
+}
+
+TEST (Limiter, QuietSignalOnlyGetsDelayedAndGained)
+{
+    auto input = noiseBurst (5000, 0.2f, 1); // bursts reach 0.6, under -1 dB
+    auto output = limitInBlocks (input, 5000, 48000.0, -1.0f, 0.0f);
+    for (size_t i = 0; i < 5000; ++i)
+    {
+        const float expectedLeft = i < 192 ? 0.0f : input.left[i - 192];
+        ASSERT_EQ (output.left[i], expectedLeft) << i;
+    }
+
+    auto louder = limitInBlocks (input, 5000, 48000.0, -1.0f, 3.0f);
+    EXPECT_NEAR (louder.left[1000], input.left[1000 - 192] * std::pow (10.0f, 0.15f), 1e-6f);
+}
+
+TEST (Limiter, SinglePeakLandsExactlyOnTheCeiling)
+{
+    const int n = 48000;
+    const float ceiling = std::pow (10.0f, -0.05f);
+    Stereo s { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    s.left[10000] = s.right[10000] = 2.0f * ceiling;
+
+    sv::Limiter limiter;
+    limiter.prepare (48000.0, -1.0f);
+    std::vector<float> gains;
+    for (int i = 0; i < n; ++i)
+    {
+        limiter.process (&s.left[(size_t) i], &s.right[(size_t) i], 1, 0.0f);
+        gains.push_back (limiter.getGain());
+    }
+    EXPECT_FLOAT_EQ (s.left[10000 + 192], ceiling);
+    EXPECT_FLOAT_EQ (s.right[10000 + 192], ceiling);
+    EXPECT_EQ (gains[9999], 1.0f) << "gain must not move before the peak enters the window";
+    EXPECT_LT (gains[10000], 1.0f) << "gain starts falling a lookahead before the peak is heard";
+    EXPECT_GT (gains[10000 + 192], 0.5f);
+    // 120 ms release: recovered most of the way after half a second
+    EXPECT_GT (gains[10000 + 192 + 24000], 0.95f);
+}
+
+TEST (Limiter, NeverExceedsTheCeilingAndBlockSizeDoesNotMatter)
+{
+    auto input = noiseBurst (30000, 0.5f, 7);
+    const auto whole = limitInBlocks (input, 30000, 48000.0, -3.0f, 6.0f);
+    const float ceiling = std::pow (10.0f, -0.15f);
+    for (size_t i = 0; i < whole.left.size(); ++i)
+    {
+        ASSERT_LE (std::abs (whole.left[i]), ceiling);
+        ASSERT_LE (std::abs (whole.right[i]), ceiling);
+    }
+    for (int block : { 1, 64, 1000 })
+    {
+        auto blocked = limitInBlocks (input, block, 48000.0, -3.0f, 6.0f);
+        EXPECT_EQ (blocked.left, whole.left) << block;
+        EXPECT_EQ (blocked.right, whole.right) << block;
+    }
+}
+
+TEST (Limiter, EdgeInputsAreSafe)
+{
+    sv::Limiter unprepared; // usable before prepare: 48 kHz, ceiling 0.89
+    std::vector<float> l (1000, 5.0f), r (1000, -5.0f);
+    unprepared.process (l.data(), r.data(), 1000, 0.0f);
+    EXPECT_EQ (unprepared.getLookahead(), 192);
+    for (size_t i = 0; i < 1000; ++i)
+        ASSERT_LE (std::abs (l[i]), 0.89f);
+
+    sv::Limiter limiter;
+    limiter.prepare (48000.0, -1.0f);
+    std::vector<float> a (10, 0.5f), b (10, 0.5f);
+    limiter.process (a.data(), b.data(), 0, 0.0f);
+    limiter.process (a.data(), b.data(), -4, 0.0f);
+    EXPECT_EQ (a, std::vector<float> (10, 0.5f));
+
+    auto muted = limitInBlocks (noiseBurst (1000, 0.5f, 3), 100, 48000.0, -1.0f, -100.0f);
+    for (auto v : muted.left)
+        ASSERT_EQ (v, 0.0f);
+
+    auto closed = limitInBlocks (noiseBurst (1000, 0.5f, 3), 100, 48000.0, -120.0f, 0.0f);
+    for (auto v : closed.right)
+        ASSERT_EQ (v, 0.0f);
+}
+
+TEST (Limiter, RealDrumLoopPushedHardStaysUnderTheCeiling)
+{
+    const char* libraryDir = std::getenv ("SV_TEST_LIBRARY");
+    if (libraryDir == nullptr || ! juce::File (libraryDir).isDirectory())
+        GTEST_SKIP() << "SV_TEST_LIBRARY not set";
+
+    auto loops = juce::File (libraryDir).findChildFiles (juce::File::findFiles, true, "*.wav");
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    int checked = 0;
+    for (auto& f : loops)
+    {
+        if (! f.getFullPathName().contains ("beats") || checked >= 3)
+            continue;
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
+        ASSERT_NE (reader, nullptr) << f.getFullPathName();
+        const int n = (int) std::min<juce::int64> (reader->lengthInSamples, 10 * 48000);
+        juce::AudioBuffer<float> buffer (2, n);
+        reader->read (&buffer, 0, n, 0, true, true);
+
+        sv::Limiter limiter;
+        limiter.prepare (reader->sampleRate, -1.0f);
+        limiter.process (buffer.getWritePointer (0), buffer.getWritePointer (1), n, 18.0f);
+        EXPECT_LE (buffer.getMagnitude (0, n), std::pow (10.0f, -0.05f)) << f.getFileName();
+        EXPECT_LE (buffer.getMagnitude (1, n), std::pow (10.0f, -0.05f)) << f.getFileName();
+        ++checked;
+    }
+    EXPECT_GT (checked, 0);
+}

@@ -1,0 +1,93 @@
+// The live instrument runs on the audio thread: process must never touch the heap.
+
+#include "support/AllocationCounter.h"
+#include "audio/engine/Engine.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST (EngineRealtime, TheCounterSeesAllocations)
+{
+    svtest::ScopedAllocationCount counting;
+    auto* v = new std::vector<int> (100);
+    delete v;
+    EXPECT_EQ (counting.count(), 2u);
+}
+
+TEST (EngineRealtime, ProcessNeverAllocates)
+{
+    sv::Engine engine;
+    engine.prepare (48000.0);
+    std::vector<float> left (4096), right (4096);
+    sv::MidiOut out;
+    sv::EngineParams params;
+    params.nostalgia = 1.0f;
+    params.atmos = 1.0f;
+    params.grain = 20.0f;
+    params.sparkle = 1.0f;
+
+    sv::Weather storm;
+    storm.thunder = true;
+    storm.rain = 20.0f;
+    storm.wind = 60.0f;
+    storm.clouds = 100.0f;
+    engine.weather = storm;
+
+    auto sample = std::make_shared<sv::SourceSound>();
+    sample->samples.assign (96000, 0.0f);
+    for (size_t i = 0; i < sample->samples.size(); ++i)
+        sample->samples[i] = (float) std::sin ((double) i * 0.05);
+    engine.userSample.publish (sample);
+
+    std::vector<sv::KeyEvent> keys;
+    for (int n = 0; n < 40; ++n)
+        keys.push_back ({ n * 7, 48 + n, 0.8f, true });
+    std::vector<sv::KeyEvent> releases;
+    for (int n = 0; n < 40; n += 2)
+        releases.push_back ({ n, 48 + n, 0.0f, false });
+
+    long during = 0;
+    const int blockSizes[] = { 512, 64, 1, 0, 4096, 33, 480 };
+    for (int block = 0; block < 1500; ++block)
+    {
+        const int size = blockSizes[block % std::size (blockSizes)];
+        // Every kind of change the owner makes between blocks, outside the count.
+        params.sound = block / 40 % 19;
+        sv::HeldKeys held;
+        if (block % 100 > 60)
+            for (int n : { 48, 52, 55, 59, 62, 66, 69, 71, 74, 77, 79, 83 })
+                held.set ((size_t) n);
+        if (block == 700)
+            engine.userSample.publish (std::make_shared<sv::SourceSound> (*sample));
+        if (block == 900)
+            engine.prepare (44100.0);
+        engine.weather.daylight = block % 300 < 150;
+
+        sv::TransportInfo transport;
+        transport.playing = block % 400 < 350;
+        transport.bpm = block % 500 < 250 ? 0.0 : 128.0;
+        transport.hasPosition = transport.bpm > 0.0;
+        transport.ppq = (block % 250) * 0.1;
+        if (block % 50 == 0)
+        {
+            transport.keyEvents = keys.data();
+            transport.numKeyEvents = (int) keys.size();
+        }
+        else if (block % 50 == 25)
+        {
+            transport.keyEvents = releases.data();
+            transport.numKeyEvents = (int) releases.size();
+        }
+        out.count = 0;
+
+        {
+            svtest::ScopedAllocationCount counting;
+            engine.process (left.data(), right.data(), size, params, transport, held, out);
+            during += (long) counting.count();
+        }
+        engine.userSample.collectGarbage();
+    }
+    EXPECT_EQ (during, 0);
+}
+} // namespace

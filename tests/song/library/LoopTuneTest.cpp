@@ -1,0 +1,82 @@
+#include "song/library/LoopTune.h"
+
+#include <gtest/gtest.h>
+
+using sv::song::KeyReading;
+using sv::song::loopTune;
+
+namespace
+{
+KeyReading flatReading (float best)
+{
+    KeyReading r;
+    r.best = best;
+    r.hasThird = true;
+    return r;
+}
+} // namespace
+
+TEST (LoopTune, ATrustedLabelMovesByTheShortestWayToTheSongsMajorTonic)
+{
+    struct Case
+    {
+        int key;
+        bool minor;
+        int shift;
+    } cases[] = {
+        { 9, true, 0 },                                     // A minor is C major's relative
+        { 2, false, -2 },                                   // D major
+        { 6, false, 6 },                                    // F#: the tritone goes up
+        { 5, false, -5 }, { 7, false, 5 }, { 0, true, -3 }, // C minor's relative is D#
+    };
+    for (auto& c : cases)
+    {
+        bool trusted = false;
+        EXPECT_EQ (loopTune (flatReading (0.3f), false, c.key, c.minor, 0, false, &trusted), c.shift) << c.key;
+        EXPECT_TRUE (trusted);
+        // Relative keys of the song count the same: A minor as the song key gives the same answers.
+        EXPECT_EQ (loopTune (flatReading (0.3f), false, c.key, c.minor, 9, true), c.shift) << c.key;
+    }
+}
+
+TEST (LoopTune, WithoutALabelOnlyAClearReadingCounts)
+{
+    KeyReading r = flatReading (0.9f);
+    r.major[2] = 0.9f; // D major
+    EXPECT_EQ (loopTune (r, false, -1, false, 0, false), sv::song::unknownTune);
+    bool trusted = true;
+    EXPECT_EQ (loopTune (r, true, -1, false, 0, false, &trusted), -2);
+    EXPECT_FALSE (trusted);
+}
+
+TEST (LoopTune, AClearDisagreeingReadingOverridesTheLabelWithTheSmallestMove)
+{
+    KeyReading r = flatReading (0.9f);
+    r.major[7] = 0.9f;  // G major: shift +5
+    r.major[2] = 0.86f; // D major within 0.06: shift -2 wins as the smaller move
+    r.major[1] = 0.80f; // C#: shift -1 but below the threshold
+    // Labelled F# major, which scores 0: far more than 0.3 below the best.
+    bool trusted = true;
+    EXPECT_EQ (loopTune (r, true, 6, false, 0, false, &trusted), -2);
+    EXPECT_FALSE (trusted);
+
+    // A label scoring within 0.3 of the best is kept.
+    r.major[6] = 0.65f;
+    EXPECT_EQ (loopTune (r, true, 6, false, 0, false, &trusted), 6);
+    EXPECT_TRUE (trusted);
+
+    // A clear but unconfident reading (best below 0.72) never overrides a label.
+    r.major[6] = 0.0f;
+    r.best = 0.7f;
+    EXPECT_EQ (loopTune (r, true, 6, false, 0, false), 6);
+}
+
+TEST (LoopTune, WithoutAThirdEitherModeOnARootMayBeMeant)
+{
+    KeyReading r = flatReading (0.8f);
+    r.minor[4] = 0.8f; // E minor: relative G major, shift +5 for C
+    r.hasThird = true;
+    EXPECT_EQ (loopTune (r, true, -1, false, 0, false), 5);
+    r.hasThird = false; // E major (shift -4) scores the same as E minor now
+    EXPECT_EQ (loopTune (r, true, -1, false, 0, false), -4);
+}
