@@ -1,8 +1,9 @@
 #include "AudioFiles.h"
 #include "Svtool.h"
-#include "audio/chain/ChainFx.h"
 #include "audio/chain/VocalProcessor.h"
+#include "song/model/ChainKnobs.h"
 #include "song/model/SongFile.h"
+#include "song/render/ChainParams.h"
 
 namespace svtool
 {
@@ -37,7 +38,7 @@ namespace
         }
         const auto before = levels (buffer);
 
-        const auto params = sv::chain::paramsFrom (chainSettings);
+        const auto params = sv::song::paramsFrom (chainSettings);
         sv::chain::Processor processor;
         processor.prepare (audio.sampleRate);
         float compression = 0.0f, deess = 0.0f, limiting = 0.0f;
@@ -69,11 +70,11 @@ namespace
     {
         juce::Array<juce::var> modules;
         const sv::song::VocalChain fresh;
-        for (auto& m : sv::fx::chainFx())
+        for (auto& m : sv::song::chainFx())
         {
             juce::Array<juce::var> values;
             for (int k = 0; k < m.knobs.size(); ++k)
-                values.add (object ({ { "knob", m.knobs[k] }, { "value", sv::fx::chainGet (fresh, m.id, k) } }));
+                values.add (object ({ { "knob", m.knobs[k] }, { "value", sv::song::chainGet (fresh, m.id, k) } }));
             modules.add (object ({ { "id", m.id }, { "name", m.name }, { "knobs", values } }));
         }
         return modules;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "song/model/Song.h"
+// The chain processor's parameters: plain values, filled in by whoever owns a chain.
 
 namespace sv::chain
 {
-/** The chain processor's parameters: the chain record's values, field for field, no unit changes. */
+/** The chain processor's parameters, in the units the chain record stores. */
 struct Params
 {
     bool on = false;
@@ -41,7 +41,4 @@ struct Params
     float limitRelease = 120.0f; // ms
     int delayNote = 1;           // 0 quarter, 1 dotted eighth, 2 eighth
 };
-
-/** The copy every owner of a chain makes before handing it to a processor. Any thread. */
-Params paramsFrom (const sv::song::VocalChain& chain) noexcept;
 } // namespace sv::chain

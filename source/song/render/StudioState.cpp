@@ -1,5 +1,7 @@
 #include "song/render/StudioState.h"
 
+#include "song/render/ChainParams.h"
+
 #include <algorithm>
 
 namespace sv::song::inline render
@@ -92,7 +94,7 @@ StudioState studioStateFor (const Song& song)
         track.fromLibrary =
             source.startsWith ("splice") || source.startsWith ("wavs") || source.startsWith ("folder") || source.startsWith ("library");
         track.chainOn = part.vocal.on;
-        track.chain = sv::chain::paramsFrom (part.vocal);
+        track.chain = paramsFrom (part.vocal);
         leadVocal = leadVocal || (track.isVocal && !name.toLowerCase().contains ("choir"));
     }
 

@@ -1,9 +1,9 @@
-#include "audio/chain/ChainFx.h"
+#include "song/model/ChainKnobs.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace sv::fx
+namespace sv::song::inline model
 {
 namespace
 {
@@ -18,7 +18,7 @@ namespace
         release   // logarithmic 10..800 ms
     };
 
-    using VC = sv::song::VocalChain;
+    using VC = VocalChain;
 
     struct Knob
     {
@@ -101,7 +101,7 @@ const std::vector<MixFx>& mixFx()
     return list;
 }
 
-float chainGet (const sv::song::VocalChain& chain, const juce::String& id, int k)
+float chainGet (const VocalChain& chain, const juce::String& id, int k)
 {
     auto* knob = findKnob (id, k);
     if (knob == nullptr)
@@ -123,7 +123,7 @@ float chainGet (const sv::song::VocalChain& chain, const juce::String& id, int k
     }
 }
 
-void chainSet (sv::song::VocalChain& chain, const juce::String& id, int k, float v)
+void chainSet (VocalChain& chain, const juce::String& id, int k, float v)
 {
     auto* knob = findKnob (id, k);
     if (knob == nullptr)
@@ -148,7 +148,7 @@ void chainSet (sv::song::VocalChain& chain, const juce::String& id, int k, float
     }
 }
 
-bool* chainFlag (sv::song::VocalChain& chain, const juce::String& id)
+bool* chainFlag (VocalChain& chain, const juce::String& id)
 {
     const int m = moduleIndex (id);
     if (m < 0)
@@ -157,4 +157,4 @@ bool* chainFlag (sv::song::VocalChain& chain, const juce::String& id)
         return &chain.limitOn;
     return &chain.mods[(size_t) m];
 }
-} // namespace sv::fx
+} // namespace sv::song::model

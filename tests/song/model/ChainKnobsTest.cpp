@@ -1,16 +1,16 @@
-#include "audio/chain/ChainFx.h"
+#include "song/model/ChainKnobs.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using sv::fx::chainFlag;
-using sv::fx::chainGet;
-using sv::fx::chainSet;
+using sv::song::chainFlag;
+using sv::song::chainGet;
+using sv::song::chainSet;
 
-TEST (ChainFx, TableListsModulesAndKnobsInOrder)
+TEST (ChainKnobs, TableListsModulesAndKnobsInOrder)
 {
-    auto& table = sv::fx::chainFx();
+    auto& table = sv::song::chainFx();
     ASSERT_EQ (table.size(), 8u);
     const char* ids[] = { "eq", "comp", "sat", "deess", "width", "delay", "reverb", "limit" };
     int knobs = 0;
@@ -21,13 +21,13 @@ TEST (ChainFx, TableListsModulesAndKnobsInOrder)
     }
     EXPECT_EQ (knobs, 24);
     EXPECT_EQ (table[7].knobs.joinIntoString (","), "Gain,Ceiling,Release");
-    EXPECT_EQ (sv::fx::mixFx().size(), 6u);
-    EXPECT_EQ (sv::fx::mixFx()[4].name, "Room");
+    EXPECT_EQ (sv::song::mixFx().size(), 6u);
+    EXPECT_EQ (sv::song::mixFx()[4].name, "Room");
 }
 
-TEST (ChainFx, EveryKnobRoundTripsThroughItsNaturalUnit)
+TEST (ChainKnobs, EveryKnobRoundTripsThroughItsNaturalUnit)
 {
-    for (auto& module : sv::fx::chainFx())
+    for (auto& module : sv::song::chainFx())
         for (int k = 0; k < module.knobs.size(); ++k)
             for (float v : { 0.0f, 0.1f, 0.37f, 0.5f, 0.83f, 1.0f })
             {
@@ -41,7 +41,7 @@ TEST (ChainFx, EveryKnobRoundTripsThroughItsNaturalUnit)
             }
 }
 
-TEST (ChainFx, NewChainReadsItsDefaults)
+TEST (ChainKnobs, NewChainReadsItsDefaults)
 {
     const sv::song::VocalChain chain;
     EXPECT_NEAR (chainGet (chain, "eq", 0), 70.0f / 380.0f, 1e-6f);
@@ -51,7 +51,7 @@ TEST (ChainFx, NewChainReadsItsDefaults)
     EXPECT_EQ (chainGet (chain, "sat", 2), 1.0f);
 }
 
-TEST (ChainFx, ClampingFallThroughAndUnknownIds)
+TEST (ChainKnobs, ClampingFallThroughAndUnknownIds)
 {
     sv::song::VocalChain chain;
     const auto untouched = chain;
@@ -88,7 +88,7 @@ TEST (ChainFx, ClampingFallThroughAndUnknownIds)
     EXPECT_EQ (chainGet (chain, "limit", 2), 0.0f);
 }
 
-TEST (ChainFx, FlagsPointAtModuleSwitchesAndTheLimiter)
+TEST (ChainKnobs, FlagsPointAtModuleSwitchesAndTheLimiter)
 {
     sv::song::VocalChain chain;
     *chainFlag (chain, "sat") = true;

@@ -1,10 +1,10 @@
-#include "audio/chain/VocalParams.h"
+#include "song/render/ChainParams.h"
 
-namespace sv::chain
+namespace sv::song::inline render
 {
-Params paramsFrom (const sv::song::VocalChain& c) noexcept
+sv::chain::Params paramsFrom (const VocalChain& c) noexcept
 {
-    Params p;
+    sv::chain::Params p;
     p.on = c.on;
     p.eqOn = c.mods[0];
     p.compOn = c.mods[1];
@@ -46,4 +46,4 @@ Params paramsFrom (const sv::song::VocalChain& c) noexcept
     p.delayNote = c.delayNote;
     return p;
 }
-} // namespace sv::chain
+} // namespace sv::song::render

@@ -1,7 +1,7 @@
 #pragma once
 
-// One vocabulary for an effect chain: its modules and knobs by id, and each knob as a normalised
-// 0..1 value mapped to the natural unit the chain stores.
+// One vocabulary for a part's effect chain: its modules and knobs by id, and each knob as a normalised
+// 0..1 value mapped to the natural unit the chain record stores.
 
 #include "song/model/Song.h"
 
@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace sv::fx
+namespace sv::song::inline model
 {
 struct ChainFx
 {
@@ -32,11 +32,11 @@ const std::vector<MixFx>& mixFx();
 
 /** Knob k of module id as a normalised value; 0 for an unknown id. A k outside the module's knobs
     reads its last knob. */
-float chainGet (const sv::song::VocalChain& chain, const juce::String& id, int k);
+float chainGet (const VocalChain& chain, const juce::String& id, int k);
 
 /** Writes knob k of module id from a normalised value (clamped to 0..1); an unknown id changes nothing. */
-void chainSet (sv::song::VocalChain& chain, const juce::String& id, int k, float v);
+void chainSet (VocalChain& chain, const juce::String& id, int k, float v);
 
 /** The on/off flag of module id (the limiter's own flag for "limit"), or nullptr. */
-bool* chainFlag (sv::song::VocalChain& chain, const juce::String& id);
-} // namespace sv::fx
+bool* chainFlag (VocalChain& chain, const juce::String& id);
+} // namespace sv::song::model
