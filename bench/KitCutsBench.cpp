@@ -2,7 +2,7 @@
 // and the next run that finds the cuts on disk.
 
 #include "song/library/KitCuts.h"
-#include "song/job/SessionFile.h"
+#include "song/files/StemFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -50,7 +50,7 @@ struct Fixture
     Fixture()
     {
         dir.createDirectory();
-        sv::song::job::writeStem (loop, fortySecondLoop(), rate);
+        sv::song::writeStem (loop, fortySecondLoop(), rate);
     }
     ~Fixture() { dir.deleteRecursively(); }
 };

@@ -52,7 +52,7 @@ void saveSong (SongJobWork& work, SongJob& job, const juce::File& folder, const 
     for (size_t i = 0; i < song.parts.size(); ++i)
     {
         auto stem = folder.getChildFile ("stems").getChildFile (sv::song::job::stemFileName ((int) i, song.parts[i].name, "added", 1));
-        sv::song::job::writeStem (stem, audio, 48000);
+        sv::song::writeStem (stem, audio, 48000);
         infos.push_back (work.info (job, song.parts[i], stem, song));
     }
     job.openSong (song, infos, folder);

@@ -59,7 +59,7 @@ void openWithStems (sv::song::SongJobWork& work, sv::song::SongJob& job, const s
     {
         auto stem = folder.getChildFile ("stems").getChildFile (
             sv::song::job::stemFileName ((int) i, juce::String (song.parts[i].name), "added", (int) i + 1));
-        sv::song::job::writeStem (stem, audio, rate);
+        sv::song::writeStem (stem, audio, rate);
         infos.push_back (work.info (job, song.parts[i], stem, song));
     }
     sv::song::job::Session session;
@@ -116,7 +116,7 @@ void BM_RebuildMix16Stems (benchmark::State& state)
     for (int t = 0; t < 16; ++t)
     {
         auto file = temp.folder.getChildFile ("stem " + juce::String (t) + ".wav");
-        sv::song::job::writeStem (file, audio, rate);
+        sv::song::writeStem (file, audio, rate);
         tracks[(size_t) t].file = file.getFullPathName();
     }
     sv::song::Song song;

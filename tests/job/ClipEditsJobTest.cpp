@@ -201,7 +201,7 @@ TEST (AddedTracks, AMidiTrackFromWordsPlaysTheOneShotThatFits)
     for (int i = 0; i < tone.getNumSamples(); ++i)
         for (int c = 0; c < 2; ++c)
             tone.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0));
-    ASSERT_TRUE (sv::song::job::writeStem (shot, tone, 44100.0));
+    ASSERT_TRUE (sv::song::writeStem (shot, tone, 44100.0));
     sv::song::Library library;
     library.entries.push_back ({ shot.getFullPathName(), "Mallets", sv::song::SampleKind::melodicShot });
     open.work.setLibrary (open.job, library);

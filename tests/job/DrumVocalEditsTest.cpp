@@ -58,7 +58,7 @@ struct Rig
             ASSERT_TRUE (standInRender (song, song.parts[i], settings, audio, [] { return false; }));
             const auto stem =
                 folder.getChildFile ("stems").getChildFile (job::stemFileName ((int) i, song.parts[i].name, "added", (int) i + 1));
-            ASSERT_TRUE (job::writeStem (stem, audio, settings.sampleRate));
+            ASSERT_TRUE (sv::song::writeStem (stem, audio, settings.sampleRate));
             infos.push_back (work.info (job, song.parts[i], stem, song));
         }
         auto session = work.session (job);

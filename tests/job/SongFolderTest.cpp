@@ -71,7 +71,7 @@ void publishWritten (SongJobWork& work, SongJob& job, const juce::File& folder, 
         standInRender (song, song.parts[i], settings, audio, [] { return false; });
         auto stem =
             folder.getChildFile ("stems").getChildFile (sv::song::job::stemFileName ((int) i, song.parts[i].name, "added", (int) i + 1));
-        ASSERT_TRUE (sv::song::job::writeStem (stem, audio, settings.sampleRate));
+        ASSERT_TRUE (sv::song::writeStem (stem, audio, settings.sampleRate));
         infos.push_back (work.info (job, song.parts[i], stem, song));
     }
     sv::song::job::Session session;

@@ -3,6 +3,7 @@
 #include "WrittenSongFixture.h"
 
 #include "base/SafeFile.h"
+#include "song/model/SongFolder.h"
 #include "song/work/SongRename.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +150,7 @@ TEST (SongRename, AChangeOfLetterCaseIsAnOrdinaryMoveHere)
     const auto status = s.rename ("rain");
     EXPECT_EQ (status.song.title, "rain");
     EXPECT_TRUE (s.job.songFolder().getChildFile ("rain - full mix.wav").existsAsFile());
-    EXPECT_EQ (s.job.songFolder().getFileName(), sv::song::isSameFolder (s.songs.getChildFile ("Rain"), s.songs.getChildFile ("rain"))
+    EXPECT_EQ (s.job.songFolder().getFileName(), sv::song::file::isSameFolder (s.songs.getChildFile ("Rain"), s.songs.getChildFile ("rain"))
                                                      ? juce::String ("Rain")
                                                      : juce::String ("rain"));
 }
@@ -241,16 +242,16 @@ TEST (SongRename, MovesNeverReplaceAndSameFolderMeansTheSameOnDisk)
     EXPECT_TRUE (free.getChildFile ("x.txt").existsAsFile());
     EXPECT_FALSE (from.exists());
 
-    EXPECT_TRUE (sv::song::isSameFolder (free, free));
-    EXPECT_FALSE (sv::song::isSameFolder (free, taken));
-    EXPECT_FALSE (sv::song::isSameFolder (free, juce::File()));
+    EXPECT_TRUE (sv::song::file::isSameFolder (free, free));
+    EXPECT_FALSE (sv::song::file::isSameFolder (free, taken));
+    EXPECT_FALSE (sv::song::file::isSameFolder (free, juce::File()));
     const auto link = t.folder.getChildFile ("link");
     if (free.createSymbolicLink (link, false))
-        EXPECT_TRUE (sv::song::isSameFolder (link, free));
+        EXPECT_TRUE (sv::song::file::isSameFolder (link, free));
     // On a disk that tells letter case apart, "Free" is another folder; elsewhere the same one.
     const auto otherCase = t.folder.getChildFile ("Free");
     otherCase.createDirectory();
-    EXPECT_EQ (sv::song::isSameFolder (otherCase, free), otherCase.getChildFile ("x.txt").existsAsFile());
+    EXPECT_EQ (sv::song::file::isSameFolder (otherCase, free), otherCase.getChildFile ("x.txt").existsAsFile());
 }
 
 TEST (SongRename, ASongThatCannotBeSavedWhereItMovedGoesBack)

@@ -38,7 +38,7 @@ bool writeWav (const juce::File& file, const std::vector<float>& left, const std
         b.setSample (0, i, left[(size_t) i]);
         b.setSample (1, i, right[(size_t) i]);
     }
-    return job::writeStem (file, b, rate);
+    return sv::song::writeStem (file, b, rate);
 }
 
 /** A quick stand-in for the song render: a short stem per part, a mix, a MIDI and a plan file,
@@ -65,7 +65,7 @@ struct QuickRender
         {
             auto stem =
                 folder.getChildFile (job::stemsFolderName).getChildFile (job::stemFileName ((int) i, song.parts[i].name, "render", 0));
-            if (!job::writeStem (stem, tiny, settings.sampleRate))
+            if (!sv::song::writeStem (stem, tiny, settings.sampleRate))
                 return false;
             out.stems.push_back (stem);
         }
@@ -76,7 +76,7 @@ struct QuickRender
         out.mix = folder.getChildFile (sv::safeFileName (song.title) + " - full mix.wav");
         out.midi = folder.getChildFile (sv::safeFileName (song.title) + ".mid");
         out.plan = folder.getChildFile (job::planFileName);
-        job::writeStem (out.mix, tiny, settings.sampleRate);
+        sv::song::writeStem (out.mix, tiny, settings.sampleRate);
         sv::replaceFileAtomically (out.midi, "MThd");
         sv::writeJsonFile (out.plan, job::planToVar (song, {}, out.mix));
         out.mixAudio = std::make_shared<juce::AudioBuffer<float>> (tiny);

@@ -82,7 +82,7 @@ struct OpenSong
             standInRender (song, song.parts[i], settings, audio, [] { return false; });
             auto stem = folder.getChildFile ("stems").getChildFile (
                 sv::song::job::stemFileName ((int) i, juce::String::fromUTF8 (song.parts[i].name.c_str()), "added", (int) i + 1));
-            EXPECT_TRUE (sv::song::job::writeStem (stem, audio, settings.sampleRate));
+            EXPECT_TRUE (sv::song::writeStem (stem, audio, settings.sampleRate));
             infos.push_back (work.info (job, song.parts[i], stem, song));
         }
         sv::song::job::Session session;
@@ -275,7 +275,7 @@ TEST (TrackEdits, ALoopSwapSkipsDislikedCandidatesAndLaysTheLoopAgain)
         juce::AudioBuffer<float> audio (2, 4 * 8000);
         audio.clear();
         auto file = lib.folder.getChildFile (name);
-        ASSERT_TRUE (sv::song::job::writeStem (file, audio, 8000.0));
+        ASSERT_TRUE (sv::song::writeStem (file, audio, 8000.0));
         paths.add (file.getFullPathName());
     }
     auto keys = makePart ("keys", 6);
@@ -405,7 +405,7 @@ TEST (TrackEdits, SwapHandsKitsLoopsChopsAndTransitionsToItsHelpers)
     {
         juce::AudioBuffer<float> audio (2, 4 * 8000); // 2 bars at 120 bpm
         audio.clear();
-        ASSERT_TRUE (sv::song::job::writeStem (lib.folder.getChildFile (name), audio, 8000.0));
+        ASSERT_TRUE (sv::song::writeStem (lib.folder.getChildFile (name), audio, 8000.0));
         loop.candidates.add (lib.folder.getChildFile (name).getFullPathName());
     }
     loop.loopBars = 4;

@@ -73,7 +73,7 @@ inline void publishWritten (sv::song::SongJobWork& work, sv::song::SongJob& job,
         toneRender (song, song.parts[i], settings, audio, [] { return false; });
         const auto stem = folder.getChildFile ("stems").getChildFile (
             sv::song::job::stemFileName ((int) i, juce::String (song.parts[i].name), "added", (int) i + 1));
-        sv::song::job::writeStem (stem, audio, settings.sampleRate);
+        sv::song::writeStem (stem, audio, settings.sampleRate);
         infos.push_back (work.info (job, song.parts[i], stem, song));
     }
     auto session = work.session (job);

@@ -6,8 +6,6 @@
 #include "song/model/SongFolder.h"
 #include "song/library/TrackDescription.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <cmath>
 
 namespace sv::song::inline job
@@ -264,33 +262,6 @@ void writePlan (const juce::File& folder, const juce::File& appFolder, const Son
     replaceFileAtomically (folder.getChildFile (planFileName), text);
     if (appFolder != juce::File())
         replaceFileAtomically (appFolder.getChildFile (latestSongFileName), text);
-}
-
-bool writeStem (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
-{
-    if (!(sampleRate > 0) || buffer.getNumChannels() < 1 || !file.getParentDirectory().createDirectory())
-        return false;
-
-    // Written beside the target and moved over it, so a failed write never leaves half a stem.
-    juce::TemporaryFile temp (file);
-    {
-        std::unique_ptr<juce::FileOutputStream> stream (temp.getFile().createOutputStream (32768));
-        if (stream == nullptr || stream->failedToOpen())
-            return false;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, juce::AudioChannelSet::stereo(), 24, {}, 0));
-        if (writer == nullptr)
-            return false;
-        stream.release(); // the writer owns it now
-
-        // A mono buffer plays on both sides.
-        const float* channels[2] = { buffer.getReadPointer (0), buffer.getReadPointer (std::min (1, buffer.getNumChannels() - 1)) };
-        if (!writer->writeFromFloatArrays (channels, 2, buffer.getNumSamples()))
-            return false;
-        writer.reset();
-    }
-    return temp.overwriteTargetFileWithTemporary();
 }
 
 juce::String stemFileName (int trackIndex, const juce::String& partName, const juce::String& word, int number)

@@ -9,8 +9,8 @@
 #include "song/model/Song.h"
 #include "song/job/SongJobStatus.h"
 #include "song/model/Target.h"
+#include "song/files/StemFile.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -59,8 +59,8 @@ juce::var planToVar (const Song& song, const std::vector<TrackInfo>& tracks, con
 void writePlan (const juce::File& folder, const juce::File& appFolder, const Song& song, const std::vector<TrackInfo>& tracks,
                 const juce::File& mix);
 
-/** Writes a stereo 24-bit WAV atomically. False when any sample couldn't be written. */
-bool writeStem (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+// The edits still name the stem writer from here.
+using files::writeStem;
 
 /** The name of a new stem version: "03 keys (edit 42).wav". The part's name is made safe for a
     file name; the suffix word is "edit", "added" and the like. */

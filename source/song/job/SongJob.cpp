@@ -3,7 +3,6 @@
 #include "base/SafeFile.h"
 #include "song/model/SongFile.h"
 #include "song/model/SongFolder.h"
-#include "song/work/SongRename.h"
 
 #include <cstdio>
 #include <new>
@@ -69,7 +68,7 @@ void SongJob::submitOpen (const juce::File& songFolder)
     {
         const juce::ScopedLock sl (lock);
         // The same folder on disk, not merely a path that differs in letter case.
-        if (work::isSameFolder (songFolder, folder))
+        if (file::isSameFolder (songFolder, folder))
             return;
         requestFile = songFolder;
         request = RequestKind::openSaved;

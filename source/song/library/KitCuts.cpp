@@ -7,8 +7,8 @@
 #include "song/files/AppFolder.h"
 #include "song/analysis/DrumHits.h"
 #include "song/files/LoopAudio.h"
+#include "song/files/StemFile.h"
 #include "base/SafeFile.h"
-#include "song/job/SessionFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,7 +1,7 @@
 #include "song/library/Taste.h"
 
 #include "base/JsonText.h"
-#include "song/job/SessionFile.h"
+#include "base/SafeFile.h"
 
 #include <cmath>
 
@@ -174,7 +174,7 @@ juce::var Taste::toJson() const
 bool Taste::save (const juce::File& file) const
 {
     const juce::ScopedLock sl (lock); // two writes never overlap
-    return writeJson (file, toJson());
+    return writeJsonFile (file, toJson());
 }
 
 void Taste::load (const juce::File& file)

@@ -248,4 +248,7 @@ struct Song
 
     bool operator== (const Song&) const = default;
 };
+
+/** The song's length in bars: the last section's first bar plus its bars (0 without sections). */
+int songBars (const std::vector<Section>& sections);
 } // namespace sv::song::model

@@ -4,6 +4,8 @@
 #include "base/SafeFile.h"
 #include "song/model/SongFile.h"
 
+#include <filesystem>
+
 namespace sv::song::inline model::file
 {
 juce::File songFileFor (const juce::File& fileOrFolder)
@@ -51,5 +53,17 @@ bool saveSong (const juce::File& file, const Song& song, const juce::var& wrappe
         return writeJsonFile (file, juce::var (copy.get()));
     }
     return writeJsonFile (file, value);
+}
+
+bool isSameFolder (const juce::File& a, const juce::File& b)
+{
+    if (a == juce::File() || b == juce::File())
+        return false;
+    if (a.getFullPathName() == b.getFullPathName())
+        return true;
+    std::error_code error;
+    return std::filesystem::equivalent (std::filesystem::path (a.getFullPathName().toRawUTF8()),
+                                        std::filesystem::path (b.getFullPathName().toRawUTF8()), error)
+           && !error;
 }
 } // namespace sv::song::model::file

@@ -1,7 +1,8 @@
 #pragma once
 
 // The song file on disk: "song.json" in a song folder holds the song value under "song", beside
-// the song job's own keys. A JSON file holding the bare song value is read as well.
+// the song job's own keys. A JSON file holding the bare song value is read as well. Whether two
+// paths name one folder on disk is answered here too, for the moves and opens of song folders.
 
 #include "song/model/Song.h"
 
@@ -26,4 +27,8 @@ juce::Result loadSong (const juce::File& fileOrFolder, Song& out, juce::var* wra
 /** Writes the song atomically: under "song" in a copy of wrapper when wrapper is an object (its
     other keys kept), otherwise as the bare song value. False when the file can't be written. */
 bool saveSong (const juce::File& file, const Song& song, const juce::var& wrapper);
+
+/** True when both name the same folder on disk (or the very same path): a folder reached in
+    another letter case on a case-insensitive disk counts, a different folder never does. Any thread. */
+bool isSameFolder (const juce::File& a, const juce::File& b);
 } // namespace sv::song::model::file

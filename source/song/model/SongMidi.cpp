@@ -1,7 +1,6 @@
 #include "song/model/SongMidi.h"
 
 #include "base/SafeFile.h"
-#include "song/render/Treatments.h"
 
 #include <algorithm>
 #include <cmath>

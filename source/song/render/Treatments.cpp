@@ -33,11 +33,6 @@ namespace
     }
 } // namespace
 
-int songBars (const std::vector<Section>& sections)
-{
-    return sections.empty() ? 0 : sections.back().startBar + sections.back().bars;
-}
-
 int grainify (juce::AudioBuffer<float>& buffer, double sampleRate, double bpm, const Part& track, std::uint32_t seed)
 {
     const double amount = juce::jlimit (0.0, 1.0, (double) track.grainAmount);

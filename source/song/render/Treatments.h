@@ -61,7 +61,4 @@ struct FlipOdds
 };
 
 FlipOdds flipOdds (const Part& track);
-
-/** The song's length in bars: the last section's first bar plus its bars (0 without sections). */
-int songBars (const std::vector<Section>& sections);
 } // namespace sv::song::render

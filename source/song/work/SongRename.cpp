@@ -26,11 +26,6 @@ namespace sv::song::inline work
     {
         const juce::String couldNotRename = "couldn't rename it: is one of its files open in another app?";
 
-        std::filesystem::path pathOf (const juce::File& f)
-        {
-            return std::filesystem::path (f.getFullPathName().toRawUTF8());
-        }
-
         /** Rewrites paths from the old folder into the new one, and files renamed inside it to their new names. */
         struct PathMap
         {
@@ -102,7 +97,7 @@ namespace sv::song::inline work
             {
                 if (paths.count (path) != 0)
                     return true;
-                if (juce::File::isAbsolutePath (path) && isSameFolder (juce::File (path), folder))
+                if (juce::File::isAbsolutePath (path) && file::isSameFolder (juce::File (path), folder))
                 {
                     paths.insert (path);
                     return true;
@@ -192,16 +187,6 @@ namespace sv::song::inline work
         return requested.trim().replaceCharacters ("/\\:", "---").substring (0, longestTitle).trim();
     }
 
-    bool isSameFolder (const juce::File& a, const juce::File& b)
-    {
-        if (a == juce::File() || b == juce::File())
-            return false;
-        if (a.getFullPathName() == b.getFullPathName())
-            return true;
-        std::error_code error;
-        return std::filesystem::equivalent (pathOf (a), pathOf (b), error) && !error;
-    }
-
     bool moveWithoutReplacing (const juce::File& from, const juce::File& to)
     {
         const auto source = from.getFullPathName(), target = to.getFullPathName();
@@ -233,7 +218,7 @@ namespace sv::song::inline work
         if (to.exists())
             return false;
         std::error_code error;
-        std::filesystem::rename (pathOf (from), pathOf (to), error);
+        std::filesystem::rename (std::filesystem::path (source.toRawUTF8()), std::filesystem::path (target.toRawUTF8()), error);
         return !error;
 #endif
     }
@@ -283,11 +268,11 @@ void renameOpenSong (SongJobWork& work, SongJob& job, const juce::String& reques
     const auto legalOld = songFileName (title, "untitled");
     const auto legalNew = songFileName (newName, "untitled");
     auto target = parent.getChildFile (legalNew);
-    for (int n = 2; target.exists() && !work::isSameFolder (target, folder); ++n)
+    for (int n = 2; target.exists() && !file::isSameFolder (target, folder); ++n)
         target = parent.getChildFile (legalNew + " " + juce::String (n));
     if (target.getParentDirectory() != parent)
         return;
-    const bool moves = !work::isSameFolder (target, folder);
+    const bool moves = !file::isSameFolder (target, folder);
     if (!moves)
         target = folder;
 

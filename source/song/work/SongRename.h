@@ -29,10 +29,6 @@ inline constexpr int mostRenameHops = 20;
     characters, trimmed again. Any thread. */
 juce::String renamedTitle (const juce::String& requested);
 
-/** True when both name the same folder on disk (or the very same path): a folder reached in
-    another letter case on a case-insensitive disk counts, a different folder never does. Any thread. */
-bool isSameFolder (const juce::File& a, const juce::File& b);
-
 /** Moves a file or folder to a path that must not exist; never replaces anything that appears
     there meanwhile. False when nothing moved. Any thread. */
 bool moveWithoutReplacing (const juce::File& from, const juce::File& to);

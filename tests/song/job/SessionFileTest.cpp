@@ -55,7 +55,7 @@ juce::File savedFolder (const juce::File& folder, const std::function<void (juce
         auto stem = folder.getChildFile ("stems").getChildFile ("0" + juce::String (i + 1) + ".wav");
         juce::AudioBuffer<float> b (2, 100);
         b.clear();
-        EXPECT_TRUE (job::writeStem (stem, b, 48000));
+        EXPECT_TRUE (sv::song::writeStem (stem, b, 48000));
         sv::song::TrackInfo info;
         info.file = stem.getFullPathName();
         status.trackInfos.push_back (info);

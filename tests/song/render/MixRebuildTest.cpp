@@ -1,5 +1,5 @@
 #include "song/render/MixRebuild.h"
-#include "song/job/SessionFile.h"
+#include "song/files/StemFile.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -23,7 +23,7 @@ juce::String clickStem (const juce::File& folder, const juce::String& name, int 
     audio.setSample (0, at, level);
     audio.setSample (1, at, level * 0.5f);
     auto file = folder.getChildFile (name);
-    EXPECT_TRUE (sv::song::job::writeStem (file, audio, rate));
+    EXPECT_TRUE (sv::song::writeStem (file, audio, rate));
     return file.getFullPathName();
 }
 

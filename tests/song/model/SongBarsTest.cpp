@@ -1,5 +1,5 @@
-#include "song/job/SessionFile.h"
 #include "song/model/SongBars.h"
+#include "song/files/StemFile.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST (SongBars, MeasuresTheLoopFileAtItsOwnTempo)
     juce::AudioBuffer<float> audio (2, 8 * 4000); // 8 s: 4 bars at 120
     audio.clear();
     const auto loop = folder.getChildFile ("loop.wav");
-    ASSERT_TRUE (sv::song::job::writeStem (loop, audio, 4000.0));
+    ASSERT_TRUE (sv::song::writeStem (loop, audio, 4000.0));
     EXPECT_EQ (sv::song::songBars (loop.getFullPathName(), 120.0, 60.0), 2);
     EXPECT_EQ (sv::song::songBars (loop.getFullPathName(), 120.0, 125.0), 4);
     EXPECT_EQ (sv::song::songBars (folder.getChildFile ("gone.wav").getFullPathName(), 120.0, 120.0), 0);

@@ -1,5 +1,5 @@
-#include "song/job/SessionFile.h"
 #include "song/analysis/SongChords.h"
+#include "song/files/StemFile.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +117,7 @@ TEST (SongChords, ReadsTheHarmonicStemsAndLeavesOutDrumsHooksAndMissingFiles)
             audio.setSample (1, i, v);
         }
         auto file = temp.folder.getChildFile (name);
-        EXPECT_TRUE (sv::song::job::writeStem (file, audio, rate));
+        EXPECT_TRUE (sv::song::writeStem (file, audio, rate));
         return file.getFullPathName();
     };
 
