@@ -1,8 +1,10 @@
 // Monophonic transcription: the pitch track and its in-key targets, cut into runs of one target,
 // split at new attacks and quantised to sixteenths.
 
+#include "song/analysis/Melody.h"
+
+#include "song/analysis/PitchTrack.h"
 #include "song/analysis/Tune.h"
-#include "song/analysis/Transcribe.h"
 
 #include <cmath>
 

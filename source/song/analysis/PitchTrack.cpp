@@ -1,6 +1,7 @@
 // The pitch tracker: YIN on a signal low-passed and decimated to about 16 kHz.
 
-#include "song/analysis/Tune.h"
+#include "song/analysis/PitchTrack.h"
+
 #include "song/analysis/Yin.h"
 
 #include <cmath>

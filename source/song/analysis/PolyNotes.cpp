@@ -1,7 +1,7 @@
 // Polyphonic note reading: a harmonic-sum salience per semitone on large spectra, averaged per
 // sixteenth, up to maxNotes peaks picked per sixteenth, held sixteenths joined into notes.
 
-#include "song/analysis/Transcribe.h"
+#include "song/analysis/PolyNotes.h"
 
 #include <juce_dsp/juce_dsp.h>
 

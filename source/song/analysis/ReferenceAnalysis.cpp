@@ -3,8 +3,10 @@
 #include "song/analysis/GrooveMeasure.h"
 #include "song/analysis/LayerLevels.h"
 #include "song/analysis/RefSections.h"
+#include "song/analysis/ReferenceFrontEnd.h"
 #include "song/analysis/ReferenceWork.h"
 #include "song/analysis/Spectrum.h"
+#include "song/analysis/TempoGrid.h"
 #include "song/analysis/ToneMeasure.h"
 
 #include <algorithm>

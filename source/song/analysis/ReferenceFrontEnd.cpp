@@ -1,6 +1,7 @@
 // The front end of the reference analysis: onset and tonal passes over the working signal.
 
-#include "song/analysis/ReferenceWork.h"
+#include "song/analysis/ReferenceFrontEnd.h"
+
 #include "song/analysis/Spectrum.h"
 
 #include <algorithm>

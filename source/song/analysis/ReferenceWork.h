@@ -1,7 +1,8 @@
 #pragma once
 
-// Working quantities that the stages of the reference analysis share during one call. Internal to
-// the analysis: nothing outside ReferenceAnalysis and its stages includes this.
+// Working quantities that the stages of the reference analysis (ReferenceFrontEnd.h, TempoGrid.h)
+// share during one call. Internal to the analysis: nothing outside ReferenceAnalysis and its stages
+// includes this.
 
 #include "song/analysis/KeyDetect.h"
 #include "song/analysis/Spectrum.h"
@@ -41,22 +42,4 @@ struct Work
     double bar = 0.0;      // B = 4 L
     int bars = 0;          // nb
 };
-
-/** Per hop: RMS, onset flux of the whole spectrum and of three bands, spectral centroid. */
-void onsetPass (Work& work);
-
-/** Tonal peaks on 8192-point frames: tuning, per-hop chroma, bass chroma, tonal hold, sub share. */
-void tonalPass (Work& work);
-
-/** The onset envelope: flux above its mean over the last half second. */
-void onsetEnvelope (Work& work);
-
-/** Onset-envelope peaks: hops above twice the mean envelope that are local maxima. */
-int onsetPeaks (const Work& work);
-
-/** Tempo from the onset envelope and band flux, doubled when a slow estimate is busy. */
-double estimateTempo (const Work& work);
-
-/** Beat phase and downbeat for a tempo: fills beat, downbeat, bar and bars. */
-void layGrid (Work& work, double bpm);
 } // namespace sv::song::analysis::reference

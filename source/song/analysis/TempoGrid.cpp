@@ -1,6 +1,8 @@
 // Tempo and bar grid of the reference analysis, from the onset envelope and the band flux.
 
-#include "song/analysis/ReferenceWork.h"
+#include "song/analysis/TempoGrid.h"
+
+#include "song/analysis/ReferenceFrontEnd.h"
 
 #include <cmath>
 

@@ -1,16 +1,18 @@
 #pragma once
 
-// Auto-tune: a pitch tracker for monophonic audio, the choice of an in-scale target note per
-// frame, the correction curve that moves the sung pitch towards those targets, and the tuning of
-// a whole buffer with a formant-keeping pitch shifter. Free functions without state between
-// calls: all of them may run on any thread, several at once.
+// Auto-tune: the choice of an in-scale target note per frame of a pitch track (PitchTrack.h) and
+// the correction curve that moves the sung pitch towards those targets; TuneApply.h tunes a whole
+// buffer with it. Free functions without state between calls: all of them may run on any thread,
+// several at once.
 //
 // Curves are indexed by frame; frame i covers the input from sample i * hop.
 //   track:      fractional MIDI pitch (69 = A 440 Hz), 0 = unvoiced
 //   targets:    whole MIDI notes, 0 where the frame is unvoiced
 //   correction: the shift in semitones
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "song/analysis/TuneApply.h"
+
+#include <juce_core/juce_core.h>
 
 #include <vector>
 
@@ -41,9 +43,6 @@ juce::String scaleName (int scale);
 /** Frame hop the tuner works with: 5 ms, at least 64 samples. */
 int tuningHop (double rate);
 
-/** Pitch track of mono samples: floor(n / hop) frames. Any thread. */
-std::vector<double> track (const std::vector<float>& samples, double rate, int hop);
-
 /** Target note per frame of a pitch track. Any thread. */
 std::vector<double> targets (const std::vector<double>& track, const Settings& settings);
 
@@ -51,12 +50,4 @@ std::vector<double> targets (const std::vector<double>& track, const Settings& s
     distance in semitones between the voiced frames and their targets before correction. Any thread. */
 std::vector<float> correction (const std::vector<double>& track, const Settings& settings, int hop, double rate,
                                double* meanDeviation = nullptr);
-
-/** A tuned 2-channel copy of `in` with exactly its length and timing. meanDeviation as for
-    correction. Any thread. */
-juce::AudioBuffer<float> apply (const juce::AudioBuffer<float>& in, double rate, const Settings& settings,
-                                double* meanDeviation = nullptr);
-/** The take shifted by a correction curve (semitones per frame of `hop` samples), 2 channels of
-    exactly its length and timing; formants stay in place. Any thread. */
-juce::AudioBuffer<float> shiftByCurve (const juce::AudioBuffer<float>& in, double rate, const std::vector<float>& curve, int hop);
 } // namespace sv::song::analysis::tune

@@ -1,6 +1,9 @@
 // Tuning a buffer: the correction curve drives a formant-keeping real-time pitch shifter block by
 // block, with the shifter's start padding and delay compensated so the result lines up with the input.
 
+#include "song/analysis/TuneApply.h"
+
+#include "song/analysis/PitchTrack.h"
 #include "song/analysis/Tune.h"
 
 #include <rubberband/RubberBandStretcher.h>

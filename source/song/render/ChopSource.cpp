@@ -1,9 +1,10 @@
 // One slice per note. A slice is moved to the note's pitch class in its own register, never by
 // more than 6 semitones, so a vocal chop keeps its character.
 
+#include "song/render/ChopSource.h"
+
 #include "song/analysis/ChopFinder.h"
 #include "song/files/LoopAudio.h"
-#include "song/render/SamplerSources.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,6 @@
+#include "song/render/FxHitSource.h"
+
 #include "song/files/LoopAudio.h"
-#include "song/render/SampleSources.h"
 
 #include <algorithm>
 #include <cmath>

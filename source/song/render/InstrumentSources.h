@@ -7,7 +7,7 @@
 
 #include "song/render/NoteEvents.h"
 #include "song/render/Rendered.h"
-#include "song/render/SampleSources.h"
+#include "song/render/SourceContext.h"
 #include "song/model/Song.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

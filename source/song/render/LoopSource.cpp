@@ -1,7 +1,8 @@
+#include "song/render/LoopSource.h"
+
 #include "song/render/ArrangedLoop.h"
 #include "song/render/BeatStretch.h"
 #include "song/files/LoopAudio.h"
-#include "song/render/SampleSources.h"
 #include "song/render/TimeStretch.h"
 
 #include <algorithm>

@@ -2,8 +2,10 @@
 // closely keeps the voice going: the read position carries over and the rate glides, the 808
 // glide of the piano roll.
 
+#include "song/render/OneShotSource.h"
+
 #include "song/files/LoopAudio.h"
-#include "song/render/SamplerSources.h"
+#include "song/render/SamplerRoot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,6 @@
+#include "song/render/RecordingSource.h"
+
 #include "song/files/LoopAudio.h"
-#include "song/render/SampleSources.h"
 #include "song/render/TimeStretch.h"
 
 #include <algorithm>

@@ -1,7 +1,9 @@
 // Every note starts its own voice from the top of the sample: chords and overlaps all sound.
 
+#include "song/render/ResoundSource.h"
+
 #include "song/files/LoopAudio.h"
-#include "song/render/SamplerSources.h"
+#include "song/render/SamplerRoot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,10 @@
 // The name and the audio are weighed against each other: a sample that names one note but sounds
 // another, or sounds vague, follows its name; a clean reading refines the named note to the cent.
 
+#include "song/render/SamplerRoot.h"
+
 #include "song/files/LoopAudio.h"
 #include "song/analysis/OneNote.h"
-#include "song/render/SamplerSources.h"
 
 #include <cmath>
 

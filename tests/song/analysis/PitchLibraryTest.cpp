@@ -2,6 +2,7 @@
 
 #include "song/analysis/DrumHits.h"
 #include "song/analysis/SamplePitch.h"
+#include "song/analysis/PitchTrack.h"
 #include "song/analysis/Tune.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

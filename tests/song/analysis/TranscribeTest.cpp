@@ -1,5 +1,6 @@
 #include "support/PitchFixtures.h"
-#include "song/analysis/Transcribe.h"
+#include "song/analysis/Melody.h"
+#include "song/analysis/PolyNotes.h"
 
 #include <gtest/gtest.h>
 

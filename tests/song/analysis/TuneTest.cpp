@@ -1,4 +1,5 @@
 #include "support/PitchFixtures.h"
+#include "song/analysis/PitchTrack.h"
 #include "song/analysis/Tune.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "song/edits/VocalEdits.h"
 #include "song/edits/EditHelpers.h"
+#include "song/analysis/PitchTrack.h"
 #include "song/analysis/Tune.h"
 
 #include "support/AudioFixtures.h"

@@ -4,7 +4,7 @@
 
 #include "song/render/BeatStretch.h"
 #include "song/files/LoopAudio.h"
-#include "song/render/SampleSources.h"
+#include "song/render/LoopSource.h"
 #include "song/render/TimeStretch.h"
 
 #include <gtest/gtest.h>
