@@ -8,8 +8,8 @@
 #include "base/SafeFile.h"
 #include "song/analysis/SamplePitch.h"
 #include "song/analysis/Melody.h"
-#include "song/analysis/PolyNotes.h"
 #include "song/analysis/PitchTrack.h"
+#include "song/analysis/PolyNotes.h"
 #include "song/analysis/Tune.h"
 #include "song/analysis/VocalAnalysis.h"
 
