@@ -82,7 +82,7 @@ struct Audio
     double sampleRate = 0.0;
 };
 
-/** Reads a file's first longestSeconds (all of it by default). Any thread. */
-Audio read (const juce::File& file, Layout layout, double longestSeconds = std::numeric_limits<double>::infinity(),
-            const Limits& limits = {});
+/** Reads at most a file's first longestSeconds, as far as its header's length goes (a cut-off file's
+    missing end reads as silence). Any thread. */
+Audio read (const juce::File& file, Layout layout, double longestSeconds, const Limits& limits = {});
 } // namespace sv::base::audioin
