@@ -4,6 +4,7 @@
 
 #include "audio/engine/EngineRender.h"
 #include "audio/engine/SoundBank.h"
+#include "base/AudioIn.h"
 #include "base/SafeFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -118,14 +119,12 @@ namespace
     /** Loads an audio file as the user sample: a mono mix, pitched at --sample-root when given. */
     std::shared_ptr<const sv::SourceSound> loadUserSample (const juce::File& file, const Args& args)
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        const auto reader = sv::audioin::open (file);
         if (reader == nullptr)
             throw Failure (("couldn't read the sample " + file.getFullPathName()).toStdString());
         const auto length = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (reader->sampleRate * 600.0));
-        juce::AudioBuffer<float> buffer ((int) reader->numChannels, length);
-        reader->read (&buffer, 0, length, 0, true, true);
+        juce::AudioBuffer<float> buffer;
+        sv::audioin::read (*reader, length, sv::audioin::Layout::everyChannel, buffer);
 
         auto sound = std::make_shared<sv::SourceSound>();
         sound->name = file.getFileNameWithoutExtension();

@@ -5,6 +5,7 @@
 #include "song/files/LoopAudio.h"
 #include "song/render/MatchEq.h"
 #include "song/render/PartRenderer.h"
+#include "base/AudioIn.h"
 #include "base/SafeFile.h"
 #include "song/model/SongMidi.h"
 #include "song/analysis/ToneMeasure.h"
@@ -278,16 +279,14 @@ namespace
         }
     };
 
-    bool retoneOne (const juce::File& stem, const std::array<float, toneBands>& gainsDb, float gainDb, double sampleRate,
-                    juce::AudioFormatManager& formats)
+    bool retoneOne (const juce::File& stem, const std::array<float, toneBands>& gainsDb, float gainDb, double sampleRate)
     {
         // Buffered: the WAV reader asks for a few kilobytes at a time.
         auto input = stem.createInputStream();
         if (input == nullptr)
             return true; // an unreadable stem stays as it was written
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            formats.createReaderFor (std::make_unique<juce::BufferedInputStream> (input.release(), 1 << 20, true)));
-        if (reader == nullptr || reader->lengthInSamples > INT_MAX)
+        const auto reader = audioin::open (std::make_unique<juce::BufferedInputStream> (input.release(), 1 << 20, true));
+        if (reader == nullptr)
             return true; // an unreadable stem stays as it was written
         const int length = (int) reader->lengthInSamples;
         if (length < 1)
@@ -353,8 +352,6 @@ bool retoneStems (const std::vector<juce::File>& stems, const std::array<float, 
     auto work = [&]
     {
         const juce::ScopedNoDenormals noDenormals;
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
         while (!failed.load())
         {
             const int i = nextStem.fetch_add (1);
@@ -362,7 +359,7 @@ bool retoneStems (const std::vector<juce::File>& stems, const std::array<float, 
                 break;
             try
             {
-                if (!retoneOne (stems[(size_t) i], gainsDb, gainDb, sampleRate, formats))
+                if (!retoneOne (stems[(size_t) i], gainsDb, gainDb, sampleRate))
                     failed = true;
             }
             catch (const std::bad_alloc&)

@@ -1,13 +1,12 @@
 #include "song/work/SongRequests.h"
 
+#include "base/AudioIn.h"
 #include "song/library/Library.h"
 #include "song/analysis/ReferenceAnalysis.h"
 #include "song/job/SessionFile.h"
 #include "song/model/SongFolder.h"
 #include "song/work/SongJobWork.h"
 #include "song/work/SongWriter.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <memory>
@@ -34,11 +33,11 @@ void analyseReference (SongJob& job, const juce::File& recording)
     const auto name = recording.getFileNameWithoutExtension();
     job.setStage (job::analysing, 0.1f, "listening to " + name + "...");
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (recording.existsAsFile() ? formats.createReaderFor (recording) : nullptr);
     // A header with no channels or no usable rate opens nothing worth reading.
-    if (reader == nullptr || reader->numChannels < 1 || !(reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0))
+    audioin::Limits limits;
+    limits.lowestRate = 1000.0;
+    auto reader = audioin::open (recording, limits);
+    if (reader == nullptr)
     {
         job.setStage (job::failed, 0.0f, cannotOpen);
         return;
