@@ -92,6 +92,7 @@ namespace
         part.source = sampleSource (part.samplePath);
     }
 
+    /** One swap of a track of the copy, with the helpers it calls on. */
     class TrackEdits
     {
     public:

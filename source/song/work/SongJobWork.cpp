@@ -30,15 +30,16 @@ SongJobWork::SongJobWork (Config c) : config (std::move (c))
 
 EditContext& SongJobWork::context (SongJob& job)
 {
-    jassert (servedJob == nullptr || servedJob == &job); // the work serves one job
+    jassert (servedJob.load() == nullptr || servedJob.load() == &job); // the work serves one job
     servedJob = &job;
     return *this;
 }
 
 SongJob& SongJobWork::boundJob() const
 {
-    jassert (servedJob != nullptr);
-    return *servedJob;
+    auto* job = servedJob.load();
+    jassert (job != nullptr);
+    return *job;
 }
 
 SongJob::Hooks SongJobWork::hooks()

@@ -24,6 +24,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -157,7 +158,7 @@ private:
 
     Config config;
     EditDispatcher edits;
-    SongJob* servedJob = nullptr; // the job the hooks serve; set on the job thread before it is used
+    std::atomic<SongJob*> servedJob{ nullptr }; // the job the hooks serve: set by context() before it is used
 
     // Guarded by the job lock.
     job::Session state;
