@@ -1,6 +1,6 @@
 #pragma once
 
-// The drum and vocal edits of the song job, installed into its edit dispatcher: drum swap, drum
+// The drum and vocal edits of the song job, which the edit table installs: drum swap, drum
 // feel and drum voice effects; vocal analysis, chops and tuning. Each changes the in-place copy
 // of the song and leaves rendering and publishing to the dispatcher's common tail, except the
 // vocal analysis, which commits the new chain to the open song itself. Job thread only.
