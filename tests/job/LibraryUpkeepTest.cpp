@@ -117,7 +117,7 @@ TEST (LibraryUpkeep, StartUpReadsTheCachesAndAnEditWaitsAtMostOneSlice)
     SongJobWork work ({ app.folder, {}, {} });
     std::atomic<double> editAt{ 0 };
     work.dispatcher().setOperation (SongJob::EditOp::add808,
-                                    [&] (SongJob&, const SongJob::QueuedEdit&) { editAt = juce::Time::getMillisecondCounterHiRes(); });
+                                    [&] (sv::song::EditContext&, const SongJob::QueuedEdit&) { editAt = juce::Time::getMillisecondCounterHiRes(); });
     SongJob job (work.hooks());
     job.start();
     ASSERT_TRUE (waitFor ([&] { return job.getStatus().toHearCount > 0 && job.getStatus().toHearCount < 40; }));
