@@ -47,26 +47,6 @@ namespace
         return fallback;
     }
 
-    sv::Weather weatherFrom (const juce::var& v)
-    {
-        if (! v.isObject())
-            throw Failure ("the weather file must hold a JSON object");
-        sv::Weather w;
-        w.temperature = number (v, { "temperature", "temp" }, w.temperature);
-        w.rain = number (v, { "rain" }, w.rain);
-        w.snow = number (v, { "snow" }, w.snow);
-        w.wind = number (v, { "wind" }, w.wind);
-        w.windDirection = number (v, { "windDirection", "windDir" }, w.windDirection);
-        w.clouds = number (v, { "clouds" }, w.clouds);
-        w.pressure = number (v, { "pressure" }, w.pressure);
-        w.humidity = number (v, { "humidity" }, w.humidity);
-        w.daylight = v.getProperty ("daylight", w.daylight);
-        w.thunder = v.getProperty ("thunder", w.thunder);
-        w.fog = v.getProperty ("fog", w.fog);
-        w.code = v.getProperty ("code", w.code);
-        return w;
-    }
-
     template <size_t N>
     void readSteps (const juce::var& v, std::initializer_list<const char*> names, std::array<float, N>& steps)
     {
@@ -158,7 +138,7 @@ namespace
             throw UsageError ("--sound takes a built-in sound 0-16, or 18 to choose from the weather");
         o.sound = (int) sound;
         if (args.has ("weather"))
-            r.weather = weatherFrom (readJsonFile (fileArg (args.option ("weather"))));
+            r.weather = readWeatherFile (fileArg (args.option ("weather")));
         if (args.has ("profile"))
             r.profile = profileFrom (readJsonFile (fileArg (args.option ("profile"))));
         return r;

@@ -52,44 +52,6 @@ namespace
         return object ({ { "peak", peak }, { "rms", rms }, { "peakDb", dB (peak) }, { "rmsDb", dB (rms) }, { "finite", finite } });
     }
 
-    sv::Weather weatherFrom (const juce::var& v)
-    {
-        if (! v.isObject())
-            throw Failure ("the weather file must hold a JSON object");
-        sv::Weather w;
-        auto number = [&] (const char* key, float& field)
-        {
-            auto x = v.getProperty (key, {});
-            if (x.isDouble() || x.isInt() || x.isInt64())
-            {
-                const double d = x;
-                if (std::isfinite (d))
-                    field = (float) d;
-            }
-        };
-        auto flag = [&] (const char* key, bool& field)
-        {
-            auto x = v.getProperty (key, {});
-            if (x.isBool() || x.isInt())
-                field = (bool) x;
-        };
-        number ("temperature", w.temperature);
-        number ("rain", w.rain);
-        number ("snow", w.snow);
-        number ("wind", w.wind);
-        number ("windDirection", w.windDirection);
-        number ("clouds", w.clouds);
-        number ("pressure", w.pressure);
-        number ("humidity", w.humidity);
-        flag ("daylight", w.daylight);
-        flag ("thunder", w.thunder);
-        flag ("fog", w.fog);
-        auto code = v.getProperty ("code", {});
-        if (code.isInt() || code.isInt64() || code.isDouble())
-            w.code = (int) code;
-        return w;
-    }
-
     /** Every parameter can be set as --name value (e.g. --nostalgia 1, --sound 3). */
     sv::EngineParams paramsFrom (const Args& args)
     {
@@ -189,7 +151,7 @@ namespace
         if (settings.blockSize < 1 || settings.blockSize > 65536)
             throw UsageError ("--block takes a block size from 1 to 65536");
         if (args.has ("weather"))
-            settings.weather = weatherFrom (readJsonFile (fileArg (args.option ("weather"))));
+            settings.weather = readWeatherFile (fileArg (args.option ("weather")));
         settings.params = paramsFrom (args);
 
         sv::Engine engine;
