@@ -9,6 +9,7 @@
 #include "song/compose/PromptParser.h"
 #include "base/SafeFile.h"
 #include "song/compose/SongTarget.h"
+#include "base/NoteNames.h"
 
 #include <cmath>
 
@@ -16,8 +17,6 @@ namespace svtool
 {
 namespace
 {
-    const char* const keyNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-
     int parseKey (const juce::String& text)
     {
         auto t = text.trim();
@@ -151,7 +150,7 @@ namespace
             wish.add (w);
         return object ({ { "bpm", t.bpm },
                          { "key", t.key },
-                         { "keyName", keyNames[((t.key % 12) + 12) % 12] },
+                         { "keyName", sv::noteNameOf (t.key) },
                          { "minor", t.minor },
                          { "style", t.style },
                          { "styleName", sv::song::styleName (t.style) },
@@ -171,7 +170,7 @@ namespace
         for (auto& s : song.sections)
             bars = std::max (bars, s.startBar + s.bars);
         auto* object = value.getDynamicObject();
-        object->setProperty ("keyName", keyNames[((song.key % 12) + 12) % 12]);
+        object->setProperty ("keyName", sv::noteNameOf (song.key));
         object->setProperty ("styleName", sv::song::styleName (song.style));
         object->setProperty ("bars", bars);
         if (auto* parts = value["parts"].getArray())

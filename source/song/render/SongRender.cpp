@@ -10,6 +10,7 @@
 #include "song/analysis/ToneMeasure.h"
 #include "song/render/Treatments.h"
 #include "song/files/WavFileWriter.h"
+#include "base/NoteNames.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -34,7 +35,6 @@ namespace sv::song::inline render
 {
 namespace
 {
-    const char* const noteNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
     /** The "[timing]" lines on standard error, only when SV_TIMING is set. */
     class Timing
@@ -556,7 +556,7 @@ bool renderSong (const Song& song, const RenderSettings& settings, const juce::F
     auto* plan = new juce::DynamicObject();
     plan->setProperty ("title", song.title);
     plan->setProperty ("bpm", song.bpm);
-    plan->setProperty ("key", juce::String (noteNames[((song.key % 12) + 12) % 12]) + (song.minor ? " minor" : " major"));
+    plan->setProperty ("key", juce::String (noteNameOf (song.key)) + (song.minor ? " minor" : " major"));
     juce::Array<juce::var> sections;
     for (const auto& s : song.sections)
     {
