@@ -5,6 +5,7 @@
 #include "audio/engine/EngineRender.h"
 #include "audio/engine/SoundBank.h"
 #include "base/SafeFile.h"
+#include "song/files/LoopAudio.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -14,23 +15,12 @@ namespace svtool
 {
 namespace
 {
-    /** Encodes channels as a 24-bit WAV and writes it atomically. */
+    /** Writes channels as a 24-bit WAV, atomically. */
     void writeWav (const juce::File& target, const std::vector<const float*>& channels, int numSamples, double rate)
     {
-        juce::MemoryBlock block;
-        {
-            auto* stream = new juce::MemoryOutputStream (block, false);
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, rate, (unsigned int) channels.size(), 24, {}, 0));
-            if (writer == nullptr)
-            {
-                delete stream;
-                throw Failure ("couldn't encode the WAV data");
-            }
-            if (! writer->writeFromFloatArrays (channels.data(), (int) channels.size(), numSamples))
-                throw Failure ("couldn't encode the WAV data");
-        }
-        if (! sv::replaceFileAtomically (target, block.getData(), block.getSize()))
+        // The buffer only refers to the channels, and writeWav only reads it.
+        const juce::AudioBuffer<float> audio (const_cast<float* const*> (channels.data()), (int) channels.size(), numSamples);
+        if (! sv::song::writeWav (target, audio, rate))
             throw Failure (("couldn't write " + target.getFullPathName()).toStdString());
     }
 
