@@ -506,18 +506,8 @@ bool renderSong (const Song& song, const RenderSettings& settings, const juce::F
         const juce::ScopedNoDenormals noDenormals;
         try
         {
-            // Limit, then shift earlier by the lookahead so the mix lines up with the stems.
-            sv::Limiter limiter;
-            limiter.prepare (sampleRate, -1.0f);
-            if (length > 0)
-                limiter.process (mix->getWritePointer (0), mix->getWritePointer (1), length, (float) gain);
-            const int lookahead = std::min (limiter.getLookahead(), length);
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                float* x = mix->getWritePointer (ch);
-                std::move (x + lookahead, x + length, x);
-                std::fill (x + length - lookahead, x + length, 0.0f);
-            }
+            // Limited and shifted earlier by the lookahead, so the mix lines up with the stems.
+            sv::limitInPlace (mix->getWritePointer (0), mix->getWritePointer (1), length, sampleRate, -1.0f, (float) gain);
             mixWritten = writeWav (out.mix, *mix, sampleRate);
         }
         catch (...)
