@@ -76,18 +76,9 @@ juce::AudioBuffer<float> mixFromStems (const Song& song, const std::vector<Track
     if (length == 0)
         return {};
 
-    sv::Limiter limiter;
-    limiter.prepare (sampleRate > 0.0 ? sampleRate : 48000.0, ceilingDb);
-    limiter.process (mix.getWritePointer (0), mix.getWritePointer (1), length, song.playbackMakeupDb);
-
-    // The limiter delays by its lookahead; the song render moves its mix back the same way.
-    const int lookahead = std::min (limiter.getLookahead(), length);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        float* x = mix.getWritePointer (ch);
-        std::move (x + lookahead, x + length, x);
-        std::fill (x + length - lookahead, x + length, 0.0f);
-    }
+    // Lined up with the stems, as the song render's mix is.
+    sv::limitInPlace (mix.getWritePointer (0), mix.getWritePointer (1), length, sampleRate > 0.0 ? sampleRate : 48000.0, ceilingDb,
+                      song.playbackMakeupDb);
     return mix;
 }
 

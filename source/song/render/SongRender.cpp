@@ -11,6 +11,7 @@
 #include "song/analysis/ToneMeasure.h"
 #include "song/render/Treatments.h"
 #include "song/files/WavFileWriter.h"
+#include "base/NoteNames.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -35,7 +36,6 @@ namespace sv::song::inline render
 {
 namespace
 {
-    const char* const noteNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
     /** The "[timing]" lines on standard error, only when SV_TIMING is set. */
     class Timing
@@ -503,18 +503,8 @@ bool renderSong (const Song& song, const RenderSettings& settings, const juce::F
         const juce::ScopedNoDenormals noDenormals;
         try
         {
-            // Limit, then shift earlier by the lookahead so the mix lines up with the stems.
-            sv::Limiter limiter;
-            limiter.prepare (sampleRate, -1.0f);
-            if (length > 0)
-                limiter.process (mix->getWritePointer (0), mix->getWritePointer (1), length, (float) gain);
-            const int lookahead = std::min (limiter.getLookahead(), length);
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                float* x = mix->getWritePointer (ch);
-                std::move (x + lookahead, x + length, x);
-                std::fill (x + length - lookahead, x + length, 0.0f);
-            }
+            // Limited and shifted earlier by the lookahead, so the mix lines up with the stems.
+            sv::limitInPlace (mix->getWritePointer (0), mix->getWritePointer (1), length, sampleRate, -1.0f, (float) gain);
             mixWritten = writeWav (out.mix, *mix, sampleRate);
         }
         catch (...)
@@ -553,7 +543,7 @@ bool renderSong (const Song& song, const RenderSettings& settings, const juce::F
     auto* plan = new juce::DynamicObject();
     plan->setProperty ("title", song.title);
     plan->setProperty ("bpm", song.bpm);
-    plan->setProperty ("key", juce::String (noteNames[((song.key % 12) + 12) % 12]) + (song.minor ? " minor" : " major"));
+    plan->setProperty ("key", juce::String (noteNameOf (song.key)) + (song.minor ? " minor" : " major"));
     juce::Array<juce::var> sections;
     for (const auto& s : song.sections)
     {
