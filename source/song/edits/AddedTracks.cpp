@@ -2,6 +2,7 @@
 
 #include "audio/engine/EngineTypes.h"
 #include "song/library/PackSources.h"
+#include "song/files/StemFile.h"
 #include "song/job/SessionFile.h"
 #include "song/library/WordSearch.h"
 
@@ -144,7 +145,7 @@ void addMidiTrack (EditContext& context, const MidiTrackRequest& request)
     const int number = context.nextEditNumber();
     const auto stem = folder.getChildFile (job::stemsFolderName)
                           .getChildFile (job::stemFileName ((int) copy.parts.size(), nameOf (part), "midi", number));
-    if (!job::writeStem (stem, audio, render.sampleRate))
+    if (!writeStem (stem, audio, render.sampleRate))
         return;
 
     publishAdded (context, copy, std::move (part), stem);

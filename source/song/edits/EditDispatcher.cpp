@@ -1,5 +1,6 @@
 #include "song/edits/EditDispatcher.h"
 
+#include "song/files/StemFile.h"
 #include "song/job/SessionFile.h"
 
 namespace sv::song::inline edits
@@ -103,7 +104,7 @@ bool EditDispatcher::renderAndPublish (EditContext& context, Song copy, int trac
     auto stem = stems.getChildFile (job::stemFileName (track, name, "edit", context.nextEditNumber()));
     while (stem.exists())
         stem = stems.getChildFile (job::stemFileName (track, name, "edit", context.nextEditNumber()));
-    if (!job::writeStem (stem, audio, session.render.sampleRate))
+    if (!writeStem (stem, audio, session.render.sampleRate))
         return false;
 
     context.withLock (

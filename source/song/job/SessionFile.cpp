@@ -124,11 +124,6 @@ juce::String jsonText (const juce::var& value)
     return juce::JSON::toString (finiteJson (value), false);
 }
 
-bool writeJson (const juce::File& file, const juce::var& value)
-{
-    return writeJsonFile (file, value);
-}
-
 juce::var sessionToVar (const Song& song, const Session& session, const Status& status)
 {
     auto* o = new juce::DynamicObject();

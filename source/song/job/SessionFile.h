@@ -59,16 +59,10 @@ juce::var planToVar (const Song& song, const std::vector<TrackInfo>& tracks, con
 void writePlan (const juce::File& folder, const juce::File& appFolder, const Song& song, const std::vector<TrackInfo>& tracks,
                 const juce::File& mix);
 
-// The edits still name the stem writer from here.
-using files::writeStem;
-
 /** The name of a new stem version: "03 keys (edit 42).wav". The part's name is made safe for a
     file name; the suffix word is "edit", "added" and the like. */
 juce::String stemFileName (int trackIndex, const juce::String& partName, const juce::String& word, int number);
 
 /** The text JSON files of the song folder are written as: multi-line, CR LF, finite numbers. */
 juce::String jsonText (const juce::var& value);
-
-/** Writes jsonText of value atomically. */
-bool writeJson (const juce::File& file, const juce::var& value);
 } // namespace sv::song::job

@@ -85,7 +85,7 @@ bool SongJobWork::saveSession (SongJob& job)
                 return;
             // A song whose folder vanished can't be saved: say so rather than lose the change quietly.
             saved =
-                folder.isDirectory() && job::writeJson (folder.getChildFile (file::songFileName), job::sessionToVar (song, state, status));
+                folder.isDirectory() && writeJsonFile (folder.getChildFile (file::songFileName), job::sessionToVar (song, state, status));
         });
     return saved;
 }

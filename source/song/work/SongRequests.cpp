@@ -1,6 +1,7 @@
 #include "song/work/SongRequests.h"
 
 #include "base/AudioIn.h"
+#include "base/SafeFile.h"
 #include "song/library/Library.h"
 #include "song/analysis/ReferenceAnalysis.h"
 #include "song/job/SessionFile.h"
@@ -185,7 +186,7 @@ void writeTakes (SongWriter& writer, EditContext& context, const WriteRequest& r
             for (auto& p : paths)
                 list.add (p);
             object->setProperty ("takes", list);
-            job::writeJson (songFile, value);
+            writeJsonFile (songFile, value);
         }
     }
 
