@@ -128,7 +128,7 @@ void addMidiTrack (SongJobWork& work, SongJob& job, const job::MidiTrackRequest&
         return;
 
     Part part;
-    part.kind = 1;
+    part.kind = PartKind::lead;
     part.midi = true;
 
     const juce::String base = request.sound == -2 ? "Grains " : "MIDI ";

@@ -34,7 +34,6 @@ namespace
     constexpr double snapBeats = 0.08; // a hit this near a sixteenth sits on it
     constexpr int nameCharacters = 40;
     constexpr int crashNote = 49;
-    constexpr int drumPartKind = 5;
 
     struct KindCount
     {
@@ -348,7 +347,7 @@ bool KitCuts::cutKitLoops (Song& song)
     {
         for (auto& part : song.parts)
         {
-            if (part.kind != drumPartKind || !part.kit.empty())
+            if (part.kind != PartKind::drums || !part.kit.empty())
                 continue;
             for (const auto& r : remembered)
                 playLoopPattern (part, song, r);
