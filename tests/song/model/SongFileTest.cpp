@@ -324,6 +324,30 @@ TEST (SongFile, MalformedValuesReadAsDocumented)
     EXPECT_EQ (q.gainDb, -std::numeric_limits<float>::max());
 }
 
+TEST (SongFile, PartKindsKeepTheirNumbersEvenUnknownOnes)
+{
+    const struct
+    {
+        const char* json;
+        int kind;
+    } cases[] = {
+        { R"({"kind": 5})", 5 },          // drums
+        { R"({"kind": 7})", 7 },          // transitions
+        { R"({"kind": 9})", 9 },          // no name: stays as read
+        { R"({"kind": -2})", -2 },
+        { R"({"kind": 6.7})", 6 },        // truncated as any whole number
+        { R"({"kind": "drums"})", 0 },    // text is no number
+        { R"({"name": "x"})", 0 },        // missing: chords
+    };
+    for (const auto& c : cases)
+    {
+        const auto p = partFrom (c.json);
+        EXPECT_EQ ((int) p.kind, c.kind) << c.json;
+        EXPECT_EQ ((int) file::partToVar (p)["kind"], c.kind) << c.json;
+    }
+    EXPECT_EQ (partFrom (R"({"kind": 5})").kind, PartKind::drums);
+}
+
 TEST (SongFile, NonFiniteValuesNeverReachTheText)
 {
     auto song = makeSong();
