@@ -6,6 +6,7 @@
 #include "song/library/PackSources.h"
 #include "base/SafeFile.h"
 #include "song/compose/SongTarget.h"
+#include "song/model/DrumNotes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -235,7 +236,7 @@ void clearOpenHatsUnderCrash (Song& song)
                 continue;
             auto& n = part.notes;
             n.erase (std::remove_if (n.begin(), n.end(),
-                                     [&] (const Note& note) { return note.pitch == 46 && std::abs (note.start - downbeat) <= 0.01; }),
+                                     [&] (const Note& note) { return note.pitch == drum::openHat && std::abs (note.start - downbeat) <= 0.01; }),
                      n.end());
         }
     }

@@ -2,6 +2,7 @@
 
 #include "song/analysis/ChopFinder.h"
 #include "song/library/PackSources.h"
+#include "song/model/DrumNotes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -25,7 +26,7 @@ juce::String kitLabel (const LibraryPicks& picks)
 {
     if (picks.drumSamples.empty())
         return "splice: ";
-    const auto kick = picks.drumSamples.find (36);
+    const auto kick = picks.drumSamples.find (drum::kick);
     return PackSources::label (kick != picks.drumSamples.end() ? kick->second : picks.drumSamples.begin()->second);
 }
 

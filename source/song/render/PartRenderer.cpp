@@ -14,6 +14,7 @@
 #include "song/render/TimeEdits.h"
 #include "song/render/TimeStretch.h"
 #include "song/render/Treatments.h"
+#include "song/model/DrumNotes.h"
 
 #include <algorithm>
 #include <climits>
@@ -172,7 +173,7 @@ namespace
         for (const auto& p : song.parts)
             if (p.kind == PartKind::drums)
                 for (const auto& n : p.notes)
-                    if (n.pitch == 36)
+                    if (n.pitch == drum::kick)
                         kicks.push_back ((juce::int64) (n.start * samplesPerBeat));
         if (kicks.empty())
             return;
@@ -251,14 +252,14 @@ void applyGroove (std::vector<Note>& notes, const Groove& groove, double bpm)
             double offset = (ri % 2 != 0) ? groove.swing16 : quarterStep == 2 ? groove.swing8 : 0.0;
             if (quarterStep == 0)
             {
-                if (p == 38 || p == 39)
+                if (p == drum::snare || p == drum::clap)
                     offset += groove.snareLate;
-                if (p == 36)
+                if (p == drum::kick)
                     offset += groove.kickLate;
             }
             s = (r + offset * a) / 4.0;
 
-            if (p == 42 || p == 46 || p == 70)
+            if (p == drum::closedHat || p == drum::openHat || p == drum::maracas)
             {
                 const float v = groove.accent[(size_t) (((ri % 16) + 16) % 16)];
                 n.velocity *= (float) (1.0 - 0.35 * a * (v < 0.0f ? 1.0 : 1.0 - std::min (1.0f, v)));

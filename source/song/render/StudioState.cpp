@@ -1,5 +1,7 @@
 #include "song/render/StudioState.h"
 
+#include "song/model/DrumNotes.h"
+
 #include <algorithm>
 
 namespace sv::song::inline render
@@ -8,7 +10,6 @@ namespace
 {
     constexpr float sparseEnergy = 0.62f; // sections quieter than this thin their layers
     constexpr float kickEnergy = 0.35f;   // without drum kicks, sections from this energy pump on every beat
-    constexpr int kickPitch = 36;
 
     bool namedPerc (const Part& part)
     {
@@ -102,7 +103,7 @@ StudioState studioStateFor (const Song& song)
     for (const auto& part : song.parts)
         if (part.kind == PartKind::drums)
             for (const auto& note : part.notes)
-                if (note.pitch == kickPitch)
+                if (note.pitch == drum::kick)
                     wide.kickBeats.push_back (note.start);
     if (wide.kickBeats.empty())
         for (const auto& section : song.sections)
