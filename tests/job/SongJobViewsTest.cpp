@@ -71,7 +71,7 @@ TEST (SongJobViews, TrackViewsAreValidOnlyForTracksOfAnOpenSong)
     EXPECT_TRUE (drums.minor);
 
     auto chop = job.chopView (1);
-    EXPECT_FALSE (chop.valid); // kind 1 without a sample file
+    EXPECT_FALSE (chop.valid); // a lead track without a sample file
     EXPECT_EQ (chop.tempo, 90.0);
 
     auto tune = job.tuneView (2);

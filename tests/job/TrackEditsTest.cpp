@@ -338,7 +338,8 @@ TEST (TrackEdits, WriteTheRestAgainSwapsTheUnlockedTracksAsOneUndoStep)
     locked.locked = true;
     auto single = makePart ("keys", sv::song::PartKind::libraryLoop);
     single.candidates = { "/only.wav" };
-    const auto song = makeSong ({ makePart ("lead", sv::song::PartKind::lead), locked, single, makePart ("bells", sv::song::PartKind::sparkle) });
+    const auto song =
+        makeSong ({ makePart ("lead", sv::song::PartKind::lead), locked, single, makePart ("bells", sv::song::PartKind::sparkle) });
     OpenSong open (song);
     const auto before = open.job.getStatus();
 

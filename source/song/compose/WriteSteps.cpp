@@ -236,7 +236,8 @@ void clearOpenHatsUnderCrash (Song& song)
                 continue;
             auto& n = part.notes;
             n.erase (std::remove_if (n.begin(), n.end(),
-                                     [&] (const Note& note) { return note.pitch == drum::openHat && std::abs (note.start - downbeat) <= 0.01; }),
+                                     [&] (const Note& note)
+                                     { return note.pitch == drum::openHat && std::abs (note.start - downbeat) <= 0.01; }),
                      n.end());
         }
     }

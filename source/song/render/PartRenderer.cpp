@@ -151,7 +151,8 @@ namespace
     /** Loops leave the low end to the bass, and everything but the drums makes room for the kick. */
     void clearMix (juce::AudioBuffer<float>& out, const Song& song, const Part& track, double sampleRate, double samplesPerBeat)
     {
-        if (track.kind == PartKind::drums || track.kind == PartKind::transitions || contains (track.name, "drum") || track.name == "percussion" || track.name == "fx")
+        if (track.kind == PartKind::drums || track.kind == PartKind::transitions || contains (track.name, "drum") || track.name == "percussion"
+            || track.name == "fx")
             return;
         const bool songHasBass = std::any_of (song.parts.begin(), song.parts.end(), isBass);
         const bool bass = isBass (track);

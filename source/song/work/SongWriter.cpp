@@ -229,7 +229,8 @@ void SongWriter::addSampleLayers (Draft& draft)
 {
     auto& song = draft.song;
     auto& parts = song.parts;
-    parts.erase (std::remove_if (parts.begin(), parts.end(), [&] (const Part& p) { return p.kind != PartKind::drums || !draft.hasKit; }), parts.end());
+    parts.erase (std::remove_if (parts.begin(), parts.end(), [&] (const Part& p) { return p.kind != PartKind::drums || !draft.hasKit; }),
+                 parts.end());
 
     auto slots = write::sortIntoSlots (draft.picks.choices, draft.pickSeed, draft.options.instruments);
     draft.missingNote = slots.missingNote;

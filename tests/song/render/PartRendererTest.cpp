@@ -235,7 +235,8 @@ TEST (PartRenderer, SampleTracksPlayOnTheirSamplers)
         const char* name;
         bool resound;
     };
-    for (const auto& c : { Case{ sv::song::PartKind::bass, "bass", false }, Case{ sv::song::PartKind::lead, "hook", false }, Case{ sv::song::PartKind::chords, "chords", true }, Case{ sv::song::PartKind::lead, "melody", false } })
+    using enum sv::song::PartKind;
+    for (const auto& c : { Case{ bass, "bass", false }, Case{ lead, "hook", false }, Case{ chords, "chords", true }, Case{ lead, "melody", false } })
     {
         auto p = bassLine();
         p.kind = c.kind;
