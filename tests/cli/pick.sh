@@ -19,6 +19,9 @@ expect "anchor" '(.anchor | endswith("Keys Loop 90bpm Am.wav")) and .anchorBars 
 expect "choices" '[.choices[].kindName] == ["keys", "drums"] and .choices[1].options[0].bars == 2'
 check "same seed" 0 "$svtool" --app-folder "$app" pick --bpm 90 --key 9 --minor --style 0 --seed 1
 [ "$out" == "$first" ] || { echo "FAIL same seed gave other picks"; fail=1; }
+check "key names in any case" 0 "$svtool" --app-folder "$app" pick --bpm 90 --key a --minor --style 0 --seed 1
+[ "$out" == "$first" ] || { echo "FAIL --key a picked other than --key A"; fail=1; }
+check "flat key" 0 "$svtool" --app-folder "$app" pick --bpm 90 --key Bb --style 0 --seed 1
 check "preferred pack missing" 0 "$svtool" --app-folder "$app" pick --bpm 90 --key 9 --minor --style 0 --seed 1 --pack "Elsewhere"
 expect "falls back" '.drumPack == "Elsewhere" and (.drumSamples["36"] | endswith("Kick 1.wav"))'
 check "other key" 0 "$svtool" --app-folder "$app" pick --bpm 90 --key 2 --style 0 --seed 1 --genre lofi --genre ""

@@ -3,6 +3,7 @@
 
 #include "song/edits/DrumVocalEdits.h"
 #include "song/edits/DrumEdits.h"
+#include "song/edits/EditTable.h"
 #include "base/SafeFile.h"
 #include "song/job/SessionFile.h"
 #include "song/model/SongFile.h"
@@ -215,7 +216,7 @@ TEST (DrumSwapEdit, ACutStepsFromItsLoopAndAPickedLoopPlaysItsCut)
     { return path == "/cuts/loop 36.wav" ? juce::String ("/lib/A/kick_b.wav") : juce::String(); };
     cuts.cutFor = [] (const juce::String& loop, int note)
     { return loop == "/lib/A/kick_c.wav" ? "/cuts/c " + juce::String (note) + ".wav" : juce::String(); };
-    installDrumVocalEdits (rig.work.dispatcher(), rig.work, cuts);
+    installEdits (rig.work.dispatcher(), {}, cuts);
 
     Library library;
     library.entries = { kick ("/lib/A/kick_a.wav", "A"), kick ("/lib/A/kick_b.wav", "A"), kick ("/lib/A/kick_c.wav", "A") };

@@ -53,6 +53,40 @@ double bpmOf (SongJobWork& work, SongJob& job, const juce::String& path)
 }
 } // namespace
 
+TEST (LibraryUpkeep, RescanWalksTheSameFilesAsTheScan)
+{
+    // Named one-shots are indexed at once and never queued, so the library the rescan installs is
+    // exactly the files its walk found.
+    Temp app, root;
+    for (auto* relative : { "Pack/Kick 1.wav", "Pack/Kicks/KICK 2.WAV", "Pack/Deep/Deeper/Snare 3.flac", "Pack/Hat 4.mp3",
+                            "Pack/Clap 5.aif", "Pack/Crash 6.aiff", "Pack/.Kick 7.wav", "Pack/.secret/Kick 8.wav", "Pack/notes.txt",
+                            "Pack/Kick 9.wav.bak", "Pack/Kick 10.ogg", "Loose Kick 11.Mp3" })
+    {
+        auto file = root.folder.getChildFile (relative);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("not audio");
+    }
+    auto relativePaths = [&] (const std::vector<sv::song::LibraryEntry>& entries)
+    {
+        juce::StringArray paths;
+        for (auto& e : entries)
+            paths.add (juce::File (e.path).getRelativePathFrom (root.folder));
+        return paths.joinIntoString ("|");
+    };
+    const auto scanned = sv::song::scanLibrary ({ root.folder });
+    EXPECT_TRUE (scanned.unheard.empty());
+    EXPECT_EQ (relativePaths (scanned.entries),
+               "Loose Kick 11.Mp3|Pack/Clap 5.aif|Pack/Crash 6.aiff|Pack/Deep/Deeper/Snare 3.flac|Pack/Hat 4.mp3|Pack/Kick 1.wav|"
+               "Pack/Kicks/KICK 2.WAV");
+
+    SongJobWork work ({ app.folder, {}, {} });
+    SongJob job (work.hooks());
+    job.rescanLibrary ({ root.folder });
+    ASSERT_TRUE (waitFor ([&] { return !job.getStatus().scanning && job.getStatus().libraryCount > 0; }));
+    EXPECT_EQ (relativePaths (work.libraryCopy (job).entries), relativePaths (scanned.entries));
+    EXPECT_EQ (job.getStatus().toHearCount, 0);
+}
+
 TEST (LibraryUpkeep, RescanListenAndRescanAgainHearsOnlyWhatChanged)
 {
     Temp app, root;
@@ -117,7 +151,7 @@ TEST (LibraryUpkeep, StartUpReadsTheCachesAndAnEditWaitsAtMostOneSlice)
     SongJobWork work ({ app.folder, {}, {} });
     std::atomic<double> editAt{ 0 };
     work.dispatcher().setOperation (SongJob::EditOp::add808,
-                                    [&] (SongJob&, const SongJob::QueuedEdit&) { editAt = juce::Time::getMillisecondCounterHiRes(); });
+                                    [&] (sv::song::EditContext&, const SongJob::QueuedEdit&) { editAt = juce::Time::getMillisecondCounterHiRes(); });
     SongJob job (work.hooks());
     job.start();
     ASSERT_TRUE (waitFor ([&] { return job.getStatus().toHearCount > 0 && job.getStatus().toHearCount < 40; }));

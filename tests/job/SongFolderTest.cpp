@@ -280,12 +280,12 @@ TEST (SongFolderJob, OperationsOfLaterEditsChangeNothingYet)
     int midiWrites = 0;
     SongJobWork work2 ({ app.folder, standInRender, [&] (const sv::song::Song&, const juce::File&) { ++midiWrites; } });
     work2.dispatcher().setInPlace (EditOp::pitchUp,
-                                   [] (SongJob&, sv::song::Song& s, int t)
+                                   [] (sv::song::EditContext&, sv::song::Song& s, int t)
                                    {
                                        ++s.parts[(size_t) t].pitchSemis;
                                        return true;
                                    });
-    work2.dispatcher().setInPlace (EditOp::notes, [] (SongJob&, sv::song::Song&, int) { return true; });
+    work2.dispatcher().setInPlace (EditOp::notes, [] (sv::song::EditContext&, sv::song::Song&, int) { return true; });
     SongJob job2 (work2.hooks());
     const auto folder2 = temp.folder.getChildFile ("Two");
     folder2.createDirectory();

@@ -112,7 +112,8 @@ struct Writer
     /** The write as the job thread runs it (the thread is not started in these tests). */
     SongJob::Status write (const SongJob::WriteRequest& r, const TakeSettings& take = {})
     {
-        work.writer().write (job, r, take);
+        work.context (job);
+        work.writer().write (r, take);
         return full();
     }
 

@@ -1,7 +1,7 @@
 #include "song/render/MixRebuild.h"
 #include "song/job/SessionFile.h"
 #include "song/work/SongJobWork.h"
-#include "song/edits/TrackEdits.h"
+#include "song/edits/EditTable.h"
 
 #include "JobWait.h"
 #include "WrittenSongFixture.h"
@@ -453,7 +453,7 @@ TEST (TrackEdits, SwapHandsKitsLoopsChopsAndTransitionsToItsHelpers)
         transitionSeed = seed;
         return makePart ("transitions", sv::song::PartKind::transitions);
     };
-    sv::song::installTrackEdits (open.work.dispatcher(), open.work, helpers);
+    sv::song::installEdits (open.work.dispatcher(), helpers);
 
     open.run ({ { 0, EditOp::swap }, { 1, EditOp::swap }, { 2, EditOp::swap }, { 3, EditOp::swap } });
 

@@ -3,52 +3,40 @@
 #include "Svtool.h"
 #include "base/SafeFile.h"
 
-#include <limits>
-
 namespace svtool
 {
 namespace
 {
     // Header limits checked before anything is allocated, so a forged header can't ask for gigabytes.
-    constexpr double minRate = 1000.0;
-    constexpr double maxRate = 768000.0;
-    constexpr double maxSeconds = 30.0 * 60.0;
-    constexpr int maxChannels = 64;
+    sv::audioin::Limits limits()
+    {
+        sv::audioin::Limits limits;
+        limits.lowestRate = 1000.0;
+        limits.longestSeconds = 30.0 * 60.0;
+        return limits;
+    }
 } // namespace
 
 OpenedAudio openAudio (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        throw Failure (("no such file: " + file.getFullPathName()).toStdString());
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    OpenedAudio opened;
-    opened.reader.reset (formats.createReaderFor (file));
-    auto& reader = opened.reader;
-    if (reader == nullptr)
-        throw Failure (("can't read audio from " + file.getFullPathName() + ". try a wav, aiff, flac or mp3.").toStdString());
-
-    const double rate = reader->sampleRate;
-    const auto channels = (int) reader->numChannels;
-    if (! (rate >= minRate && rate <= maxRate) || channels < 1 || channels > maxChannels)
-        throw Failure (("unsupported audio format (" + juce::String (rate) + " Hz, " + juce::String (channels)
-                        + " channels): " + file.getFullPathName())
-                           .toStdString());
-    auto frames = reader->lengthInSamples;
-    if (frames < 0 || (double) frames > maxSeconds * rate || frames > std::numeric_limits<int>::max())
-        throw Failure (("audio file too long or its header is broken: " + file.getFullPathName()).toStdString());
-
-    // an uncompressed file holds no more frames than its bytes allow: a cut-off file whose header
-    // still claims the full length is read as far as its data goes
-    const bool uncompressed = reader->getFormatName().contains ("WAV") || reader->getFormatName().contains ("AIFF");
-    if (uncompressed)
+    auto opened = sv::audioin::openChecked (file, limits());
+    const auto path = file.getFullPathName();
+    switch (opened.refusal)
     {
-        const auto bytesPerFrame = (juce::int64) channels * std::max (1, (int) reader->bitsPerSample / 8);
-        frames = std::min (frames, file.getSize() / bytesPerFrame);
+        case sv::audioin::Refusal::none:
+            break;
+        case sv::audioin::Refusal::missing:
+            throw Failure (("no such file: " + path).toStdString());
+        case sv::audioin::Refusal::unreadable:
+            throw Failure (("can't read audio from " + path + ". try a wav, aiff, flac or mp3.").toStdString());
+        case sv::audioin::Refusal::badFormat:
+            throw Failure (("unsupported audio format (" + juce::String (opened.sampleRate) + " Hz, " + juce::String (opened.channels)
+                            + " channels): " + path)
+                               .toStdString());
+        case sv::audioin::Refusal::badLength:
+            throw Failure (("audio file too long or its header is broken: " + path).toStdString());
     }
-    opened.frames = (int) frames;
-    return opened;
+    return { std::move (opened.reader), (int) opened.frames };
 }
 
 Audio readAudio (const juce::File& file)
@@ -56,8 +44,7 @@ Audio readAudio (const juce::File& file)
     auto opened = openAudio (file);
     Audio audio;
     audio.sampleRate = opened.reader->sampleRate;
-    audio.buffer.setSize ((int) opened.reader->numChannels, opened.frames);
-    if (! opened.reader->read (&audio.buffer, 0, opened.frames, 0, true, true))
+    if (! sv::audioin::read (*opened.reader, opened.frames, sv::audioin::Layout::everyChannel, audio.buffer))
         throw Failure (("can't read the audio in " + file.getFullPathName()).toStdString());
     return audio;
 }

@@ -1,17 +1,13 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "base/AudioIn.h"
 
 namespace svtool
 {
-struct Audio
-{
-    juce::AudioBuffer<float> buffer;
-    double sampleRate = 0.0;
-};
+using Audio = sv::audioin::Audio;
 
 /** A reader whose header passed the limits (rate 1-768 kHz, at most 64 channels, at most 30 minutes),
-    with the number of frames the file really holds. */
+    with the number of frames the file really holds. The checks are the core's (base/AudioIn.h). */
 struct OpenedAudio
 {
     std::unique_ptr<juce::AudioFormatReader> reader;

@@ -5,7 +5,7 @@ namespace svtool
 namespace
 {
     const Registration basic ({
-        { "version", "", "print the program version", [] (const Args&) { return object ({ { "name", "Brakkensol" }, { "version", "0.1.0" } }); } },
+        { "version", "", "print the program version", [] (const Args&) { return object ({ { "name", "Brakkensol" }, { "version", SV_VERSION } }); } },
     });
 } // namespace
 } // namespace svtool

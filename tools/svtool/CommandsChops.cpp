@@ -7,6 +7,7 @@
 #include "song/files/LoopAudio.h"
 #include "song/analysis/OneNote.h"
 #include "song/render/SamplerSources.h"
+#include "base/NoteNames.h"
 
 #include <cmath>
 
@@ -23,8 +24,7 @@ namespace
 
     juce::var noteName (int pitchClass)
     {
-        static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-        return pitchClass >= 0 && pitchClass < 12 ? juce::var (names[pitchClass]) : juce::var();
+        return pitchClass >= 0 && pitchClass < 12 ? juce::var (sv::noteNames[(size_t) pitchClass]) : juce::var();
     }
 
     // onenote FILE [--root D]

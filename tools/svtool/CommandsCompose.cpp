@@ -9,6 +9,7 @@
 #include "song/compose/PromptParser.h"
 #include "base/SafeFile.h"
 #include "song/compose/SongTarget.h"
+#include "base/NoteNames.h"
 
 #include <cmath>
 
@@ -16,8 +17,6 @@ namespace svtool
 {
 namespace
 {
-    const char* const keyNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-
     int parseKey (const juce::String& text)
     {
         auto t = text.trim();
@@ -45,26 +44,6 @@ namespace
             if (object.hasProperty (n))
                 return (float) (double) object[n];
         return fallback;
-    }
-
-    sv::Weather weatherFrom (const juce::var& v)
-    {
-        if (! v.isObject())
-            throw Failure ("the weather file must hold a JSON object");
-        sv::Weather w;
-        w.temperature = number (v, { "temperature", "temp" }, w.temperature);
-        w.rain = number (v, { "rain" }, w.rain);
-        w.snow = number (v, { "snow" }, w.snow);
-        w.wind = number (v, { "wind" }, w.wind);
-        w.windDirection = number (v, { "windDirection", "windDir" }, w.windDirection);
-        w.clouds = number (v, { "clouds" }, w.clouds);
-        w.pressure = number (v, { "pressure" }, w.pressure);
-        w.humidity = number (v, { "humidity" }, w.humidity);
-        w.daylight = v.getProperty ("daylight", w.daylight);
-        w.thunder = v.getProperty ("thunder", w.thunder);
-        w.fog = v.getProperty ("fog", w.fog);
-        w.code = v.getProperty ("code", w.code);
-        return w;
     }
 
     template <size_t N>
@@ -158,7 +137,7 @@ namespace
             throw UsageError ("--sound takes a built-in sound 0-16, or 18 to choose from the weather");
         o.sound = (int) sound;
         if (args.has ("weather"))
-            r.weather = weatherFrom (readJsonFile (fileArg (args.option ("weather"))));
+            r.weather = readWeatherFile (fileArg (args.option ("weather")));
         if (args.has ("profile"))
             r.profile = profileFrom (readJsonFile (fileArg (args.option ("profile"))));
         return r;
@@ -171,7 +150,7 @@ namespace
             wish.add (w);
         return object ({ { "bpm", t.bpm },
                          { "key", t.key },
-                         { "keyName", keyNames[((t.key % 12) + 12) % 12] },
+                         { "keyName", sv::noteNameOf (t.key) },
                          { "minor", t.minor },
                          { "style", t.style },
                          { "styleName", sv::song::styleName (t.style) },
@@ -191,7 +170,7 @@ namespace
         for (auto& s : song.sections)
             bars = std::max (bars, s.startBar + s.bars);
         auto* object = value.getDynamicObject();
-        object->setProperty ("keyName", keyNames[((song.key % 12) + 12) % 12]);
+        object->setProperty ("keyName", sv::noteNameOf (song.key));
         object->setProperty ("styleName", sv::song::styleName (song.style));
         object->setProperty ("bars", bars);
         if (auto* parts = value["parts"].getArray())

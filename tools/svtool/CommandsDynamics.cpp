@@ -22,24 +22,14 @@ namespace
         }
         const auto before = levels (buffer);
 
-        sv::Limiter limiter;
-        limiter.prepare (audio.sampleRate, ceilingDb);
-        const int n = buffer.getNumSamples();
-        limiter.process (buffer.getWritePointer (0), buffer.getWritePointer (1), n, gainDb);
-
-        // realign with the input, as the song render does: shift left by the lookahead, zero the tail
-        const int shift = std::min (limiter.getLookahead(), n);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto* d = buffer.getWritePointer (ch);
-            std::memmove (d, d + shift, sizeof (float) * (size_t) (n - shift));
-            juce::FloatVectorOperations::clear (d + n - shift, shift);
-        }
+        // realigned with the input, as the song render's mix is
+        const int lookahead = sv::limitInPlace (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples(),
+                                                audio.sampleRate, ceilingDb, gainDb);
         writeWav (out, buffer, audio.sampleRate);
 
         return object ({ { "out", out.getFullPathName() },
                          { "sampleRate", audio.sampleRate },
-                         { "lookahead", limiter.getLookahead() },
+                         { "lookahead", lookahead },
                          { "ceilingDb", ceilingDb },
                          { "before", before },
                          { "after", levels (buffer) } });

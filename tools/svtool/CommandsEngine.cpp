@@ -4,7 +4,9 @@
 
 #include "audio/engine/EngineRender.h"
 #include "audio/engine/SoundBank.h"
+#include "base/AudioIn.h"
 #include "base/SafeFile.h"
+#include "song/files/LoopAudio.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -14,23 +16,12 @@ namespace svtool
 {
 namespace
 {
-    /** Encodes channels as a 24-bit WAV and writes it atomically. */
+    /** Writes channels as a 24-bit WAV, atomically. */
     void writeWav (const juce::File& target, const std::vector<const float*>& channels, int numSamples, double rate)
     {
-        juce::MemoryBlock block;
-        {
-            auto* stream = new juce::MemoryOutputStream (block, false);
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, rate, (unsigned int) channels.size(), 24, {}, 0));
-            if (writer == nullptr)
-            {
-                delete stream;
-                throw Failure ("couldn't encode the WAV data");
-            }
-            if (! writer->writeFromFloatArrays (channels.data(), (int) channels.size(), numSamples))
-                throw Failure ("couldn't encode the WAV data");
-        }
-        if (! sv::replaceFileAtomically (target, block.getData(), block.getSize()))
+        // The buffer only refers to the channels, and writeWav only reads it.
+        const juce::AudioBuffer<float> audio (const_cast<float* const*> (channels.data()), (int) channels.size(), numSamples);
+        if (! sv::song::writeWav (target, audio, rate))
             throw Failure (("couldn't write " + target.getFullPathName()).toStdString());
     }
 
@@ -50,44 +41,6 @@ namespace
         const double rms = n > 0 ? std::sqrt (sum / (double) n) : 0.0;
         auto dB = [] (double v) { return v > 0.0 ? 20.0 * std::log10 (v) : -200.0; };
         return object ({ { "peak", peak }, { "rms", rms }, { "peakDb", dB (peak) }, { "rmsDb", dB (rms) }, { "finite", finite } });
-    }
-
-    sv::Weather weatherFrom (const juce::var& v)
-    {
-        if (! v.isObject())
-            throw Failure ("the weather file must hold a JSON object");
-        sv::Weather w;
-        auto number = [&] (const char* key, float& field)
-        {
-            auto x = v.getProperty (key, {});
-            if (x.isDouble() || x.isInt() || x.isInt64())
-            {
-                const double d = x;
-                if (std::isfinite (d))
-                    field = (float) d;
-            }
-        };
-        auto flag = [&] (const char* key, bool& field)
-        {
-            auto x = v.getProperty (key, {});
-            if (x.isBool() || x.isInt())
-                field = (bool) x;
-        };
-        number ("temperature", w.temperature);
-        number ("rain", w.rain);
-        number ("snow", w.snow);
-        number ("wind", w.wind);
-        number ("windDirection", w.windDirection);
-        number ("clouds", w.clouds);
-        number ("pressure", w.pressure);
-        number ("humidity", w.humidity);
-        flag ("daylight", w.daylight);
-        flag ("thunder", w.thunder);
-        flag ("fog", w.fog);
-        auto code = v.getProperty ("code", {});
-        if (code.isInt() || code.isInt64() || code.isDouble())
-            w.code = (int) code;
-        return w;
     }
 
     /** Every parameter can be set as --name value (e.g. --nostalgia 1, --sound 3). */
@@ -118,14 +71,12 @@ namespace
     /** Loads an audio file as the user sample: a mono mix, pitched at --sample-root when given. */
     std::shared_ptr<const sv::SourceSound> loadUserSample (const juce::File& file, const Args& args)
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        const auto reader = sv::audioin::open (file);
         if (reader == nullptr)
             throw Failure (("couldn't read the sample " + file.getFullPathName()).toStdString());
         const auto length = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (reader->sampleRate * 600.0));
-        juce::AudioBuffer<float> buffer ((int) reader->numChannels, length);
-        reader->read (&buffer, 0, length, 0, true, true);
+        juce::AudioBuffer<float> buffer;
+        sv::audioin::read (*reader, length, sv::audioin::Layout::everyChannel, buffer);
 
         auto sound = std::make_shared<sv::SourceSound>();
         sound->name = file.getFileNameWithoutExtension();
@@ -189,7 +140,7 @@ namespace
         if (settings.blockSize < 1 || settings.blockSize > 65536)
             throw UsageError ("--block takes a block size from 1 to 65536");
         if (args.has ("weather"))
-            settings.weather = weatherFrom (readJsonFile (fileArg (args.option ("weather"))));
+            settings.weather = readWeatherFile (fileArg (args.option ("weather")));
         settings.params = paramsFrom (args);
 
         sv::Engine engine;

@@ -5,7 +5,7 @@
 #include "audio/grains/GrainRender.h"
 #include "audio/grains/GrainSettingsJson.h"
 #include "audio/grains/GrainSource.h"
-#include "base/SafeFile.h"
+#include "song/files/LoopAudio.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -71,20 +71,6 @@ namespace
         return notes;
     }
 
-    void writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double rate)
-    {
-        juce::MemoryBlock block;
-        {
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (new juce::MemoryOutputStream (block, false), rate, 2, 24, {}, 0));
-            if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-                throw Failure ("could not encode the WAV file");
-        }
-        if (! sv::replaceFileAtomically (target, block.getData(), block.getSize()))
-            throw Failure (("could not write " + target.getFullPathName()).toStdString());
-    }
-
     juce::var render (const Args& args)
     {
         auto source = loadSource (args.at (0));
@@ -114,7 +100,8 @@ namespace
 
         auto audio = sv::grains::renderNotes (source, grainSettings, notes, bpm, rate);
         auto target = fileArg (outPath);
-        writeWav (target, audio, rate);
+        if (! sv::song::writeWav (target, audio, rate))
+            throw Failure (("could not write " + target.getFullPathName()).toStdString());
 
         const auto n = audio.getNumSamples();
         const float peak = juce::jmax (audio.getMagnitude (0, 0, n), audio.getMagnitude (1, 0, n));

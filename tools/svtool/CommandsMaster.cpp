@@ -18,25 +18,6 @@ namespace
         }
     }
 
-    // The processor's rule: the level at nine tenths of the sorted 0.4 s block levels, less 3 dB.
-    float defaultThreshold (const juce::AudioBuffer<float>& mix, double rate)
-    {
-        const int block = (int) (0.4 * rate);
-        std::vector<float> levels;
-        for (int start = 0; block > 0 && start + block <= mix.getNumSamples(); start += block)
-        {
-            const float left = mix.getRMSLevel (0, start, block);
-            const float right = mix.getNumChannels() > 1 ? mix.getRMSLevel (1, start, block) : 0.0f;
-            const float mean = (left + right) / 2.0f;
-            const float db = mean > 0.0f ? 20.0f * std::log10 (mean) : -100.0f;
-            levels.push_back (std::max (db, -100.0f));
-        }
-        if (levels.empty())
-            return -18.0f;
-        std::sort (levels.begin(), levels.end());
-        return levels[levels.size() * 9 / 10] - 3.0f;
-    }
-
     const sv::MasterPreset& presetNamed (const juce::String& name)
     {
         for (auto& p : sv::masterPresets())
@@ -56,7 +37,7 @@ namespace
         auto audio = readAudio (in);
         makeStereo (audio.buffer);
         const auto threshold = args.has ("threshold") ? (float) args.number ("threshold", -18.0)
-                                                      : defaultThreshold (audio.buffer, audio.sampleRate);
+                                                      : sv::defaultMasterThreshold (audio.buffer, audio.sampleRate);
 
         float gainDb = 0.0f, lufs = -70.0f;
         sv::Master::fit (audio.buffer, audio.sampleRate, preset, threshold, gainDb, lufs);

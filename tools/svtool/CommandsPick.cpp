@@ -2,6 +2,7 @@
 
 #include "Svtool.h"
 
+#include "base/NoteNames.h"
 #include "song/library/LoopPicking.h"
 
 namespace svtool
@@ -19,13 +20,10 @@ namespace
             if (t.length() <= 2 && v < 12)
                 return v;
         }
-        static const juce::StringArray names { "c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b" };
-        static const juce::StringArray flats { "c", "db", "d", "eb", "e", "f", "gb", "g", "ab", "a", "bb", "b" };
-        auto lower = t.toLowerCase();
-        if (auto i = names.indexOf (lower); i >= 0)
-            return i;
-        if (auto i = flats.indexOf (lower); i >= 0)
-            return i;
+        for (auto* names : { &sv::noteNames, &sv::flatNoteNames })
+            for (int i = 0; i < 12; ++i)
+                if (t.equalsIgnoreCase ((*names)[(size_t) i]))
+                    return i;
         throw UsageError (("--key takes 0 to 11 or a note name such as F# or Bb, not " + text).toStdString());
     }
 

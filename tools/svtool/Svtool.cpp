@@ -1,6 +1,7 @@
 #include "Svtool.h"
 
 #include "base/JsonText.h"
+#include "services/WeatherFile.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -104,6 +105,14 @@ juce::var readJsonFile (const juce::File& file)
     if (result.failed())
         throw Failure (result.getErrorMessage().toStdString());
     return parsed;
+}
+
+sv::Weather readWeatherFile (const juce::File& file)
+{
+    sv::Weather weather;
+    if (auto result = sv::readWeatherFile (file, weather); result.failed())
+        throw Failure (result.getErrorMessage().toStdString());
+    return weather;
 }
 
 int runMain (int argc, char** argv)

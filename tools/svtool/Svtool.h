@@ -4,6 +4,8 @@
 // call the core and print one JSON value on standard output. Each Commands*.cpp file
 // registers its own group of commands with a static Registration.
 
+#include "services/Weather.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -66,6 +68,10 @@ juce::var object (std::initializer_list<std::pair<const char*, juce::var>> field
 
 /** Reads and parses a JSON file; a Failure naming the file when it can't. */
 juce::var readJsonFile (const juce::File& file);
+
+/** Reads a weather file (fields it leaves out keep their defaults); a Failure naming the problem when
+    it can't. */
+sv::Weather readWeatherFile (const juce::File& file);
 
 /** A file argument resolved against the working directory. */
 juce::File fileArg (const juce::String& path);

@@ -77,6 +77,24 @@ const std::vector<MasterPreset>& masterPresets()
     return presets;
 }
 
+float defaultMasterThreshold (const juce::AudioBuffer<float>& mix, double rate)
+{
+    const int block = (int) (0.4 * rate);
+    std::vector<float> levels;
+    for (int start = 0; block > 0 && start + block <= mix.getNumSamples(); start += block)
+    {
+        const float left = mix.getRMSLevel (0, start, block);
+        const float right = mix.getNumChannels() > 1 ? mix.getRMSLevel (1, start, block) : 0.0f;
+        const float mean = (left + right) / 2.0f;
+        const float db = mean > 0.0f ? 20.0f * std::log10 (mean) : -100.0f;
+        levels.push_back (std::max (db, -100.0f));
+    }
+    if (levels.empty())
+        return -18.0f;
+    std::sort (levels.begin(), levels.end());
+    return levels[levels.size() * 9 / 10] - 3.0f;
+}
+
 float integratedLoudness (const juce::AudioBuffer<float>& audio, double rate)
 {
     const int n = audio.getNumSamples();

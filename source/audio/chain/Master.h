@@ -22,6 +22,11 @@ const std::vector<MasterPreset>& masterPresets();
     absolute and relative gates). -70 when nothing can be measured. Any thread. */
 float integratedLoudness (const juce::AudioBuffer<float>& audio, double sampleRate);
 
+/** The compressor threshold to master a mix with when none is given, as the processor chooses it:
+    the level at nine tenths of the sorted 0.4 s block levels (the mean of the channels' RMS, in dB),
+    less 3 dB; -18 for a mix shorter than one block. Any thread. */
+float defaultMasterThreshold (const juce::AudioBuffer<float>& mix, double sampleRate);
+
 /** One mastering stage: a 24 Hz high-pass and a +1 dB air shelf, a gentle RMS compressor (half the
     excess over the threshold, at most 3 dB), an output gain and a lookahead limiter. */
 class Master

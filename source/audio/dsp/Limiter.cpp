@@ -81,4 +81,19 @@ void Limiter::process (float* left, float* right, int numSamples, float inputGai
         right[j] = std::clamp (delayedRight * gain, -ceiling, ceiling);
     }
 }
+
+int limitInPlace (float* left, float* right, int numSamples, double sampleRate, float ceilingDb, float inputGainDb)
+{
+    Limiter limiter;
+    limiter.prepare (sampleRate, ceilingDb);
+    if (numSamples > 0)
+        limiter.process (left, right, numSamples, inputGainDb);
+    const int lookahead = std::min (limiter.getLookahead(), std::max (numSamples, 0));
+    for (auto* x : { left, right })
+    {
+        std::move (x + lookahead, x + numSamples, x);
+        std::fill (x + numSamples - lookahead, x + numSamples, 0.0f);
+    }
+    return limiter.getLookahead();
+}
 } // namespace sv

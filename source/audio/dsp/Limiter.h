@@ -43,4 +43,9 @@ private:
     float releaseCoef = 0.0002f;
     float attackCoef = 0.03f;
 };
+
+/** Limits a whole stereo clip in place through a fresh limiter and moves it earlier by the lookahead,
+    zeroing the tail, so that it lines up with the input (as a rendered mix must with its stems).
+    Returns the lookahead. Allocates only to prepare the limiter. */
+int limitInPlace (float* left, float* right, int numSamples, double sampleRate, float ceilingDb, float inputGainDb);
 } // namespace sv

@@ -1,6 +1,6 @@
 #include "audio/grains/GrainSource.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "base/AudioIn.h"
 
 #include <cmath>
 
@@ -8,24 +8,13 @@ namespace sv::grains
 {
 SourcePtr load (const juce::File& file)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->lengthInSamples < minSourceSamples || ! (reader->sampleRate > 0.0))
-        return {};
-
-    auto n = juce::jmin (reader->lengthInSamples, (juce::int64) (reader->sampleRate * maxSourceSeconds));
-    if (n < minSourceSamples || n > std::numeric_limits<int>::max())
+    auto read = audioin::read (file, audioin::Layout::stereo, maxSourceSeconds);
+    if (read.buffer.getNumSamples() < minSourceSamples)
         return {};
 
     auto source = std::make_shared<Source>();
-    source->buffer.setSize (2, (int) n);
-    if (! reader->read (&source->buffer, 0, (int) n, 0, true, true))
-        return {};
-    if (reader->numChannels < 2)
-        source->buffer.copyFrom (1, 0, source->buffer, 0, 0, (int) n);
-
-    source->rate = reader->sampleRate;
+    source->buffer = std::move (read.buffer);
+    source->rate = read.sampleRate;
     source->name = file.getFileNameWithoutExtension();
     source->path = file.getFullPathName();
     source->peaks = makePeaks (source->buffer);

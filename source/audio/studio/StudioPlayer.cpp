@@ -1,5 +1,7 @@
 #include "audio/studio/StudioPlayer.h"
 
+#include "base/AudioIn.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -127,19 +129,14 @@ void StudioPlayer::prepareEffects()
 
 void StudioPlayer::load (const juce::Array<juce::File>& stems, int readTimeoutMs)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
     std::vector<std::unique_ptr<juce::BufferingAudioReader>> fresh;
     std::int64_t longest = 0;
     for (const auto& file : stems)
     {
         if ((int) fresh.size() >= numSlots)
             break;
-        std::unique_ptr<juce::AudioFormatReader> source;
-        if (file.existsAsFile())
-            source.reset (formats.createReaderFor (file));
-        if (source == nullptr || source->lengthInSamples <= 0 || source->numChannels < 1)
+        auto source = audioin::open (file);
+        if (source == nullptr || source->lengthInSamples <= 0)
         {
             fresh.push_back (nullptr);
             continue;

@@ -1,6 +1,6 @@
 #include "song/analysis/SongChords.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "base/AudioIn.h"
 
 #include <algorithm>
 #include <array>
@@ -51,12 +51,10 @@ namespace
     }
 
     /** Adds (left + right) / 2 of the file's first samples into out; false when it can't be read. */
-    bool addStem (juce::AudioFormatManager& formats, const juce::File& file, std::vector<float>& out)
+    bool addStem (const juce::File& file, std::vector<float>& out)
     {
-        if (!file.existsAsFile())
-            return false;
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr || reader->numChannels < 1)
+        const auto reader = audioin::open (file);
+        if (reader == nullptr)
             return false;
         const auto total = (juce::int64) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) out.size());
         juce::AudioBuffer<float> chunk (2, readChunk);
@@ -219,8 +217,6 @@ std::vector<chords::Chord> songChords (const Song& song, const std::vector<Track
     const auto n = (size_t) (barLength * songBars);
     std::vector<float> harmony (n, 0.0f), bass (n, 0.0f);
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
     bool anyBass = false;
     const size_t count = std::min (song.parts.size(), tracks.size());
     for (size_t i = 0; i < count; ++i)
@@ -232,7 +228,7 @@ std::vector<chords::Chord> songChords (const Song& song, const std::vector<Track
         const bool isBass = part.kind == PartKind::bass || containsWord (part.name, "bass");
         if (tracks[i].file.isEmpty() || !juce::File::isAbsolutePath (tracks[i].file))
             continue;
-        if (addStem (formats, juce::File (tracks[i].file), isBass ? bass : harmony) && isBass)
+        if (addStem (juce::File (tracks[i].file), isBass ? bass : harmony) && isBass)
             anyBass = true;
     }
 

@@ -1,5 +1,7 @@
 #include "song/compose/PromptParser.h"
 
+#include "base/NoteNames.h"
+
 #include <algorithm>
 #include <cstring>
 #include <regex>
@@ -10,7 +12,6 @@ namespace sv::song::inline compose
 namespace
 {
     // Pitch-class and loop-kind names as the summary shows them.
-    const char* const pitchNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
     const char* const loopKindNames[17] = { "", "drum loop", "bass", "keys", "guitar", "synth", "vocal", "strings", "loop",
                                             "pad", "lead", "pluck", "brass", "woodwind", "bells", "percussion", "fx" };
 
@@ -157,7 +158,7 @@ namespace
         if (p.bpm > 0.0)
             parts.add (juce::String ((int) std::lround (p.bpm)) + " bpm");
         if (p.key >= 0)
-            parts.add (juce::String (pitchNames[p.key % 12]) + (p.minor ? " minor" : " major"));
+            parts.add (juce::String (noteNameOf (p.key)) + (p.minor ? " minor" : " major"));
         else if (p.mood != 0)
             parts.add (p.mood < 0 ? "dark" : "bright");
         if (! p.instruments.empty())

@@ -1,10 +1,8 @@
 #include "song/edits/AddedTracks.h"
 
 #include "audio/engine/EngineTypes.h"
-#include "song/edits/EditDispatcher.h"
 #include "song/library/PackSources.h"
 #include "song/job/SessionFile.h"
-#include "song/work/SongJobWork.h"
 #include "song/library/WordSearch.h"
 
 #include <algorithm>
@@ -21,18 +19,18 @@ namespace
     }
 
     /** Appends the part with its stem to the song copy and publishes it. */
-    void publishAdded (SongJobWork& work, SongJob& job, Song copy, Part part, const juce::File& stem)
+    void publishAdded (EditContext& context, Song copy, Part part, const juce::File& stem)
     {
         copy.parts.push_back (std::move (part));
-        job.withLock (
-            [&] (SongJob::EditArgs&, SongJob::Status& status)
+        context.withLock (
+            [&] (EditArgs&, Status& status)
             {
                 auto infos = status.trackInfos;
                 infos.resize (copy.parts.size() - 1);
-                infos.push_back (work.info (job, copy.parts.back(), stem, copy));
+                infos.push_back (context.describeTrack (copy.parts.back(), stem, copy));
                 if (status.rendered.stems.size() + 1 == copy.parts.size())
                     status.rendered.stems.push_back (stem);
-                job.publish (std::move (copy), std::move (infos));
+                context.publish (std::move (copy), std::move (infos));
             });
     }
 
@@ -46,7 +44,7 @@ namespace
     }
 
     /** The sound of a new MIDI track, as the request chooses it. */
-    void chooseSound (SongJobWork& work, SongJob& job, const job::MidiTrackRequest& request, Part& part)
+    void chooseSound (EditContext& context, const MidiTrackRequest& request, Part& part)
     {
         const bool fromGrains =
             request.sound == -2 && juce::File::isAbsolutePath (request.samplePath) && juce::File (request.samplePath).existsAsFile();
@@ -63,9 +61,9 @@ namespace
 
         if (request.sound < 0)
         {
-            work.refreshUsable (job);
+            context.refreshUsable();
             juce::Random random; // seeded from the clock: equal fits come out in any order
-            const auto shots = library::oneShotsFor (*work.usable (job), request.text, 1, random);
+            const auto shots = library::oneShotsFor (*context.usable(), request.text, 1, random);
             if (!shots.isEmpty())
             {
                 part.resound = true;
@@ -86,15 +84,15 @@ namespace
     }
 } // namespace
 
-void duplicateTrack (SongJobWork& work, SongJob& job, int track)
+void duplicateTrack (EditContext& context, int track)
 {
     Song copy;
     juce::File source;
     bool ok = false;
-    job.withLock (
-        [&] (SongJob::EditArgs&, SongJob::Status& status)
+    context.withLock (
+        [&] (EditArgs&, Status& status)
         {
-            copy = job.openSongCopy();
+            copy = context.openSongCopy();
             // Two duplicates queued at 15 tracks: the second finds the song full.
             ok = track >= 0 && track < (int) copy.parts.size() && track < (int) status.trackInfos.size() &&
                  (int) copy.parts.size() < maxTracks;
@@ -103,7 +101,7 @@ void duplicateTrack (SongJobWork& work, SongJob& job, int track)
                              ? juce::File (status.trackInfos[(size_t) track].file)
                              : juce::File();
         });
-    const auto folder = job.songFolder();
+    const auto folder = context.songFolder();
     if (!ok || folder == juce::File())
         return;
 
@@ -111,19 +109,19 @@ void duplicateTrack (SongJobWork& work, SongJob& job, int track)
     part.name += " copy";
     part.locked = false;
 
-    const int number = work.nextEditNumber (job);
+    const int number = context.nextEditNumber();
     const auto stem = folder.getChildFile (job::stemsFolderName)
                           .getChildFile (job::stemFileName ((int) copy.parts.size(), nameOf (part), "copy", number));
     if (source == juce::File() || !copyWhole (source, stem))
         return;
 
-    publishAdded (work, job, std::move (copy), std::move (part), stem);
+    publishAdded (context, std::move (copy), std::move (part), stem);
 }
 
-void addMidiTrack (SongJobWork& work, SongJob& job, const job::MidiTrackRequest& request)
+void addMidiTrack (EditContext& context, const MidiTrackRequest& request)
 {
-    const auto copy = job.openSongCopy();
-    const auto folder = job.songFolder();
+    const auto copy = context.openSongCopy();
+    const auto folder = context.songFolder();
     if (copy.parts.empty() || (int) copy.parts.size() >= maxTracks || folder == juce::File())
         return;
 
@@ -135,37 +133,29 @@ void addMidiTrack (SongJobWork& work, SongJob& job, const job::MidiTrackRequest&
     const auto named = std::count_if (copy.parts.begin(), copy.parts.end(), [&] (const Part& p) { return nameOf (p).startsWith (base); });
     part.name = (base + juce::String ((int) named + 1)).toStdString();
 
-    chooseSound (work, job, request, part);
+    chooseSound (context, request, part);
     part.remix = "a MIDI track: write its notes below";
 
-    const auto& renderPart = work.renderer();
-    const auto render = work.session (job).render;
+    const auto render = context.session().render;
     juce::AudioBuffer<float> audio;
-    if (!renderPart || !renderPart (copy, part, render, audio, [&job] { return job.shouldExit(); }) || audio.getNumSamples() == 0)
+    if (!context.renderPart (copy, part, render, audio) || audio.getNumSamples() == 0)
         return;
 
-    const int number = work.nextEditNumber (job);
+    const int number = context.nextEditNumber();
     const auto stem = folder.getChildFile (job::stemsFolderName)
                           .getChildFile (job::stemFileName ((int) copy.parts.size(), nameOf (part), "midi", number));
     if (!job::writeStem (stem, audio, render.sampleRate))
         return;
 
-    publishAdded (work, job, copy, std::move (part), stem);
+    publishAdded (context, copy, std::move (part), stem);
 }
 
-void installAddedTracks (EditDispatcher& dispatcher, SongJobWork& work)
+MidiTrackRequest midiTrackRequestOf (const QueuedEdit& edit)
 {
-    dispatcher.setOperation (SongJob::EditOp::duplicate,
-                             [&work] (SongJob& job, const SongJob::QueuedEdit& edit) { duplicateTrack (work, job, edit.track); });
-    dispatcher.setOperation (SongJob::EditOp::addMidiTrack,
-                             [&work] (SongJob& job, const SongJob::QueuedEdit& edit)
-                             {
-                                 // The request travels in its own pair; one without it reads the defaults.
-                                 job::MidiTrackRequest request;
-                                 if (edit.payload != nullptr)
-                                     if (auto* r = std::get_if<job::MidiTrackRequest> (edit.payload.get()))
-                                         request = *r;
-                                 addMidiTrack (work, job, request);
-                             });
+    MidiTrackRequest request;
+    if (edit.payload != nullptr)
+        if (auto* r = std::get_if<MidiTrackRequest> (edit.payload.get()))
+            request = *r;
+    return request;
 }
 } // namespace sv::song::edits

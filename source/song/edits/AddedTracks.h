@@ -4,26 +4,20 @@
 // of its current stem, and an empty MIDI track that plays a chosen sound for the user's own notes.
 // Job thread.
 
-#include "song/job/SongJob.h"
-
-namespace sv::song::inline work
-{
-class SongJobWork;
-}
+#include "song/job/EditContext.h"
 
 namespace sv::song::inline edits
 {
-class EditDispatcher;
 
 /** Duplicates the track: its part with " copy" added to the name and unlocked, and a copy of its
     stem. Nothing happens for a track outside the song or a song already holding 16 tracks. */
-void duplicateTrack (SongJobWork& work, SongJob& job, int track);
+void duplicateTrack (EditContext& context, int track);
 
 /** Adds the MIDI track the request asks for (built-in sound, a library one-shot fitting its words,
     or the grains page's sound), renders it and publishes it. Nothing happens for an empty song or
     one already holding 16 tracks. */
-void addMidiTrack (SongJobWork& work, SongJob& job, const job::MidiTrackRequest& request);
+void addMidiTrack (EditContext& context, const MidiTrackRequest& request);
 
-/** Installs both edits. */
-void installAddedTracks (EditDispatcher& dispatcher, SongJobWork& work);
+/** The MIDI track request a queued pair carries; one without it reads the defaults. */
+MidiTrackRequest midiTrackRequestOf (const QueuedEdit& edit);
 } // namespace sv::song::edits

@@ -1,7 +1,5 @@
 #include "song/edits/ClipEdits.h"
 
-#include "song/edits/EditDispatcher.h"
-#include "song/work/SongJobWork.h"
 
 #include <algorithm>
 #include <climits>
@@ -40,19 +38,16 @@ namespace
 
     /** Takes the first record of the track under the job lock and applies it to the copy's part. */
     template <typename Record>
-    EditDispatcher::InPlace fromQueue (std::vector<Record> EditArgs::*queue, void (*apply) (Part&, const Record&))
+    bool fromQueue (EditContext& context, Song& copy, int track, std::vector<Record> EditArgs::*queue, void (*apply) (Part&, const Record&))
     {
-        return [queue, apply] (SongJob& job, Song& copy, int track)
-        {
-            job.withLock (
-                [&] (EditArgs& args, SongJob::Status&)
-                {
-                    Record record;
-                    if (takeFirst (args.*queue, track, record) && track >= 0 && track < (int) copy.parts.size())
-                        apply (copy.parts[(size_t) track], record);
-                });
-            return true; // with no record the part is rendered again as it stands
-        };
+        context.withLock (
+            [&] (EditArgs& args, Status&)
+            {
+                Record record;
+                if (takeFirst (args.*queue, track, record) && track >= 0 && track < (int) copy.parts.size())
+                    apply (copy.parts[(size_t) track], record);
+            });
+        return true; // with no record the part is rendered again as it stands
     }
 } // namespace
 
@@ -213,11 +208,18 @@ void applyClipMove (Part& part, const MoveRecord& r)
     part.splits.insert (q);
 }
 
-void installClipEdits (EditDispatcher& dispatcher, SongJobWork&)
+bool silenceEdit (EditContext& context, Song& copy, int track)
 {
-    using EditOp = SongJob::EditOp;
-    dispatcher.setInPlace (EditOp::silence, fromQueue (&job::EditArgs::silences, &edits::applySilence));
-    dispatcher.setInPlace (EditOp::clipCopy, fromQueue (&job::EditArgs::copies, &edits::applyBarCopy));
-    dispatcher.setInPlace (EditOp::clipMove, fromQueue (&job::EditArgs::moves, &edits::applyClipMove));
+    return fromQueue (context, copy, track, &EditArgs::silences, &edits::applySilence);
+}
+
+bool barCopyEdit (EditContext& context, Song& copy, int track)
+{
+    return fromQueue (context, copy, track, &EditArgs::copies, &edits::applyBarCopy);
+}
+
+bool clipMoveEdit (EditContext& context, Song& copy, int track)
+{
+    return fromQueue (context, copy, track, &EditArgs::moves, &edits::applyClipMove);
 }
 } // namespace sv::song::edits

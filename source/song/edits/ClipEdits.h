@@ -4,17 +4,11 @@
 // back spans, copying bars, and moving or copying clips. Each changes one part of a song copy; the
 // dispatcher then renders the part through the time edits into a new stem version.
 
-#include "song/job/EditArgs.h"
+#include "song/job/EditContext.h"
 #include "song/model/Song.h"
-
-namespace sv::song::inline work
-{
-class SongJobWork;
-}
 
 namespace sv::song::inline edits
 {
-class EditDispatcher;
 
 /** Splits the part's moved clips at the edges of [start, end): clips outside stay whole, clips
     across an edge keep their pieces outside it (a piece after the range takes its audio from
@@ -35,7 +29,10 @@ void applyBarCopy (Part& part, const CopyRecord& record);
     falls silent. An empty or non-finite range changes nothing. */
 void applyClipMove (Part& part, const MoveRecord& record);
 
-/** Installs the silence, bar-copy and clip-move edits. Each takes the first queued record of its
-    track; with none, the part is rendered again as it stands. */
-void installClipEdits (EditDispatcher& dispatcher, SongJobWork& work);
+/** The silence, bar-copy and clip-move edits. Each takes the first queued record of its track out
+    of the argument stores and applies it to the copy's part; with none, the part is rendered again
+    as it stands. */
+bool silenceEdit (EditContext& context, Song& copy, int track);
+bool barCopyEdit (EditContext& context, Song& copy, int track);
+bool clipMoveEdit (EditContext& context, Song& copy, int track);
 } // namespace sv::song::edits

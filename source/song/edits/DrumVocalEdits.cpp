@@ -1,10 +1,9 @@
 #include "song/edits/DrumVocalEdits.h"
 
 #include "song/edits/DrumEdits.h"
-#include "song/edits/EditDispatcher.h"
 #include "song/library/KitCuts.h"
 #include "song/library/PackSources.h"
-#include "song/work/SongJobWork.h"
+#include "song/library/Taste.h"
 #include "song/analysis/VocalAnalysis.h"
 #include "song/edits/VocalEdits.h"
 
@@ -14,8 +13,6 @@ namespace sv::song::inline edits
 {
 namespace
 {
-    using EditOp = SongJob::EditOp;
-
     juce::String textOf (const std::string& s)
     {
         return juce::String (juce::CharPointer_UTF8 (s.c_str()));
@@ -28,7 +25,23 @@ namespace
         return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
     }
 
-    bool drumSwap (SongJobWork& work, const KitCutLookup& cuts, SongJob& job, Song& copy, int track)
+    /** The job's own drum-loop cuts. */
+    KitCutLookup jobCuts (EditContext& context)
+    {
+        KitCutLookup cuts;
+        cuts.loopOfCut = [&context] (const juce::String& path) { return context.kitCuts().loopBehind (path); };
+        cuts.cutFor = [&context] (const juce::String& loopPath, int note)
+        {
+            const auto& loop = context.kitCuts().kitLoopOf (loopPath);
+            if (!loop.ok)
+                return juce::String();
+            const auto cut = loop.cuts.find (library::KitCuts::cutKindFor (loop, note));
+            return cut != loop.cuts.end() ? cut->second : juce::String();
+        };
+        return cuts;
+    }
+
+    bool drumSwap (EditContext& context, const KitCutLookup& cuts, Song& copy, int track)
     {
         auto& part = copy.parts[(size_t) track];
         // A part with its own kit, or a song without a one-shot kit, has no voice to swap.
@@ -36,8 +49,8 @@ namespace
             return true;
 
         std::optional<std::pair<int, int>> stored;
-        job.withLock (
-            [&] (SongJob::EditArgs& args, SongJob::Status&)
+        context.withLock (
+            [&] (EditArgs& args, Status&)
             {
                 if (auto found = args.drumSwaps.find (track); found != args.drumSwaps.end())
                     stored = found->second;
@@ -46,8 +59,8 @@ namespace
             return true;
         const auto [note, direction] = *stored;
 
-        work.refreshUsable (job);
-        const auto usable = work.usable (job);
+        context.refreshUsable();
+        const auto usable = context.usable();
 
         juce::String current;
         if (auto found = copy.drumSamples.find (note); found != copy.drumSamples.end())
@@ -64,15 +77,15 @@ namespace
         const auto packOf = [&] (const juce::String& path)
         {
             const auto sample = uncut (path);
-            for (const auto& entry : work.jobLibrary().entries)
+            for (const auto& entry : context.jobLibrary().entries)
                 if (entry.path == sample)
                     return entry.pack;
             return juce::String();
         };
         const auto pack = edits::drumSwapHomePack (copy.drumSamples, note, packOf);
 
-        const auto list = edits::drumSwapCandidates (usable->entries, note, pack, work.session (job).seed,
-                                                   [&work] (const juce::String& path) { return work.taste().sampleRating (path); });
+        const auto list = edits::drumSwapCandidates (usable->entries, note, pack, context.session().seed,
+                                                   [&context] (const juce::String& path) { return context.taste().sampleRating (path); });
         if (list.empty())
             return true;
         const auto chosen = list[(size_t) edits::drumSwapIndex (list, current, direction)];
@@ -81,24 +94,24 @@ namespace
         if (cuts.cutFor)
             if (auto cut = cuts.cutFor (chosen, note); cut.isNotEmpty())
                 copy.drumSamples[note] = cut;
-        job.noteDrumSwap (bareName (chosen));
+        context.noteDrumSwap (bareName (chosen));
         part.source = library::PackSources::label (chosen) + "your own kit (mixed)";
         return true;
     }
 
-    bool drumFeel (SongJob& job, Song& copy)
+    bool drumFeel (EditContext& context, Song& copy)
     {
         float feel = 1.0f;
-        job.withLock ([&] (SongJob::EditArgs& args, SongJob::Status&) { feel = args.drumFeel; });
+        context.withLock ([&] (EditArgs& args, Status&) { feel = args.drumFeel; });
         edits::applyDrumFeel (copy, feel);
         return true;
     }
 
-    bool drumEffects (SongJob& job, Song& copy, int track)
+    bool drumEffects (EditContext& context, Song& copy, int track)
     {
         std::map<int, VoiceFx> effects;
-        job.withLock (
-            [&] (SongJob::EditArgs& args, SongJob::Status&)
+        context.withLock (
+            [&] (EditArgs& args, Status&)
             {
                 if (auto found = args.voiceFx.find (track); found != args.voiceFx.end())
                 {
@@ -112,39 +125,36 @@ namespace
 
     /** Sets up the track's chain from its audio and commits it to the open song itself, so that
         edits published while it rendered survive. Writes no stem. */
-    bool vocalAnalysis (SongJobWork& work, SongJob& job, Song& copy, int track)
+    bool vocalAnalysis (EditContext& context, Song& copy, int track)
     {
-        const auto& render = work.renderer();
-        if (!render)
-            return false;
-        const auto settings = work.session (job).render;
+        const auto settings = context.session().render;
         const auto& part = copy.parts[(size_t) track];
         juce::AudioBuffer<float> audio;
-        if (!render (copy, part, settings, audio, [&job] { return job.shouldExit(); }) || audio.getNumSamples() == 0)
+        if (!context.renderPart (copy, part, settings, audio) || audio.getNumSamples() == 0)
             return false;
         const auto chain = vocal::analyze (audio, settings.sampleRate, part.vocal);
 
-        job.withOpenSong (
-            [&] (Song& open, SongJob::Status& status)
+        context.withOpenSong (
+            [&] (Song& open, Status& status)
             {
                 if (track < (int) open.parts.size())
                 {
                     open.parts[(size_t) track].vocal = chain;
                     status.song.parts = open.parts;
                     ++status.chainVersion;
-                    job.noteChainChange();
-                    job.saveSession();
+                    context.noteChainChange();
+                    context.saveSession();
                 }
                 status.message = "vocal analysed: its chain is set up";
             });
         return false;
     }
 
-    bool chops (SongJob& job, Song& copy, int track)
+    bool chops (EditContext& context, Song& copy, int track)
     {
         edits::ChopChange change;
-        job.withLock (
-            [&] (SongJob::EditArgs& args, SongJob::Status&)
+        context.withLock (
+            [&] (EditArgs& args, Status&)
             {
                 if (auto found = args.chops.find (track); found != args.chops.end())
                     change = found->second;
@@ -153,24 +163,24 @@ namespace
         return true;
     }
 
-    bool tuning (SongJobWork& work, SongJob& job, Song& copy, int track)
+    bool tuning (EditContext& context, Song& copy, int track)
     {
         VocalTune tune;
-        job.withLock (
-            [&] (SongJob::EditArgs& args, SongJob::Status&)
+        context.withLock (
+            [&] (EditArgs& args, Status&)
             {
                 if (auto found = args.tunes.find (track); found != args.tunes.end())
                     tune = found->second;
             });
-        const auto folder = job.songFolder();
+        const auto folder = context.songFolder();
         if (folder == juce::File())
             return true;
 
         auto& part = copy.parts[(size_t) track];
         const auto tuned = edits::tuneVocal (
-            tune, folder.getChildFile (edits::vocalsFolderName), [&] { return work.nextEditNumber (job); },
+            tune, folder.getChildFile (edits::vocalsFolderName), [&] { return context.nextEditNumber(); },
             [&] {
-                job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status)
+                context.withLock ([&] (EditArgs&, Status& status)
                               { status.message = "tuning " + textOf (part.name) + "..."; });
             });
         if (tuned.outcome == edits::TunedVocal::Outcome::written)
@@ -181,36 +191,35 @@ namespace
         }
         return true;
     }
-
-    /** The job's own drum-loop cuts. */
-    KitCutLookup jobCuts (SongJobWork& work)
-    {
-        KitCutLookup cuts;
-        cuts.loopOfCut = [&work] (const juce::String& path) { return work.kitCuts().loopBehind (path); };
-        cuts.cutFor = [&work] (const juce::String& loopPath, int note)
-        {
-            const auto& loop = work.kitCuts().kitLoopOf (loopPath);
-            if (!loop.ok)
-                return juce::String();
-            const auto cut = loop.cuts.find (library::KitCuts::cutKindFor (loop, note));
-            return cut != loop.cuts.end() ? cut->second : juce::String();
-        };
-        return cuts;
-    }
 } // namespace
 
-void installDrumVocalEdits (EditDispatcher& dispatcher, SongJobWork& work, KitCutLookup cuts)
+bool drumSwapEdit (EditContext& context, const KitCutLookup& cuts, Song& copy, int track)
 {
-    auto* w = &work;
-    if (!cuts.loopOfCut && !cuts.cutFor)
-        cuts = jobCuts (work);
-    dispatcher.setInPlace (EditOp::drumSwap,
-                           [w, cuts] (SongJob& job, Song& copy, int track) { return drumSwap (*w, cuts, job, copy, track); });
-    dispatcher.setInPlace (EditOp::drumFeel, [] (SongJob& job, Song& copy, int) { return drumFeel (job, copy); });
-    dispatcher.setInPlace (EditOp::drumEffects, [] (SongJob& job, Song& copy, int track) { return drumEffects (job, copy, track); });
-    dispatcher.setInPlace (EditOp::vocalAnalysis,
-                           [w] (SongJob& job, Song& copy, int track) { return vocalAnalysis (*w, job, copy, track); });
-    dispatcher.setInPlace (EditOp::chops, [] (SongJob& job, Song& copy, int track) { return chops (job, copy, track); });
-    dispatcher.setInPlace (EditOp::tuning, [w] (SongJob& job, Song& copy, int track) { return tuning (*w, job, copy, track); });
+    return drumSwap (context, cuts.loopOfCut || cuts.cutFor ? cuts : jobCuts (context), copy, track);
+}
+
+bool drumFeelEdit (EditContext& context, Song& copy, int)
+{
+    return drumFeel (context, copy);
+}
+
+bool drumEffectsEdit (EditContext& context, Song& copy, int track)
+{
+    return drumEffects (context, copy, track);
+}
+
+bool vocalAnalysisEdit (EditContext& context, Song& copy, int track)
+{
+    return vocalAnalysis (context, copy, track);
+}
+
+bool chopsEdit (EditContext& context, Song& copy, int track)
+{
+    return chops (context, copy, track);
+}
+
+bool tuningEdit (EditContext& context, Song& copy, int track)
+{
+    return tuning (context, copy, track);
 }
 } // namespace sv::song::edits

@@ -1,12 +1,9 @@
 #include "song/edits/EditDispatcher.h"
 
 #include "song/job/SessionFile.h"
-#include "song/work/SongJobWork.h"
 
 namespace sv::song::inline edits
 {
-using EditOp = SongJob::EditOp;
-
 void EditDispatcher::setInPlace (EditOp op, InPlace change)
 {
     inPlace[op] = std::move (change);
@@ -48,22 +45,22 @@ bool EditDispatcher::isInPlace (EditOp op)
     }
 }
 
-void EditDispatcher::apply (SongJobWork& work, SongJob& job, const SongJob::QueuedEdit& edit) const
+void EditDispatcher::apply (EditContext& context, const QueuedEdit& edit) const
 {
     if (!isInPlace (edit.op))
     {
         if (auto found = operations.find (edit.op); found != operations.end() && found->second)
-            found->second (job, edit);
+            found->second (context, edit);
         return;
     }
 
     Song copy;
     {
         bool inRange = false;
-        job.withLock (
-            [&] (SongJob::EditArgs&, SongJob::Status&)
+        context.withLock (
+            [&] (EditArgs&, Status&)
             {
-                copy = job.openSongCopy();
+                copy = context.openSongCopy();
                 inRange = edit.track >= 0 && edit.track < (int) copy.parts.size();
             });
         if (!inRange)
@@ -76,54 +73,51 @@ void EditDispatcher::apply (SongJobWork& work, SongJob& job, const SongJob::Queu
     if (!rendersAsItStands)
     {
         auto found = inPlace.find (edit.op);
-        if (found == inPlace.end() || !found->second || !found->second (job, copy, edit.track))
+        if (found == inPlace.end() || !found->second || !found->second (context, copy, edit.track))
             return;
         if (edit.track >= (int) copy.parts.size())
             return;
     }
-    renderAndPublish (work, job, std::move (copy), edit.track, edit.op);
+    renderAndPublish (context, std::move (copy), edit.track, edit.op);
 }
 
-bool EditDispatcher::renderAndPublish (SongJobWork& work, SongJob& job, Song copy, int track, EditOp op)
+bool EditDispatcher::renderAndPublish (EditContext& context, Song copy, int track, EditOp op)
 {
     if (track < 0 || track >= (int) copy.parts.size())
         return false;
-    const auto& renderPart = work.renderer();
-    if (!renderPart)
-        return false;
 
-    const auto session = work.session (job);
+    const auto session = context.session();
     const auto& part = copy.parts[(size_t) track];
     juce::AudioBuffer<float> audio;
     // An empty render (a song without a tempo) has nothing to write.
-    if (!renderPart (copy, part, session.render, audio, [&job] { return job.shouldExit(); }) || audio.getNumSamples() == 0)
+    if (!context.renderPart (copy, part, session.render, audio) || audio.getNumSamples() == 0)
         return false;
 
-    const auto folder = job.songFolder();
+    const auto folder = context.songFolder();
     if (folder == juce::File())
         return false;
     // The number is taken even when the write then fails: a half-written name is never reused.
     // A name already on disk (a counter rebuilt short, files copied in) takes the next number.
     const auto stems = folder.getChildFile (job::stemsFolderName);
     const auto name = juce::String (juce::CharPointer_UTF8 (part.name.c_str()));
-    auto stem = stems.getChildFile (job::stemFileName (track, name, "edit", work.nextEditNumber (job)));
+    auto stem = stems.getChildFile (job::stemFileName (track, name, "edit", context.nextEditNumber()));
     while (stem.exists())
-        stem = stems.getChildFile (job::stemFileName (track, name, "edit", work.nextEditNumber (job)));
+        stem = stems.getChildFile (job::stemFileName (track, name, "edit", context.nextEditNumber()));
     if (!job::writeStem (stem, audio, session.render.sampleRate))
         return false;
 
-    job.withLock (
-        [&] (SongJob::EditArgs&, SongJob::Status& status)
+    context.withLock (
+        [&] (EditArgs&, Status& status)
         {
             auto infos = status.trackInfos;
             if ((int) infos.size() < (int) copy.parts.size())
                 infos.resize (copy.parts.size());
-            infos[(size_t) track] = work.info (job, copy.parts[(size_t) track], stem, copy);
+            infos[(size_t) track] = context.describeTrack (copy.parts[(size_t) track], stem, copy);
             if ((size_t) track < status.rendered.stems.size())
                 status.rendered.stems[(size_t) track] = stem;
             if (op == EditOp::notes && status.rendered.midi != juce::File())
-                work.writeMidi (copy, status.rendered.midi);
-            job.publish (std::move (copy), std::move (infos));
+                context.writeMidi (copy, status.rendered.midi);
+            context.publish (std::move (copy), std::move (infos));
         });
     return true;
 }

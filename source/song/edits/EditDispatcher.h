@@ -5,15 +5,10 @@
 // rest change one part of a copy of the song in place, render that part into a new stem version
 // and publish the song. Operations not installed change nothing. Job thread only.
 
-#include "song/job/SongJob.h"
+#include "song/job/EditContext.h"
 
 #include <functional>
 #include <map>
-
-namespace sv::song::inline work
-{
-class SongJobWork;
-}
 
 namespace sv::song::inline edits
 {
@@ -23,26 +18,26 @@ class EditDispatcher
 public:
     /** Changes the copy's part at track (or the copy's song-wide fields). False ends the edit there:
         nothing is rendered or published. */
-    using InPlace = std::function<bool (SongJob&, Song& copy, int track)>;
+    using InPlace = std::function<bool (EditContext&, Song& copy, int track)>;
 
     /** An operation that runs its own course (adding, removing, whole-song changes). */
-    using Operation = std::function<void (SongJob&, const SongJob::QueuedEdit&)>;
+    using Operation = std::function<void (EditContext&, const QueuedEdit&)>;
 
-    void setInPlace (SongJob::EditOp op, InPlace change);
-    void setOperation (SongJob::EditOp op, Operation operation);
+    void setInPlace (EditOp op, InPlace change);
+    void setOperation (EditOp op, Operation operation);
 
     /** Applies one queued pair. The caller holds no lock. */
-    void apply (SongJobWork& work, SongJob& job, const SongJob::QueuedEdit& edit) const;
+    void apply (EditContext& context, const QueuedEdit& edit) const;
 
     /** Whether an operation code takes the in-place frame (as opposed to its own function). */
-    static bool isInPlace (SongJob::EditOp op);
+    static bool isInPlace (EditOp op);
 
     /** Renders the copy's part at track into a new stem version and publishes the copy: the common
         tail of every in-place edit. False when the render or the write failed (nothing published). */
-    static bool renderAndPublish (SongJobWork& work, SongJob& job, Song copy, int track, SongJob::EditOp op);
+    static bool renderAndPublish (EditContext& context, Song copy, int track, EditOp op);
 
 private:
-    std::map<SongJob::EditOp, InPlace> inPlace;
-    std::map<SongJob::EditOp, Operation> operations;
+    std::map<EditOp, InPlace> inPlace;
+    std::map<EditOp, Operation> operations;
 };
 } // namespace sv::song::edits

@@ -1,14 +1,11 @@
 #include "song/edits/EditHelpers.h"
 
+#include "base/AudioIn.h"
 #include "song/analysis/ChopFinder.h"
 #include "song/library/PackSources.h"
 #include "song/model/DrumNotes.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <algorithm>
-#include <limits>
-#include <memory>
 
 namespace sv::song::inline edits
 {
@@ -32,31 +29,10 @@ juce::String kitLabel (const LibraryPicks& picks)
 
 StereoAudio readStereo (const juce::File& file, double longestSeconds, bool keepMono)
 {
+    auto read = audioin::read (file, keepMono ? audioin::Layout::keepMono : audioin::Layout::stereo, longestSeconds);
     StereoAudio result;
-    if (!file.existsAsFile() || !(longestSeconds > 0.0))
-        return result;
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || !(reader->sampleRate > 0.0) || reader->lengthInSamples <= 0 || reader->numChannels < 1)
-        return result;
-
-    const double longest = std::min (longestSeconds * reader->sampleRate, (double) std::numeric_limits<int>::max() - 1.0);
-    const auto frames = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) longest);
-    if (frames < 1)
-        return result;
-
-    const bool stereo = reader->numChannels > 1;
-    juce::AudioBuffer<float> audio (stereo || !keepMono ? 2 : 1, frames);
-    audio.clear();
-    if (!reader->read (&audio, 0, frames, 0, true, stereo))
-        return result;
-    if (!stereo && audio.getNumChannels() == 2)
-        audio.copyFrom (1, 0, audio, 0, 0, frames);
-
-    result.audio = std::move (audio);
-    result.sampleRate = reader->sampleRate;
+    result.audio = std::move (read.buffer);
+    result.sampleRate = read.sampleRate;
     return result;
 }
 

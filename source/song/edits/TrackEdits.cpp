@@ -5,9 +5,10 @@
 #include "song/compose/HookWriter.h"
 #include "song/library/KitCuts.h"
 #include "song/library/PackSources.h"
+#include "song/library/SampleFeatures.h"
+#include "song/library/Taste.h"
 #include "song/model/SongBars.h"
 #include "song/analysis/SongChords.h"
-#include "song/work/SongJobWork.h"
 #include "song/compose/SongTarget.h"
 #include "song/library/TrackDescription.h"
 #include "song/compose/Transitions.h"
@@ -17,8 +18,6 @@
 
 namespace sv::song::inline edits
 {
-using EditOp = SongJob::EditOp;
-
 namespace trackedit
 {
     int pitchStep (int semis, int direction)
@@ -70,9 +69,9 @@ namespace
         return juce::String::fromUTF8 (part.name.c_str());
     }
 
-    void setSentence (SongJob& job, const juce::String& text)
+    void setSentence (EditContext& context, const juce::String& text)
     {
-        job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status) { status.message = text; });
+        context.withLock ([&] (EditArgs&, Status& status) { status.message = text; });
     }
 
     /** The sample's source label followed by its file name without folder and extension. */
@@ -93,81 +92,13 @@ namespace
         part.source = sampleSource (part.samplePath);
     }
 
+    /** One swap of a track of the copy, with the helpers it calls on. */
     class TrackEdits
     {
     public:
-        TrackEdits (EditDispatcher& d, SongJobWork& w, TrackEditHelpers h) : dispatcher (d), work (w), helpers (std::move (h)) {}
+        TrackEdits (EditContext& c, const TrackEditHelpers& h) : context (c), helpers (h) {}
 
-        void install()
-        {
-            dispatcher.setInPlace (EditOp::reverse, [] (SongJob&, Song& song, int track)
-                                   {
-                                       auto& part = song.parts[(size_t) track];
-                                       part.reversed = !part.reversed;
-                                       return true;
-                                   });
-            dispatcher.setInPlace (EditOp::pitchUp, [] (SongJob&, Song& song, int track)
-                                   {
-                                       auto& part = song.parts[(size_t) track];
-                                       part.pitchSemis = trackedit::pitchStep (part.pitchSemis, 1);
-                                       return true;
-                                   });
-            dispatcher.setInPlace (EditOp::pitchDown, [] (SongJob&, Song& song, int track)
-                                   {
-                                       auto& part = song.parts[(size_t) track];
-                                       part.pitchSemis = trackedit::pitchStep (part.pitchSemis, -1);
-                                       return true;
-                                   });
-            dispatcher.setInPlace (EditOp::region, [] (SongJob& job, Song& song, int track)
-                                   {
-                                       std::pair<int, int> region;
-                                       job.withLock ([&] (SongJob::EditArgs& args, SongJob::Status&) { region = args.regions[track]; });
-                                       auto& part = song.parts[(size_t) track];
-                                       part.regionStart = region.first;
-                                       part.regionBars = region.second < part.loopBars ? region.second : 0;
-                                       return true;
-                                   });
-            dispatcher.setInPlace (EditOp::grains, [] (SongJob& job, Song& song, int track)
-                                   {
-                                       SongJob::GrainSettings grains;
-                                       job.withLock ([&] (SongJob::EditArgs& args, SongJob::Status&) { grains = args.grains[track]; });
-                                       auto& part = song.parts[(size_t) track];
-                                       part.grainAmount = grains.grainAmount;
-                                       part.grainSizeMs = grains.grainSizeMs;
-                                       part.grainChaos = grains.grainChaos;
-                                       part.grainPosition = grains.grainPosition;
-                                       part.grainRate = grains.grainRate;
-                                       return true;
-                                   });
-            dispatcher.setInPlace (EditOp::notes, [] (SongJob& job, Song& song, int track)
-                                   {
-                                       std::vector<Note> notes;
-                                       job.withLock (
-                                           [&] (SongJob::EditArgs& args, SongJob::Status&)
-                                           {
-                                               if (auto found = args.notes.find (track); found != args.notes.end())
-                                                   notes = found->second;
-                                           });
-                                       std::stable_sort (notes.begin(), notes.end(),
-                                                         [] (const Note& a, const Note& b) { return a.start < b.start; });
-                                       auto& part = song.parts[(size_t) track];
-                                       part.notes = std::move (notes);
-                                       part.remix = "your own pattern";
-                                       return true;
-                                   });
-        }
-
-        /** The two handlers that need this object hold it, so it lives as long as the dispatcher. */
-        static void installShared (const std::shared_ptr<TrackEdits>& self)
-        {
-            self->install();
-            self->dispatcher.setInPlace (EditOp::swap, [self] (SongJob& job, Song& song, int track) { return self->swap (job, song, track); });
-            self->dispatcher.setOperation (EditOp::writeRestAgain,
-                                           [self] (SongJob& job, const SongJob::QueuedEdit&) { self->writeRestAgain (job); });
-        }
-
-    private:
-        bool swap (SongJob& job, Song& song, int track)
+        bool swap (Song& song, int track)
         {
             auto& part = song.parts[(size_t) track];
             const int count = part.candidates.size();
@@ -192,7 +123,7 @@ namespace
 
             if (part.kind == PartKind::lead && (name == "hook" || name == "vocal chops"))
             {
-                newHook (job, song, track);
+                newHook (song, track);
                 return true;
             }
 
@@ -201,12 +132,12 @@ namespace
                 case PartKind::bass:
                     return true; // the bass line is played again as it is
                 case PartKind::drums:
-                    swapKit (job, song, track);
+                    swapKit (song, track);
                     return true;
                 case PartKind::libraryLoop:
-                    return swapLoop (job, song, track);
+                    return swapLoop (song, track);
                 case PartKind::transitions:
-                    swapTransitions (job, song, track);
+                    swapTransitions (song, track);
                     return true;
                 default:
                     part.sound = ((part.sound + 1) % builtInSounds + builtInSounds) % builtInSounds;
@@ -215,14 +146,15 @@ namespace
             }
         }
 
-        void newHook (SongJob& job, Song& song, int track)
+    private:
+        void newHook (Song& song, int track)
         {
             auto& part = song.parts[(size_t) track];
-            std::vector<SongJob::TrackInfo> infos;
-            job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status) { infos = status.trackInfos; });
+            std::vector<model::TrackInfo> infos;
+            context.withLock ([&] (EditArgs&, Status& status) { infos = status.trackInfos; });
             ++part.variant;
             const auto chordList = analysis::songChords (song, infos);
-            const auto seed = work.session (job).seed * 31u + (juce::uint32) part.variant + (juce::uint32) track * 7919u;
+            const auto seed = context.session().seed * 31u + (juce::uint32) part.variant + (juce::uint32) track * 7919u;
 
             juce::String where;
             std::vector<Note> notes;
@@ -258,16 +190,16 @@ namespace
             part.remix = "an original hook over your chords (take " + juce::String (part.variant) + "), in the " + where + ". swap: another hook";
         }
 
-        void swapKit (SongJob& job, Song& song, int track)
+        void swapKit (Song& song, int track)
         {
             auto& part = song.parts[(size_t) track];
             const int count = part.candidates.size();
             if (!song.drumSamples.empty() && count >= 2)
             {
                 part.candidate = ((part.candidate + 1) % count + count) % count;
-                work.refreshUsable (job);
-                const auto usable = work.usable (job);
-                const auto session = work.session (job);
+                context.refreshUsable();
+                const auto usable = context.usable();
+                const auto session = context.session();
                 const auto picks = pickFromLibrary (*usable, session.target, session.seed, {}, part.candidates[part.candidate], {}, {});
                 // A pack that yields no one-shots leaves the kit as it was rather than silence the drums.
                 if (!picks.drumSamples.empty())
@@ -275,7 +207,7 @@ namespace
                     song.drumSamples = picks.drumSamples;
                     const auto label = helpers.kitLabel ? helpers.kitLabel (picks) : juce::String();
                     part.source = label + picks.drumPack + " kit";
-                    const bool cut = helpers.cutKitLoops ? helpers.cutKitLoops (song) : work.kitCuts().cutKitLoops (song);
+                    const bool cut = helpers.cutKitLoops ? helpers.cutKitLoops (song) : context.kitCuts().cutKitLoops (song);
                     if (cut)
                         song.parts[(size_t) track].remix = library::KitCuts::remixText;
                 }
@@ -285,13 +217,13 @@ namespace
             part.source = "brakkensol: " + styleName (juce::jlimit (0, kitStyles - 1, part.variant)) + " kit";
         }
 
-        bool swapLoop (SongJob& job, Song& song, int track)
+        bool swapLoop (Song& song, int track)
         {
             auto& part = song.parts[(size_t) track];
             const int count = part.candidates.size();
             if (count < 2)
             {
-                setSentence (job, "no other " + partName (part)
+                setSentence (context, "no other " + partName (part)
                                       + " loop in your library fits this song: add more samples, or try add instrument");
                 return false;
             }
@@ -302,7 +234,7 @@ namespace
             for (int step = 1; step <= count; ++step)
             {
                 const int index = (start + step) % count;
-                if (work.taste().sampleRating (part.candidates[index]) >= 0)
+                if (context.taste().sampleRating (part.candidates[index]) >= 0)
                 {
                     chosen = index;
                     break;
@@ -314,7 +246,7 @@ namespace
             part.regionBars = 0;
             part.autoTune = chosen < part.candidateTunes.size() ? part.candidateTunes[chosen] : 0;
 
-            const auto& library = work.jobLibrary();
+            const auto& library = context.jobLibrary();
             double loopTempo = song.bpm;
             for (auto& entry : library.entries)
                 if (entry.path == part.samplePath)
@@ -341,13 +273,13 @@ namespace
                 }
             }
             part.source = sampleSource (part.samplePath);
-            part.remix = library::remixText (part, 0.0, song, library, &work.sampleFeatures()) + library::arrangementText (part);
+            part.remix = library::remixText (part, 0.0, song, library, &context.sampleFeatures()) + library::arrangementText (part);
             return true;
         }
 
-        void swapTransitions (SongJob& job, Song& song, int track)
+        void swapTransitions (Song& song, int track)
         {
-            const auto& library = work.jobLibrary();
+            const auto& library = context.jobLibrary();
             juce::StringArray packs;
             for (auto& p : song.parts)
                 if (p.samplePath.isNotEmpty())
@@ -358,46 +290,105 @@ namespace
                             break;
                         }
             const int n = song.parts[(size_t) track].candidate + 1;
-            const auto session = work.session (job);
+            const auto session = context.session();
             const auto seed = (juce::uint32) n * 1000u + session.seed;
             if (helpers.makeTransitions)
                 song.parts[(size_t) track] = helpers.makeTransitions (song, seed, packs, session.target.genreWords);
             else
-                song.parts[(size_t) track] = compose::makeTransitions (*work.usable (job), song, seed, packs, session.target.genreWords);
+                song.parts[(size_t) track] = compose::makeTransitions (*context.usable(), song, seed, packs, session.target.genreWords);
             song.parts[(size_t) track].candidate = n;
         }
 
-        void writeRestAgain (SongJob& job)
-        {
-            std::vector<int> tracks;
-            job.withLock (
-                [&] (SongJob::EditArgs&, SongJob::Status& status)
-                {
-                    const auto song = job.openSongCopy();
-                    for (size_t i = 0; i < song.parts.size(); ++i)
-                        if (!song.parts[i].locked && i < status.trackInfos.size() && status.trackInfos[i].hasAlternatives)
-                            tracks.push_back ((int) i);
-                });
-            const int count = (int) tracks.size();
-            for (int k = 0; k < count; ++k)
-            {
-                if (job.shouldExit())
-                    break;
-                setSentence (job, trackedit::restProgress (k + 1, count));
-                // Each track renders, saves and publishes by itself; the job's one snapshot covers the run.
-                dispatcher.apply (work, job, { tracks[(size_t) k], EditOp::swap, nullptr });
-            }
-            setSentence (job, trackedit::restDone (count));
-        }
-
-        EditDispatcher& dispatcher;
-        SongJobWork& work;
-        TrackEditHelpers helpers;
+        EditContext& context;
+        const TrackEditHelpers& helpers;
     };
 } // namespace
 
-void installTrackEdits (EditDispatcher& dispatcher, SongJobWork& work, TrackEditHelpers helpers)
+bool swapTrack (EditContext& context, const TrackEditHelpers& helpers, Song& copy, int track)
 {
-    TrackEdits::installShared (std::make_shared<TrackEdits> (dispatcher, work, std::move (helpers)));
+    return TrackEdits (context, helpers).swap (copy, track);
+}
+
+void writeRestAgain (EditContext& context, const EditDispatcher& dispatcher)
+{
+    std::vector<int> tracks;
+    context.withLock (
+        [&] (EditArgs&, Status& status)
+        {
+            const auto song = context.openSongCopy();
+            for (size_t i = 0; i < song.parts.size(); ++i)
+                if (!song.parts[i].locked && i < status.trackInfos.size() && status.trackInfos[i].hasAlternatives)
+                    tracks.push_back ((int) i);
+        });
+    const int count = (int) tracks.size();
+    for (int k = 0; k < count; ++k)
+    {
+        if (context.shouldExit())
+            break;
+        setSentence (context, trackedit::restProgress (k + 1, count));
+        // Each track renders, saves and publishes by itself; the job's one snapshot covers the run.
+        dispatcher.apply (context, { tracks[(size_t) k], EditOp::swap, nullptr });
+    }
+    setSentence (context, trackedit::restDone (count));
+}
+
+bool reverseTrack (EditContext&, Song& song, int track)
+{
+    auto& part = song.parts[(size_t) track];
+    part.reversed = !part.reversed;
+    return true;
+}
+
+bool pitchTrackUp (EditContext&, Song& song, int track)
+{
+    auto& part = song.parts[(size_t) track];
+    part.pitchSemis = trackedit::pitchStep (part.pitchSemis, 1);
+    return true;
+}
+
+bool pitchTrackDown (EditContext&, Song& song, int track)
+{
+    auto& part = song.parts[(size_t) track];
+    part.pitchSemis = trackedit::pitchStep (part.pitchSemis, -1);
+    return true;
+}
+
+bool setTrackRegion (EditContext& context, Song& song, int track)
+{
+    std::pair<int, int> region;
+    context.withLock ([&] (EditArgs& args, Status&) { region = args.regions[track]; });
+    auto& part = song.parts[(size_t) track];
+    part.regionStart = region.first;
+    part.regionBars = region.second < part.loopBars ? region.second : 0;
+    return true;
+}
+
+bool setTrackGrains (EditContext& context, Song& song, int track)
+{
+    GrainSettings grains;
+    context.withLock ([&] (EditArgs& args, Status&) { grains = args.grains[track]; });
+    auto& part = song.parts[(size_t) track];
+    part.grainAmount = grains.grainAmount;
+    part.grainSizeMs = grains.grainSizeMs;
+    part.grainChaos = grains.grainChaos;
+    part.grainPosition = grains.grainPosition;
+    part.grainRate = grains.grainRate;
+    return true;
+}
+
+bool setTrackNotes (EditContext& context, Song& song, int track)
+{
+    std::vector<Note> notes;
+    context.withLock (
+        [&] (EditArgs& args, Status&)
+        {
+            if (auto found = args.notes.find (track); found != args.notes.end())
+                notes = found->second;
+        });
+    std::stable_sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b) { return a.start < b.start; });
+    auto& part = song.parts[(size_t) track];
+    part.notes = std::move (notes);
+    part.remix = "your own pattern";
+    return true;
 }
 } // namespace sv::song::edits

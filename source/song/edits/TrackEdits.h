@@ -2,10 +2,9 @@
 
 // The edits that change one track in place: swap (0), reverse (1), pitch up and down (2, 3), bars
 // region (5), grains (6) and notes (10), and "write the rest again" (23), which swaps every
-// unlocked track that has something to swap to. Installed into the dispatcher; job thread.
-//
-//     installTrackEdits (work.dispatcher(), work);
+// unlocked track that has something to swap to. The edit table installs them; job thread.
 
+#include "song/job/EditContext.h"
 #include "song/library/LoopPicking.h"
 #include "song/model/Song.h"
 
@@ -14,18 +13,13 @@
 #include <functional>
 #include <vector>
 
-namespace sv::song::inline work
-{
-class SongJobWork;
-}
-
 namespace sv::song::inline edits
 {
 class EditDispatcher;
 
 /** Work of other kinds that a swap calls on. Each may be empty: kit cuts and transitions then
-    come from the job's own, the others are left out (see installTrackEdits); the job passes
-    the edit helpers for the first three. */
+    come from the job's own, the others are left out (see swapTrack); the job passes the edit
+    helpers for the first three. */
 struct TrackEditHelpers
 {
     /** Renumbers a part's per-bar loop positions so each section starts the loop again. */
@@ -41,9 +35,21 @@ struct TrackEditHelpers
         makeTransitions;
 };
 
-/** Installs the edits. Without a helper: a loop swap keeps its per-bar positions as they are, a
-    kit swap labels the kit by its pack alone, and a chop hook keeps its slices. */
-void installTrackEdits (EditDispatcher& dispatcher, SongJobWork& work, TrackEditHelpers helpers = {});
+/** Swaps the copy's track to its next sound. Without a helper: a loop swap keeps its per-bar
+    positions as they are, a kit swap labels the kit by its pack alone, and a chop hook keeps its slices. */
+bool swapTrack (EditContext& context, const TrackEditHelpers& helpers, Song& copy, int track);
+
+/** Swaps every unlocked track that has alternatives, each through the dispatcher's swap. */
+void writeRestAgain (EditContext& context, const EditDispatcher& dispatcher);
+
+/** The in-place changes of one track: reverse, a pitch step, and the region, grains and notes
+    stored for the track. */
+bool reverseTrack (EditContext& context, Song& copy, int track);
+bool pitchTrackUp (EditContext& context, Song& copy, int track);
+bool pitchTrackDown (EditContext& context, Song& copy, int track);
+bool setTrackRegion (EditContext& context, Song& copy, int track);
+bool setTrackGrains (EditContext& context, Song& copy, int track);
+bool setTrackNotes (EditContext& context, Song& copy, int track);
 
 namespace trackedit
 {

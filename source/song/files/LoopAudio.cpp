@@ -3,8 +3,6 @@
 #include "base/SafeFile.h"
 #include "song/files/WavFileWriter.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -16,29 +14,12 @@ juce::AudioBuffer<float> loadAudio (const juce::String& path, double sampleRate,
     if (! (sampleRate > 0.0) || ! (lengthFactor > 0.0) || ! (longestSeconds > 0.0) || path.isEmpty())
         return {};
 
-    const juce::File file (path);
-    if (! file.existsAsFile())
-        return {};
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels < 1 || ! (reader->sampleRate > 0.0))
-        return {};
-
-    const double fileRate = reader->sampleRate;
-    const double longestFrames = std::min (longestSeconds * fileRate, (double) std::numeric_limits<int>::max() - 1.0);
-    const auto n = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) longestFrames);
+    const auto read = audioin::read (juce::File (path), audioin::Layout::stereo, longestSeconds);
+    const auto& source = read.buffer;
+    const int n = source.getNumSamples();
     if (n < 1)
         return {};
-
-    juce::AudioBuffer<float> source (2, n);
-    source.clear();
-    const bool stereo = reader->numChannels > 1;
-    if (! reader->read (&source, 0, n, 0, true, stereo))
-        return {};
-    if (! stereo)
-        source.copyFrom (1, 0, source, 0, 0, n);
+    const double fileRate = read.sampleRate;
 
     const double step = fileRate / sampleRate / lengthFactor;
     const double outFrames = (n - 1) / step;
@@ -68,22 +49,9 @@ juce::AudioBuffer<float> loadAudio (const juce::String& path, double sampleRate,
 
 AudioFileInfo readAudioInfo (const juce::String& path)
 {
-    AudioFileInfo info;
-    const juce::File file (path);
-    if (path.isEmpty() || ! file.existsAsFile())
-        return info;
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return info;
-    info.readable = reader->sampleRate > 0.0 && reader->numChannels > 0;
-    info.format = reader->getFormatName();
-    info.sampleRate = reader->sampleRate;
-    info.channels = (int) reader->numChannels;
-    info.frames = std::max<juce::int64> (0, reader->lengthInSamples);
-    info.bitsPerSample = (int) reader->bitsPerSample;
-    return info;
+    if (path.isEmpty())
+        return {};
+    return audioin::info (juce::File (path));
 }
 
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample)

@@ -3,6 +3,8 @@
 // Library audio as the renderer uses it: whole stereo buffers at the render rate. Every function
 // here is stateless and may run on any thread.
 
+#include "base/AudioIn.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
@@ -16,18 +18,8 @@ namespace sv::song::inline files
 juce::AudioBuffer<float> loadAudio (const juce::String& path, double sampleRate, double lengthFactor, double longestSeconds);
 
 /** What a library file holds, read from its header only; `readable` is false when no format
-    takes it. Any thread. */
-struct AudioFileInfo
-{
-    bool readable = false;
-    juce::String format;
-    double sampleRate = 0.0;
-    int channels = 0;
-    juce::int64 frames = 0;
-    int bitsPerSample = 0;
-
-    double seconds() const noexcept { return sampleRate > 0.0 ? (double) frames / sampleRate : 0.0; }
-};
+    takes it or its header is beyond the usual limits. Any thread. */
+using AudioFileInfo = audioin::Info;
 
 AudioFileInfo readAudioInfo (const juce::String& path);
 

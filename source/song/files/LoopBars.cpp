@@ -1,9 +1,8 @@
 #include "song/files/LoopBars.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "base/AudioIn.h"
 
 #include <cmath>
-#include <memory>
 
 namespace sv::song::inline files
 {
@@ -23,17 +22,11 @@ int loopBarsOfFile (const juce::File& file, double bpm)
 {
     if (! (bpm > 0) || ! std::isfinite (bpm))
         return 0;
-    thread_local std::unique_ptr<juce::AudioFormatManager> formats;
-    if (formats == nullptr)
-    {
-        formats = std::make_unique<juce::AudioFormatManager>();
-        formats->registerBasicFormats();
-    }
-    std::unique_ptr<juce::AudioFormatReader> reader (formats->createReaderFor (file));
-    if (reader == nullptr || ! (reader->sampleRate > 0) || reader->lengthInSamples <= 0)
+    const auto header = audioin::info (file);
+    if (! header.readable || header.frames <= 0)
         return 0;
     int bars = 0;
-    fitsWholeBars ((double) reader->lengthInSamples / reader->sampleRate * bpm / 240.0, &bars);
+    fitsWholeBars (header.seconds() * bpm / 240.0, &bars);
     return bars;
 }
 } // namespace sv::song::files

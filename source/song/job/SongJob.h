@@ -13,7 +13,7 @@
 #include "song/job/SongJobStatus.h"
 #include "song/model/Target.h"
 #include "song/model/TrackInfo.h"
-#include "services/Weather.h"
+#include "song/job/WriteRequest.h"
 
 #include <juce_core/juce_core.h>
 
@@ -39,6 +39,7 @@ public:
     using GrainSettings = job::GrainSettings;
     using EditArgs = job::EditArgs;
     using QueuedEdit = job::QueuedEdit;
+    using WriteRequest = job::WriteRequest;
 
     /** Scoped: the later request handlers are members named like these values. */
     enum class RequestKind : int
@@ -50,15 +51,6 @@ public:
         renameOpenSong = 4,
     };
 
-    /** Everything a write request carries. */
-    struct WriteRequest
-    {
-        Options options = [] { Options o; o.takes = 1; o.seed = 1; return o; }();
-        RenderSettings render;
-        Weather weather;
-        bool useMySamples = true;
-        bool samplesOnly = false;
-    };
 
     /** The work other parts of the program plug in. Each runs on the job thread, without the job
         lock held; exceptions they throw are caught by the job. */

@@ -7,6 +7,7 @@
 #include "song/files/AppFolder.h"
 #include "song/analysis/DrumHits.h"
 #include "song/files/LoopAudio.h"
+#include "base/AudioIn.h"
 #include "base/SafeFile.h"
 #include "song/job/SessionFile.h"
 #include "song/model/DrumNotes.h"
@@ -191,27 +192,25 @@ void KitCuts::read (const juce::String& path, KitLoop& loop)
         return;
     const juce::File file (path);
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->numChannels < 1)
+    audioin::Limits limits;
+    limits.lowestRate = minSampleRate;
+    limits.highestRate = maxSampleRate;
+    auto reader = audioin::open (file, limits);
+    if (reader == nullptr)
         return;
 
     const double rate = reader->sampleRate;
     const auto length = reader->lengthInSamples;
-    if (!(rate >= minSampleRate) || rate > maxSampleRate || length < 1)
+    if (length < 1)
         return;
     const double duration = (double) length / rate;
     if (duration < shortestLoopSeconds || duration > longestLoopSeconds)
         return;
 
     const int frames = (int) length; // at most 40 s at 768 kHz
-    juce::AudioBuffer<float> audio (2, frames);
-    audio.clear();
-    if (!reader->read (&audio, 0, frames, 0, true, true))
+    juce::AudioBuffer<float> audio;
+    if (!audioin::read (*reader, frames, audioin::Layout::stereo, audio))
         return;
-    if (reader->numChannels == 1)
-        audio.copyFrom (1, 0, audio, 0, 0, frames);
     reader.reset();
 
     const auto hits = slice::findHits (audio, rate);

@@ -13,6 +13,50 @@ bool isLibraryAudioFile (const juce::File& file)
     return ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".flac" || ext == ".mp3";
 }
 
+juce::Array<juce::File> libraryAudioFiles (const juce::File& root)
+{
+    juce::Array<juce::File> files;
+    for (const auto& item : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                                           juce::File::FollowSymlinks::noCycles))
+        if (isLibraryAudioFile (item.getFile()))
+            files.add (item.getFile());
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getFullPathName() < b.getFullPathName(); });
+    return files;
+}
+
+void takeLibraryFile (Library& library, const juce::File& file, const juce::File& root, const HeardRecords& heard)
+{
+    auto entry = Library::parse (file, root);
+    if (entry.kind != SampleKind::loop && entry.kind != SampleKind::unclassified)
+    {
+        library.entries.push_back (std::move (entry));
+        return;
+    }
+
+    auto found = heard.find (entry.path);
+    if (found != heard.end() && found->second.size == file.getSize())
+    {
+        const auto& h = found->second;
+        if (! usable (h.kind))
+            return; // heard before and found useless
+        entry.kind = h.kind;
+        entry.loopKind = h.loopKind;
+        entry.bpm = h.bpm;
+        if (h.key >= 0)
+        {
+            entry.key = h.key;
+            entry.minor = h.minor;
+        }
+        library.entries.push_back (std::move (entry));
+        return;
+    }
+
+    library.unheard.emplace_back (entry.path, root.getFullPathName());
+    if (entry.kind == SampleKind::loop && entry.bpm > 0)
+        library.entries.push_back (std::move (entry));
+}
+
 Library scanLibrary (const juce::Array<juce::File>& roots, const HeardRecords& heard, juce::StringArray* missingRoots)
 {
     Library library;
@@ -24,47 +68,8 @@ Library scanLibrary (const juce::Array<juce::File>& roots, const HeardRecords& h
                 missingRoots->add (root.getFullPathName());
             continue;
         }
-
-        // Sorted, so the index (and every pick made from it) is the same on every run.
-        juce::Array<juce::File> files;
-        for (const auto& item : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles,
-                                                               juce::File::FollowSymlinks::noCycles))
-            if (isLibraryAudioFile (item.getFile()))
-                files.add (item.getFile());
-        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-                   { return a.getFullPathName() < b.getFullPathName(); });
-
-        for (auto& file : files)
-        {
-            auto entry = Library::parse (file, root);
-            if (entry.kind != SampleKind::loop && entry.kind != SampleKind::unclassified)
-            {
-                library.entries.push_back (std::move (entry));
-                continue;
-            }
-
-            auto found = heard.find (entry.path);
-            if (found != heard.end() && found->second.size == file.getSize())
-            {
-                const auto& h = found->second;
-                if (! usable (h.kind))
-                    continue; // heard before and found useless
-                entry.kind = h.kind;
-                entry.loopKind = h.loopKind;
-                entry.bpm = h.bpm;
-                if (h.key >= 0)
-                {
-                    entry.key = h.key;
-                    entry.minor = h.minor;
-                }
-                library.entries.push_back (std::move (entry));
-                continue;
-            }
-
-            library.unheard.emplace_back (entry.path, root.getFullPathName());
-            if (entry.kind == SampleKind::loop && entry.bpm > 0)
-                library.entries.push_back (std::move (entry));
-        }
+        for (auto& file : libraryAudioFiles (root))
+            takeLibraryFile (library, file, root, heard);
     }
     return library;
 }

@@ -1,9 +1,8 @@
 #include "song/library/LoopJudge.h"
 
+#include "base/AudioIn.h"
 #include "song/files/LoopBars.h"
 #include "song/library/LoopTune.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 
@@ -11,17 +10,6 @@ namespace sv::song::inline library
 {
 namespace
 {
-    juce::AudioFormatManager& formats()
-    {
-        thread_local std::unique_ptr<juce::AudioFormatManager> manager;
-        if (manager == nullptr)
-        {
-            manager = std::make_unique<juce::AudioFormatManager>();
-            manager->registerBasicFormats();
-        }
-        return *manager;
-    }
-
     /** The weighted average the suitability is built from. */
     struct Average
     {
@@ -52,9 +40,10 @@ std::vector<float> readMono (const juce::String& path, double maxSeconds, double
     sampleRate = 0;
     if (path.isEmpty() || !juce::File::isAbsolutePath (path))
         return {};
-    std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (juce::File (path)));
-    if (reader == nullptr || !(reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0) || reader->numChannels < 1 ||
-        reader->numChannels > 64)
+    audioin::Limits limits;
+    limits.lowestRate = 1000.0;
+    const auto reader = audioin::open (juce::File (path), limits);
+    if (reader == nullptr)
         return {};
     const auto n = (int) std::min ((double) reader->lengthInSamples, std::floor (maxSeconds * reader->sampleRate));
     if (n <= 0)

@@ -2,6 +2,7 @@
 // candidates, key and feel from the measurements the caller binds in Library::Ears.
 
 #include "song/library/Library.h"
+#include "base/AudioIn.h"
 #include "song/analysis/KeyDetect.h"
 #include "song/files/LoopBars.h"
 #include "song/analysis/ToneMeasure.h"
@@ -15,41 +16,20 @@ namespace sv::song::inline library
 {
 namespace
 {
-    // One format manager per thread and operation, built on first use and kept for the thread's life.
-    juce::AudioFormatManager& labelFormats()
-    {
-        thread_local std::unique_ptr<juce::AudioFormatManager> manager;
-        if (manager == nullptr)
-        {
-            manager = std::make_unique<juce::AudioFormatManager>();
-            manager->registerBasicFormats();
-        }
-        return *manager;
-    }
-
-    juce::AudioFormatManager& hearFormats()
-    {
-        thread_local std::unique_ptr<juce::AudioFormatManager> manager;
-        if (manager == nullptr)
-        {
-            manager = std::make_unique<juce::AudioFormatManager>();
-            manager->registerBasicFormats();
-        }
-        return *manager;
-    }
-
     constexpr double minSampleRate = 8000.0;
-    constexpr double maxSampleRate = 768000.0; // above any real recording: a damaged or forged header
     constexpr double minListenSeconds = 0.15, maxListenSeconds = 75.0;
     constexpr double maxReadSeconds = 30.0;
     constexpr double shortFileSeconds = 1.6; // shorter files are shots, never loops
     constexpr float silence = 0.0001f;
 
-    bool readerUsable (const juce::AudioFormatReader* reader)
+    std::unique_ptr<juce::AudioFormatReader> openUsable (const juce::File& file)
     {
-        return reader != nullptr && reader->sampleRate >= minSampleRate && reader->sampleRate <= maxSampleRate
-               && reader->lengthInSamples >= 1
-               && reader->numChannels >= 1;
+        audioin::Limits limits;
+        limits.lowestRate = minSampleRate;
+        auto reader = audioin::open (file, limits);
+        if (reader != nullptr && reader->lengthInSamples < 1)
+            reader.reset();
+        return reader;
     }
 
     /** Onset strength at 100 frames per second, and the comb that scores a tempo against it. */
@@ -122,8 +102,8 @@ bool Library::checkLabel (const juce::File& file, const juce::File& root, Librar
 
     double seconds = 0;
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (labelFormats().createReaderFor (file));
-        if (! readerUsable (reader.get()))
+        const auto reader = openUsable (file);
+        if (reader == nullptr)
             return false;
         seconds = (double) reader->lengthInSamples / reader->sampleRate;
     }
@@ -145,8 +125,8 @@ bool Library::hear (const juce::File& file, const juce::File& root, LibraryEntry
     const auto parsedKind = entry.kind;
     const auto parsedRole = entry.loopKind;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (hearFormats().createReaderFor (file));
-    if (! readerUsable (reader.get()))
+    const auto reader = openUsable (file);
+    if (reader == nullptr)
         return false;
     const double rate = reader->sampleRate;
     const double duration = (double) reader->lengthInSamples / rate;

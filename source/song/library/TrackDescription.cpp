@@ -1,6 +1,7 @@
 #include "song/library/TrackDescription.h"
 
 #include "song/library/LoopTune.h"
+#include "base/NoteNames.h"
 
 #include <cmath>
 
@@ -53,8 +54,7 @@ namespace
 
 juce::String noteName (int key)
 {
-    static const char* const names[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return names[((key % 12) + 12) % 12];
+    return noteNameOf (key);
 }
 
 juce::String keyText (int key, bool minor)

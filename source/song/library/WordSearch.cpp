@@ -1,8 +1,7 @@
 #include "song/library/WordSearch.h"
 
+#include "base/AudioIn.h"
 #include "song/analysis/OneNote.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <utility>
@@ -73,10 +72,12 @@ namespace
     }
 
     /** True when the file plays one clear note. Counts the files it could open in analysed. */
-    bool playsOneNote (const juce::File& file, juce::AudioFormatManager& formats, int& analysed)
+    bool playsOneNote (const juce::File& file, int& analysed)
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr || reader->sampleRate < 8000.0)
+        audioin::Limits limits;
+        limits.lowestRate = 8000.0;
+        const auto reader = audioin::open (file, limits);
+        if (reader == nullptr)
             return false;
         ++analysed;
         const auto length = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (secondsRead * reader->sampleRate));
@@ -149,14 +150,12 @@ juce::StringArray oneShotsFor (const Library& usable, const juce::String& text, 
     }
     std::stable_sort (candidates.begin(), candidates.end(), [] (auto& a, auto& b) { return a.first > b.first; });
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
     int analysed = 0;
     for (auto& [score, path] : candidates)
     {
         if (found.size() >= most || analysed >= mostAnalysed)
             break;
-        if (playsOneNote (juce::File (path), formats, analysed))
+        if (playsOneNote (juce::File (path), analysed))
             found.add (path);
     }
     return found;

@@ -1,6 +1,7 @@
 #include "song/render/MixRebuild.h"
 
 #include "audio/dsp/Limiter.h"
+#include "base/AudioIn.h"
 #include "base/SafeFile.h"
 #include "song/render/SongRender.h"
 
@@ -17,12 +18,10 @@ namespace
     constexpr float ceilingDb = -1.0f;
 
     /** Adds the file's two channels into mix, growing it to the file's length. */
-    bool addStem (juce::AudioFormatManager& formats, const juce::File& file, juce::AudioBuffer<float>& mix, int& length)
+    bool addStem (const juce::File& file, juce::AudioBuffer<float>& mix, int& length)
     {
-        if (!file.existsAsFile())
-            return false;
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples <= 0)
+        const auto reader = audioin::open (file);
+        if (reader == nullptr || reader->lengthInSamples <= 0)
             return false;
         if (reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
             return false;
@@ -69,28 +68,17 @@ namespace
 
 juce::AudioBuffer<float> mixFromStems (const Song& song, const std::vector<TrackInfo>& tracks, double sampleRate)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
     juce::AudioBuffer<float> mix (2, 0);
     int length = 0;
     for (auto& track : tracks)
         if (track.file.isNotEmpty() && juce::File::isAbsolutePath (track.file))
-            addStem (formats, juce::File (track.file), mix, length);
+            addStem (juce::File (track.file), mix, length);
     if (length == 0)
         return {};
 
-    sv::Limiter limiter;
-    limiter.prepare (sampleRate > 0.0 ? sampleRate : 48000.0, ceilingDb);
-    limiter.process (mix.getWritePointer (0), mix.getWritePointer (1), length, song.playbackMakeupDb);
-
-    // The limiter delays by its lookahead; the song render moves its mix back the same way.
-    const int lookahead = std::min (limiter.getLookahead(), length);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        float* x = mix.getWritePointer (ch);
-        std::move (x + lookahead, x + length, x);
-        std::fill (x + length - lookahead, x + length, 0.0f);
-    }
+    // Lined up with the stems, as the song render's mix is.
+    sv::limitInPlace (mix.getWritePointer (0), mix.getWritePointer (1), length, sampleRate > 0.0 ? sampleRate : 48000.0, ceilingDb,
+                      song.playbackMakeupDb);
     return mix;
 }
 

@@ -5,11 +5,13 @@
 #include "song/files/LoopAudio.h"
 #include "song/render/MatchEq.h"
 #include "song/render/PartRenderer.h"
+#include "base/AudioIn.h"
 #include "base/SafeFile.h"
 #include "song/model/SongMidi.h"
 #include "song/analysis/ToneMeasure.h"
 #include "song/render/Treatments.h"
 #include "song/files/WavFileWriter.h"
+#include "base/NoteNames.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -34,7 +36,6 @@ namespace sv::song::inline render
 {
 namespace
 {
-    const char* const noteNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
     /** The "[timing]" lines on standard error, only when SV_TIMING is set. */
     class Timing
@@ -278,16 +279,14 @@ namespace
         }
     };
 
-    bool retoneOne (const juce::File& stem, const std::array<float, toneBands>& gainsDb, float gainDb, double sampleRate,
-                    juce::AudioFormatManager& formats)
+    bool retoneOne (const juce::File& stem, const std::array<float, toneBands>& gainsDb, float gainDb, double sampleRate)
     {
         // Buffered: the WAV reader asks for a few kilobytes at a time.
         auto input = stem.createInputStream();
         if (input == nullptr)
             return true; // an unreadable stem stays as it was written
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            formats.createReaderFor (std::make_unique<juce::BufferedInputStream> (input.release(), 1 << 20, true)));
-        if (reader == nullptr || reader->lengthInSamples > INT_MAX)
+        const auto reader = audioin::open (std::make_unique<juce::BufferedInputStream> (input.release(), 1 << 20, true));
+        if (reader == nullptr)
             return true; // an unreadable stem stays as it was written
         const int length = (int) reader->lengthInSamples;
         if (length < 1)
@@ -353,8 +352,6 @@ bool retoneStems (const std::vector<juce::File>& stems, const std::array<float, 
     auto work = [&]
     {
         const juce::ScopedNoDenormals noDenormals;
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
         while (!failed.load())
         {
             const int i = nextStem.fetch_add (1);
@@ -362,7 +359,7 @@ bool retoneStems (const std::vector<juce::File>& stems, const std::array<float, 
                 break;
             try
             {
-                if (!retoneOne (stems[(size_t) i], gainsDb, gainDb, sampleRate, formats))
+                if (!retoneOne (stems[(size_t) i], gainsDb, gainDb, sampleRate))
                     failed = true;
             }
             catch (const std::bad_alloc&)
@@ -506,18 +503,8 @@ bool renderSong (const Song& song, const RenderSettings& settings, const juce::F
         const juce::ScopedNoDenormals noDenormals;
         try
         {
-            // Limit, then shift earlier by the lookahead so the mix lines up with the stems.
-            sv::Limiter limiter;
-            limiter.prepare (sampleRate, -1.0f);
-            if (length > 0)
-                limiter.process (mix->getWritePointer (0), mix->getWritePointer (1), length, (float) gain);
-            const int lookahead = std::min (limiter.getLookahead(), length);
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                float* x = mix->getWritePointer (ch);
-                std::move (x + lookahead, x + length, x);
-                std::fill (x + length - lookahead, x + length, 0.0f);
-            }
+            // Limited and shifted earlier by the lookahead, so the mix lines up with the stems.
+            sv::limitInPlace (mix->getWritePointer (0), mix->getWritePointer (1), length, sampleRate, -1.0f, (float) gain);
             mixWritten = writeWav (out.mix, *mix, sampleRate);
         }
         catch (...)
@@ -556,7 +543,7 @@ bool renderSong (const Song& song, const RenderSettings& settings, const juce::F
     auto* plan = new juce::DynamicObject();
     plan->setProperty ("title", song.title);
     plan->setProperty ("bpm", song.bpm);
-    plan->setProperty ("key", juce::String (noteNames[((song.key % 12) + 12) % 12]) + (song.minor ? " minor" : " major"));
+    plan->setProperty ("key", juce::String (noteNameOf (song.key)) + (song.minor ? " minor" : " major"));
     juce::Array<juce::var> sections;
     for (const auto& s : song.sections)
     {

@@ -113,60 +113,24 @@ void LibraryUpkeep::startUp (SongJob& job)
 void LibraryUpkeep::rescan (SongJob& job, const juce::Array<juce::File>& roots)
 {
     Library fresh;
-    ToHear queue;
     for (auto& root : roots)
     {
         if ((int) fresh.entries.size() >= maxEntries || job.shouldExit())
             break;
         if (!root.isDirectory())
             continue;
-        // Sorted, so the index (and every pick made from it) is the same on every run.
-        std::vector<juce::File> files;
-        for (const auto& item :
-             juce::RangedDirectoryIterator (root, true, "*.wav;*.aif;*.aiff;*.flac;*.mp3",
-                                            juce::File::findFiles | juce::File::ignoreHiddenFiles, juce::File::FollowSymlinks::noCycles))
-            files.push_back (item.getFile());
-        std::sort (files.begin(), files.end(),
-                   [] (const juce::File& a, const juce::File& b) { return a.getFullPathName() < b.getFullPathName(); });
-
-        const auto rootPath = root.getFullPathName();
-        for (auto& file : files)
+        for (auto& file : libraryAudioFiles (root))
         {
             if ((int) fresh.entries.size() >= maxEntries)
                 break;
-            auto e = Library::parse (file, root);
-            if (e.kind != SampleKind::unclassified && e.kind != SampleKind::loop)
-            {
-                fresh.entries.push_back (std::move (e));
-                continue;
-            }
-            if (auto found = heard.find (e.path); found != heard.end() && found->second.size == file.getSize())
-            {
-                const auto& h = found->second;
-                if (h.kind == SampleKind::unclassified)
-                    continue; // heard before and refused
-                e.kind = h.kind;
-                e.loopKind = h.loopKind;
-                e.bpm = h.bpm;
-                if (h.key >= 0)
-                {
-                    e.key = h.key;
-                    e.minor = h.minor;
-                }
-                fresh.entries.push_back (std::move (e));
-                continue;
-            }
-            queue.emplace_back (e.path, rootPath);
-            if (isLoopWithTempo (e))
-                fresh.entries.push_back (std::move (e));
+            takeLibraryFile (fresh, file, root, heard);
         }
     }
 
-    toHear = queue;
+    toHear = fresh.unheard;
     fresh.save (indexFileIn (work.appFolder()));
     saveHeard();
 
-    fresh.unheard = std::move (queue);
     work.modifyLibrary (job, [&] (Library& l) { l = std::move (fresh); });
     job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status) { status.scanning = false; });
     publishCounts (job);

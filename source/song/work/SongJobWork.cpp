@@ -1,10 +1,8 @@
 #include "song/work/SongJobWork.h"
 
-#include "song/edits/AddedTracks.h"
 #include "song/files/AppFolder.h"
-#include "song/edits/ClipEdits.h"
-#include "song/edits/DrumVocalEdits.h"
 #include "song/edits/EditHelpers.h"
+#include "song/edits/EditTable.h"
 #include "song/render/PartRenderer.h"
 #include "base/SafeFile.h"
 #include "song/model/SongFolder.h"
@@ -13,7 +11,6 @@
 #include "song/work/SongRequests.h"
 #include "song/library/TrackDescription.h"
 #include "song/render/MixRebuild.h"
-#include "song/edits/TrackEdits.h"
 
 namespace sv::song::inline work
 {
@@ -23,24 +20,33 @@ SongJobWork::SongJobWork (Config c) : config (std::move (c))
         config.appFolder = sv::song::appFolder();
     if (! config.renderPart)
         config.renderPart = [] (const Song& song, const Part& part, const RenderSettings& settings, juce::AudioBuffer<float>& out,
-                                const std::function<bool()>& cancelled) { return renderPart (song, part, settings, out, cancelled); };
+                                const std::function<bool()>& cancelled) { return sv::song::renderPart (song, part, settings, out, cancelled); };
     if (! config.writeMidi)
         config.writeMidi = [] (const Song& song, const juce::File& file) { sv::song::writeMidi (song, file); };
     sources = library::PackSources (config.appFolder.getChildFile ("sources.json"));
     kits = library::KitCuts (config.appFolder.getChildFile (library::KitCuts::folderName));
-    edits.setOperation (SongJob::EditOp::rateUp, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, 1); });
-    edits.setOperation (SongJob::EditOp::rateDown, [this] (SongJob& job, const SongJob::QueuedEdit& e) { applyRating (job, e.track, -1); });
-    installTrackEdits (edits, *this, { edits::recut, edits::kitLabel, edits::findChopsIn, {}, {} });
-    installDrumVocalEdits (edits, *this);
-    installClipEdits (edits, *this);
-    installAddedTracks (edits, *this);
+    installEdits (edits, { edits::recut, edits::kitLabel, edits::findChopsIn, {}, {} });
+}
+
+EditContext& SongJobWork::context (SongJob& job)
+{
+    jassert (servedJob.load() == nullptr || servedJob.load() == &job); // the work serves one job
+    servedJob = &job;
+    return *this;
+}
+
+SongJob& SongJobWork::boundJob() const
+{
+    auto* job = servedJob.load();
+    jassert (job != nullptr);
+    return *job;
 }
 
 SongJob::Hooks SongJobWork::hooks()
 {
     SongJob::Hooks h;
     h.openSaved = [this] (SongJob& job, const juce::File& folder) { openSaved (job, folder); };
-    h.applyEdit = [this] (SongJob& job, const SongJob::QueuedEdit& edit) { edits.apply (*this, job, edit); };
+    h.applyEdit = [this] (SongJob& job, const SongJob::QueuedEdit& edit) { edits.apply (context (job), edit); };
     h.saveSession = [this] (SongJob& job) { return saveSession (job); };
     h.rebuildMix = [this] (SongJob& job, const Song& song, const std::vector<SongJob::TrackInfo>& tracks)
     { render::rebuildMix (song, tracks, job.songFolder(), session (job).render.sampleRate); };
@@ -51,12 +57,12 @@ SongJob::Hooks SongJobWork::hooks()
     h.analyseReference = [this] (SongJob& job, const juce::File& file)
     {
         const SongWriter::FinishedRequest finished { songWriter };
-        requests::analyseReference (job, file);
+        requests::analyseReference (context (job), file);
     };
     h.write = [this] (SongJob& job, const SongJob::WriteRequest& request)
     {
         const SongWriter::FinishedRequest finished { songWriter };
-        requests::writeTakes (songWriter, *this, job, request);
+        requests::writeTakes (songWriter, context (job), request, [this, &job] (const juce::File& folder) { openSaved (job, folder); });
     };
     return h;
 }
@@ -264,6 +270,105 @@ void SongJobWork::applyRating (SongJob& job, int track, int value)
     job.setRating (key, now);
 
     if (value == -1 && job.ratingOf (track) == -1)
-        edits.apply (*this, job, { track, SongJob::EditOp::swap, nullptr });
+        edits.apply (context (job), { track, SongJob::EditOp::swap, nullptr });
+}
+
+//==================================================================================================
+// The edit context
+
+Song SongJobWork::openSongCopy() const
+{
+    return boundJob().openSongCopy();
+}
+
+juce::File SongJobWork::songFolder() const
+{
+    return boundJob().songFolder();
+}
+
+void SongJobWork::withLock (const std::function<void (EditArgs&, Status&)>& fn)
+{
+    boundJob().withLock (fn);
+}
+
+void SongJobWork::withOpenSong (const std::function<void (Song&, Status&)>& fn)
+{
+    boundJob().withOpenSong (fn);
+}
+
+void SongJobWork::publish (Song song, std::vector<model::TrackInfo> trackInfos)
+{
+    boundJob().publish (std::move (song), std::move (trackInfos));
+}
+
+void SongJobWork::openSong (Song song, std::vector<model::TrackInfo> trackInfos, const juce::File& folder)
+{
+    boundJob().openSong (std::move (song), std::move (trackInfos), folder);
+}
+
+void SongJobWork::saveSession()
+{
+    boundJob().saveSession();
+}
+
+void SongJobWork::noteChainChange()
+{
+    boundJob().noteChainChange();
+}
+
+void SongJobWork::noteDrumSwap (const juce::String& sampleName)
+{
+    boundJob().noteDrumSwap (sampleName);
+}
+
+void SongJobWork::setStage (Stage stage, float progress, const juce::String& message)
+{
+    boundJob().setStage (stage, progress, message);
+}
+
+bool SongJobWork::shouldExit() const
+{
+    return boundJob().shouldExit();
+}
+
+job::Session SongJobWork::session() const
+{
+    return session (boundJob());
+}
+
+void SongJobWork::setSession (job::Session s)
+{
+    setSession (boundJob(), std::move (s));
+}
+
+int SongJobWork::nextEditNumber()
+{
+    return nextEditNumber (boundJob());
+}
+
+bool SongJobWork::renderPart (const Song& song, const Part& part, const RenderSettings& settings, juce::AudioBuffer<float>& out)
+{
+    auto& job = boundJob();
+    return config.renderPart && config.renderPart (song, part, settings, out, [&job] { return job.shouldExit(); });
+}
+
+model::TrackInfo SongJobWork::describeTrack (const Part& part, const juce::File& stem, const Song& song) const
+{
+    return info (boundJob(), part, stem, song);
+}
+
+void SongJobWork::refreshUsable()
+{
+    refreshUsable (boundJob());
+}
+
+std::shared_ptr<const Library> SongJobWork::usable() const
+{
+    return usable (boundJob());
+}
+
+void SongJobWork::rate (int track, int value)
+{
+    applyRating (boundJob(), track, value);
 }
 } // namespace sv::song::work

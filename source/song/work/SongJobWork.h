@@ -3,12 +3,14 @@
 // The work the song job does on disk and with the library, plugged into its hooks: the song
 // folder (saving and reopening the session, plan files, stems), track descriptions, the pack
 // switches and usable library, and the edit dispatcher. Its state is guarded by the job's own
-// lock, so the job's publishing and this state always change together.
+// lock, so the job's publishing and this state always change together. It is the edit context
+// of the one job its hooks serve: the edits and the song writer see the job through it.
 //
 //     SongJobWork work;         // or with another app folder, renderer or MIDI writer
 //     SongJob job (work.hooks());
 
 #include "song/edits/EditDispatcher.h"
+#include "song/job/EditContext.h"
 #include "song/library/KitCuts.h"
 #include "song/library/Library.h"
 #include "song/work/LibraryUpkeep.h"
@@ -22,12 +24,13 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 namespace sv::song::inline work
 {
-class SongJobWork
+class SongJobWork : public EditContext
 {
 public:
     /** Renders one part into a stereo buffer at the settings' rate; false when nothing could be
@@ -45,8 +48,12 @@ public:
 
     explicit SongJobWork (Config config = {});
 
-    /** The hooks to build the job with. The work must outlive the job. */
+    /** The hooks to build the job with. The work must outlive the job, and serves that one job. */
     SongJob::Hooks hooks();
+
+    /** The work as the edit context of job (the one its hooks serve); the hooks call this
+        themselves, a test that drives the writer or an edit without the thread calls it first. */
+    EditContext& context (SongJob& job);
 
     EditDispatcher& dispatcher() { return edits; }
 
@@ -74,7 +81,6 @@ public:
     SongJob::TrackInfo info (SongJob& job, const Part& part, const juce::File& stem, const Song& song) const;
 
     const RenderPart& renderer() const { return config.renderPart; }
-    void writeMidi (const Song& song, const juce::File& file) const;
 
     //==============================================================================================
     // Sample sources and the library. Any thread: each takes the job lock.
@@ -94,18 +100,10 @@ public:
     /** Changes the library under the job lock. */
     void modifyLibrary (SongJob& job, const std::function<void (Library&)>& change);
 
-    /** The library as the job thread reads it (only the job thread changes it). Job thread. */
-    const Library& jobLibrary() const { return library; }
-
     //==============================================================================================
     // Library knowledge. Job thread, except the taste record, which has its own lock.
 
-    library::SampleFeatures& sampleFeatures() { return features; }
-    library::Taste& taste() { return tasteRecord; }
     work::LibraryUpkeep& upkeep() { return libraryUpkeep; }
-
-    /** Drum loops cut into kits, cached for the job's life; cuts in the app folder's "kit cuts". Job thread. */
-    library::KitCuts& kitCuts() { return kits; }
 
     /** A judge of loops against the job's library, features and taste. Job thread. */
     library::LoopJudge judge() { return library::LoopJudge (features, library, tasteRecord); }
@@ -119,9 +117,40 @@ public:
     /** The samples a rating of the part is about. */
     static juce::StringArray ratedSamples (const Part& part, const Song& song);
 
-    juce::File appFolder() const { return config.appFolder; }
+    //==============================================================================================
+    // The edit context, on the job the hooks serve (see EditContext for each one's thread).
+
+    Song openSongCopy() const override;
+    juce::File songFolder() const override;
+    void withLock (const std::function<void (EditArgs&, Status&)>& fn) override;
+    void withOpenSong (const std::function<void (Song&, Status&)>& fn) override;
+    void publish (Song song, std::vector<model::TrackInfo> trackInfos) override;
+    void openSong (Song song, std::vector<model::TrackInfo> trackInfos, const juce::File& folder) override;
+    void saveSession() override;
+    void noteChainChange() override;
+    void noteDrumSwap (const juce::String& sampleName) override;
+    void setStage (Stage stage, float progress, const juce::String& message) override;
+    bool shouldExit() const override;
+    job::Session session() const override;
+    void setSession (job::Session session) override;
+    int nextEditNumber() override;
+    bool renderPart (const Song& song, const Part& part, const RenderSettings& settings, juce::AudioBuffer<float>& out) override;
+    model::TrackInfo describeTrack (const Part& part, const juce::File& stem, const Song& song) const override;
+    void writeMidi (const Song& song, const juce::File& file) const override;
+    void refreshUsable() override;
+    std::shared_ptr<const Library> usable() const override;
+    /** The library as the job thread reads it (only the job thread changes it). Job thread. */
+    const Library& jobLibrary() const override { return library; }
+    library::SampleFeatures& sampleFeatures() override { return features; }
+    library::Taste& taste() override { return tasteRecord; }
+    /** Drum loops cut into kits, cached for the job's life; cuts in the app folder's "kit cuts". Job thread. */
+    library::KitCuts& kitCuts() override { return kits; }
+    void rate (int track, int value) override;
+    juce::File appFolder() const override { return config.appFolder; }
 
 private:
+    SongJob& boundJob() const;
+
     template <typename Fn> void locked (SongJob& job, Fn&& fn) const
     {
         job.withLock ([&] (SongJob::EditArgs&, SongJob::Status&) { fn(); });
@@ -129,6 +158,7 @@ private:
 
     Config config;
     EditDispatcher edits;
+    std::atomic<SongJob*> servedJob{ nullptr }; // the job the hooks serve: set by context() before it is used
 
     // Guarded by the job lock.
     job::Session state;

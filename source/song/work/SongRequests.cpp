@@ -1,13 +1,11 @@
 #include "song/work/SongRequests.h"
 
+#include "base/AudioIn.h"
 #include "song/library/Library.h"
 #include "song/analysis/ReferenceAnalysis.h"
 #include "song/job/SessionFile.h"
 #include "song/model/SongFolder.h"
-#include "song/work/SongJobWork.h"
 #include "song/work/SongWriter.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <memory>
@@ -29,18 +27,18 @@ namespace
     }
 } // namespace
 
-void analyseReference (SongJob& job, const juce::File& recording)
+void analyseReference (EditContext& context, const juce::File& recording)
 {
     const auto name = recording.getFileNameWithoutExtension();
-    job.setStage (job::analysing, 0.1f, "listening to " + name + "...");
+    context.setStage (job::analysing, 0.1f, "listening to " + name + "...");
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (recording.existsAsFile() ? formats.createReaderFor (recording) : nullptr);
     // A header with no channels or no usable rate opens nothing worth reading.
-    if (reader == nullptr || reader->numChannels < 1 || !(reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0))
+    audioin::Limits limits;
+    limits.lowestRate = 1000.0;
+    auto reader = audioin::open (recording, limits);
+    if (reader == nullptr)
     {
-        job.setStage (job::failed, 0.0f, cannotOpen);
+        context.setStage (job::failed, 0.0f, cannotOpen);
         return;
     }
 
@@ -72,7 +70,7 @@ void analyseReference (SongJob& job, const juce::File& recording)
     }
     audio = {};
 
-    job.setStage (job::analysing, 0.5f, "finding tempo, key and sections, splitting it into parts...");
+    context.setStage (job::analysing, 0.5f, "finding tempo, key and sections, splitting it into parts...");
 
     const auto named = Library::parse (recording, recording.getParentDirectory());
     const auto hint = named.bpm >= 60.0 && named.bpm <= 200.0 ? named.bpm : 0.0;
@@ -84,8 +82,8 @@ void analyseReference (SongJob& job, const juce::File& recording)
     }
     profile.name = name;
 
-    job.withLock (
-        [&] (SongJob::EditArgs&, SongJob::Status& status)
+    context.withLock (
+        [&] (EditArgs&, Status& status)
         {
             if (profile.valid)
             {
@@ -93,11 +91,11 @@ void analyseReference (SongJob& job, const juce::File& recording)
                 status.referenceName = name;
                 status.profileName = name;
                 status.hasReference = true;
-                job.setStage (job::idle, 0.0f, {});
+                context.setStage (job::idle, 0.0f, {});
             }
             else
             {
-                job.setStage (job::failed, 0.5f, tooShort);
+                context.setStage (job::failed, 0.5f, tooShort);
             }
         });
 }
@@ -120,31 +118,32 @@ void addAvoided (const Song& song, const Library& library, juce::StringArray& li
     }
 }
 
-void writeTakes (SongWriter& writer, SongJobWork& work, SongJob& job, const SongJob::WriteRequest& request)
+void writeTakes (SongWriter& writer, EditContext& context, const WriteRequest& request,
+                 const std::function<void (const juce::File& folder)>& reopen)
 {
-    job.withLock ([] (SongJob::EditArgs&, SongJob::Status& status) { status.takes.clear(); });
+    context.withLock ([] (EditArgs&, Status& status) { status.takes.clear(); });
 
-    writer.write (job, request);
+    writer.write (request);
 
     const int n = request.options.takes;
     bool firstDone = false;
     juce::File first;
     Song firstSong;
-    job.withLock (
-        [&] (SongJob::EditArgs&, SongJob::Status& status)
+    context.withLock (
+        [&] (EditArgs&, Status& status)
         {
             firstDone = status.songOpen && status.stage == job::done;
-            first = job.songFolder();
-            firstSong = job.openSongCopy();
+            first = context.songFolder();
+            firstSong = context.openSongCopy();
         });
     if (n < 2 || !firstDone)
         return;
 
     juce::Array<juce::File> folders{ first };
     juce::StringArray avoid;
-    addAvoided (firstSong, work.jobLibrary(), avoid);
+    addAvoided (firstSong, context.jobLibrary(), avoid);
 
-    for (int k = 2; k <= n && !job.shouldExit(); ++k)
+    for (int k = 2; k <= n && !context.shouldExit(); ++k)
     {
         auto take = request;
         auto& o = take.options;
@@ -156,15 +155,15 @@ void writeTakes (SongWriter& writer, SongJobWork& work, SongJob& job, const Song
         o.vary = false;
         const TakeSettings settings{ " (take " + juce::String (k) + ")", avoid };
 
-        job.setStage (job::writing, 0.02f, "writing take " + juce::String (k) + " of " + juce::String (n) + "...");
-        writer.write (job, take, settings);
+        context.setStage (job::writing, 0.02f, "writing take " + juce::String (k) + " of " + juce::String (n) + "...");
+        writer.write (take, settings);
 
-        job.withLock (
-            [&] (SongJob::EditArgs&, SongJob::Status& status)
+        context.withLock (
+            [&] (EditArgs&, Status& status)
             {
-                const auto folder = job.songFolder();
+                const auto folder = context.songFolder();
                 if (status.songOpen)
-                    addAvoided (job.openSongCopy(), work.jobLibrary(), avoid);
+                    addAvoided (context.openSongCopy(), context.jobLibrary(), avoid);
                 const bool listed =
                     std::any_of (folders.begin(), folders.end(),
                                  [&] (const juce::File& f) { return f.getFullPathName().equalsIgnoreCase (folder.getFullPathName()); });
@@ -190,7 +189,7 @@ void writeTakes (SongWriter& writer, SongJobWork& work, SongJob& job, const Song
         }
     }
 
-    work.openSaved (job, first);
-    job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status) { status.message = takesSentence (folders.size()); });
+    reopen (first);
+    context.withLock ([&] (EditArgs&, Status& status) { status.message = takesSentence (folders.size()); });
 }
 } // namespace sv::song::work::requests

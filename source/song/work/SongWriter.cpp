@@ -1,12 +1,13 @@
 #include "song/work/SongWriter.h"
 
 #include "song/compose/Generate.h"
+#include "song/library/KitCuts.h"
 #include "song/library/LoopJudge.h"
 #include "song/compose/LoopLayers.h"
 #include "song/library/PackSources.h"
+#include "song/library/SampleFeatures.h"
 #include "base/SafeFile.h"
 #include "song/job/SessionFile.h"
-#include "song/work/SongJobWork.h"
 #include "song/render/SongRender.h"
 #include "song/compose/SongTarget.h"
 #include "song/library/TrackDescription.h"
@@ -47,7 +48,7 @@ namespace
 /** Everything one write works on, from the request to the rendered folder. */
 struct SongWriter::Draft
 {
-    SongJob::WriteRequest request;
+    WriteRequest request;
     TakeSettings take;
     Options options; // the request's options, completed by the picks
     Profile profile;
@@ -67,31 +68,31 @@ struct SongWriter::Draft
     juce::File ableton;
 };
 
-SongWriter::SongWriter (SongJobWork& w) : work (w)
+SongWriter::SongWriter (EditContext& c) : context (c)
 {
     setup.render = [] (const Song& song, const RenderSettings& settings, const juce::File& folder, Rendered& out,
                        std::function<void (float)> progress, std::function<bool()> cancel)
     { return sv::song::renderSong (song, settings, folder, out, std::move (progress), std::move (cancel)); };
-    setup.cutKitLoops = [this] (Song& song) { return work.kitCuts().cutKitLoops (song); };
+    setup.cutKitLoops = [this] (Song& song) { return context.kitCuts().cutKitLoops (song); };
     setup.makeTransitions = [] (const Library& usable, const Song& song, juce::uint32 seed, const juce::StringArray& packs,
                                 const juce::StringArray& words) { return compose::makeTransitions (usable, song, seed, packs, words); };
 }
 
-void SongWriter::write (SongJob& job, const SongJob::WriteRequest& request, const TakeSettings& take)
+void SongWriter::write (const WriteRequest& request, const TakeSettings& take)
 {
     timings = {};
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
-    job.setStage (job::writing, 0.02f, "writing a new song...");
+    context.setStage (job::writing, 0.02f, "writing a new song...");
 
     Draft draft;
     draft.request = request;
     draft.take = take;
     draft.options = request.options;
 
-    const auto librarySize = work.jobLibrary().entries.size();
-    job.withLock (
-        [&] (SongJob::EditArgs&, SongJob::Status& status)
+    const auto librarySize = context.jobLibrary().entries.size();
+    context.withLock (
+        [&] (EditArgs&, Status& status)
         {
             if (status.hasReference)
             {
@@ -109,12 +110,12 @@ void SongWriter::write (SongJob& job, const SongJob::WriteRequest& request, cons
 
     mark = juce::Time::getMillisecondCounterHiRes();
     if (draft.useLibrary || draft.samplesOnly)
-        pick (job, draft);
+        pick (draft);
     timings.pick = secondsSince (mark);
 
     if (draft.samplesOnly && draft.picks.choices.empty())
     {
-        job.setStage (job::failed, 0.0f, write::noLoopsSentence);
+        context.setStage (job::failed, 0.0f, write::noLoopsSentence);
         return;
     }
 
@@ -144,24 +145,24 @@ void SongWriter::write (SongJob& job, const SongJob::WriteRequest& request, cons
     draft.used = write::usedText (song, draft.hasKit);
     timings.layers = secondsSince (mark);
 
-    draft.folder = write::newSongFolder (work.appFolder().getChildFile ("Songs"), song.title);
+    draft.folder = write::newSongFolder (context.appFolder().getChildFile ("Songs"), song.title);
 
     timingMark ("ready to record");
-    job.setStage (job::rendering, 0.05f, "recording \"" + song.title + "\"...");
-    work.saveFeatures();
+    context.setStage (job::rendering, 0.05f, "recording \"" + song.title + "\"...");
+    context.sampleFeatures().save (library::SampleFeatures::fileIn (context.appFolder()));
 
     mark = juce::Time::getMillisecondCounterHiRes();
-    const bool rendered = renderSong (job, draft);
+    const bool rendered = renderSong (draft);
     timings.render = secondsSince (mark);
     if (!rendered)
     {
-        job.setStage (job::failed, 0.0f, write::couldNotSaveSentence);
+        context.setStage (job::failed, 0.0f, write::couldNotSaveSentence);
         timings.total = secondsSince (started);
         return;
     }
 
     mark = juce::Time::getMillisecondCounterHiRes();
-    publishSong (job, draft);
+    publishSong (draft);
     timings.publish = secondsSince (mark);
     timings.total = secondsSince (started);
 }
@@ -169,12 +170,12 @@ void SongWriter::write (SongJob& job, const SongJob::WriteRequest& request, cons
 //==================================================================================================
 // Library picks
 
-void SongWriter::pick (SongJob& job, Draft& draft)
+void SongWriter::pick (Draft& draft)
 {
-    job.setStage (job::writing, 0.03f, "looking through your samples...");
-    work.refreshUsable (job);
-    draft.usable = work.usable (job);
-    draft.judge.emplace (work.judge());
+    context.setStage (job::writing, 0.03f, "looking through your samples...");
+    context.refreshUsable();
+    draft.usable = context.usable();
+    draft.judge.emplace (context.sampleFeatures(), context.jobLibrary(), context.taste());
 
     auto& judge = *draft.judge;
     const auto& target = draft.target;
@@ -235,7 +236,7 @@ void SongWriter::addSampleLayers (Draft& draft)
     auto slots = write::sortIntoSlots (draft.picks.choices, draft.pickSeed, draft.options.instruments);
     draft.missingNote = slots.missingNote;
 
-    compose::LoopLayers layers (song, { &draft.profile, draft.hasKit, {}, &work.jobLibrary(), &work.sampleFeatures() });
+    compose::LoopLayers layers (song, { &draft.profile, draft.hasKit, {}, &context.jobLibrary(), &context.sampleFeatures() });
     if (!slots.music.empty())
     {
         // The bass, pad and vocal loops are ranked against the main loop too, then keep their slots.
@@ -300,7 +301,7 @@ void SongWriter::addLoopTrack (Draft& draft)
 
     part.source = library::PackSources::label (part.samplePath) + fileTitle (part.samplePath);
     const auto stretch = (song.bpm / (loopBpm * factor) - 1.0) * 100.0;
-    part.remix = library::remixText (part, stretch, song, work.jobLibrary(), &work.sampleFeatures());
+    part.remix = library::remixText (part, stretch, song, context.jobLibrary(), &context.sampleFeatures());
     song.parts.push_back (std::move (part));
 }
 
@@ -309,7 +310,7 @@ void SongWriter::addTransitions (Draft& draft)
     if (!setup.makeTransitions || draft.usable == nullptr)
         return;
     auto& song = draft.song;
-    const auto& library = work.jobLibrary();
+    const auto& library = context.jobLibrary();
     auto entryFor = [&] (const juce::String& path) -> const LibraryEntry*
     {
         if (draft.judge)
@@ -344,11 +345,11 @@ void SongWriter::addTransitions (Draft& draft)
 //==================================================================================================
 // Render and publish
 
-bool SongWriter::renderSong (SongJob& job, Draft& draft)
+bool SongWriter::renderSong (Draft& draft)
 {
-    auto progress = [&job] (float fraction)
-    { job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status) { status.progress = 0.05f + 0.9f * fraction; }); };
-    auto cancel = [&job] { return job.shouldExit(); };
+    auto progress = [this] (float fraction)
+    { context.withLock ([&] (EditArgs&, Status& status) { status.progress = 0.05f + 0.9f * fraction; }); };
+    auto cancel = [this] { return context.shouldExit(); };
     const auto& settings = draft.request.render;
 
     if (!setup.render || !setup.render (draft.song, settings, draft.folder, draft.rendered, progress, cancel))
@@ -363,7 +364,7 @@ bool SongWriter::renderSong (SongJob& job, Draft& draft)
     if (draft.rendered.plan.existsAsFile())
     {
         const auto text = draft.rendered.plan.loadFileAsString().replace ("\r\n", "\n").replace ("\n", "\r\n");
-        replaceFileAtomically (work.appFolder().getChildFile (job::latestSongFileName), text);
+        replaceFileAtomically (context.appFolder().getChildFile (job::latestSongFileName), text);
     }
 
     auto& song = draft.song;
@@ -374,7 +375,7 @@ bool SongWriter::renderSong (SongJob& job, Draft& draft)
     return true;
 }
 
-void SongWriter::publishSong (SongJob& job, Draft& draft)
+void SongWriter::publishSong (Draft& draft)
 {
     const auto& song = draft.song;
 
@@ -394,17 +395,17 @@ void SongWriter::publishSong (SongJob& job, Draft& draft)
 
     // One holding of the lock: no poller sees the new song without its state, or stage 4 before
     // a failed save has turned it into stage 5.
-    job.withLock (
-        [&] (SongJob::EditArgs&, SongJob::Status& status)
+    context.withLock (
+        [&] (EditArgs&, Status& status)
         {
-            work.setSession (job, session);
+            context.setSession (session);
 
-            std::vector<SongJob::TrackInfo> infos;
+            std::vector<model::TrackInfo> infos;
             infos.reserve (song.parts.size());
             for (size_t i = 0; i < song.parts.size(); ++i)
             {
                 const auto stem = i < draft.rendered.stems.size() ? draft.rendered.stems[i] : juce::File();
-                infos.push_back (work.info (job, song.parts[i], stem, song));
+                infos.push_back (context.describeTrack (song.parts[i], stem, song));
             }
 
             status.used = draft.used;
@@ -413,8 +414,8 @@ void SongWriter::publishSong (SongJob& job, Draft& draft)
             status.ableton = draft.ableton == juce::File() ? juce::String() : draft.ableton.getFullPathName();
             status.loopCounts = loopCounts;
 
-            job.setStage (job::done, 1.0f, ready);
-            job.openSong (song, std::move (infos), draft.folder); // saves; a failed save sets stage 5
+            context.setStage (job::done, 1.0f, ready);
+            context.openSong (song, std::move (infos), draft.folder); // saves; a failed save sets stage 5
         });
 }
 } // namespace sv::song::work

@@ -9,7 +9,8 @@
 // test can stand in for them; an empty step is skipped.
 
 #include "song/library/LoopPicking.h"
-#include "song/job/SongJob.h"
+#include "song/job/EditContext.h"
+#include "song/job/WriteRequest.h"
 #include "song/compose/WriteSteps.h"
 
 #include <juce_core/juce_core.h>
@@ -20,8 +21,6 @@
 
 namespace sv::song::inline work
 {
-class SongJobWork;
-
 /** What one take of a multi-take write adds to the request's options. */
 struct TakeSettings
 {
@@ -57,13 +56,14 @@ public:
         double compose = 0, pick = 0, cut = 0, layers = 0, render = 0, publish = 0, total = 0;
     };
 
-    explicit SongWriter (SongJobWork& work);
+    /** Writes through context, which must outlive the writer. */
+    explicit SongWriter (EditContext& context);
 
     /** Change only before the job thread starts (tests replace the render, for one). */
     Config& config() { return setup; }
 
     /** Writes one song and publishes it. Job thread. */
-    void write (SongJob& job, const SongJob::WriteRequest& request, const TakeSettings& take = {});
+    void write (const WriteRequest& request, const TakeSettings& take = {});
 
     const Timings& lastTimings() const { return timings; }
 
@@ -81,15 +81,15 @@ public:
 private:
     struct Draft;
 
-    void pick (SongJob& job, Draft& draft);
+    void pick (Draft& draft);
     void addLibraryLoops (Draft& draft);
     void addSampleLayers (Draft& draft);
     void addLoopTrack (Draft& draft);
     void addTransitions (Draft& draft);
-    bool renderSong (SongJob& job, Draft& draft);
-    void publishSong (SongJob& job, Draft& draft);
+    bool renderSong (Draft& draft);
+    void publishSong (Draft& draft);
 
-    SongJobWork& work;
+    EditContext& context;
     Config setup;
     Timings timings;
     std::atomic<int> finished{ 0 };

@@ -163,3 +163,30 @@ TEST (Limiter, RealDrumLoopPushedHardStaysUnderTheCeiling)
     }
     EXPECT_GT (checked, 0);
 }
+
+TEST (Limiter, InPlaceLimitingLinesUpWithTheInput)
+{
+    // Under the ceiling the clip comes back as it went in, moved by nothing, its last lookahead zeroed.
+    const auto input = noiseBurst (5000, 0.2f, 3);
+    auto quiet = input;
+    EXPECT_EQ (sv::limitInPlace (quiet.left.data(), quiet.right.data(), 5000, 48000.0, -1.0f, 0.0f), 192);
+    for (size_t i = 0; i < 5000; ++i)
+    {
+        ASSERT_EQ (quiet.left[i], i < 5000 - 192 ? input.left[i] : 0.0f) << i;
+        ASSERT_EQ (quiet.right[i], i < 5000 - 192 ? input.right[i] : 0.0f) << i;
+    }
+
+    // Loud: the same samples as the streaming limiter gives, 192 earlier.
+    const auto loudInput = noiseBurst (9000, 0.5f, 4);
+    const auto streamed = limitInBlocks (loudInput, 512, 48000.0, -1.0f, 2.0f);
+    auto loud = loudInput;
+    sv::limitInPlace (loud.left.data(), loud.right.data(), 9000, 48000.0, -1.0f, 2.0f);
+    for (size_t i = 0; i + 192 < 9000; ++i)
+        ASSERT_EQ (loud.left[i], streamed.left[i + 192]) << i;
+
+    // A clip shorter than the lookahead comes back silent.
+    auto tiny = noiseBurst (100, 0.5f, 5);
+    EXPECT_EQ (sv::limitInPlace (tiny.left.data(), tiny.right.data(), 100, 48000.0, -1.0f, 0.0f), 192);
+    for (size_t i = 0; i < 100; ++i)
+        ASSERT_EQ (tiny.left[i], 0.0f) << i;
+}

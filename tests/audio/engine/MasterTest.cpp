@@ -39,6 +39,42 @@ TEST (Loudness, SineOnBothChannelsReadsItsPeakLevel)
     EXPECT_EQ (sv::integratedLoudness (sine (0.0f, 5.0), 48000.0), -70.0f);
 }
 
+TEST (Master, DefaultThresholdIsTheNinetiethPercentileBlockLessThreeDecibels)
+{
+    // At 1000 Hz a block is 400 samples; each block holds a constant level per channel.
+    const double rate = 1000.0;
+    auto blocks = [] (int channels, std::vector<float> levels, int extra = 0, float extraLevel = 0.0f)
+    {
+        juce::AudioBuffer<float> b (channels, (int) levels.size() * 400 + extra);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            for (size_t k = 0; k < levels.size(); ++k)
+                juce::FloatVectorOperations::fill (b.getWritePointer (ch, (int) k * 400), levels[k], 400);
+            juce::FloatVectorOperations::fill (b.getWritePointer (ch, (int) levels.size() * 400), extraLevel, extra);
+        }
+        return b;
+    };
+    std::vector<float> twenty;
+    for (int k = 20; k >= 1; --k)
+        twenty.push_back (-0.01f * (float) k); // the sign does not matter, nor the order
+    const auto db = [] (float x) { return 20.0f * std::log10 (x); };
+
+    const struct
+    {
+        const char* what;
+        juce::AudioBuffer<float> mix;
+        float expected;
+    } cases[] = {
+        { "twenty blocks take the nineteenth", blocks (2, twenty), db (0.19f) - 3.0f },
+        { "a mono mix counts the missing channel as silent", blocks (1, { 0.5f, 0.5f }), db (0.25f) - 3.0f },
+        { "a part block at the end is left out", blocks (2, { 0.1f, 0.1f }, 399, 1.0f), db (0.1f) - 3.0f },
+        { "silence", blocks (2, { 0.0f, 0.0f, 0.0f }), -103.0f },
+        { "shorter than a block", blocks (2, {}, 399, 0.5f), -18.0f },
+    };
+    for (auto& c : cases)
+        EXPECT_NEAR (sv::defaultMasterThreshold (c.mix, rate), c.expected, 1.0e-4f) << c.what;
+}
+
 TEST (Master, CompressorTakesHalfTheExcessUpToThreeDecibels)
 {
     // sine left, cosine right: the detector sees a steady 0.1 (-20 dB); thresholds 2 and 10 dB below it

@@ -1,0 +1,35 @@
+#include "song/edits/EditTable.h"
+
+#include "song/edits/AddedTracks.h"
+#include "song/edits/ClipEdits.h"
+
+namespace sv::song::inline edits
+{
+void installEdits (EditDispatcher& d, TrackEditHelpers trackHelpers, KitCutLookup cuts)
+{
+    // One track changed in place, then rendered and published by the dispatcher.
+    d.setInPlace (EditOp::swap, [trackHelpers] (EditContext& c, Song& copy, int track) { return swapTrack (c, trackHelpers, copy, track); });
+    d.setInPlace (EditOp::reverse, reverseTrack);
+    d.setInPlace (EditOp::pitchUp, pitchTrackUp);
+    d.setInPlace (EditOp::pitchDown, pitchTrackDown);
+    d.setInPlace (EditOp::region, setTrackRegion);
+    d.setInPlace (EditOp::grains, setTrackGrains);
+    d.setInPlace (EditOp::notes, setTrackNotes);
+    d.setInPlace (EditOp::drumSwap, [cuts] (EditContext& c, Song& copy, int track) { return drumSwapEdit (c, cuts, copy, track); });
+    d.setInPlace (EditOp::drumFeel, drumFeelEdit);
+    d.setInPlace (EditOp::drumEffects, drumEffectsEdit);
+    d.setInPlace (EditOp::vocalAnalysis, vocalAnalysisEdit);
+    d.setInPlace (EditOp::chops, chopsEdit);
+    d.setInPlace (EditOp::tuning, tuningEdit);
+    d.setInPlace (EditOp::silence, silenceEdit);
+    d.setInPlace (EditOp::clipCopy, barCopyEdit);
+    d.setInPlace (EditOp::clipMove, clipMoveEdit);
+
+    // Operations that run their own course.
+    d.setOperation (EditOp::writeRestAgain, [&d] (EditContext& c, const QueuedEdit&) { writeRestAgain (c, d); });
+    d.setOperation (EditOp::duplicate, [] (EditContext& c, const QueuedEdit& e) { duplicateTrack (c, e.track); });
+    d.setOperation (EditOp::addMidiTrack, [] (EditContext& c, const QueuedEdit& e) { addMidiTrack (c, midiTrackRequestOf (e)); });
+    d.setOperation (EditOp::rateUp, [] (EditContext& c, const QueuedEdit& e) { c.rate (e.track, 1); });
+    d.setOperation (EditOp::rateDown, [] (EditContext& c, const QueuedEdit& e) { c.rate (e.track, -1); });
+}
+} // namespace sv::song::edits
