@@ -19,7 +19,7 @@ const double samplesPerBeat = rate * 60.0 / bpm;
 sv::song::Part drumPart()
 {
     sv::song::Part p;
-    p.kind = 5;
+    p.kind = sv::song::PartKind::drums;
     const int beats = (int) (seconds * bpm / 60.0);
     for (int b = 0; b < beats; ++b)
     {
@@ -37,7 +37,7 @@ sv::song::Part drumPart()
 sv::song::Part bassPart()
 {
     sv::song::Part p;
-    p.kind = 4;
+    p.kind = sv::song::PartKind::bass;
     const int beats = (int) (seconds * bpm / 60.0);
     const int line[] = { 36, 36, 43, 41, 36, 39, 41, 43 };
     for (int b = 0; b < beats; ++b)

@@ -36,7 +36,7 @@ sv::song::Song sixteenTracks()
     {
         sv::song::Part p;
         p.name = "track " + std::to_string (t);
-        p.kind = t == 0 ? 5 : 1;
+        p.kind = t == 0 ? sv::song::PartKind::drums : sv::song::PartKind::lead;
         for (int i = 0; i < 720; ++i)
             p.notes.push_back ({ i * 0.5, 0.5, 40 + i % 30, 0.8f });
         song.parts.push_back (p);

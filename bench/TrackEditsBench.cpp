@@ -37,7 +37,7 @@ sv::song::Song sixteenTracks (int bars)
     {
         sv::song::Part p;
         p.name = "track " + std::to_string (t + 1);
-        p.kind = t % 4; // chords, melody, sparkle, pad
+        p.kind = (sv::song::PartKind) (t % 4); // chords, melody, sparkle, pad
         p.sound = t;
         for (int beat = 0; beat < bars * 4; ++beat)
             p.notes.push_back ({ (double) beat, 1.0, 57 + (beat * 7 + t) % 12, 0.7f });

@@ -18,16 +18,16 @@ check "open" 0 "$svtool" open "$song"
 expect "open is done" '.stage == 4 and .songOpen and (.message | endswith("\" is back, as you left it")) and (.tracks | length) == 3'
 expect "open names the folder" ".folder == \"$song\""
 
-check "edit 25" 0 "$svtool" edit "$song" --track 1 --op 25
+check "a change edit" 0 "$svtool" edit "$song" --track 1 --op change
 expect "edit renders a new version" '(.tracks[1].file | test("stems/02 .* \\(edit 5\\)\\.wav$")) and .songVersion == 2'
 [ -f "$song/stems/02 part.wav" ] || { echo "FAIL the old stem was removed"; fail=1; }
 jq -e '.stems[1] | test("edit 5")' "$song/song.json" >/dev/null || { echo "FAIL song.json doesn't name the new stem"; fail=1; }
 [ -f "$song/plan.json" ] && cmp -s "$song/plan.json" "$SV_APP_FOLDER/latest-song.json" || { echo "FAIL plan files differ or are missing"; fail=1; }
 
-check "an edit of a later issue changes nothing" 0 "$svtool" edit "$song" --track 1 --op 4
+check "an edit the song job leaves alone changes nothing" 0 "$svtool" edit "$song" --track 1 --op add-instrument
 expect "no new version" '.songVersion == 1'
-check "edit with a region" 0 "$svtool" edit "$song" --track 0 --op 5 --region 0 4
-check "edit outside the song" 0 "$svtool" edit "$song" --track 9 --op 25
+check "edit with a region" 0 "$svtool" edit "$song" --track 0 --op region --region 0 4
+check "edit outside the song, by code" 0 "$svtool" edit "$song" --track 9 --op 25
 expect "nothing happens" '.songVersion == 1'
 
 mkdir -p "$scratch/broken"
@@ -35,4 +35,8 @@ echo '{ "song": ' >"$scratch/broken/song.json"
 check "broken folder" 1 "$svtool" open "$scratch/broken"
 check "missing folder" 1 "$svtool" open "$scratch/nowhere"
 check "edit needs an op" 2 "$svtool" edit "$song" --track 1
+check "an unknown edit name" 2 "$svtool" edit "$song" --track 1 --op pitch-sideways
+grep -q "unknown edit for --op: pitch-sideways" <<<"$err" || { echo "FAIL the unknown name isn't named: $err"; fail=1; }
+check "undo is not an edit, by name" 2 "$svtool" edit "$song" --track 1 --op undo
+check "undo is not an edit, by code" 2 "$svtool" edit "$song" --track 1 --op 21
 exit $fail

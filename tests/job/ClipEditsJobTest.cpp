@@ -177,7 +177,7 @@ TEST (AddedTracks, MidiTracksAreNamedAndSoundedAsAsked)
         ASSERT_EQ ((int) song.parts.size(), track + 1);
         const auto& part = song.parts.back();
         EXPECT_EQ (part.name, std::string (c.name));
-        EXPECT_EQ (part.kind, 1);
+        EXPECT_EQ (part.kind, sv::song::PartKind::lead);
         EXPECT_TRUE (part.midi);
         EXPECT_TRUE (part.notes.empty());
         EXPECT_EQ (part.sound, c.soundAfter) << c.name;

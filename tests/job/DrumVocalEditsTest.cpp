@@ -101,11 +101,11 @@ Song drumSong()
     song.sections = { { "verse", 0, 4, 0.5f } };
     Part drums;
     drums.name = "drums";
-    drums.kind = 5;
+    drums.kind = PartKind::drums;
     drums.notes = { { 0.0, 0.25, 36, 0.9f }, { 1.0, 0.25, 38, 0.8f } };
     Part keys;
     keys.name = "keys";
-    keys.kind = 0;
+    keys.kind = PartKind::chords;
     song.parts = { drums, keys };
     return song;
 }
@@ -313,7 +313,7 @@ Song vocalSong (const juce::File& take)
     keys.name = "keys";
     Part vocal;
     vocal.name = "vocal (take)";
-    vocal.kind = 1;
+    vocal.kind = PartKind::lead;
     vocal.samplePath = take.getFullPathName();
     vocal.tune.source = take.getFullPathName();
     vocal.source = "your vocal: take";

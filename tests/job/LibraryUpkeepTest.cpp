@@ -179,7 +179,7 @@ TEST (LibraryUpkeep, RatingsAreKeptInTheTasteFile)
     song.sections = { { "verse", 0, 4, 0.5f } };
     sv::song::Part loop;
     loop.name = "keys";
-    loop.kind = 6;
+    loop.kind = sv::song::PartKind::libraryLoop;
     loop.samplePath = "/lib/keys.wav";
     song.parts = { loop };
     job.openSong (song, { SongJob::TrackInfo() }, folder.folder);

@@ -36,7 +36,7 @@ sv::song::Song makeSong (const juce::String& title = "Rain")
     {
         sv::song::Part p;
         p.name = names[i];
-        p.kind = i == 0 ? 5 : 1;
+        p.kind = i == 0 ? sv::song::PartKind::drums : sv::song::PartKind::lead;
         p.notes = { { 0.0, 1.0, 60 + i, 0.8f } };
         s.parts.push_back (p);
     }

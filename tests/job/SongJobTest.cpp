@@ -57,7 +57,7 @@ sv::song::Song makeSong (int tracks)
     {
         sv::song::Part p;
         p.name = i == 0 ? "drums" : "track " + std::to_string (i);
-        p.kind = i == 0 ? 5 : 1;
+        p.kind = i == 0 ? sv::song::PartKind::drums : sv::song::PartKind::lead;
         s.parts.push_back (p);
     }
     return s;

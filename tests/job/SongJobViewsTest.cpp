@@ -26,18 +26,18 @@ sv::song::Song makeSong()
 
     sv::song::Part drums;
     drums.name = "drums";
-    drums.kind = 5;
+    drums.kind = sv::song::PartKind::drums;
     drums.variant = 2;
     drums.pitchSemis = -1;
     drums.voiceFx[42] = { -3.0f, 0.5f, 0, 0, 0, 0, 0, 0.25f };
     drums.fxHits = { { "/fx/crash.wav", 16.0, false, -30.0f } };
     sv::song::Part chops;
     chops.name = "vocal chops";
-    chops.kind = 1;
+    chops.kind = sv::song::PartKind::lead;
     chops.chops = { { 0.0, 0.5, 60.0 } };
     sv::song::Part vocal;
     vocal.name = "vocal (take)";
-    vocal.kind = 1;
+    vocal.kind = sv::song::PartKind::lead;
     vocal.tune.source = "/nowhere/untuned.wav";
     vocal.tune.key = 7;
     vocal.vocal.on = true;
@@ -57,7 +57,7 @@ TEST (SongJobViews, TrackViewsAreValidOnlyForTracksOfAnOpenSong)
     {
         auto view = job.partView (track);
         EXPECT_FALSE (view.valid);
-        EXPECT_EQ (view.kind, 6);
+        EXPECT_EQ (view.kind, sv::song::PartKind::libraryLoop);
         EXPECT_TRUE (view.notes.empty() && view.sections.empty());
         EXPECT_EQ (job.vocalChainOf (track), sv::song::VocalChain());
     }
@@ -71,7 +71,7 @@ TEST (SongJobViews, TrackViewsAreValidOnlyForTracksOfAnOpenSong)
     EXPECT_TRUE (drums.minor);
 
     auto chop = job.chopView (1);
-    EXPECT_FALSE (chop.valid); // kind 1 without a sample file
+    EXPECT_FALSE (chop.valid); // a lead track without a sample file
     EXPECT_EQ (chop.tempo, 90.0);
 
     auto tune = job.tuneView (2);

@@ -188,9 +188,9 @@ TEST (SongWriter, WritesAWholeSongWithoutALibrary)
     bool drums = false;
     for (auto& part : s.song.parts)
     {
-        EXPECT_NE (part.kind, 6);
-        EXPECT_NE (part.kind, 7);
-        if (part.kind == 5)
+        EXPECT_NE (part.kind, sv::song::PartKind::libraryLoop);
+        EXPECT_NE (part.kind, sv::song::PartKind::transitions);
+        if (part.kind == PartKind::drums)
         {
             drums = true;
             EXPECT_EQ (part.remix, "a new groove, played on coded drums");
@@ -327,7 +327,7 @@ TEST (SongWriter, ALaterTakeAvoidsTheKitPackOfTheFirst)
     ASSERT_GE (kitPacks.size(), 2);
     EXPECT_EQ (firstPacks[0], kitPacks[0]);
     for (auto& part : first.song.parts)
-        if (part.kind == 5)
+        if (part.kind == PartKind::drums)
         {
             EXPECT_EQ (part.source, "folder: " + firstPacks[0] + " kit");
             EXPECT_EQ (part.candidates, kitPacks);
@@ -483,16 +483,16 @@ TEST (SongWriter, FromARealLibrary)
     EXPECT_TRUE (s.used.startsWith ("drums: ")) << s.used;
     for (auto& part : s.song.parts)
     {
-        if (part.kind == 5)
+        if (part.kind == PartKind::drums)
             EXPECT_TRUE (part.remix.startsWith ("one-shots re-sequenced into a new ") || part.remix == sv::song::KitCuts::remixText)
                 << part.remix;
-        if (part.kind == 6)
+        if (part.kind == PartKind::libraryLoop)
         {
             EXPECT_EQ (part.name, "loop");
             EXPECT_FALSE (part.loopStartBars.empty());
             EXPECT_TRUE (s.used.contains ("loop: " + juce::File (part.samplePath).getFileNameWithoutExtension()));
         }
-        if (part.kind == 7)
+        if (part.kind == PartKind::transitions)
             EXPECT_FALSE (part.fxHits.empty());
     }
 
@@ -505,8 +505,8 @@ TEST (SongWriter, FromARealLibrary)
     int layers = 0;
     for (auto& part : only.song.parts)
     {
-        EXPECT_TRUE (part.kind == 5 || part.kind == 6 || part.kind == 7) << part.name;
-        if (part.kind != 6)
+        EXPECT_TRUE (part.kind == PartKind::drums || part.kind == PartKind::libraryLoop || part.kind == PartKind::transitions) << part.name;
+        if (part.kind != PartKind::libraryLoop)
             continue;
         ++layers;
         const juce::String name (part.name);

@@ -42,7 +42,7 @@ bool standInRender (const sv::song::Song&, const sv::song::Part& part, const sv:
     return true;
 }
 
-sv::song::Part makePart (const char* name, int kind)
+sv::song::Part makePart (const char* name, sv::song::PartKind kind)
 {
     sv::song::Part p;
     p.name = name;
@@ -128,7 +128,7 @@ TEST (TrackEdits, PitchStaysWithinAnOctaveAndStillRendersAtTheLimits)
                            { 0, EditOp::pitchUp, 1 },   { 40, EditOp::pitchUp, 12 },    { -40, EditOp::pitchDown, -12 } };
     for (auto& c : cases)
     {
-        auto keys = makePart ("keys", 1);
+        auto keys = makePart ("keys", sv::song::PartKind::lead);
         keys.pitchSemis = c.from;
         OpenSong open (makeSong ({ keys }));
         const int version = open.version();
@@ -144,10 +144,10 @@ TEST (TrackEdits, PitchStaysWithinAnOctaveAndStillRendersAtTheLimits)
 
 TEST (TrackEdits, ReverseRegionGrainsAndNotesChangeTheirFields)
 {
-    auto loop = makePart ("keys loop", 6);
+    auto loop = makePart ("keys loop", sv::song::PartKind::libraryLoop);
     loop.loopBars = 4;
     loop.candidates = { "/a.wav", "/b.wav" };
-    OpenSong open (makeSong ({ loop, makePart ("keys", 1) }));
+    OpenSong open (makeSong ({ loop, makePart ("keys", sv::song::PartKind::lead) }));
 
     open.run ({ { 0, EditOp::reverse } });
     EXPECT_TRUE (open.part (0).reversed);
@@ -190,13 +190,13 @@ TEST (TrackEdits, ReverseRegionGrainsAndNotesChangeTheirFields)
 
 TEST (TrackEdits, SwapCyclesBuiltInSoundsAndKitStyles)
 {
-    auto cello = makePart ("pad", 3);
+    auto cello = makePart ("pad", sv::song::PartKind::pad);
     cello.sound = 16;
     cello.flipSeed = 12345;
-    auto drums = makePart ("drums", 5);
+    auto drums = makePart ("drums", sv::song::PartKind::drums);
     drums.variant = 5;
     drums.candidates = { "Kit A", "Kit B" }; // no one-shot kit: the coded style cycles
-    auto bass = makePart ("bass", 4);
+    auto bass = makePart ("bass", sv::song::PartKind::bass);
     bass.candidates = { "/x.wav", "/y.wav" };
     OpenSong open (makeSong ({ cello, drums, bass }));
     const int version = open.version();
@@ -219,11 +219,11 @@ TEST (TrackEdits, SwapCyclesBuiltInSoundsAndKitStyles)
 
 TEST (TrackEdits, HookSwapsAlternateBetweenItsSoundsAndANewMelody)
 {
-    auto hook = makePart ("hook", 1);
+    auto hook = makePart ("hook", sv::song::PartKind::lead);
     hook.variant = 1;
     hook.candidates = { "/lib/splice/Bell_C.wav", "/lib/splice/Pluck_G.wav" };
     hook.samplePath = hook.candidates[0];
-    OpenSong open (makeSong ({ makePart ("keys", 1), hook }));
+    OpenSong open (makeSong ({ makePart ("keys", sv::song::PartKind::lead), hook }));
 
     // An odd take moves to the next sound and keeps the melody.
     open.run ({ { 1, EditOp::swap } });
@@ -246,10 +246,10 @@ TEST (TrackEdits, HookSwapsAlternateBetweenItsSoundsAndANewMelody)
 
 TEST (TrackEdits, ALoopWithoutAlternativesSaysSoAndWritesNothing)
 {
-    auto keys = makePart ("keys", 6);
+    auto keys = makePart ("keys", sv::song::PartKind::libraryLoop);
     keys.candidates = { "/only.wav" };
     keys.samplePath = "/only.wav";
-    OpenSong open (makeSong ({ makePart ("pad", 3), keys }));
+    OpenSong open (makeSong ({ makePart ("pad", sv::song::PartKind::pad), keys }));
     open.run ({ { 0, EditOp::pitchUp } });
     const auto before = open.job.getStatus();
     const int stems = open.stemCount();
@@ -278,7 +278,7 @@ TEST (TrackEdits, ALoopSwapSkipsDislikedCandidatesAndLaysTheLoopAgain)
         ASSERT_TRUE (sv::song::writeStem (file, audio, 8000.0));
         paths.add (file.getFullPathName());
     }
-    auto keys = makePart ("keys", 6);
+    auto keys = makePart ("keys", sv::song::PartKind::libraryLoop);
     keys.candidates = paths;
     keys.samplePath = paths[0];
     keys.candidateTunes.addArray ({ 0, 3, -2 });
@@ -334,11 +334,12 @@ TEST (TrackEdits, LaidLoopStartsFillEachSectionWithWholeLoops)
 
 TEST (TrackEdits, WriteTheRestAgainSwapsTheUnlockedTracksAsOneUndoStep)
 {
-    auto locked = makePart ("pad", 3);
+    auto locked = makePart ("pad", sv::song::PartKind::pad);
     locked.locked = true;
-    auto single = makePart ("keys", 6);
+    auto single = makePart ("keys", sv::song::PartKind::libraryLoop);
     single.candidates = { "/only.wav" };
-    const auto song = makeSong ({ makePart ("lead", 1), locked, single, makePart ("bells", 2) });
+    const auto song =
+        makeSong ({ makePart ("lead", sv::song::PartKind::lead), locked, single, makePart ("bells", sv::song::PartKind::sparkle) });
     OpenSong open (song);
     const auto before = open.job.getStatus();
 
@@ -358,7 +359,7 @@ TEST (TrackEdits, WriteTheRestAgainSwapsTheUnlockedTracksAsOneUndoStep)
     EXPECT_TRUE (open.folder.getChildFile ("Rain - full mix.wav").existsAsFile());
 
     // Everything locked: the sentence says so and nothing renders.
-    auto only = makePart ("pad", 3);
+    auto only = makePart ("pad", sv::song::PartKind::pad);
     only.locked = true;
     OpenSong all (makeSong ({ only }));
     const int rendersBefore = renders;
@@ -369,7 +370,7 @@ TEST (TrackEdits, WriteTheRestAgainSwapsTheUnlockedTracksAsOneUndoStep)
 
 TEST (TrackEdits, UndoRewritesTheFullMixFromTheRestoredTracks)
 {
-    OpenSong open (makeSong ({ makePart ("keys", 1), makePart ("pad", 3) }));
+    OpenSong open (makeSong ({ makePart ("keys", sv::song::PartKind::lead), makePart ("pad", sv::song::PartKind::pad) }));
     const auto mix = open.folder.getChildFile ("Rain - full mix.wav");
     // Each pitch step lengthens the stand-in stem: the mix's length shows which stems it summed.
     open.run ({ { 0, EditOp::pitchUp }, { 0, EditOp::pitchUp } });
@@ -383,7 +384,7 @@ TEST (TrackEdits, UndoRewritesTheFullMixFromTheRestoredTracks)
 
 TEST (TrackEdits, AStemNameAlreadyOnDiskTakesTheNextNumber)
 {
-    OpenSong open (makeSong ({ makePart ("keys", 1), makePart ("pad", 3) }));
+    OpenSong open (makeSong ({ makePart ("keys", sv::song::PartKind::lead), makePart ("pad", sv::song::PartKind::pad) }));
     const int counter = open.work.session (open.job).editCounter;
     auto stems = open.folder.getChildFile ("stems");
     for (int n : { counter + 1, counter + 2 })
@@ -397,10 +398,10 @@ TEST (TrackEdits, AStemNameAlreadyOnDiskTakesTheNextNumber)
 
 TEST (TrackEdits, SwapHandsKitsLoopsChopsAndTransitionsToItsHelpers)
 {
-    auto drums = makePart ("drums", 5);
+    auto drums = makePart ("drums", sv::song::PartKind::drums);
     drums.candidates = { "Kit A", "Kit B" };
     Temp lib;
-    auto loop = makePart ("keys", 6);
+    auto loop = makePart ("keys", sv::song::PartKind::libraryLoop);
     for (auto name : { "one.wav", "two.wav" })
     {
         juce::AudioBuffer<float> audio (2, 4 * 8000); // 2 bars at 120 bpm
@@ -410,10 +411,10 @@ TEST (TrackEdits, SwapHandsKitsLoopsChopsAndTransitionsToItsHelpers)
     }
     loop.loopBars = 4;
     loop.barSrc = { 0, 1, 2, 3, 0, 1, 2, 3 };
-    auto chops = makePart ("vocal chops", 1);
+    auto chops = makePart ("vocal chops", sv::song::PartKind::lead);
     chops.variant = 1;
     chops.candidates = { "/v/flat.wav", "/v/few.wav", "/v/sung.wav" };
-    auto fills = makePart ("transitions", 7);
+    auto fills = makePart ("transitions", sv::song::PartKind::transitions);
     fills.candidate = 2;
     auto song = makeSong ({ drums, loop, chops, fills });
     song.drumSamples = { { 36, "/old/kick.wav" } };
@@ -450,7 +451,7 @@ TEST (TrackEdits, SwapHandsKitsLoopsChopsAndTransitionsToItsHelpers)
     helpers.makeTransitions = [&] (const sv::song::Song&, juce::uint32 seed, const juce::StringArray&, const juce::StringArray&)
     {
         transitionSeed = seed;
-        return makePart ("transitions", 7);
+        return makePart ("transitions", sv::song::PartKind::transitions);
     };
     sv::song::installEdits (open.work.dispatcher(), helpers);
 

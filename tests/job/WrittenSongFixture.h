@@ -34,7 +34,7 @@ inline sv::song::Song makeSong (const juce::String& title, int parts)
     {
         sv::song::Part p;
         p.name = ("part " + juce::String (i)).toStdString();
-        p.kind = 1;
+        p.kind = sv::song::PartKind::lead;
         p.notes = { { 0.0, 1.0, 60 + i, 0.8f } };
         s.parts.push_back (p);
     }

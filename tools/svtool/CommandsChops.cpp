@@ -121,8 +121,8 @@ namespace
         sv::song::Part track;
         track.samplePath = sample.getFullPathName();
         track.notes = parseNotes (args.option ("notes"));
-        track.kind = (int) args.number ("kind", 4.0);
-        if (track.kind != 1 && track.kind != 4)
+        track.kind = (sv::song::PartKind) (int) args.number ("kind", 4.0);
+        if (track.kind != sv::song::PartKind::lead && track.kind != sv::song::PartKind::bass)
             throw UsageError ("--kind takes 4 (bass) or 1 (hook or chops)");
         const double bpm = args.number ("bpm", 120.0);
         if (!(bpm >= 20.0 && bpm <= 400.0))

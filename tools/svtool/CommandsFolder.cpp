@@ -324,15 +324,29 @@ namespace
         return {};
     }
 
+    // The names --op takes, undo left out.
+    juce::String editOpNames()
+    {
+        juce::StringArray names;
+        for (int code = 0; code < numEditOps; ++code)
+            if (code != (int) EditOp::undo)
+                names.add (editOpName ((EditOp) code));
+        return names.joinIntoString (", ");
+    }
+
     juce::var edit (const Args& args)
     {
         const auto setter = setterFlag (args);
         if (!setter && (!args.has ("track") || !args.has ("op")))
-            throw UsageError ("give --track I and --op CODE, or an edit flag");
+            throw UsageError ("give --track I and --op NAME, or an edit flag");
         const int track = args.option ("track").getIntValue();
-        const int code = args.option ("op").getIntValue();
-        if (!setter && (!args.option ("op").containsOnly ("0123456789") || code == (int) SongJob::EditOp::undo))
-            throw UsageError ("--op takes an edit code 0-20 or 22 and above");
+        const auto op = args.option ("op");
+        const auto named = editOpNamed (op);
+        const int code = named ? (int) *named : op.getIntValue();
+        if (!setter && !named && !op.containsOnly ("0123456789"))
+            throw UsageError (("unknown edit for --op: " + op + " (give a code or one of: " + editOpNames() + ")").toStdString());
+        if (!setter && code == (int) SongJob::EditOp::undo)
+            throw UsageError ("--op takes any edit but undo");
 
         // --region START COUNT: the second number follows as a positional word.
         int regionStart = 0, regionBars = 0;
@@ -399,7 +413,7 @@ namespace
     const Registration folder ({
         { "open", "DIR", "reopen the saved song in DIR through the song job and print its status", open },
         { "edit",
-          "DIR --track I --op CODE [--region START COUNT] [--notes FILE.json] [--grains A SIZE CHAOS POS RATE]"
+          "DIR --track I --op NAME|CODE [--region START COUNT] [--notes FILE.json] [--grains A SIZE CHAOS POS RATE]"
           " [--tune SOURCE ROOT SCALE SPEED HUMANIZE] [--drum NOTE DIR] [--feel F] [--chops FILE.json]"
           " | --track I --silence START END [--restore] | --track I --copy-bars S L D N | --track I --move START END TO [--copy]"
           " | --track I --duplicate | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings JSON]",

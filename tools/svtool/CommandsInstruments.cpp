@@ -98,7 +98,7 @@ namespace
         sv::song::Song song;
         song.bpm = tempo (args);
         sv::song::Part part;
-        part.kind = 5;
+        part.kind = sv::song::PartKind::drums;
         part.variant = (int) args.number ("variant", 0.0);
         part.notes = parseNotes (args.option ("notes"));
         part.kit = parseKit (args.option ("kit"));
@@ -116,7 +116,7 @@ namespace
     {
         const auto out = fileArg (args.at (0));
         sv::song::Part part;
-        part.kind = 4;
+        part.kind = sv::song::PartKind::bass;
         part.variant = (int) args.number ("variant", 0.0);
         part.notes = parseNotes (args.option ("notes"));
         const double samplesPerBeat = renderRate * 60.0 / tempo (args);
@@ -137,7 +137,7 @@ namespace
         sv::song::Song song;
         song.bpm = tempo (args);
         sv::song::Part part;
-        part.kind = 5;
+        part.kind = sv::song::PartKind::drums;
         part.variant = (int) args.number ("variant", 0.0);
         part.pitchSemis = (int) args.number ("semis", 0.0);
         part.kit = parseKit (args.option ("kit"));

@@ -123,7 +123,7 @@ namespace
         for (auto& h : part.fxHits)
             hits.add (object ({ { "file", h.path }, { "beat", h.at }, { "lands", h.leadIn }, { "levelDb", h.gainDb } }));
         return object ({ { "name", juce::String (part.name) },
-                         { "kind", part.kind },
+                         { "kind", (int) part.kind },
                          { "hits", hits },
                          { "source", part.source },
                          { "remix", part.remix } });

@@ -161,7 +161,7 @@ namespace
             throw UsageError ("--song-bars is at most 2000");
 
         sv::song::Part track;
-        track.kind = 6;
+        track.kind = sv::song::PartKind::libraryLoop;
         track.name = args.option ("name", "loop").toStdString();
         track.samplePath = fileArg (args.option ("loop")).getFullPathName();
         track.loopBars = (int) positive (args, "bars");

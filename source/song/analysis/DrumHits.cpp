@@ -4,6 +4,8 @@
 
 #include "song/analysis/DrumHits.h"
 
+#include "song/model/DrumNotes.h"
+
 #include <cmath>
 
 namespace sv::song::inline analysis::slice
@@ -40,12 +42,12 @@ namespace
             ++decayBlocks;
 
         if (low / total > 0.45)
-            return 36;
+            return drum::kick;
         if (high / total > 0.6 && mid / total < 0.3)
-            return decayBlocks * block > (int) (0.18 * rate) ? 46 : 42;
+            return decayBlocks * block > (int) (0.18 * rate) ? drum::openHat : drum::closedHat;
         if (high / total > 0.15 && mid / total > 0.25)
-            return 38;
-        return 70;
+            return drum::snare;
+        return drum::maracas;
     }
 } // namespace
 

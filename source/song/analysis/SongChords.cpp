@@ -222,10 +222,10 @@ std::vector<chords::Chord> songChords (const Song& song, const std::vector<Track
     for (size_t i = 0; i < count; ++i)
     {
         const auto& part = song.parts[i];
-        if (part.kind == 5 || part.kind == 7 || containsWord (part.name, "drum") || containsWord (part.name, "perc")
-            || containsWord (part.name, "transition") || part.name == "hook" || part.name == "vocal chops")
+        if (part.kind == PartKind::drums || part.kind == PartKind::transitions || containsWord (part.name, "drum")
+            || containsWord (part.name, "perc") || containsWord (part.name, "transition") || part.name == "hook" || part.name == "vocal chops")
             continue;
-        const bool isBass = part.kind == 4 || containsWord (part.name, "bass");
+        const bool isBass = part.kind == PartKind::bass || containsWord (part.name, "bass");
         if (tracks[i].file.isEmpty() || !juce::File::isAbsolutePath (tracks[i].file))
             continue;
         if (addStem (juce::File (tracks[i].file), isBass ? bass : harmony) && isBass)

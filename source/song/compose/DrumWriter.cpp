@@ -5,6 +5,8 @@
 
 namespace sv::song::inline compose
 {
+using namespace drum;
+
 namespace
 {
     constexpr double drumLength = 0.1; // beats

@@ -4,22 +4,10 @@
 // fills and crashes, and the build-up into each chorus once the song is laid out.
 
 #include "song/compose/SongPlan.h"
+#include "song/model/DrumNotes.h"
 
 namespace sv::song::inline compose
 {
-/** General MIDI percussion notes the composer writes. */
-enum DrumNote
-{
-    kick = 36,
-    sideStick = 37,
-    snare = 38,
-    clap = 39,
-    closedHat = 42,
-    lowTom = 45,
-    openHat = 46,
-    maracas = 70
-};
-
 /** Where one bar of drums sits and what surrounds it. */
 struct DrumBar
 {

@@ -365,7 +365,7 @@ std::optional<Part> LoopLayers::makeLoopLayer (const LoopChoice& choice, const j
 {
     Part part;
     part.name = label.toStdString();
-    part.kind = 6;
+    part.kind = PartKind::libraryLoop;
     for (auto& o : choice.options)
     {
         part.candidates.add (o.entry != nullptr ? o.entry->path : juce::String());

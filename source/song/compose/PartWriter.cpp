@@ -22,7 +22,7 @@ namespace
         int chord = 0, melody = 0, sparkle = 0, pad = 0;
     };
 
-    Part newPart (const char* name, int kind, int sound, float gainDb, int variant)
+    Part newPart (const char* name, PartKind kind, int sound, float gainDb, int variant)
     {
         Part p;
         p.name = name;
@@ -92,12 +92,12 @@ namespace
         {
             sustained = c.reference() && c.profile.tonalHold > 0.83f;
             const bool isTrap = c.song.style == trap;
-            chords = newPart ("chords", 0, 0, -2.0f, 0);
-            melody = newPart ("melody", 1, 0, 0.0f, 0);
-            sparkle = newPart ("sparkle", 2, 0, -7.0f, 0);
-            pad = newPart ("pad", 3, 0, -9.0f, 0);
-            bass = newPart (isTrap ? "808" : "bass", 4, 0, -3.0f, isTrap ? 1 : 0);
-            drums = newPart ("drums", 5, 0, -4.0f, c.song.style);
+            chords = newPart ("chords", PartKind::chords, 0, -2.0f, 0);
+            melody = newPart ("melody", PartKind::lead, 0, 0.0f, 0);
+            sparkle = newPart ("sparkle", PartKind::sparkle, 0, -7.0f, 0);
+            pad = newPart ("pad", PartKind::pad, 0, -9.0f, 0);
+            bass = newPart (isTrap ? "808" : "bass", PartKind::bass, 0, -3.0f, isTrap ? 1 : 0);
+            drums = newPart ("drums", PartKind::drums, 0, -4.0f, c.song.style);
         }
 
         void write()
@@ -359,7 +359,7 @@ namespace
 
             if (sustained)
                 for (auto& part : song.parts)
-                    if (part.kind == 1)
+                    if (part.kind == PartKind::lead)
                         makeLegato (part.notes);
 
             for (size_t i = 1; i < song.sections.size(); ++i)
@@ -367,7 +367,7 @@ namespace
                     breakBefore (4.0 * song.sections[i].startBar);
 
             for (auto& part : song.parts)
-                if (part.kind == 5)
+                if (part.kind == PartKind::drums)
                     addChorusBuildUps (song.sections, part);
         }
 
@@ -387,7 +387,7 @@ namespace
             const auto from = cs - 0.5;
             for (auto& part : c.song.parts)
             {
-                if (part.kind == 5)
+                if (part.kind == PartKind::drums)
                     continue;
                 auto& notes = part.notes;
                 notes.erase (std::remove_if (notes.begin(), notes.end(),

@@ -72,7 +72,7 @@ Part makeTransitions (const Library& usable, const Song& song, juce::uint32 seed
 
     Part part;
     part.name = "transitions";
-    part.kind = 7;
+    part.kind = PartKind::transitions;
     part.candidate = 0;
 
     long long choruses = 0;

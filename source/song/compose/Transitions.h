@@ -12,7 +12,7 @@
 
 namespace sv::song::inline compose
 {
-/** A transitions part (kind 7) for the song, drawing its samples from the usable library. It holds
+/** A transitions part (PartKind::transitions) for the song, drawing its samples from the usable library. It holds
     only effect hits; with no effect samples, or no sections, it has none. songPacks are the packs
     the song's samples come from (preferred); genreWords favour samples whose path holds them. */
 Part makeTransitions (const Library& usable, const Song& song, juce::uint32 seed, const juce::StringArray& songPacks,

@@ -6,6 +6,7 @@
 #include "song/library/PackSources.h"
 #include "base/SafeFile.h"
 #include "song/compose/SongTarget.h"
+#include "song/model/DrumNotes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,20 +84,20 @@ void shapeToReference (Song& song, const Profile& profile)
         const double drumsEnd = chorusNext ? end - 4.0 : end;
         for (auto& part : song.parts)
         {
-            if (part.kind == 5 && !compose::presenceOf (present, 0))
+            if (part.kind == PartKind::drums && !compose::presenceOf (present, 0))
                 dropNotesIn (part, start, drumsEnd);
-            if (part.kind == 4 && !compose::presenceOf (present, 1))
+            if (part.kind == PartKind::bass && !compose::presenceOf (present, 1))
                 dropNotesIn (part, start, end);
         }
     }
 
     for (auto& part : song.parts)
     {
-        if (part.kind == 1)
+        if (part.kind == PartKind::lead)
             part.mixDb += vocal;
-        else if (part.kind == 4)
+        else if (part.kind == PartKind::bass)
             part.mixDb += bass;
-        else if (part.kind == 0 || part.kind == 2 || part.kind == 3)
+        else if (part.kind == PartKind::chords || part.kind == PartKind::sparkle || part.kind == PartKind::pad)
             part.mixDb += music;
     }
 }
@@ -106,12 +107,12 @@ void describeGenerated (Song& song, bool hasKit, const juce::String& kitPack, co
     const auto style = styleName (song.style);
     for (auto& part : song.parts)
     {
-        if (part.kind == 4)
+        if (part.kind == PartKind::bass)
         {
             part.source = juce::String ("brakkensol: ") + (part.variant == 1 ? "808" : "bass");
             part.remix = "new bass line on the song's chords";
         }
-        else if (part.kind == 5)
+        else if (part.kind == PartKind::drums)
         {
             if (hasKit)
             {
@@ -231,11 +232,12 @@ void clearOpenHatsUnderCrash (Song& song)
         const double downbeat = 4.0 * s.startBar;
         for (auto& part : song.parts)
         {
-            if (part.kind != 5)
+            if (part.kind != PartKind::drums)
                 continue;
             auto& n = part.notes;
             n.erase (std::remove_if (n.begin(), n.end(),
-                                     [&] (const Note& note) { return note.pitch == 46 && std::abs (note.start - downbeat) <= 0.01; }),
+                                     [&] (const Note& note)
+                                     { return note.pitch == drum::openHat && std::abs (note.start - downbeat) <= 0.01; }),
                      n.end());
         }
     }
@@ -246,7 +248,7 @@ juce::String usedText (const Song& song, bool hasKit)
     juce::StringArray items;
     for (auto& part : song.parts)
     {
-        if (!(part.kind == 6 || part.kind == 7 || (part.kind == 5 && hasKit)))
+        if (!(part.kind == PartKind::libraryLoop || part.kind == PartKind::transitions || (part.kind == PartKind::drums && hasKit)))
             continue;
         const auto colon = part.source.indexOf (": ");
         const auto what = colon >= 0 ? part.source.substring (colon + 2) : juce::String();

@@ -127,7 +127,7 @@ void addMidiTrack (EditContext& context, const MidiTrackRequest& request)
         return;
 
     Part part;
-    part.kind = 1;
+    part.kind = PartKind::lead;
     part.midi = true;
 
     const juce::String base = request.sound == -2 ? "Grains " : "MIDI ";

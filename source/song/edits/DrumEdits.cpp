@@ -1,5 +1,7 @@
 #include "song/edits/DrumEdits.h"
 
+#include "song/model/DrumNotes.h"
+
 #include <algorithm>
 #include <array>
 
@@ -9,17 +11,17 @@ SampleKind drumSampleKind (int note)
 {
     switch (note)
     {
-        case 36:
+        case drum::kick:
             return SampleKind::kick;
-        case 38:
+        case drum::snare:
             return SampleKind::snare;
-        case 39:
+        case drum::clap:
             return SampleKind::clap;
-        case 42:
+        case drum::closedHat:
             return SampleKind::hat;
-        case 46:
+        case drum::openHat:
             return SampleKind::openHat;
-        case 49:
+        case drum::crash:
             return SampleKind::crash;
         default:
             return SampleKind::perc;

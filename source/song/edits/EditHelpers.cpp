@@ -3,6 +3,7 @@
 #include "base/AudioIn.h"
 #include "song/analysis/ChopFinder.h"
 #include "song/library/PackSources.h"
+#include "song/model/DrumNotes.h"
 
 #include <algorithm>
 
@@ -22,7 +23,7 @@ juce::String kitLabel (const LibraryPicks& picks)
 {
     if (picks.drumSamples.empty())
         return "splice: ";
-    const auto kick = picks.drumSamples.find (36);
+    const auto kick = picks.drumSamples.find (drum::kick);
     return PackSources::label (kick != picks.drumSamples.end() ? kick->second : picks.drumSamples.begin()->second);
 }
 

@@ -112,8 +112,8 @@ namespace
                 return true;
 
             // Hooks with a sample alternate: odd takes move to the next sound, even ones write anew.
-            const bool hookSample = part.kind == 1 && name == "hook" && count >= 2 && part.variant > 0 && part.variant % 2 == 1;
-            const bool sample808 = part.kind == 4 && name == "808" && count >= 2;
+            const bool hookSample = part.kind == PartKind::lead && name == "hook" && count >= 2 && part.variant > 0 && part.variant % 2 == 1;
+            const bool sample808 = part.kind == PartKind::bass && name == "808" && count >= 2;
             if (hookSample || sample808)
             {
                 ++part.variant;
@@ -121,7 +121,7 @@ namespace
                 return true;
             }
 
-            if (part.kind == 1 && (name == "hook" || name == "vocal chops"))
+            if (part.kind == PartKind::lead && (name == "hook" || name == "vocal chops"))
             {
                 newHook (song, track);
                 return true;
@@ -129,14 +129,14 @@ namespace
 
             switch (part.kind)
             {
-                case 4:
+                case PartKind::bass:
                     return true; // the bass line is played again as it is
-                case 5:
+                case PartKind::drums:
                     swapKit (song, track);
                     return true;
-                case 6:
+                case PartKind::libraryLoop:
                     return swapLoop (song, track);
-                case 7:
+                case PartKind::transitions:
                     swapTransitions (song, track);
                     return true;
                 default:

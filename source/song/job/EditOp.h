@@ -1,10 +1,12 @@
 #pragma once
 
-// The edit operation codes of the song job's queue, with their undo labels. The codes are stored
-// and sent as numbers, so their values never change.
+// The edit operation codes of the song job's queue, with their undo labels and command-line names.
+// The codes are stored and sent as numbers, so their values never change; nor do the names, which
+// scripts use.
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <vector>
 
 namespace sv::song::inline job
@@ -53,6 +55,12 @@ enum class EditOp : int
 };
 
 inline constexpr int numEditOps = 39;
+
+/** The command-line name of an operation ("swap", "pitch-up", ...); "" for codes outside the table. */
+const char* editOpName (EditOp op);
+
+/** The operation a command-line name stands for (exact, lower case); none for an unknown name. */
+std::optional<EditOp> editOpNamed (const juce::String& name);
 
 /** The fixed text of an operation's undo label; "change" for codes outside the table. */
 juce::String editLabelBase (EditOp op);

@@ -233,7 +233,7 @@ juce::var planToVar (const Song& song, const std::vector<TrackInfo>& tracks, con
         auto* t = new juce::DynamicObject();
         t->setProperty ("name", tracks[i].name);
         t->setProperty ("file", tracks[i].file);
-        if (i < song.parts.size() && song.parts[i].kind != 6 && !song.parts[i].notes.empty())
+        if (i < song.parts.size() && song.parts[i].kind != PartKind::libraryLoop && !song.parts[i].notes.empty())
         {
             juce::Array<juce::var> notes;
             for (auto& n : song.parts[i].notes)

@@ -78,7 +78,7 @@ inline constexpr int maxSnapshots = 40;
 struct PartView
 {
     bool valid = false;
-    int kind = 6;
+    PartKind kind = PartKind::libraryLoop;
     std::vector<Note> notes;
     std::vector<Section> sections;
     std::map<int, juce::String> drumSamples; // the part's own kit, else the song's

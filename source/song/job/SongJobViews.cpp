@@ -65,7 +65,7 @@ SongJob::ChopView SongJob::chopView (int track) const
     if (track < 0 || track >= (int) song.parts.size())
         return view;
     auto& p = song.parts[(size_t) track];
-    if (p.samplePath.isEmpty() || p.kind != 1)
+    if (p.samplePath.isEmpty() || p.kind != PartKind::lead)
         return view;
 
     view.valid = true;
@@ -122,7 +122,7 @@ juce::String SongJob::trackKey (const Part& part, const Song& s)
     if (part.samplePath.isNotEmpty())
         return part.samplePath;
     juce::String key (part.name);
-    if (part.kind == 5)
+    if (part.kind == PartKind::drums)
         for (auto& [voice, path] : s.drumSamples)
             key << "|" << path;
     for (auto& hit : part.fxHits)

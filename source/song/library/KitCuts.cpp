@@ -10,6 +10,7 @@
 #include "song/files/StemFile.h"
 #include "base/AudioIn.h"
 #include "base/SafeFile.h"
+#include "song/model/DrumNotes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -34,8 +35,6 @@ namespace
     constexpr double fadeSeconds = 0.02;
     constexpr double snapBeats = 0.08; // a hit this near a sixteenth sits on it
     constexpr int nameCharacters = 40;
-    constexpr int crashNote = 49;
-    constexpr int drumPartKind = 5;
 
     struct KindCount
     {
@@ -134,17 +133,17 @@ int KitCuts::kindOfNote (int note)
 {
     switch (note)
     {
-        case 36:
-            return 36;
-        case 38:
-        case 39:
-            return 38;
-        case 42:
-            return 42;
-        case 46:
-            return 46;
+        case drum::kick:
+            return drum::kick;
+        case drum::snare:
+        case drum::clap:
+            return drum::snare;
+        case drum::closedHat:
+            return drum::closedHat;
+        case drum::openHat:
+            return drum::openHat;
         default:
-            return 70;
+            return drum::maracas;
     }
 }
 
@@ -155,10 +154,10 @@ int KitCuts::cutKindFor (const KitLoop& loop, int note)
         return -1;
     if (loop.cuts.count (kind) > 0)
         return kind;
-    if (kind == 42 && loop.cuts.count (46) > 0)
-        return 46;
-    if (kind == 46 && loop.cuts.count (42) > 0)
-        return 42;
+    if (kind == drum::closedHat && loop.cuts.count (drum::openHat) > 0)
+        return drum::openHat;
+    if (kind == drum::openHat && loop.cuts.count (drum::closedHat) > 0)
+        return drum::closedHat;
     if (loop.cuts.count (loop.mainNote) > 0)
         return loop.mainNote;
     return loop.cuts.begin()->first;
@@ -248,7 +247,7 @@ void KitCuts::read (const juce::String& path, KitLoop& loop)
         if (!cutFile.existsAsFile())
         {
             const int next = index + 1 < hits.size() ? hits[index + 1].pos : frames;
-            const int longest = (int) ((kind == 46 ? openHatCutSeconds : cutSeconds) * rate);
+            const int longest = (int) ((kind == drum::openHat ? openHatCutSeconds : cutSeconds) * rate);
             const int cutLength = std::min (next, hit.pos + longest) - hit.pos;
             if (cutLength < shortestCutFrames)
                 continue;
@@ -314,15 +313,15 @@ bool KitCuts::cutKitLoops (Song& song)
     std::set<std::pair<juce::String, int>> taken;
     for (auto& [note, path] : song.drumSamples)
     {
-        if (note == crashNote)
+        if (note == drum::crash)
             continue;
         const auto& loop = kitLoopOf (path);
         if (!loop.ok)
             continue;
 
         int kind = kindOfNote (note);
-        const bool direct =
-            loop.cuts.count (kind) > 0 || (kind == 42 && loop.cuts.count (46) > 0) || (kind == 46 && loop.cuts.count (42) > 0);
+        const bool direct = loop.cuts.count (kind) > 0 || (kind == drum::closedHat && loop.cuts.count (drum::openHat) > 0)
+                            || (kind == drum::openHat && loop.cuts.count (drum::closedHat) > 0);
         if (!direct)
         {
             kind = cutKindFor (loop, note);
@@ -331,7 +330,7 @@ bool KitCuts::cutKitLoops (Song& song)
         }
         else if (loop.cuts.count (kind) == 0)
         {
-            kind = kind == 42 ? 46 : 42; // the other hat stands in
+            kind = kind == drum::closedHat ? drum::openHat : drum::closedHat; // the other hat stands in
         }
 
         const auto before = path;
@@ -347,7 +346,7 @@ bool KitCuts::cutKitLoops (Song& song)
     {
         for (auto& part : song.parts)
         {
-            if (part.kind != drumPartKind || !part.kit.empty())
+            if (part.kind != PartKind::drums || !part.kit.empty())
                 continue;
             for (const auto& r : remembered)
                 playLoopPattern (part, song, r);

@@ -13,6 +13,7 @@
 //         part.remix = KitCuts::remixText;
 
 #include "song/library/Library.h"
+#include "song/model/DrumNotes.h"
 #include "song/model/Song.h"
 
 #include <juce_core/juce_core.h>
@@ -27,7 +28,7 @@ struct KitLoop
 {
     bool ok = false;                  // read, and enough hits to count as a drum loop; never used otherwise
     std::map<int, juce::String> cuts; // cut kind (36, 38, 42, 46, 70) -> full path of its one-shot file
-    int mainNote = 42;                // the kind with the most hits
+    int mainNote = drum::closedHat;                // the kind with the most hits
     float mainShare = 0.0f;           // its hits / all hits
     std::vector<Note> notes;          // the rhythm in beats from the loop start (pitch = cut kind); empty without a tempo
     double beats = 0.0;               // whole bars x 4, 4..64; 0 without a tempo

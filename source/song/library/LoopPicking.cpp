@@ -1,5 +1,7 @@
 #include "song/library/LoopPicking.h"
 
+#include "song/model/DrumNotes.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -136,10 +138,10 @@ namespace
             SampleKind first, fallback;
         };
         static constexpr Row rows[] = {
-            { 36, SampleKind::kick, SampleKind::kick },   { 38, SampleKind::snare, SampleKind::clap },
-            { 39, SampleKind::clap, SampleKind::snare },  { 42, SampleKind::hat, SampleKind::hat },
-            { 46, SampleKind::openHat, SampleKind::hat }, { 70, SampleKind::perc, SampleKind::hat },
-            { 37, SampleKind::perc, SampleKind::snare },  { 45, SampleKind::perc, SampleKind::kick },
+            { drum::kick, SampleKind::kick, SampleKind::kick },        { drum::snare, SampleKind::snare, SampleKind::clap },
+            { drum::clap, SampleKind::clap, SampleKind::snare },      { drum::closedHat, SampleKind::hat, SampleKind::hat },
+            { drum::openHat, SampleKind::openHat, SampleKind::hat },  { drum::maracas, SampleKind::perc, SampleKind::hat },
+            { drum::sideStick, SampleKind::perc, SampleKind::snare }, { drum::lowTom, SampleKind::perc, SampleKind::kick },
         };
         for (auto& row : rows)
         {

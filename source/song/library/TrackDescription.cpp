@@ -21,13 +21,13 @@ namespace
 
     int familyOf (const Part& part, const juce::String& name, const juce::String& both)
     {
-        if (part.kind == 5 || part.kind == 7 || both.contains ("drum") || name == "percussion")
+        if (part.kind == PartKind::drums || part.kind == PartKind::transitions || both.contains ("drum") || name == "percussion")
             return 4;
-        if (part.kind == 4 || both.contains ("bass"))
+        if (part.kind == PartKind::bass || both.contains ("bass"))
             return 3;
         if (name == "keys" || name == "guitar" || name == "pad" || name == "strings" || name == "loop")
             return 1;
-        if (part.kind == 0 || part.kind == 3)
+        if (part.kind == PartKind::chords || part.kind == PartKind::pad)
             return 1;
         return 2;
     }
@@ -101,7 +101,7 @@ TrackInfo describeTrack (const Part& part, const juce::File& stem, const Song& s
     info.loopBars = part.loopBars;
     info.regionStart = part.regionStart;
     info.regionBars = part.regionBars;
-    info.isLoop = part.kind == 6;
+    info.isLoop = part.kind == PartKind::libraryLoop;
     info.grainAmount = part.grainAmount;
     info.grainSizeMs = part.grainSizeMs;
     info.grainChaos = part.grainChaos;
@@ -114,8 +114,8 @@ TrackInfo describeTrack (const Part& part, const juce::File& stem, const Song& s
     info.midi = part.midi;
 
     info.fromLibrary = isLibrarySource (part.source);
-    info.swappable = part.kind == 5 ? info.fromLibrary : part.kind == 6;
-    info.hasAlternatives = !(part.kind == 6 && part.candidates.size() < 2);
+    info.swappable = part.kind == PartKind::drums ? info.fromLibrary : part.kind == PartKind::libraryLoop;
+    info.hasAlternatives = !(part.kind == PartKind::libraryLoop && part.candidates.size() < 2);
 
     const auto lowerName = name.toLowerCase();
     const auto both = lowerName + " " + part.source.toLowerCase();
@@ -124,7 +124,7 @@ TrackInfo describeTrack (const Part& part, const juce::File& stem, const Song& s
     info.tuned = part.tune.source.isNotEmpty();
     info.silent = heardSilence (part);
 
-    if (part.kind == 6)
+    if (part.kind == PartKind::libraryLoop)
     {
         if (auto* entry = entryFor (library, part.samplePath); entry != nullptr && hasKeyText (entry->loopKind))
         {

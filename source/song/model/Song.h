@@ -4,6 +4,7 @@
 // ticks (1024 per bar); notes and effect hits are beats, sections and per-bar sets are bars,
 // chop slices are seconds of their source audio.
 
+#include "song/model/PartKind.h"
 #include "song/model/Spans.h"
 
 #include <juce_core/juce_core.h>
@@ -175,7 +176,7 @@ struct Part
     };
 
     std::string name;
-    int kind = 0; // role code: 1 added/composed, 4 808, 5 drums, 6 library loop, 7 transitions
+    PartKind kind = PartKind::chords;
     int sound = 0;
     float gainDb = 0.0f;
     std::vector<Note> notes;

@@ -402,7 +402,7 @@ juce::var partToVar (const Part& p)
 {
     auto* o = new juce::DynamicObject();
     o->setProperty ("name", juce::String (p.name));
-    o->setProperty ("kind", p.kind);
+    o->setProperty ("kind", (int) p.kind);
     o->setProperty ("sound", p.sound);
     o->setProperty ("gainDb", num (p.gainDb));
     o->setProperty ("variant", p.variant);
@@ -551,7 +551,7 @@ Part partFromVar (const juce::var& v)
 {
     Part p;
     p.name = readString (get (v, "name")).toStdString();
-    p.kind = readInt (get (v, "kind"));
+    p.kind = (PartKind) readInt (get (v, "kind")); // unknown numbers are kept as read
     p.sound = readInt (get (v, "sound"));
     p.gainDb = readFloat (get (v, "gainDb"));
     p.variant = readInt (get (v, "variant"));

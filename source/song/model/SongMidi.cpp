@@ -46,7 +46,7 @@ juce::MidiFile songMidi (const Song& song)
     {
         juce::MidiMessageSequence track;
         track.addEvent (juce::MidiMessage::textMetaEvent (3, text (part.name)), 0.0);
-        const int channel = part.kind == 5 ? 10 : 1;
+        const int channel = part.kind == PartKind::drums ? 10 : 1;
         for (const auto& n : part.notes)
         {
             const int key = juce::jlimit (0, 127, n.pitch);

@@ -1,6 +1,7 @@
 #include "song/render/DrumKit.h"
 
 #include "audio/dsp/FastMath.h"
+#include "song/model/DrumNotes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,13 +33,13 @@ DrumKit::Voice DrumKit::voiceFor (int note) noexcept
 {
     switch (note)
     {
-        case 36: return kick;
-        case 37: return rim;
-        case 38: return snare;
-        case 39: return clap;
-        case 42: return closedHat;
-        case 46: return openHat;
-        case 70: return shaker;
+        case drum::kick: return kick;
+        case drum::sideStick: return rim;
+        case drum::snare: return snare;
+        case drum::clap: return clap;
+        case drum::closedHat: return closedHat;
+        case drum::openHat: return openHat;
+        case drum::maracas: return shaker;
         default: return tom;
     }
 }

@@ -1,6 +1,7 @@
 #include "song/render/DrumPass.h"
 
 #include "audio/dsp/HugePages.h"
+#include "song/model/DrumNotes.h"
 
 #include "song/render/DrumKit.h"
 #include "song/files/LoopAudio.h"
@@ -15,8 +16,6 @@ namespace sv::song::inline render
 namespace
 {
     constexpr int blockLength = 256;
-    constexpr int closedHatNote = 42;
-    constexpr int openHatNote = 46;
 
     const std::map<int, juce::String>& kitOf (const Song& song, const Part& part)
     {
@@ -29,9 +28,9 @@ namespace
     public:
         void trigger (const juce::AudioBuffer<float>& sample, int note, float gain)
         {
-            if (note == closedHatNote)
+            if (note == drum::closedHat)
                 for (auto& v : voices)
-                    if (v.active && v.note == openHatNote)
+                    if (v.active && v.note == drum::openHat)
                         v.active = false;
             for (auto& v : voices)
                 if (! v.active)

@@ -27,8 +27,8 @@ namespace
         p.sparkle = 0.3f;
         p.position = 0.1f;
         p.warmth = settings.warmth;
-        p.echo = (track.kind == 1 || track.kind == 2) ? settings.echo : settings.echo * 0.3f;
-        p.space = track.kind == 3 ? std::min (settings.space + 0.2f, 1.0f) : settings.space;
+        p.echo = (track.kind == PartKind::lead || track.kind == PartKind::sparkle) ? settings.echo : settings.echo * 0.3f;
+        p.space = track.kind == PartKind::pad ? std::min (settings.space + 0.2f, 1.0f) : settings.space;
         p.shimmer = 0.35f;
         p.atmos = 0.0f;
         p.pad = 0.75f;

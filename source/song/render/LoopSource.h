@@ -31,7 +31,7 @@ struct FittedLoop
     a drum loop, not shifted) is just read again a little faster or slower. */
 FittedLoop fitLoop (const juce::String& path, int bars, double samplesPerBar, int semitones, double sampleRate, bool drum, bool voice);
 
-/** Plays a library loop (kind 6): fits it to `loopBars` bars, cuts the region, reverses it and lays
+/** Plays a library loop (PartKind::libraryLoop): fits it to `loopBars` bars, cuts the region, reverses it and lays
     it at its placements or along its bar plan. `track` is the renderer's private copy: a region
     rewrites its placements and plan. Returns true when the loop was already pitched while it was
     fitted (the renderer then leaves its pitch alone). */

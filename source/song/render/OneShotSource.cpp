@@ -34,7 +34,7 @@ void renderOneShotSource (const Part& track, const SourceContext& context, juce:
     if (sampleLength < shortestSample || track.notes.empty())
         return;
 
-    const bool bass = track.kind == 4;
+    const bool bass = track.kind == PartKind::bass;
     const double root = sampleRoot (track.samplePath, sample, rate0, bass ? 36.0 : 60.0);
     const auto release = std::max<juce::int64> (1, (juce::int64) ((bass ? 0.03 : 0.12) * rate0));
     const auto glide = std::max<juce::int64> (1, (juce::int64) (rate0 * 0.07));

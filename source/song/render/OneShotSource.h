@@ -9,7 +9,7 @@
 
 namespace sv::song::inline render
 {
-/** Plays a bass line (kind 4) or a hook (kind 1) on a one-shot sample: each note cut where the next
+/** Plays a bass line (PartKind::bass) or a hook (PartKind::lead) on a one-shot sample: each note cut where the next
     begins and released; a sliding note joined to the one before glides to its pitch in 70 ms. */
 void renderOneShotSource (const Part& track, const SourceContext& context, juce::AudioBuffer<float>& out);
 } // namespace sv::song::render

@@ -14,6 +14,7 @@
 #include "song/render/TimeEdits.h"
 #include "song/render/TimeStretch.h"
 #include "song/render/Treatments.h"
+#include "song/model/DrumNotes.h"
 
 #include <algorithm>
 #include <climits>
@@ -37,21 +38,21 @@ namespace
         return juce::String::fromUTF8 (s.c_str()).containsIgnoreCase (word);
     }
 
-    // Loudness targets in dBFS by kind: chords and drums, melody, sparkle, pad, bass, drums, loop.
-    float loudnessTarget (int kind)
+    // Loudness targets in dBFS by kind.
+    float loudnessTarget (PartKind kind)
     {
         switch (kind)
         {
-            case 0:
-            case 5:
+            case PartKind::chords:
+            case PartKind::drums:
                 return -17.0f;
-            case 1:
+            case PartKind::lead:
                 return -15.5f;
-            case 2:
+            case PartKind::sparkle:
                 return -23.0f;
-            case 3:
+            case PartKind::pad:
                 return -24.0f;
-            case 6:
+            case PartKind::libraryLoop:
                 return -21.0f;
             default:
                 return -16.0f;
@@ -144,19 +145,20 @@ namespace
 
     bool isBass (const Part& p)
     {
-        return p.kind == 4 || containsIgnoringCase (p.name, "bass");
+        return p.kind == PartKind::bass || containsIgnoringCase (p.name, "bass");
     }
 
     /** Loops leave the low end to the bass, and everything but the drums makes room for the kick. */
     void clearMix (juce::AudioBuffer<float>& out, const Song& song, const Part& track, double sampleRate, double samplesPerBeat)
     {
-        if (track.kind == 5 || track.kind == 7 || contains (track.name, "drum") || track.name == "percussion" || track.name == "fx")
+        if (track.kind == PartKind::drums || track.kind == PartKind::transitions || contains (track.name, "drum") || track.name == "percussion"
+            || track.name == "fx")
             return;
         const bool songHasBass = std::any_of (song.parts.begin(), song.parts.end(), isBass);
         const bool bass = isBass (track);
         const int length = out.getNumSamples();
 
-        if (track.kind == 6 && !bass && songHasBass)
+        if (track.kind == PartKind::libraryLoop && !bass && songHasBass)
             for (int ch = 0; ch < out.getNumChannels(); ++ch)
             {
                 sv::Biquad lowCut;
@@ -166,13 +168,13 @@ namespace
                     x[i] = lowCut.process (x[i]);
             }
 
-        if (track.kind == 4 && track.variant == 1)
+        if (track.kind == PartKind::bass && track.variant == 1)
             return;
         std::vector<juce::int64> kicks;
         for (const auto& p : song.parts)
-            if (p.kind == 5)
+            if (p.kind == PartKind::drums)
                 for (const auto& n : p.notes)
-                    if (n.pitch == 36)
+                    if (n.pitch == drum::kick)
                         kicks.push_back ((juce::int64) (n.start * samplesPerBeat));
         if (kicks.empty())
             return;
@@ -251,14 +253,14 @@ void applyGroove (std::vector<Note>& notes, const Groove& groove, double bpm)
             double offset = (ri % 2 != 0) ? groove.swing16 : quarterStep == 2 ? groove.swing8 : 0.0;
             if (quarterStep == 0)
             {
-                if (p == 38 || p == 39)
+                if (p == drum::snare || p == drum::clap)
                     offset += groove.snareLate;
-                if (p == 36)
+                if (p == drum::kick)
                     offset += groove.kickLate;
             }
             s = (r + offset * a) / 4.0;
 
-            if (p == 42 || p == 46 || p == 70)
+            if (p == drum::closedHat || p == drum::openHat || p == drum::maracas)
             {
                 const float v = groove.accent[(size_t) (((ri % 16) + 16) % 16)];
                 n.velocity *= (float) (1.0 - 0.35 * a * (v < 0.0f ? 1.0 : 1.0 - std::min (1.0f, v)));
@@ -298,10 +300,10 @@ bool renderPart (const Song& song, const Part& original, const RenderSettings& s
     out.getWritePointer (1);
 
     Part track = original;
-    if (track.kind != 5 && track.kind != 6 && track.pitchSemis != 0)
+    if (track.kind != PartKind::drums && track.kind != PartKind::libraryLoop && track.pitchSemis != 0)
         for (auto& n : track.notes)
             n.pitch += track.pitchSemis;
-    if (track.kind == 5)
+    if (track.kind == PartKind::drums)
         applyGroove (track.notes, song.groove, song.bpm);
     const auto events = eventsFor (track, samplesPerBeat);
 
@@ -310,32 +312,32 @@ bool renderPart (const Song& song, const Part& original, const RenderSettings& s
     const bool recording = startsWith (track.name, "vocal (") || startsWith (track.name, "layer (");
     bool loopPitched = false;
 
-    if (track.kind == 7)
+    if (track.kind == PartKind::transitions)
         renderFxHitSource (track, context, out);
-    else if (track.kind == 1 && pathSet && recording)
+    else if (track.kind == PartKind::lead && pathSet && recording)
         renderRecordingSource (track, context, out);
     else if (track.grains.isNotEmpty() && pathSet)
         renderGrainSource (track, events, song.bpm, context, out);
     else if (track.resound && pathSet)
         renderResoundSource (track, context, out);
-    else if (pathSet && (track.kind == 4 || (track.kind == 1 && track.name == "hook")))
+    else if (pathSet && (track.kind == PartKind::bass || (track.kind == PartKind::lead && track.name == "hook")))
         renderOneShotSource (track, context, out);
-    else if (pathSet && track.kind == 1)
+    else if (pathSet && track.kind == PartKind::lead)
         renderChopSource (track, context, out);
-    else if (track.kind == 4)
+    else if (track.kind == PartKind::bass)
         renderBassSource (track, events, context, out);
-    else if (track.kind == 5)
+    else if (track.kind == PartKind::drums)
         renderDrumSource (song, track, events, sampleRate, out, length);
-    else if (track.kind == 6)
+    else if (track.kind == PartKind::libraryLoop)
         loopPitched = renderLoopSource (track, context, out);
     else if (!renderEngineSource (track, events, settings, context, out, cancel))
         return false;
 
-    if (track.kind != 7)
+    if (track.kind != PartKind::transitions)
         normaliseLoudness (out, track, sampleRate);
 
-    const int semitones = track.pitchSemis + (track.kind == 6 ? track.autoTune : 0);
-    if (semitones != 0 && (track.kind == 5 || track.kind == 6) && !loopPitched)
+    const int semitones = track.pitchSemis + (track.kind == PartKind::libraryLoop ? track.autoTune : 0);
+    if (semitones != 0 && (track.kind == PartKind::drums || track.kind == PartKind::libraryLoop) && !loopPitched)
     {
         if (length >= 16384)
             out = stretchAndPitch (out, length, semitones, sampleRate, false, false);
@@ -343,7 +345,7 @@ bool renderPart (const Song& song, const Part& original, const RenderSettings& s
             pitchShiftSimple (out, semitones, sampleRate);
     }
 
-    if (track.kind != 7)
+    if (track.kind != PartKind::transitions)
         grainify (out, sampleRate, song.bpm, track, trackSeed (track.name));
     applyPan (out, track.pan);
     clearMix (out, song, track, sampleRate, samplesPerBeat);

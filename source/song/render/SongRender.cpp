@@ -76,9 +76,9 @@ namespace
         stretched loops most, then drums and sample players, then bass and effect hits. */
     int renderCost (const Part& p)
     {
-        if (p.kind == 7 || p.kind == 4)
+        if (p.kind == PartKind::transitions || p.kind == PartKind::bass)
             return 0;
-        if (p.kind == 5 || (p.samplePath.isNotEmpty() && p.grains.isEmpty() && p.kind != 6))
+        if (p.kind == PartKind::drums || (p.samplePath.isNotEmpty() && p.grains.isEmpty() && p.kind != PartKind::libraryLoop))
             return 1;
         return 2;
     }

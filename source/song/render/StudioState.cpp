@@ -1,5 +1,6 @@
 #include "song/render/StudioState.h"
 
+#include "song/model/DrumNotes.h"
 #include "song/render/ChainParams.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@ namespace
 {
     constexpr float sparseEnergy = 0.62f; // sections quieter than this thin their layers
     constexpr float kickEnergy = 0.35f;   // without drum kicks, sections from this energy pump on every beat
-    constexpr int kickPitch = 36;
 
     bool namedPerc (const Part& part)
     {
@@ -57,17 +57,17 @@ int studioMixClass (const Part& part)
     const auto name = juce::String (part.name).toLowerCase();
     switch (part.kind)
     {
-        case 5:
+        case PartKind::drums:
             return 4;
-        case 4:
+        case PartKind::bass:
             return 3;
-        case 0:
-        case 3:
+        case PartKind::chords:
+        case PartKind::pad:
             return 1;
-        case 1:
-        case 2:
+        case PartKind::lead:
+        case PartKind::sparkle:
             return 2;
-        case 6:
+        case PartKind::libraryLoop:
             if (name.contains ("drum") || name.contains ("perc") || name.contains ("beat"))
                 return 4;
             if (name.contains ("bass"))
@@ -102,9 +102,9 @@ StudioState studioStateFor (const Song& song)
     wide.leadVocal = leadVocal;
     wide.kickBpm = wide.barMaskBpm = song.bpm > 0.0 ? song.bpm : 120.0;
     for (const auto& part : song.parts)
-        if (part.kind == 5)
+        if (part.kind == PartKind::drums)
             for (const auto& note : part.notes)
-                if (note.pitch == kickPitch)
+                if (note.pitch == drum::kick)
                     wide.kickBeats.push_back (note.start);
     if (wide.kickBeats.empty())
         for (const auto& section : song.sections)

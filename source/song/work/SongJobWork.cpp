@@ -218,7 +218,7 @@ juce::StringArray SongJobWork::ratedSamples (const Part& part, const Song& song)
     juce::StringArray list;
     if (part.samplePath.isNotEmpty())
         list.add (part.samplePath);
-    if (part.kind == 5)
+    if (part.kind == PartKind::drums)
         for (auto& [note, path] : song.drumSamples)
             list.add (path);
     for (auto& hit : part.fxHits)

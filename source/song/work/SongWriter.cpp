@@ -134,7 +134,7 @@ void SongWriter::write (const WriteRequest& request, const TakeSettings& take)
     mark = juce::Time::getMillisecondCounterHiRes();
     if (setup.cutKitLoops && setup.cutKitLoops (song))
         for (auto& part : song.parts)
-            if (part.kind == 5 && part.kit.empty())
+            if (part.kind == PartKind::drums && part.kit.empty())
                 part.remix = library::KitCuts::remixText;
     timings.cut = secondsSince (mark);
 
@@ -230,7 +230,8 @@ void SongWriter::addSampleLayers (Draft& draft)
 {
     auto& song = draft.song;
     auto& parts = song.parts;
-    parts.erase (std::remove_if (parts.begin(), parts.end(), [&] (const Part& p) { return p.kind != 5 || !draft.hasKit; }), parts.end());
+    parts.erase (std::remove_if (parts.begin(), parts.end(), [&] (const Part& p) { return p.kind != PartKind::drums || !draft.hasKit; }),
+                 parts.end());
 
     auto slots = write::sortIntoSlots (draft.picks.choices, draft.pickSeed, draft.options.instruments);
     draft.missingNote = slots.missingNote;
@@ -274,7 +275,7 @@ void SongWriter::addLoopTrack (Draft& draft)
 
     Part part;
     part.name = "loop";
-    part.kind = 6;
+    part.kind = PartKind::libraryLoop;
     for (auto& option : choice.options)
     {
         if (option.entry == nullptr)

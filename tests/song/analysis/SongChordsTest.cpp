@@ -127,7 +127,8 @@ TEST (SongChords, ReadsTheHarmonicStemsAndLeavesOutDrumsHooksAndMissingFiles)
     const auto noise = writeTone ("drums.wav", { 293.66, 349.23, 440.0 }, 0, length);
     std::vector<sv::song::TrackInfo> infos (5);
     const char* names[] = { "keys", "Drum Loop", "hook", "perc", "pad" };
-    const int kinds[] = { 3, 1, 1, 1, 3 };
+    using enum sv::song::PartKind;
+    const sv::song::PartKind kinds[] = { pad, lead, lead, lead, pad };
     const juce::String files[] = { keys, noise, noise, noise, temp.folder.getChildFile ("gone.wav").getFullPathName() };
     for (int i = 0; i < 5; ++i)
     {

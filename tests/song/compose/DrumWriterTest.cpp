@@ -12,7 +12,7 @@ namespace
 const Part& drumsOf (const Song& song)
 {
     for (auto& p : song.parts)
-        if (p.kind == 5)
+        if (p.kind == PartKind::drums)
             return p;
     throw std::runtime_error ("no drums");
 }

@@ -78,12 +78,12 @@ void expectWellFormed (const Song& song, const std::string& what)
     EXPECT_LE ((int) song.parts.size(), maxTracks);
 
     const std::set<int> drumVoices { 36, 37, 38, 39, 42, 45, 46, 70 };
-    std::set<int> kinds;
+    std::set<PartKind> kinds;
     for (auto& p : song.parts)
     {
         EXPECT_TRUE (kinds.insert (p.kind).second) << p.name;
-        EXPECT_GE (p.kind, 0);
-        EXPECT_LE (p.kind, 5);
+        EXPECT_GE (p.kind, PartKind::chords);
+        EXPECT_LE (p.kind, PartKind::drums);
         EXPECT_FALSE (p.notes.empty()) << p.name;
         for (auto& n : p.notes)
         {
@@ -94,11 +94,11 @@ void expectWellFormed (const Song& song, const std::string& what)
             EXPECT_LE (n.velocity, 1.0f) << p.name;
             EXPECT_FALSE (n.slide);
             EXPECT_EQ (n.slice, -1);
-            if (p.kind == 5)
+            if (p.kind == PartKind::drums)
                 EXPECT_EQ (drumVoices.count (n.pitch), 1u) << n.pitch;
             else
                 EXPECT_TRUE (n.pitch >= 24 && n.pitch <= 108) << p.name << " " << n.pitch;
-            if (p.kind == 1)
+            if (p.kind == PartKind::lead)
                 EXPECT_TRUE (n.pitch >= 55 && n.pitch <= 91) << n.pitch;
         }
     }

@@ -248,7 +248,7 @@ TEST (LoopLayers, MainLayerFollowsTheSongShape)
     const auto& p = song.parts[0];
 
     EXPECT_EQ (p.name, "keys");
-    EXPECT_EQ (p.kind, 6);
+    EXPECT_EQ (p.kind, PartKind::libraryLoop);
     EXPECT_EQ (p.samplePath, "/lib/Pack/keys.wav");
     EXPECT_EQ (p.candidates, (juce::StringArray{ "/lib/Pack/keys.wav", "/lib/Pack/keys b.wav" }));
     EXPECT_EQ (p.candidateTunes, (juce::Array<int>{ 2, -1 }));

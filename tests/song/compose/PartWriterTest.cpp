@@ -10,7 +10,7 @@ using namespace sv::song;
 
 namespace
 {
-const Part* partOf (const Song& song, int kind)
+const Part* partOf (const Song& song, PartKind kind)
 {
     for (auto& p : song.parts)
         if (p.kind == kind)
@@ -58,7 +58,7 @@ TEST (PartWriter, PartsInTableOrderWithTheirSounds)
     for (int k = 0; k < 6; ++k)
     {
         EXPECT_EQ (song.parts[(size_t) k].name, names[k]);
-        EXPECT_EQ (song.parts[(size_t) k].kind, k);
+        EXPECT_EQ ((int) song.parts[(size_t) k].kind, k);
         EXPECT_EQ (song.parts[(size_t) k].gainDb, gains[k]);
     }
     EXPECT_EQ (song.parts[4].variant, 1);
@@ -88,17 +88,17 @@ TEST (PartWriter, ChordSoundFromOptionOrWeatherAndTheMelodyFollows)
         o.key = 4;
         o.minor = c.minor;
         const auto song = generate ({}, {}, o);
-        EXPECT_EQ (partOf (song, 0)->sound, c.sound) << c.name;
-        EXPECT_EQ (partOf (song, 1)->sound, c.melody) << c.name;
-        EXPECT_EQ (partOf (song, 3)->sound, c.minor ? 1 : 5) << c.name;
-        EXPECT_EQ (partOf (song, 2)->sound, 8) << c.name;
+        EXPECT_EQ (partOf (song, PartKind::chords)->sound, c.sound) << c.name;
+        EXPECT_EQ (partOf (song, PartKind::lead)->sound, c.melody) << c.name;
+        EXPECT_EQ (partOf (song, PartKind::pad)->sound, c.minor ? 1 : 5) << c.name;
+        EXPECT_EQ (partOf (song, PartKind::sparkle)->sound, 8) << c.name;
     }
 
     for (juce::uint32 seed = 0; seed < 20; ++seed)
     {
         auto o = seeded (seed);
         o.sound = 15; // organ: sustained, so the melody is drawn
-        const auto melody = partOf (generate ({}, {}, o), 1)->sound;
+        const auto melody = partOf (generate ({}, {}, o), PartKind::lead)->sound;
         EXPECT_TRUE (melody == 7 || melody == 8 || melody == 9 || melody == 3) << melody;
     }
 
@@ -144,7 +144,7 @@ TEST (PartWriter, ChordSoundFromOptionOrWeatherAndTheMelodyFollows)
     for (auto& c : weathers)
     {
         EXPECT_EQ (sv::song::soundForWeather (c.weather), c.sound) << c.name;
-        EXPECT_EQ (partOf (generate ({}, c.weather, seeded (1)), 0)->sound, c.sound) << c.name;
+        EXPECT_EQ (partOf (generate ({}, c.weather, seeded (1)), PartKind::chords)->sound, c.sound) << c.name;
     }
 }
 
@@ -155,14 +155,14 @@ TEST (PartWriter, IntroAndOutroHoldChordsWithoutMelody)
         const auto song = generate ({}, {}, seeded (seed));
         const auto& intro = sectionNamed (song, "intro");
         const auto& outro = sectionNamed (song, "outro");
-        const auto* melody = partOf (song, 1);
+        const auto* melody = partOf (song, PartKind::lead);
         ASSERT_NE (melody, nullptr);
         EXPECT_TRUE (notesIn (*melody, firstBeat (intro), endBeat (intro)).empty());
         EXPECT_TRUE (notesIn (*melody, firstBeat (outro), endBeat (outro)).empty());
 
         // Held chords, one per bar; the outro's fade down to 1 - 0.6 x (bars - 1) / bars. The
         // final chord sits in the extra bar at velocity 0.4.
-        const auto* chords = partOf (song, 0);
+        const auto* chords = partOf (song, PartKind::chords);
         const auto outroBars = outro.bars - 1;
         float firstVelocity = 0.0f;
         for (int b = 0; b < outroBars; ++b)
@@ -187,7 +187,7 @@ TEST (PartWriter, IntroAndOutroHoldChordsWithoutMelody)
         }
 
         // The whole-bar bass of a quiet song fades the same way.
-        const auto* bass = partOf (song, 4);
+        const auto* bass = partOf (song, PartKind::bass);
         if (song.style != trap && song.style != house)
         {
             const auto lastBar = notesIn (*bass, endBeat (outro) - 8.0, endBeat (outro) - 4.0);
@@ -202,7 +202,7 @@ TEST (PartWriter, SecondVerseRepeatsTheFirst)
     for (juce::uint32 seed = 0; seed < 20; ++seed)
     {
         const auto song = generate ({}, {}, seeded (seed));
-        const auto* melody = partOf (song, 1);
+        const auto* melody = partOf (song, PartKind::lead);
         const auto& v1 = sectionNamed (song, "verse 1");
         const auto& v2 = sectionNamed (song, "verse 2");
         // Seven bars, clear of the break before chorus 2.
@@ -228,7 +228,7 @@ TEST (PartWriter, FinalChordAndBreaksBeforeChoruses)
         const auto song = generate ({}, {}, o);
         const auto& last = song.sections.back();
         const auto oldEnd = endBeat (last) - 4.0;
-        const auto finalChord = notesIn (*partOf (song, 0), oldEnd, oldEnd + 4.0);
+        const auto finalChord = notesIn (*partOf (song, PartKind::chords), oldEnd, oldEnd + 4.0);
         EXPECT_GE (finalChord.size(), 3u);
         for (auto& n : finalChord)
             EXPECT_DOUBLE_EQ (n.start, oldEnd);
@@ -240,7 +240,7 @@ TEST (PartWriter, FinalChordAndBreaksBeforeChoruses)
             const auto cs = firstBeat (song.sections[i]);
             for (auto& p : song.parts)
             {
-                if (p.kind == 5)
+                if (p.kind == PartKind::drums)
                     continue;
                 for (auto& n : p.notes)
                 {
@@ -270,9 +270,9 @@ TEST (PartWriter, PadAndSparkleOnlyInLoudChoruses)
     for (juce::uint32 seed = 0; seed < 10; ++seed)
     {
         const auto song = generate (quiet, {}, seeded (seed));
-        EXPECT_EQ (partOf (song, 3), nullptr);
-        EXPECT_EQ (partOf (song, 2), nullptr);
-        EXPECT_NE (partOf (song, 1), nullptr);
+        EXPECT_EQ (partOf (song, PartKind::pad), nullptr);
+        EXPECT_EQ (partOf (song, PartKind::sparkle), nullptr);
+        EXPECT_NE (partOf (song, PartKind::lead), nullptr);
     }
 }
 
@@ -287,19 +287,19 @@ TEST (PartWriter, SustainedReferenceMakesTheMelodyLegato)
         auto o = seeded (seed);
         o.style = dusty;
         const auto song = generate (held, {}, o);
-        const auto melodySound = partOf (song, 1)->sound;
+        const auto melodySound = partOf (song, PartKind::lead)->sound;
         EXPECT_TRUE (melodySound == 10 || melodySound == 14 || melodySound == 0);
-        const auto chordSound = partOf (song, 0)->sound;
+        const auto chordSound = partOf (song, PartKind::chords)->sound;
         EXPECT_TRUE (chordSound == 5 || chordSound == 15);
-        EXPECT_EQ (partOf (song, 2)->sound, 9);
-        EXPECT_EQ (partOf (song, 3)->sound, chordSound == 1 ? 5 : 1);
+        EXPECT_EQ (partOf (song, PartKind::sparkle)->sound, 9);
+        EXPECT_EQ (partOf (song, PartKind::pad)->sound, chordSound == 1 ? 5 : 1);
 
         // Every chord is held for the bar.
-        for (auto& n : partOf (song, 0)->notes)
+        for (auto& n : partOf (song, PartKind::chords)->notes)
             EXPECT_TRUE (n.length == 3.95 || n.length == 4.0 || std::fmod (n.start, 4.0) == 0.0);
 
         // Each melody note reaches on towards the next (up to two beats), unless a break cut it.
-        const auto& notes = partOf (song, 1)->notes;
+        const auto& notes = partOf (song, PartKind::lead)->notes;
         for (size_t i = 0; i + 1 < notes.size(); ++i)
         {
             const auto gap = notes[i + 1].start - notes[i].start;
@@ -322,8 +322,8 @@ TEST (PartWriter, MelodyLandsOnChordTonesOnBeatsOneAndThree)
     for (juce::uint32 seed = 0; seed < 40; ++seed)
     {
         const auto song = generate ({}, {}, seeded (seed));
-        const auto* melody = partOf (song, 1);
-        const auto* chords = partOf (song, 0);
+        const auto* melody = partOf (song, PartKind::lead);
+        const auto* chords = partOf (song, PartKind::chords);
         int checked = 0;
         for (auto& n : melody->notes)
         {

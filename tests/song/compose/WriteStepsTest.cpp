@@ -122,10 +122,10 @@ TEST (WriteSteps, ReferenceShapesDrumsBassAndLevels)
 {
     auto song = songWithSections ({ { "intro", 0, 4, 0.3f }, { "verse 1", 4, 4, 0.5f }, { "chorus 1", 8, 4, 0.9f } });
     Part drums, bass, keys, melody;
-    drums.kind = 5;
-    bass.kind = 4;
-    keys.kind = 0;
-    melody.kind = 1;
+    drums.kind = PartKind::drums;
+    bass.kind = PartKind::bass;
+    keys.kind = PartKind::chords;
+    melody.kind = PartKind::lead;
     for (double beat = 0; beat < 48; beat += 1)
     {
         drums.notes.push_back ({ beat, 0.25, 36, 0.9f });
@@ -176,12 +176,12 @@ TEST (WriteSteps, TextsOfGeneratedTracks)
     Song song;
     song.style = 2;
     Part bass, sub, drums, keys;
-    bass.kind = 4;
-    sub.kind = 4;
+    bass.kind = PartKind::bass;
+    sub.kind = PartKind::bass;
     sub.variant = 1;
-    drums.kind = 5;
+    drums.kind = PartKind::drums;
     drums.name = "drums";
-    keys.kind = 0;
+    keys.kind = PartKind::chords;
     keys.sound = 7;
     song.parts = { bass, sub, drums, keys };
 
@@ -212,7 +212,7 @@ TEST (WriteSteps, LoopPlacesCrashAndFolders)
     EXPECT_TRUE (write::chorusAndBridgeStarts (song, 0).empty());
 
     Part drums;
-    drums.kind = 5;
+    drums.kind = PartKind::drums;
     drums.notes = {
         { 32.0, 0.5, 46, 0.8f }, { 32.005, 0.5, 46, 0.8f }, { 32.0, 0.5, 42, 0.8f }, { 32.5, 0.5, 46, 0.8f }, { 0.0, 0.5, 46, 0.8f }
     };

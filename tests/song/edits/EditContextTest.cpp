@@ -86,7 +86,7 @@ Part part (const char* name)
 {
     Part p;
     p.name = name;
-    p.kind = 1;
+    p.kind = PartKind::lead;
     return p;
 }
 

@@ -19,15 +19,15 @@ Song planSong()
     s.sections = { { "intro", 0, 4, 0.3f }, { "verse", 4, 8, 0.5f } };
     Part loop;
     loop.name = "loop";
-    loop.kind = 6;
+    loop.kind = PartKind::libraryLoop;
     loop.notes = { { 0, 1, 60, 0.5f } };
     Part bass;
     bass.name = "bass";
-    bass.kind = 4;
+    bass.kind = PartKind::bass;
     bass.notes = { { 0.5, 1.5, 36, 0.75f } };
     Part quiet;
     quiet.name = "pad";
-    quiet.kind = 3;
+    quiet.kind = PartKind::pad;
     s.parts = { loop, bass, quiet };
     return s;
 }

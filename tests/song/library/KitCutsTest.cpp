@@ -9,6 +9,7 @@
 
 using sv::song::Note;
 using sv::song::Part;
+using sv::song::PartKind;
 using sv::song::Section;
 using sv::song::Song;
 using sv::song::KitCuts;
@@ -362,7 +363,7 @@ TEST (KitCuts, DrumPartsPlayTheLoopsPatternRestartingAtEverySection)
     song.sections = { Section{ "verse", 0, 10, 0.5f }, Section{ "chorus", 10, 8, 1.0f } };
     song.drumSamples = { { 36, loop }, { 38, "/plain/snare.wav" }, { 42, loop }, { 46, loop }, { 49, loop } };
     Part drums;
-    drums.kind = 5;
+    drums.kind = PartKind::drums;
     for (int bar = 0; bar < 18; ++bar)
     {
         if (bar != 12) // a bar without a kick stays without one
@@ -375,7 +376,7 @@ TEST (KitCuts, DrumPartsPlayTheLoopsPatternRestartingAtEverySection)
     Part ownKit = drums;
     ownKit.kit = { { 36, "/kits/kick.wav" } };
     Part keys = drums;
-    keys.kind = 1;
+    keys.kind = PartKind::lead;
     song.parts = { drums, ownKit, keys };
     const auto before = song;
 
@@ -449,7 +450,7 @@ TEST (KitCuts, ANoteWithoutItsOwnCutTakesTheMainPatternOnlyWhenItRules)
         Song song;
         song.drumSamples = { { 42, loop } };
         Part drums;
-        drums.kind = 5;
+        drums.kind = PartKind::drums;
         drums.notes = { note (0.5, 42), note (4.5, 42) };
         song.parts = { drums };
 
@@ -475,7 +476,7 @@ TEST (KitCuts, ALoopWithoutATempoIsCutButLeavesTheNotesAlone)
     Song song;
     song.drumSamples = { { 36, loop }, { 38, loop } };
     Part drums;
-    drums.kind = 5;
+    drums.kind = PartKind::drums;
     drums.notes = { note (0, 36), note (1, 38), note (4, 36) };
     song.parts = { drums };
 
@@ -550,7 +551,7 @@ TEST (KitCuts, RealLibraryBeatsAreCutOnceAndShortHitsRefused)
     Song song;
     song.drumSamples = { { 36, beat }, { 49, beat } };
     Part drums;
-    drums.kind = 5;
+    drums.kind = PartKind::drums;
     for (int bar = 0; bar < 8; ++bar)
         drums.notes.push_back (note (bar * 4.0, 36));
     song.parts = { drums };
@@ -578,7 +579,7 @@ TEST (KitCuts, WhenNoCutCanBeWrittenTheLoopStaysTheSampleAndNothingClaimsACut)
     Song song;
     song.drumSamples = { { 36, loop }, { 42, loop } };
     Part drums;
-    drums.kind = 5;
+    drums.kind = PartKind::drums;
     drums.notes = { note (0, 36), note (0.5, 42) };
     song.parts = { drums };
     const auto before = song;

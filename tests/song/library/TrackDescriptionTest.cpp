@@ -7,7 +7,7 @@ using namespace sv::song;
 
 namespace
 {
-Part part (const std::string& name, int kind, const juce::String& source = {})
+Part part (const std::string& name, PartKind kind, const juce::String& source = {})
 {
     Part p;
     p.name = name;
@@ -46,15 +46,15 @@ TEST (TrackDescription, FamilyFollowsKindNameAndSource)
         Part p;
         int family;
     } cases[] = {
-        { part ("keys", 1, "splice: Keys Pack"), 1 },
-        { part ("Keys", 1), 2 }, // names compare case-sensitively
-        { part ("deep bass line", 1), 3 },
-        { part ("hats", 1, "folder: drum stuff"), 4 },
-        { part ("percussion", 1), 4 },
-        { part ("transitions", 7), 4 },
-        { part ("808", 4), 3 },
-        { part ("chords", 0), 1 },
-        { part ("lead", 1), 2 },
+        { part ("keys", PartKind::lead, "splice: Keys Pack"), 1 },
+        { part ("Keys", PartKind::lead), 2 }, // names compare case-sensitively
+        { part ("deep bass line", PartKind::lead), 3 },
+        { part ("hats", PartKind::lead, "folder: drum stuff"), 4 },
+        { part ("percussion", PartKind::lead), 4 },
+        { part ("transitions", PartKind::transitions), 4 },
+        { part ("808", PartKind::bass), 3 },
+        { part ("chords", PartKind::chords), 1 },
+        { part ("lead", PartKind::lead), 2 },
     };
     for (auto& c : cases)
         EXPECT_EQ (sv::song::describeTrack (c.p, {}, Song(), none).family, c.family) << c.p.name;
@@ -64,7 +64,7 @@ TEST (TrackDescription, FamilyFollowsKindNameAndSource)
 TEST (TrackDescription, FlagsAndStemComeFromThePart)
 {
     const Library none;
-    auto loopPart = part ("loop", 6);
+    auto loopPart = part ("loop", PartKind::libraryLoop);
     loopPart.candidates = { "a" };
     auto info = sv::song::describeTrack (loopPart, juce::File ("/tmp/03 loop.wav"), Song(), none);
     EXPECT_TRUE (info.swappable);
@@ -73,10 +73,10 @@ TEST (TrackDescription, FlagsAndStemComeFromThePart)
     EXPECT_EQ (info.file, "/tmp/03 loop.wav");
     loopPart.candidates.add ("b");
     EXPECT_TRUE (sv::song::describeTrack (loopPart, {}, Song(), none).hasAlternatives);
-    EXPECT_FALSE (sv::song::describeTrack (part ("drums", 5, "built in"), {}, Song(), none).swappable);
-    EXPECT_TRUE (sv::song::describeTrack (part ("drums", 5, "wavs: kit"), {}, Song(), none).swappable);
-    EXPECT_TRUE (sv::song::describeTrack (part ("vox chop", 1), {}, Song(), none).vocal);
-    EXPECT_TRUE (sv::song::describeTrack (part ("drums", 5), {}, Song(), none).hasAlternatives);
+    EXPECT_FALSE (sv::song::describeTrack (part ("drums", PartKind::drums, "built in"), {}, Song(), none).swappable);
+    EXPECT_TRUE (sv::song::describeTrack (part ("drums", PartKind::drums, "wavs: kit"), {}, Song(), none).swappable);
+    EXPECT_TRUE (sv::song::describeTrack (part ("vox chop", PartKind::lead), {}, Song(), none).vocal);
+    EXPECT_TRUE (sv::song::describeTrack (part ("drums", PartKind::drums), {}, Song(), none).hasAlternatives);
 }
 
 TEST (TrackDescription, KeyTextOfALibraryLoop)
@@ -84,7 +84,7 @@ TEST (TrackDescription, KeyTextOfALibraryLoop)
     Library library;
     library.entries = { loop ("/l/a.wav", 90, 9, true), loop ("/l/nokey.wav", 90, -1, false),
                         loop ("/l/drum.wav", 90, 2, false, LoopKind::drums), loop ("/l/fx.wav", 90, 2, false, LoopKind::fx) };
-    auto p = part ("keys", 6);
+    auto p = part ("keys", PartKind::libraryLoop);
     p.samplePath = "/l/a.wav";
     const auto s = song (120, 0, true);
     p.autoTune = 3;
@@ -106,7 +106,7 @@ TEST (TrackDescription, RemixTextSaysHowTheSampleWasFitted)
 {
     Library library;
     library.entries = { loop ("/l/90.wav", 90, 9, true), loop ("/l/120.5.wav", 120.5, 9, true), loop ("/l/60.wav", 340, -1, false) };
-    auto p = part ("keys", 6);
+    auto p = part ("keys", PartKind::libraryLoop);
 
     p.samplePath = "/l/90.wav";
     EXPECT_EQ (sv::song::remixText (p, 0, song (174, 0, false), library, nullptr),
@@ -141,7 +141,7 @@ TEST (TrackDescription, RemixTextSaysHowTheSampleWasFitted)
 
 TEST (TrackDescription, MovedClipsCarryTheirSilenceAndArrangementIsListed)
 {
-    auto p = part ("keys", 6);
+    auto p = part ("keys", PartKind::libraryLoop);
     p.silent.add (0, 2048);
     Part::MovedClip clip;
     clip.start = 1024;

@@ -9,6 +9,7 @@
 
 namespace file = sv::song::file;
 using sv::song::Part;
+using sv::song::PartKind;
 using sv::song::Song;
 
 namespace
@@ -43,7 +44,7 @@ Song makeSong()
 
     Part p;
     p.name = "keys";
-    p.kind = 6;
+    p.kind = PartKind::libraryLoop;
     p.sound = 3;
     p.gainDb = -2.5f;
     p.notes = { { 0.0, 1.5, 60, 0.8f }, { 1.5, 0.25, 62, 0.61f, true }, { 2.0, 0.5, 64, 0.7f, false, 3 }, { 3.0, 0.5, 65, 0.7f, true, 0 } };
@@ -107,7 +108,7 @@ Song makeSong()
 
     Part drums;
     drums.name = "drums";
-    drums.kind = 5;
+    drums.kind = PartKind::drums;
     drums.notes = { { 0.0, 0.25, 36, 1.0f }, { 1.0, 0.25, 38, 0.9f } };
     s.parts.push_back (drums);
     return s;
@@ -321,6 +322,30 @@ TEST (SongFile, MalformedValuesReadAsDocumented)
     EXPECT_EQ (q.notes[0].pitch, std::numeric_limits<int>::max());
     EXPECT_EQ (q.notes[0].velocity, std::numeric_limits<float>::max());
     EXPECT_EQ (q.gainDb, -std::numeric_limits<float>::max());
+}
+
+TEST (SongFile, PartKindsKeepTheirNumbersEvenUnknownOnes)
+{
+    const struct
+    {
+        const char* json;
+        int kind;
+    } cases[] = {
+        { R"({"kind": 5})", 5 },          // drums
+        { R"({"kind": 7})", 7 },          // transitions
+        { R"({"kind": 9})", 9 },          // no name: stays as read
+        { R"({"kind": -2})", -2 },
+        { R"({"kind": 6.7})", 6 },        // truncated as any whole number
+        { R"({"kind": "drums"})", 0 },    // text is no number
+        { R"({"name": "x"})", 0 },        // missing: chords
+    };
+    for (const auto& c : cases)
+    {
+        const auto p = partFrom (c.json);
+        EXPECT_EQ ((int) p.kind, c.kind) << c.json;
+        EXPECT_EQ ((int) file::partToVar (p)["kind"], c.kind) << c.json;
+    }
+    EXPECT_EQ (partFrom (R"({"kind": 5})").kind, PartKind::drums);
 }
 
 TEST (SongFile, NonFiniteValuesNeverReachTheText)

@@ -85,11 +85,11 @@ TEST (SongMidi, NotesLandOnTheirTicksAndChannels)
     auto song = twoSections();
     Part bass;
     bass.name = "bass";
-    bass.kind = 4;
+    bass.kind = PartKind::bass;
     bass.notes = { { 1.5, 0.5, 40, 1.0f }, { 2.0, 1.0, 40, 0.5f } };
     Part drums;
     drums.name = "drums";
-    drums.kind = 5;
+    drums.kind = PartKind::drums;
     drums.notes = { { 0.0, 0.25, 36, 0.01f } };
     Part empty;
     empty.name = "pad";

@@ -30,7 +30,7 @@ juce::AudioBuffer<float> levelLoop (int bars = 4)
 Part plan (std::vector<int> barSrc)
 {
     Part p;
-    p.kind = 6;
+    p.kind = PartKind::libraryLoop;
     p.loopBars = 4;
     p.barSrc = std::move (barSrc);
     return p;

@@ -128,7 +128,7 @@ TEST (DrumPass, SampleKitsChokeSkipAndStaySilentForBadSamples)
 
     Song song;
     Part drums;
-    drums.kind = 5;
+    drums.kind = PartKind::drums;
     drums.kit = { { 46, folder.file ("open.wav").getFullPathName() }, { 42, folder.file ("closed.wav").getFullPathName() },
                   { 38, folder.file ("broken.wav").getFullPathName() } };
     const auto source = loadDrumSource (song, drums, rate);
@@ -155,7 +155,7 @@ TEST (DrumPass, SampleKitsChokeSkipAndStaySilentForBadSamples)
 
     // a part naming only unreadable samples plays silence, not the synthesised kit
     Part bad;
-    bad.kind = 5;
+    bad.kind = PartKind::drums;
     bad.kit = { { 36, folder.file ("missing.wav").getFullPathName() } };
     bad.notes = { { 0.0, 0.5, 36, 1.0f } };
     juce::AudioBuffer<float> out (2, 48000);
@@ -172,7 +172,7 @@ TEST (DrumPass, VoiceWithItsOwnEffectsRendersApart)
     Song song;
     song.bpm = 120.0;
     Part drums;
-    drums.kind = 5;
+    drums.kind = PartKind::drums;
     drums.kit = { { 36, folder.file ("kick.wav").getFullPathName() }, { 38, folder.file ("snare.wav").getFullPathName() } };
     drums.notes = { { 0.0, 0.25, 36, 1.0f }, { 1.0, 0.25, 38, 1.0f } };
     const auto events = eventsFor (drums, 24000.0);
@@ -206,7 +206,7 @@ TEST (DrumHit, LengthsForKitSamplesSynthAndEffects)
     folder.file ("broken.wav").replaceWithText ("nope");
     Song song;
     Part drums;
-    drums.kind = 5;
+    drums.kind = PartKind::drums;
     drums.kit = { { 36, folder.file ("long.wav").getFullPathName() }, { 38, folder.file ("broken.wav").getFullPathName() } };
 
     EXPECT_EQ (renderDrumHit (song, drums, 36).getNumSamples(), 67200);
@@ -223,7 +223,7 @@ TEST (DrumHit, LengthsForKitSamplesSynthAndEffects)
     EXPECT_EQ (renderDrumHit (song, drums, 36).getNumSamples(), 67200);
 
     Part synth;
-    synth.kind = 5;
+    synth.kind = PartKind::drums;
     synth.pitchSemis = 5;
     const auto kick = renderDrumHit (song, synth, 36);
     EXPECT_EQ (kick.getNumSamples(), 67200);
@@ -246,7 +246,7 @@ TEST (DrumPass, RealKitHitsLandOnTheirNotes)
     Song song;
     song.bpm = 100.0;
     Part drums;
-    drums.kind = 5;
+    drums.kind = PartKind::drums;
     drums.kit = { { 36, kick.getFullPathName() }, { 38, snare.getFullPathName() }, { 42, hat.getFullPathName() } };
     const double beat = rate * 60.0 / song.bpm;
     drums.notes = { { 0.0, 0.5, 36, 1.0f }, { 1.0, 0.5, 38, 1.0f }, { 2.0, 0.5, 36, 1.0f }, { 3.0, 0.5, 38, 1.0f } };

@@ -75,7 +75,7 @@ TEST (LibraryLoops, RealLoopArrangedOverSections)
     context.samplesPerBeat = 48000.0 * 60.0 / 120.0;
     context.length = (int) ((12 * 4 + 8) * context.samplesPerBeat);
     Part track;
-    track.kind = 6;
+    track.kind = PartKind::libraryLoop;
     track.name = "bass loop";
     track.samplePath = loopFile.getFullPathName();
     track.loopBars = 2;

@@ -24,7 +24,7 @@ Part bassLine()
 {
     Part p;
     p.name = "bass";
-    p.kind = 4;
+    p.kind = PartKind::bass;
     for (int beat = 0; beat < 8; ++beat)
         p.notes.push_back ({ (double) beat, 0.9, 40, 0.9f });
     return p;
@@ -162,7 +162,7 @@ TEST (PartRenderer, SilenceStaysSilentAndCancelStopsAnEngineTrack)
     // silent from a track that only adds into it (effect hits, here none).
     Part noHits;
     noHits.name = "fx";
-    noHits.kind = 7;
+    noHits.kind = PartKind::transitions;
     const int length = out.getNumSamples();
     for (const int previous : { length, 3 * length, length / 2 })
     {
@@ -176,7 +176,7 @@ TEST (PartRenderer, SilenceStaysSilentAndCancelStopsAnEngineTrack)
 
     Part chords;
     chords.name = "chords";
-    chords.kind = 0;
+    chords.kind = PartKind::chords;
     chords.notes = { { 0.0, 4.0, 60, 0.8f }, { 0.0, 4.0, 64, 0.8f } };
     int asked = 0;
     EXPECT_FALSE (renderPart (song, chords, settings(), out,
@@ -198,7 +198,7 @@ TEST (PartRenderer, DispatchPlaysRecordingsAndGrainsFromTheirFiles)
 
     // A recording plays from the song start; a capitalised name is not a recording.
     Part vocal;
-    vocal.kind = 1;
+    vocal.kind = PartKind::lead;
     vocal.name = "vocal (take 1)";
     vocal.samplePath = wav.getFullPathName();
     juce::AudioBuffer<float> out;
@@ -208,7 +208,7 @@ TEST (PartRenderer, DispatchPlaysRecordingsAndGrainsFromTheirFiles)
 
     // A granular track sounds from its note and stops about 4 s after the note's end.
     Part grains;
-    grains.kind = 3;
+    grains.kind = PartKind::pad;
     grains.name = "texture";
     grains.samplePath = wav.getFullPathName();
     grains.grains = "{}";
@@ -231,11 +231,12 @@ TEST (PartRenderer, SampleTracksPlayOnTheirSamplers)
     const auto song = shortSong();
     struct Case
     {
-        int kind;
+        sv::song::PartKind kind;
         const char* name;
         bool resound;
     };
-    for (const auto& c : { Case{ 4, "bass", false }, Case{ 1, "hook", false }, Case{ 0, "chords", true }, Case{ 1, "melody", false } })
+    using enum sv::song::PartKind;
+    for (const auto& c : { Case{ bass, "bass", false }, Case{ lead, "hook", false }, Case{ chords, "chords", true }, Case{ lead, "melody", false } })
     {
         auto p = bassLine();
         p.kind = c.kind;

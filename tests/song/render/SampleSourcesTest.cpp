@@ -43,7 +43,7 @@ juce::AudioBuffer<float> levelLoop (const SourceContext& c, int bars)
 Part loopPart (const juce::File& file, int bars, std::vector<int> starts)
 {
     Part p;
-    p.kind = 6;
+    p.kind = PartKind::libraryLoop;
     p.name = "keys loop";
     p.samplePath = file.getFullPathName();
     p.loopBars = bars;
@@ -162,14 +162,14 @@ TEST (SampleSources, MissingOrBrokenFilesLeaveTheTrackSilent)
         EXPECT_FALSE (renderLoopSource (loop, c, out));
 
         Part vocal;
-        vocal.kind = 1;
+        vocal.kind = PartKind::lead;
         vocal.name = "vocal (take 1)";
         vocal.samplePath = path.getFullPathName();
         vocal.pitchSemis = 2;
         renderRecordingSource (vocal, c, out);
 
         Part fx;
-        fx.kind = 7;
+        fx.kind = PartKind::transitions;
         fx.fxHits = { { path.getFullPathName(), 4.0, true, 0.0f }, { path.getFullPathName(), 8.0, false, 0.0f } };
         renderFxHitSource (fx, c, out);
         EXPECT_EQ (peak (out), 0.0f);
@@ -191,7 +191,7 @@ TEST (RecordingSource, PlaysFromTheSongStartCutAtTheRenderLength)
     ASSERT_TRUE (writeTestWav (folder.file ("take.wav"), take, rate, 32));
 
     Part vocal;
-    vocal.kind = 1;
+    vocal.kind = PartKind::lead;
     vocal.name = "vocal (verse)";
     vocal.samplePath = folder.file ("take.wav").getFullPathName();
     auto out = silentOut (c);
@@ -217,7 +217,7 @@ TEST (FxHitSource, PeaksLandOnTheBeatAndHitsAreLevelled)
     ASSERT_TRUE (writeTestWav (folder.file ("riser.wav"), riser, rate, 32));
 
     Part fx;
-    fx.kind = 7;
+    fx.kind = PartKind::transitions;
     fx.fxHits = { { folder.file ("riser.wav").getFullPathName(), 0.0, true, 0.0f },
                   { folder.file ("riser.wav").getFullPathName(), 16.0, true, 0.0f } };
     auto out = silentOut (c);

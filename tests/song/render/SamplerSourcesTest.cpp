@@ -115,7 +115,7 @@ TEST (OneShotSource, PlaysEachNoteAtItsPitchFromTheRoot)
 {
     TempFolder folder;
     Part track;
-    track.kind = 4;
+    track.kind = PartKind::bass;
     track.samplePath = written (folder, "Sub_A2.wav", sv::test::sine (220.0, rate, (int) (2 * rate)));
     track.notes = { note (69, 2.0, 1.0), note (57, 0.0, 1.0) }; // unsorted on purpose
     const auto context = contextFor (120.0, 8.0);
@@ -133,7 +133,7 @@ TEST (OneShotSource, ASlidingNoteGlidesOnTheSameVoice)
 {
     TempFolder folder;
     Part track;
-    track.kind = 4;
+    track.kind = PartKind::bass;
     track.samplePath = written (folder, "808_A2.wav", decaying (220.0, 3.0));
     const auto context = contextFor (120.0, 8.0);
 
@@ -166,7 +166,7 @@ TEST (OneShotSource, ASlideAfterAGapStartsANewVoice)
 {
     TempFolder folder;
     Part track;
-    track.kind = 4;
+    track.kind = PartKind::bass;
     track.samplePath = written (folder, "808_A2.wav", decaying (220.0, 3.0));
     const auto context = contextFor (120.0, 8.0);
     // The first note ends at 0.25 s; the sliding one starts 50 ms later.
@@ -182,7 +182,7 @@ TEST (OneShotSource, NotesAreCutAtTheRenderLength)
 {
     TempFolder folder;
     Part track;
-    track.kind = 1;
+    track.kind = PartKind::lead;
     track.name = "hook";
     track.samplePath = written (folder, "Hook_A3.wav", sv::test::sine (220.0, rate, (int) (4 * rate)));
     track.notes = { note (57, 3.5, 4.0), note (60, 9.0, 1.0) }; // the second lies past the end
@@ -204,7 +204,7 @@ TEST (SamplerSources, MissingOrTooShortSamplesAddNothing)
     for (const auto& path : { tiny, junk.getFullPathName(), folder.file ("missing.wav").getFullPathName(), juce::String() })
     {
         Part track;
-        track.kind = 4;
+        track.kind = PartKind::bass;
         track.samplePath = path;
         track.notes = { note (60, 0.0, 1.0) };
         for (auto* source : { &renderOneShotSource, &renderResoundSource, &renderChopSource })
@@ -220,7 +220,7 @@ TEST (ResoundSource, OverlappingNotesAllSound)
 {
     TempFolder folder;
     Part track;
-    track.kind = 0;
+    track.kind = PartKind::chords;
     track.resound = true;
     track.samplePath = written (folder, "pad.wav", constant (0.5f, (int) rate));
     const auto context = contextFor (120.0, 8.0);
@@ -266,7 +266,7 @@ struct ChopFixture
         for (int i = 0; i < steps.getNumSamples(); ++i)
             for (int ch = 0; ch < 2; ++ch)
                 steps.setSample (ch, i, 0.1f * (float) (1 + i / (int) (0.5 * rate)));
-        track.kind = 1;
+        track.kind = PartKind::lead;
         track.samplePath = written (folder, "steps.wav", steps);
         for (int k = 0; k < 4; ++k)
             track.chops.push_back ({ 0.5 * k, 0.5, 0.0 });
@@ -314,7 +314,7 @@ TEST (ChopSource, ASliceMovesAtMostSixSemitones)
 {
     TempFolder folder;
     Part track;
-    track.kind = 1;
+    track.kind = PartKind::lead;
     track.samplePath = written (folder, "vox.wav", sv::test::sine (220.0, rate, (int) (2 * rate)));
     track.chops = { { 0.0, 1.5, 57.0 } };
     const auto context = contextFor (60.0, 8.0);
@@ -348,7 +348,7 @@ TEST (ChopSource, FindsItsOwnChopsWhenTheTrackHasNone)
 {
     TempFolder folder;
     Part track;
-    track.kind = 1;
+    track.kind = PartKind::lead;
     track.samplePath = written (folder, "take.wav", sv::test::sine (220.0, rate, (int) rate));
     track.notes = { note (57, 0.0, 0.25), note (60, 1.0, 0.25), note (64, 2.0, 0.25) };
     const auto context = contextFor (120.0, 8.0);

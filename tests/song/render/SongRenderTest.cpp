@@ -28,10 +28,10 @@ Song smallSong()
     s.sections = { { "intro", 0, 2, 0.4f }, { "verse", 2, 2, 0.7f } };
     Part bass;
     bass.name = "bass";
-    bass.kind = 4;
+    bass.kind = PartKind::bass;
     Part drums;
     drums.name = "drums";
-    drums.kind = 5;
+    drums.kind = PartKind::drums;
     for (int beat = 0; beat < 16; ++beat)
     {
         bass.notes.push_back ({ (double) beat, 0.8, beat % 4 == 0 ? 36 : 43, 0.9f });
@@ -245,10 +245,10 @@ TEST (SongRender, TracksRenderedTogetherComeBackInTrackOrder)
     auto song = smallSong();
     Part chords;
     chords.name = "chords";
-    chords.kind = 0;
+    chords.kind = PartKind::chords;
     Part melody;
     melody.name = "melody";
-    melody.kind = 1;
+    melody.kind = PartKind::lead;
     for (int beat = 0; beat < 16; beat += 2)
     {
         chords.notes.push_back ({ (double) beat, 1.8, 60 + beat % 5, 0.7f });
@@ -307,7 +307,7 @@ TEST (SongRender, CostlyTracksLateInTheSongStillFinish)
     {
         Part p;
         p.name = (i < 3 ? "bass " : "pad ") + std::to_string (i);
-        p.kind = i < 3 ? 4 : 3;
+        p.kind = i < 3 ? PartKind::bass : PartKind::pad;
         p.notes = { { 0.0, 2.0, i < 3 ? 40 : 64, 0.8f } };
         song.parts.push_back (p);
     }
@@ -327,7 +327,7 @@ TEST (SongRender, CancelDuringAnEngineTrackStopsEveryRenderer)
     {
         Part pad;
         pad.name = "pad " + std::to_string (t);
-        pad.kind = 3;
+        pad.kind = PartKind::pad;
         for (int bar = 0; bar < 24; ++bar)
             pad.notes.push_back ({ bar * 4.0, 3.5, 55 + t * 4, 0.6f });
         song.parts.push_back (pad);

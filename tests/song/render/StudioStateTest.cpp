@@ -6,7 +6,7 @@ namespace
 {
 using namespace sv::song;
 
-Part part (const std::string& name, int kind)
+Part part (const std::string& name, PartKind kind)
 {
     Part p;
     p.name = name;
@@ -25,12 +25,12 @@ Song twoSectionSong()
 TEST (StudioState, KicksComeFromDrumNotesOrFromEnergeticSections)
 {
     auto song = twoSectionSong();
-    song.parts = { part ("keys", 0) };
+    song.parts = { part ("keys", PartKind::chords) };
     auto state = studioStateFor (song);
     EXPECT_EQ (state.songWide.kickBeats, (std::vector<double>{ 8, 9, 10, 11, 12, 13, 14, 15 }));
     EXPECT_EQ (state.songWide.kickBpm, 100.0);
 
-    auto drums = part ("drums", 5);
+    auto drums = part ("drums", PartKind::drums);
     drums.notes = { { 4.0, 0.25, 36, 1.0f }, { 1.0, 0.25, 38, 1.0f }, { 0.0, 0.25, 36, 1.0f } };
     song.parts.push_back (drums);
     state = studioStateFor (song);
@@ -46,12 +46,12 @@ TEST (StudioState, QuietSectionsThinAllButTheirFirstLayer)
         p.notes = { { 0.0, 4.0, 60, 1.0f }, { 8.0, 4.0, 60, 1.0f } };
         return p;
     };
-    song.parts = { withNotes (part ("perc loop", 6)),
-                   withNotes (part ("chords", 0)),
-                   withNotes (part ("melody", 1)),
-                   withNotes (part ("lead vocal", 1)),
-                   part ("pad", 3),
-                   withNotes (part ("bass", 4)) };
+    song.parts = { withNotes (part ("perc loop", PartKind::libraryLoop)),
+                   withNotes (part ("chords", PartKind::chords)),
+                   withNotes (part ("melody", PartKind::lead)),
+                   withNotes (part ("lead vocal", PartKind::lead)),
+                   part ("pad", PartKind::pad),
+                   withNotes (part ("bass", PartKind::bass)) };
     const auto state = studioStateFor (song);
     const auto& masks = state.songWide.barMasks;
     ASSERT_EQ (masks.size(), 6u);
@@ -74,16 +74,16 @@ TEST (StudioState, VocalNamesAndChoirs)
         EXPECT_FALSE (isVocalTrackName (name)) << name;
 
     auto song = twoSectionSong();
-    song.parts = { part ("choir", 3) };
+    song.parts = { part ("choir", PartKind::pad) };
     EXPECT_FALSE (studioStateFor (song).songWide.leadVocal);
 }
 
 TEST (StudioState, PublishingFillsTheSlotsAndChains)
 {
     auto song = twoSectionSong();
-    auto vox = part ("vox", 1);
+    auto vox = part ("vox", PartKind::lead);
     vox.vocal.on = true;
-    song.parts = { part ("drums", 5), vox };
+    song.parts = { part ("drums", PartKind::drums), vox };
     sv::StudioPlayer player;
     player.mixes[1].gain = -4.0f;
     publishStudioState (player, studioStateFor (song));

@@ -110,7 +110,7 @@ TEST (Transitions, EverySectionOfATypicalSongGetsItsHits)
     };
     EXPECT_EQ (part.fxHits, expected) << describe (part.fxHits);
     EXPECT_EQ (part.name, "transitions");
-    EXPECT_EQ (part.kind, 7);
+    EXPECT_EQ (part.kind, PartKind::transitions);
     EXPECT_EQ (part.candidate, 0);
     EXPECT_TRUE (part.notes.empty());
     EXPECT_EQ (part.source, "library: 16 transition fx");
