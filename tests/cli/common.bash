@@ -14,6 +14,15 @@ check() {
         echo "FAIL $name: exit $got, wanted $want"; echo "$err"; fail=1
     fi
 }
+# The test sample library (support/TestLibrary.h): SV_TEST_LIBRARY, else the one CTest names.
+test_library=${SV_TEST_LIBRARY:-${SV_TEST_LIBRARY_DEFAULT:-}}
+# have_test_library: true when the library is there; false when none is named (a check run by hand), and
+# then a failure too when the named one is missing, so a CTest run never skips the checks that read it.
+have_test_library() {
+    [ -n "$test_library" ] || return 1
+    [ -d "$test_library/lmms" ] && return 0
+    echo "FAIL the test sample library $test_library is missing: scripts/make-test-library makes it"; fail=1; return 1
+}
 # expect NAME JQ_FILTER: the last output must make the jq filter true
 expect() {
     if ! printf '%s' "$out" | jq -e "$2" >/dev/null 2>&1; then

@@ -47,8 +47,8 @@ check "malformed index" 0 "$svtool" --app-folder "$app" loops keys 140
 expect "nothing loads" 'length == 0'
 check "no index" 1 "$svtool" --app-folder "$scratch/empty-app" fx kick
 
-if [ -n "$SV_TEST_LIBRARY" ] && [ -d "$SV_TEST_LIBRARY" ]; then
-    check "real library" 0 "$svtool" --app-folder "$app" scan "$SV_TEST_LIBRARY"
+if have_test_library; then
+    check "real library" 0 "$svtool" --app-folder "$app" scan "$test_library"
     expect "real drums" '.kinds.kick > 0 and .kinds.snare > 0 and .kinds.hat > 0'
 fi
 exit $fail

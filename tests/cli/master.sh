@@ -8,8 +8,8 @@ if command -v sox >/dev/null; then
     check "loudness" 0 "$svtool" loudness "$scratch/mastered.wav"
     expect "the written master measures the same" '(.lufs - -8 | fabs) <= 0.3'
     # an independent meter agrees on real material
-    if command -v ffmpeg >/dev/null && [ -n "${SV_TEST_LIBRARY:-}" ] && [ -d "$SV_TEST_LIBRARY" ]; then
-        for f in $(find "$SV_TEST_LIBRARY" -path '*beats*' -name '*.wav' | sort | head -4); do
+    if command -v ffmpeg >/dev/null && have_test_library; then
+        for f in $(find "$test_library" -path '*beats*' -name '*.wav' | sort | head -4); do
             ours=$("$svtool" loudness "$f" | jq .lufs)
             theirs=$(ffmpeg -hide_banner -nostats -i "$f" -af ebur128 -f null - 2>&1 | awk '/Integrated loudness/{f=1} f && /I:/{print $2; exit}')
             if [ -n "$theirs" ] && ! awk -v a="$ours" -v b="$theirs" 'BEGIN{d=a-b; if (d<0) d=-d; exit !(d <= 0.1)}'; then

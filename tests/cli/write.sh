@@ -59,10 +59,9 @@ while IFS= read -r take; do
 done < <(jq -r '.takes[]' "$first/song.json")
 [ "$(ls "$app/Songs" | wc -l)" == 3 ] || { echo "FAIL three takes left $(ls "$app/Songs" | wc -l) folders"; fail=1; }
 
-library=${SV_TEST_LIBRARY:-}
-if [ -n "$library" ] && [ -d "$library" ]; then
+if have_test_library; then
     app="$scratch/app3"
-    check "write from the library" 0 write --library "$library" --seed 3 --prompt "sketch 100 bpm"
+    check "write from the library" 0 write --library "$test_library" --seed 3 --prompt "sketch 100 bpm"
     expect "done" '.stage == 4'
     used=$(jq -r .used "$(printf '%s' "$out" | jq -r .folder)/song.json")
     grep -q "drums: " <<<"$used" || { echo "FAIL the used text names no library kit: $used"; fail=1; }

@@ -233,9 +233,8 @@ TEST (DrumSwapEdit, ACutStepsFromItsLoopAndAPickedLoopPlaysItsCut)
 TEST (DrumSwapEdit, RealOneShotsFromTheTestLibraryRenderIntoStems)
 {
     const auto root = sv::test::testLibrary();
+    SV_NEED_TEST_LIBRARY (root, "lmms/drums");
     const auto drums = root.getChildFile ("lmms/drums");
-    if (!drums.isDirectory())
-        GTEST_SKIP() << "SV_TEST_LIBRARY is not set to the test sample library";
 
     Rig rig (SongJobWork::RenderPart{}); // the real part renderer
     Library library;
@@ -494,9 +493,8 @@ TEST (ChopsEdit, AppliesTheChopPanelsSlicesAndMapping)
 TEST (DrumSwapEdit, ADrumLoopInTheKitPlaysItsCutAndTheWalkGoesOnFromTheLoop)
 {
     const auto root = sv::test::testLibrary();
+    SV_NEED_TEST_LIBRARY (root, "lmms/beats/909beat01.wav", "lmms/drums/kick01.wav");
     const auto beat = root.getChildFile ("lmms/beats/909beat01.wav"), kick01 = root.getChildFile ("lmms/drums/kick01.wav");
-    if (!beat.existsAsFile() || !kick01.existsAsFile())
-        GTEST_SKIP() << "SV_TEST_LIBRARY is not set to the test sample library";
 
     Rig rig; // the job's own kit cuts, in the app folder
     Library library;

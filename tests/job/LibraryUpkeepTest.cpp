@@ -3,6 +3,7 @@
 #include "song/work/SongJobWork.h"
 
 #include "JobWait.h"
+#include "support/TestLibrary.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -207,9 +208,8 @@ TEST (LibraryUpkeep, RatingsAreKeptInTheTasteFile)
 
 TEST (LibraryUpkeep, RealLibraryRescansListensAndJudges)
 {
-    const auto root = juce::File (juce::SystemStats::getEnvironmentVariable ("SV_TEST_LIBRARY", {}));
-    if (root == juce::File() || !root.isDirectory())
-        GTEST_SKIP() << "SV_TEST_LIBRARY is not set";
+    const auto root = sv::test::testLibrary();
+    SV_NEED_TEST_LIBRARY (root);
     Temp app;
     SongJobWork work ({ app.folder, {}, {} });
     SongJob job (work.hooks());

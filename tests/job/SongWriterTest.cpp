@@ -1,4 +1,5 @@
 #include "support/SignalFixtures.h"
+#include "support/TestLibrary.h"
 
 #include "base/SafeFile.h"
 #include "song/job/SessionFile.h"
@@ -455,9 +456,8 @@ TEST (SongWriter, ReferenceRequests)
 
 TEST (SongWriter, FromARealLibrary)
 {
-    const juce::File root (juce::SystemStats::getEnvironmentVariable ("SV_TEST_LIBRARY", {}));
-    if (root == juce::File() || !root.isDirectory())
-        GTEST_SKIP() << "SV_TEST_LIBRARY is not set";
+    const auto root = sv::test::testLibrary();
+    SV_NEED_TEST_LIBRARY (root);
 
     Writer w;
     w.job.rescanLibrary ({ root });

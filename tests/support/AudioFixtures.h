@@ -3,6 +3,8 @@
 // Small audio fixtures shared by the rendering tests: tones, clicks, WAV files in a temp folder
 // and simple measurements.
 
+#include "support/TestLibrary.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -139,15 +141,5 @@ inline bool writeTestWav (const juce::File& file, const juce::AudioBuffer<float>
         return false;
     stream.release();
     return writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-}
-
-/** The real sample library for tests, or an empty File when SV_TEST_LIBRARY is unset or missing. */
-inline juce::File testLibrary()
-{
-    const char* path = std::getenv ("SV_TEST_LIBRARY");
-    if (path == nullptr || *path == 0)
-        return {};
-    juce::File dir (path);
-    return dir.isDirectory() ? dir : juce::File();
 }
 } // namespace sv::test

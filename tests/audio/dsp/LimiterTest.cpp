@@ -1,3 +1,5 @@
+#include "support/TestLibrary.h"
+
 #include "audio/dsp/Limiter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -136,11 +138,10 @@ TEST (Limiter, EdgeInputsAreSafe)
 
 TEST (Limiter, RealDrumLoopPushedHardStaysUnderTheCeiling)
 {
-    const char* libraryDir = std::getenv ("SV_TEST_LIBRARY");
-    if (libraryDir == nullptr || ! juce::File (libraryDir).isDirectory())
-        GTEST_SKIP() << "SV_TEST_LIBRARY not set";
+    const auto library = sv::test::testLibrary();
+    SV_NEED_TEST_LIBRARY (library, "lmms/beats");
 
-    auto loops = juce::File (libraryDir).findChildFiles (juce::File::findFiles, true, "*.wav");
+    auto loops = library.findChildFiles (juce::File::findFiles, true, "*.wav");
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     int checked = 0;

@@ -1,4 +1,6 @@
-// Checks on real recordings from the test sample library (skipped when SV_TEST_LIBRARY is unset).
+// Checks on real recordings from the test sample library (SV_TEST_LIBRARY; see support/TestLibrary.h).
+
+#include "support/TestLibrary.h"
 
 #include "song/analysis/DrumHits.h"
 #include "song/analysis/SamplePitch.h"
@@ -20,18 +22,12 @@ struct Loaded
     double rate = 0.0;
 };
 
-juce::File libraryFolder()
-{
-    const char* env = std::getenv ("SV_TEST_LIBRARY");
-    return env != nullptr ? juce::File (juce::String::fromUTF8 (env)) : juce::File();
-}
-
 Loaded load (const juce::String& relative)
 {
     Loaded a;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (libraryFolder().getChildFile (relative)));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (sv::test::testLibrary().getChildFile (relative)));
     if (reader == nullptr)
         return a;
     a.rate = reader->sampleRate;
@@ -47,23 +43,18 @@ std::vector<float> mono (const juce::AudioBuffer<float>& b)
         m[(size_t) i] = 0.5f * (b.getSample (0, i) + b.getSample (std::min (b.getNumChannels(), 2) - 1, i));
     return m;
 }
-
-#define SKIP_WITHOUT_LIBRARY()                                                  \
-    if (! libraryFolder().isDirectory())                                        \
-        GTEST_SKIP() << "SV_TEST_LIBRARY is not set to the test sample library"
 } // namespace
 
 TEST (PitchLibrary, InstrumentSamplesReadAtTheirNotes)
 {
-    SKIP_WITHOUT_LIBRARY();
     const std::pair<const char*, int> samples[] = { { "lmms/instruments/church_organ01.wav", 69 }, { "lmms/instruments/church_organ04.wav", 45 },
                                                     { "lmms/instruments/piano01.wav", 60 },        { "lmms/instruments/trumpet01.wav", 69 },
                                                     { "lmms/instruments/violin_pizzicato01.wav", 67 } };
+    SV_NEED_TEST_LIBRARY (sv::test::testLibrary(), "lmms/instruments");
     for (auto [path, note] : samples)
     {
         const auto a = load (path);
-        if (a.buffer.getNumSamples() == 0)
-            GTEST_SKIP() << path << " is missing";
+        ASSERT_GT (a.buffer.getNumSamples(), 0) << path;
         const double hz = sv::song::detectPitch (mono (a.buffer), a.rate);
         ASSERT_GT (hz, 0.0) << path;
         EXPECT_NEAR (69.0 + 12.0 * std::log2 (hz / 440.0), note, 0.3) << path;
@@ -72,10 +63,9 @@ TEST (PitchLibrary, InstrumentSamplesReadAtTheirNotes)
 
 TEST (PitchLibrary, TrackerAndTunerOnAnOrganNote)
 {
-    SKIP_WITHOUT_LIBRARY();
+    SV_NEED_TEST_LIBRARY (sv::test::testLibrary(), "lmms/instruments/church_organ01.wav");
     const auto a = load ("lmms/instruments/church_organ01.wav");
-    if (a.buffer.getNumSamples() == 0)
-        GTEST_SKIP() << "sample missing";
+    ASSERT_GT (a.buffer.getNumSamples(), 0);
     const int hop = sv::song::tune::tuningHop (a.rate);
     auto pitch = sv::song::tune::track (mono (a.buffer), a.rate, hop);
     std::vector<double> voiced;
@@ -93,12 +83,11 @@ TEST (PitchLibrary, TrackerAndTunerOnAnOrganNote)
 
 TEST (PitchLibrary, DrumLoopHitsAreOrderedAndApart)
 {
-    SKIP_WITHOUT_LIBRARY();
+    SV_NEED_TEST_LIBRARY (sv::test::testLibrary(), "lmms/beats");
     for (const char* path : { "lmms/beats/909beat01.wav", "lmms/beats/break01.wav", "lmms/beats/house_loop01.wav" })
     {
         const auto a = load (path);
-        if (a.buffer.getNumSamples() == 0)
-            GTEST_SKIP() << path << " is missing";
+        ASSERT_GT (a.buffer.getNumSamples(), 0) << path;
         const auto hits = sv::song::slice::findHits (a.buffer, a.rate);
         ASSERT_GE (hits.size(), 4u) << path;
         for (size_t i = 1; i < hits.size(); ++i)

@@ -1,4 +1,5 @@
 #include "support/SignalFixtures.h"
+#include "support/TestLibrary.h"
 
 #include "song/analysis/ReferenceAnalysis.h"
 
@@ -250,10 +251,9 @@ TEST (ReferenceAnalysis, StageCallbackSeesEveryStage)
 // tempo must be within 4 % of the loops' own (each is one or two bars of 4/4).
 TEST (ReferenceAnalysis, TempoOfRealLoops)
 {
-    const char* folder = std::getenv ("SV_TEST_LIBRARY");
-    if (folder == nullptr || ! juce::File (folder).getChildFile ("lmms/beats").isDirectory())
-        GTEST_SKIP() << "SV_TEST_LIBRARY with lmms/beats is not available";
-    const auto root = juce::File (folder).getChildFile ("lmms");
+    const auto library = sv::test::testLibrary();
+    SV_NEED_TEST_LIBRARY (library, "lmms/beats");
+    const auto root = library.getChildFile ("lmms");
 
     const struct
     {

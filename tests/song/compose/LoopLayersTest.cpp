@@ -488,11 +488,8 @@ TEST (LoopLayers, ASongHoldsAtMostSixteenTracks)
 TEST (LoopLayers, RealBeatRendersWhereItsRolePlays)
 {
     const auto root = sv::test::testLibrary();
-    if (root == juce::File())
-        GTEST_SKIP() << "SV_TEST_LIBRARY not set";
+    SV_NEED_TEST_LIBRARY (root, "lmms/beats/electro_beat01.wav");
     const auto file = root.getChildFile ("lmms/beats/electro_beat01.wav");
-    if (!file.existsAsFile())
-        GTEST_SKIP() << "no electro_beat01.wav in the library";
 
     // One bar at 60 BPM is two song bars at 120.
     std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));

@@ -179,12 +179,10 @@ TEST (OneNoteRead, OnlyTheFirstSecondAndAHalfCounts)
 TEST (OneNoteRead, RealOneShotsAgreeWithTheSamplePitchDetector)
 {
     const auto library = sv::test::testLibrary();
-    if (library == juce::File())
-        GTEST_SKIP() << "SV_TEST_LIBRARY not set";
+    SV_NEED_TEST_LIBRARY (library, "lmms/instruments");
     const auto folder = library.getChildFile ("lmms/instruments");
     const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.wav");
-    if (files.isEmpty())
-        GTEST_SKIP() << "no instrument one-shots in " << folder.getFullPathName();
+    ASSERT_FALSE (files.isEmpty()) << "no instrument one-shots in " << folder.getFullPathName();
 
     int compared = 0;
     for (const auto& file : files)

@@ -492,12 +492,9 @@ TEST (KitCuts, ALoopWithoutATempoIsCutButLeavesTheNotesAlone)
 TEST (KitCuts, RealLibraryBeatsAreCutOnceAndShortHitsRefused)
 {
     const auto library = sv::test::testLibrary();
-    if (library == juce::File())
-        GTEST_SKIP() << "SV_TEST_LIBRARY is not set";
+    SV_NEED_TEST_LIBRARY (library, "lmms/beats", "lmms/drums/bassdrum01.wav");
     const auto beats = library.getChildFile ("lmms/beats");
     const auto kickShot = library.getChildFile ("lmms/drums/bassdrum01.wav");
-    if (!beats.isDirectory() || !kickShot.existsAsFile())
-        GTEST_SKIP() << "no lmms beats in the test library";
 
     sv::test::TempFolder folder;
     auto kits = kitsIn (folder);

@@ -1,3 +1,5 @@
+#include "support/TestLibrary.h"
+
 #include "song/library/Library.h"
 
 #include <gtest/gtest.h>
@@ -214,10 +216,8 @@ TEST (LibraryNaming, KindNames)
 // Real names written by people who never heard of these rules: drums must still sort.
 TEST (LibraryNaming, RealLibraryDrumsClassify)
 {
-    auto* env = std::getenv ("SV_TEST_LIBRARY");
-    if (env == nullptr || ! juce::File (env).isDirectory())
-        GTEST_SKIP() << "SV_TEST_LIBRARY not set";
-    juce::File libraryRoot (env);
+    const auto libraryRoot = sv::test::testLibrary();
+    SV_NEED_TEST_LIBRARY (libraryRoot, "lmms/drums");
     int drums = 0, wrong = 0;
     for (const auto& item : juce::RangedDirectoryIterator (libraryRoot, true, "*.wav"))
     {

@@ -235,13 +235,10 @@ TEST (DrumHit, LengthsForKitSamplesSynthAndEffects)
 TEST (DrumPass, RealKitHitsLandOnTheirNotes)
 {
     const auto library = testLibrary();
-    if (library == juce::File())
-        GTEST_SKIP() << "SV_TEST_LIBRARY not set";
+    SV_NEED_TEST_LIBRARY (library, "lmms/drums/kick01.wav", "lmms/drums/snare01.wav", "lmms/drums/hihat_closed01.wav");
     const auto drumsDir = library.getChildFile ("lmms/drums");
     const auto kick = drumsDir.getChildFile ("kick01.wav"), snare = drumsDir.getChildFile ("snare01.wav"),
                hat = drumsDir.getChildFile ("hihat_closed01.wav");
-    if (! kick.existsAsFile() || ! snare.existsAsFile() || ! hat.existsAsFile())
-        GTEST_SKIP() << "no lmms drums in the library";
 
     Song song;
     song.bpm = 100.0;

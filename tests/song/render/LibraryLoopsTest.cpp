@@ -1,4 +1,4 @@
-// Checks against the real sample library (SV_TEST_LIBRARY); skipped when it is not there.
+// Checks against the real sample library (SV_TEST_LIBRARY; see support/TestLibrary.h).
 
 #include "support/AudioFixtures.h"
 
@@ -15,8 +15,7 @@ using namespace sv::test;
 TEST (LibraryLoops, EveryLibraryFileReadsAsFiniteStereo)
 {
     const auto library = testLibrary();
-    if (library == juce::File())
-        GTEST_SKIP() << "SV_TEST_LIBRARY not set";
+    SV_NEED_TEST_LIBRARY (library);
     const auto files = library.findChildFiles (juce::File::findFiles, true, "*.wav;*.ogg;*.flac;*.aif;*.aiff;*.mp3");
     ASSERT_FALSE (files.isEmpty());
     int read = 0;
@@ -35,11 +34,9 @@ TEST (LibraryLoops, EveryLibraryFileReadsAsFiniteStereo)
 TEST (LibraryLoops, RealBeatsFitExactlyToTwoTempos)
 {
     const auto library = testLibrary();
-    if (library == juce::File())
-        GTEST_SKIP() << "SV_TEST_LIBRARY not set";
+    SV_NEED_TEST_LIBRARY (library);
     const auto beats = library.findChildFiles (juce::File::findFiles, true, "*beat*.wav;break*.wav");
-    if (beats.isEmpty())
-        GTEST_SKIP() << "no beats in the library";
+    ASSERT_FALSE (beats.isEmpty()) << "no beats in the library";
 
     const auto loop = loadAudio (beats[0].getFullPathName(), 48000.0, 1.0, 60.0);
     ASSERT_GT (loop.getNumSamples(), 0);
@@ -59,15 +56,13 @@ TEST (LibraryLoops, RealBeatsFitExactlyToTwoTempos)
 TEST (LibraryLoops, RealLoopArrangedOverSections)
 {
     const auto library = testLibrary();
-    if (library == juce::File())
-        GTEST_SKIP() << "SV_TEST_LIBRARY not set";
+    SV_NEED_TEST_LIBRARY (library);
     const auto loops = library.findChildFiles (juce::File::findFiles, true, "*.wav");
     juce::File loopFile;
     for (const auto& f : loops)
         if (f.getParentDirectory().getFileName() == "bassloops")
             loopFile = f;
-    if (loopFile == juce::File())
-        GTEST_SKIP() << "no bass loops in the library";
+    ASSERT_NE (loopFile, juce::File()) << "no bass loops in the library";
 
     // verse: the loop straight; break: silence with a swell into the chorus; chorus: chopped and stuttered
     SourceContext context;

@@ -256,8 +256,7 @@ TEST (Transitions, SongPacksAndGenreWordsAreChosenFirst)
 TEST (Transitions, RealLibraryEffects)
 {
     const auto root = sv::test::testLibrary();
-    if (root == juce::File())
-        GTEST_SKIP() << "SV_TEST_LIBRARY not set";
+    SV_NEED_TEST_LIBRARY (root, "lmms/beats", "lmms/effects");
 
     Library all, noEffects;
     for (const auto& file : root.findChildFiles (juce::File::findFiles, true, "*.wav"))
@@ -271,8 +270,8 @@ TEST (Transitions, RealLibraryEffects)
 
     const auto song = songOf ({ { "intro", 4 }, { "verse", 8 }, { "chorus", 8 }, { "verse 2", 8 }, { "chorus 2", 8 }, { "outro", 4 } });
     const auto part = makeTransitions (all, song, 9, { "lmms" }, { "house" });
-    if (all.fxOfKind (SampleKind::riser).empty() && all.fxOfKind (SampleKind::crash).empty())
-        GTEST_SKIP() << "no riser or crash is named in this library";
+    ASSERT_FALSE (all.fxOfKind (SampleKind::riser).empty() && all.fxOfKind (SampleKind::crash).empty())
+        << "no riser or crash is named in the library";
     ASSERT_FALSE (part.fxHits.empty());
     const std::set<SampleKind> transitionKinds{ SampleKind::riser, SampleKind::reverseSwell, SampleKind::impact,
                                                 SampleKind::crash, SampleKind::downlifter,   SampleKind::subDrop };
@@ -296,8 +295,7 @@ TEST (Transitions, RealLibraryEffects)
 TEST (Transitions, RealEffectsRenderAroundTheChorus)
 {
     const auto root = sv::test::testLibrary();
-    if (root == juce::File())
-        GTEST_SKIP() << "SV_TEST_LIBRARY not set";
+    SV_NEED_TEST_LIBRARY (root, "lmms/effects");
     Library lib;
     for (const auto& file : root.findChildFiles (juce::File::findFiles, true, "*.wav"))
         lib.entries.push_back (Library::parse (file, root));
@@ -305,8 +303,7 @@ TEST (Transitions, RealEffectsRenderAroundTheChorus)
     auto song = songOf ({ { "verse", 4 }, { "chorus", 4 } });
     song.bpm = 120;
     const auto part = makeTransitions (lib, song, 3, {}, {});
-    if (part.fxHits.empty())
-        GTEST_SKIP() << "no transition effects are named in this library";
+    ASSERT_FALSE (part.fxHits.empty()) << "no transition effects are named in the library";
 
     RenderSettings settings;
     settings.sampleRate = 24000.0;
