@@ -1,8 +1,8 @@
 // Key detection, tone measurement and reference analysis on synthetic material of realistic length.
 
 #include "song/analysis/KeyDetect.h"
-#include "song/analysis/Spectrum.h"
 #include "song/analysis/ReferenceAnalysis.h"
+#include "song/analysis/Spectrum.h"
 #include "song/analysis/ToneMeasure.h"
 
 #include <juce_core/juce_core.h>
@@ -91,7 +91,8 @@ void BM_AnalyseReferenceStages (benchmark::State& state)
     for (auto _ : state)
     {
         auto last = std::chrono::steady_clock::now();
-        sv::song::analyse (x.data(), (int) x.size(), 44100.0, 0.0, side.data(), [&] (const char* stage)
+        sv::song::analyse (x.data(), (int) x.size(), 44100.0, 0.0, side.data(),
+                           [&] (const char* stage)
                            {
                                const auto now = std::chrono::steady_clock::now();
                                total[stage] += std::chrono::duration<double, std::milli> (now - last).count();

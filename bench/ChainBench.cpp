@@ -65,8 +65,8 @@ static void BM_FullChainBlock (benchmark::State& state)
             proc.limit (l.data(), r.data(), block, p);
         benchmark::DoNotOptimize (l.data());
     }
-    state.counters["realtimeFraction"] = benchmark::Counter (
-        (double) state.iterations() * block / 48000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtimeFraction"] =
+        benchmark::Counter ((double) state.iterations() * block / 48000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_FullChainBlock)->DenseRange (-1, 7);
 
@@ -97,7 +97,7 @@ static void BM_SeventeenChains (benchmark::State& state)
         }
         pos = (pos + block) % (sourceL.size() - block);
     }
-    state.counters["realtimeFraction"] = benchmark::Counter (
-        (double) state.iterations() * block / 48000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtimeFraction"] =
+        benchmark::Counter ((double) state.iterations() * block / 48000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_SeventeenChains)->Unit (benchmark::kMicrosecond);

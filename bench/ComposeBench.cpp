@@ -34,7 +34,7 @@ sv::song::Profile reference()
 
 static void BM_ChooseTarget (benchmark::State& state)
 {
-    const auto profile = state.range (0) != 0 ? reference() : sv::song::Profile {};
+    const auto profile = state.range (0) != 0 ? reference() : sv::song::Profile{};
     sv::Weather weather;
     sv::song::Options options;
     for (auto _ : state)
@@ -47,7 +47,7 @@ BENCHMARK (BM_ChooseTarget)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 static void BM_GenerateFullSong (benchmark::State& state)
 {
-    const auto profile = state.range (0) != 0 ? reference() : sv::song::Profile {};
+    const auto profile = state.range (0) != 0 ? reference() : sv::song::Profile{};
     sv::Weather weather;
     sv::song::Options options;
     options.style = sv::song::trap; // the busiest drums
@@ -83,7 +83,8 @@ BENCHMARK (BM_WriteHook)->Unit (benchmark::kMicrosecond);
 
 static void BM_LyricMelody (benchmark::State& state)
 {
-    const auto lines = sv::song::lyricmelody::sungLines ("walking down the river\nunder city lights\nnothing left to say\nonly you tonight");
+    const auto lines =
+        sv::song::lyricmelody::sungLines ("walking down the river\nunder city lights\nnothing left to say\nonly you tonight");
     std::uint32_t seed = 0;
     for (auto _ : state)
     {

@@ -42,7 +42,7 @@ static void BM_MatchEqFourMinuteMix (benchmark::State& state)
 {
     const int n = 240 * 48000;
     auto source = programNoise (n);
-    std::array<float, 10> gains { 2.0f, -1.0f, 0.5f, 0.0f, -2.0f, 1.0f, 3.0f, -0.5f, 1.5f, 2.5f };
+    std::array<float, 10> gains{ 2.0f, -1.0f, 0.5f, 0.0f, -2.0f, 1.0f, 3.0f, -0.5f, 1.5f, 2.5f };
     for (auto _ : state)
     {
         state.PauseTiming();

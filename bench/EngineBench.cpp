@@ -1,6 +1,6 @@
+#include "audio/dsp/XorshiftNoise.h"
 #include "audio/engine/Engine.h"
 #include "audio/engine/SoundBank.h"
-#include "audio/dsp/XorshiftNoise.h"
 
 #include <benchmark/benchmark.h>
 

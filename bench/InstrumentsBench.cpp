@@ -108,7 +108,7 @@ BENCHMARK (BM_BassSynth)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 static void BM_VoiceFxAll (benchmark::State& state)
 {
-    sv::song::VoiceFx fx { -3.0f, 0.2f, -0.3f, 0.5f, 0.4f, 0.5f, 0.5f, 0.5f };
+    sv::song::VoiceFx fx{ -3.0f, 0.2f, -0.3f, 0.5f, 0.4f, 0.5f, 0.5f, 0.5f };
     juce::AudioBuffer<float> source (2, length);
     juce::Random random (5);
     for (int i = 0; i < length; ++i)

@@ -1,8 +1,8 @@
 // Cutting a drum loop into its kit: the first cut of a 40 s loop (read, hits, cut files, rhythm),
 // and the next run that finds the cuts on disk.
 
-#include "song/library/KitCuts.h"
 #include "song/files/StemFile.h"
+#include "song/library/KitCuts.h"
 
 #include <juce_core/juce_core.h>
 

@@ -15,7 +15,9 @@ namespace
 std::vector<juce::File> syntheticPaths (const juce::File& root, int count)
 {
     static const char* packs[] = { "packs/Lofi Dreams", "sounds/Trap Essentials", "Deep House Kit", "WAVS/Samples/packs/Boom/Vol 2" };
-    static const char* folders[] = { "Drums/Kicks", "Drums/Snares", "Hats", "Loops/Keys", "Loops/Drums", "One Shots", "FX", "Melodic Loops" };
+    static const char* folders[] = {
+        "Drums/Kicks", "Drums/Snares", "Hats", "Loops/Keys", "Loops/Drums", "One Shots", "FX", "Melodic Loops"
+    };
     static const char* words[] = { "Kick", "Snare", "Clap", "Open Hat", "Keys Loop", "Guitar Chops", "Riser", "Sub Drop", "Pad", "Stab" };
     static const char* keys[] = { "Am", "C#m", "Fsharp", "bb", "", "E_minor", "Gmaj" };
     juce::Random rng (3);
@@ -24,8 +26,8 @@ std::vector<juce::File> syntheticPaths (const juce::File& root, int count)
     for (int i = 0; i < count; ++i)
     {
         juce::String name;
-        name << words[rng.nextInt (10)] << "_" << (60 + rng.nextInt (141)) << (rng.nextBool() ? "bpm_" : "_") << keys[rng.nextInt (7)] << "_" << i
-             << ".wav";
+        name << words[rng.nextInt (10)] << "_" << (60 + rng.nextInt (141)) << (rng.nextBool() ? "bpm_" : "_") << keys[rng.nextInt (7)]
+             << "_" << i << ".wav";
         out.push_back (root.getChildFile (packs[rng.nextInt (4)]).getChildFile (folders[rng.nextInt (8)]).getChildFile (name));
     }
     return out;

@@ -1,6 +1,6 @@
-#include "song/work/LibraryUpkeep.h"
 #include "song/library/LoopJudge.h"
 #include "song/library/SampleFeatures.h"
+#include "song/work/LibraryUpkeep.h"
 #include "song/work/SongJobWork.h"
 
 #include <benchmark/benchmark.h>

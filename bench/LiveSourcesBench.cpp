@@ -1,5 +1,5 @@
-#include "audio/instruments/LiveDrums.h"
 #include "audio/chain/Master.h"
+#include "audio/instruments/LiveDrums.h"
 #include "audio/instruments/SampleFx.h"
 
 #include <benchmark/benchmark.h>

@@ -37,8 +37,9 @@ static void BM_PickFromLibrary (benchmark::State& state)
     juce::uint32 seed = 0;
     for (auto _ : state)
     {
-        auto picks = pickFromLibrary (lib, target, seed++, [] (const juce::String&, double) { return 4; }, {},
-                                      [] (const juce::String&) { return 0; }, [] (const juce::String&) { return 0.5f; });
+        auto picks = pickFromLibrary (
+            lib, target, seed++, [] (const juce::String&, double) { return 4; }, {}, [] (const juce::String&) { return 0; },
+            [] (const juce::String&) { return 0.5f; });
         benchmark::DoNotOptimize (picks.choices.size());
     }
 }

@@ -1,8 +1,8 @@
 // Loop fitting speed, as multiples of real time ("realtime" counter: seconds of input audio handled
 // per second of work). The loop: 4 bars at 90 BPM, stereo, 48 kHz (10.67 s), fitted to 120 BPM.
 
-#include "song/render/BeatStretch.h"
 #include "song/files/LoopAudio.h"
+#include "song/render/BeatStretch.h"
 #include "song/render/TimeStretch.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -47,7 +47,8 @@ void report (benchmark::State& state, double secondsPerIteration)
 static void BM_StretchAndPitchFiner (benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize (sv::song::stretchAndPitch (loop(), outLength, state.range (0), rate, true, false, sv::song::StretchEngine::finer));
+        benchmark::DoNotOptimize (
+            sv::song::stretchAndPitch (loop(), outLength, state.range (0), rate, true, false, sv::song::StretchEngine::finer));
     report (state, inLength / rate);
 }
 BENCHMARK (BM_StretchAndPitchFiner)->Arg (0)->Arg (3)->Unit (benchmark::kMillisecond);
@@ -55,7 +56,8 @@ BENCHMARK (BM_StretchAndPitchFiner)->Arg (0)->Arg (3)->Unit (benchmark::kMillise
 static void BM_StretchAndPitchFaster (benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize (sv::song::stretchAndPitch (loop(), outLength, state.range (0), rate, true, false, sv::song::StretchEngine::faster));
+        benchmark::DoNotOptimize (
+            sv::song::stretchAndPitch (loop(), outLength, state.range (0), rate, true, false, sv::song::StretchEngine::faster));
     report (state, inLength / rate);
 }
 BENCHMARK (BM_StretchAndPitchFaster)->Arg (0)->Arg (3)->Unit (benchmark::kMillisecond);

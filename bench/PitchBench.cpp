@@ -1,8 +1,8 @@
 #include "song/analysis/DrumHits.h"
-#include "song/analysis/SamplePitch.h"
 #include "song/analysis/Melody.h"
 #include "song/analysis/PitchTrack.h"
 #include "song/analysis/PolyNotes.h"
+#include "song/analysis/SamplePitch.h"
 #include "song/analysis/Tune.h"
 
 #include <benchmark/benchmark.h>

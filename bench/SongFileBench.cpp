@@ -19,7 +19,8 @@ sv::song::Song makeBusySong()
         p.name = "track " + std::to_string (t);
         p.kind = t == 0 ? sv::song::PartKind::drums : sv::song::PartKind::lead;
         for (int i = 0; i < 1250; ++i)
-            p.notes.push_back ({ i * 0.25, 0.25, 36 + (i * 7 + t) % 40, 0.5f + 0.004f * (float) (i % 100), i % 9 == 0, i % 5 == 0 ? i % 8 : -1 });
+            p.notes.push_back (
+                { i * 0.25, 0.25, 36 + (i * 7 + t) % 40, 0.5f + 0.004f * (float) (i % 100), i % 9 == 0, i % 5 == 0 ? i % 8 : -1 });
         for (int b = 0; b < 64; b += 4)
             p.silent.add (b * 1024 + 256, b * 1024 + 512);
         p.vocal.on = t % 4 == 0;

@@ -5,15 +5,15 @@
 
 #include "song/compose/Generate.h"
 #include "song/files/LoopAudio.h"
-#include "song/render/PartRenderer.h"
 #include "song/model/SongMidi.h"
+#include "song/render/PartRenderer.h"
 #include "song/render/SongRender.h"
 #include "song/render/Treatments.h"
 
 #include <benchmark/benchmark.h>
 
 #if JUCE_LINUX
- #include <sys/resource.h>
+#include <sys/resource.h>
 #endif
 
 namespace

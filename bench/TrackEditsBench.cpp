@@ -1,9 +1,9 @@
 // "Write the rest again" over 16 tracks through the job thread, and the full mix rebuilt from 16
 // three-minute stems.
 
+#include "song/job/SessionFile.h"
 #include "song/render/MixRebuild.h"
 #include "song/render/PartRenderer.h"
-#include "song/job/SessionFile.h"
 #include "song/work/SongJobWork.h"
 
 #include <benchmark/benchmark.h>
@@ -78,7 +78,7 @@ void BM_WriteTheRestAgain16Tracks (benchmark::State& state)
     const int bars = standIn ? 68 : 16; // 68 bars at 90 bpm is about three minutes
     const int stemSamples = (int) (bars * 240.0 / 90.0 * rate);
     TempFolder app, songs;
-    sv::song::SongJobWork::Config config { app.folder, {}, {} };
+    sv::song::SongJobWork::Config config{ app.folder, {}, {} };
     if (standIn)
         config.renderPart = [stemSamples] (const sv::song::Song&, const sv::song::Part&, const sv::song::RenderSettings&,
                                            juce::AudioBuffer<float>& out, const std::function<bool()>&)

@@ -26,7 +26,7 @@ namespace
     {
         const double rate = reader.sampleRate;
         const auto channels = (int) reader.numChannels;
-        if (! (rate >= limits.lowestRate && rate <= limits.highestRate) || channels < 1 || channels > limits.mostChannels)
+        if (!(rate >= limits.lowestRate && rate <= limits.highestRate) || channels < 1 || channels > limits.mostChannels)
             return Refusal::badFormat;
         const auto frames = reader.lengthInSamples;
         if (frames < 0 || frames > limits.mostFrames || (double) frames > limits.longestSeconds * rate)
@@ -37,7 +37,7 @@ namespace
     /** The file opened by its extension's format, with no limits checked. */
     std::unique_ptr<juce::AudioFormatReader> openAnyHeader (const juce::File& file)
     {
-        if (! file.existsAsFile())
+        if (!file.existsAsFile())
             return {};
         return std::unique_ptr<juce::AudioFormatReader> (formats().createReaderFor (file));
     }
@@ -46,7 +46,7 @@ namespace
 Opened openChecked (const juce::File& file, const Limits& limits)
 {
     Opened opened;
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return opened;
     opened.reader = openAnyHeader (file);
     auto& reader = opened.reader;
@@ -109,7 +109,7 @@ bool read (juce::AudioFormatReader& reader, int frames, Layout layout, juce::Aud
     const int channels = layout == Layout::everyChannel ? (int) reader.numChannels : (layout == Layout::keepMono && mono ? 1 : 2);
     into.setSize (channels, std::max (0, frames));
     into.clear();
-    if (! reader.read (&into, 0, into.getNumSamples(), 0, true, true))
+    if (!reader.read (&into, 0, into.getNumSamples(), 0, true, true))
         return false;
     if (mono && channels == 2)
         into.copyFrom (1, 0, into, 0, 0, into.getNumSamples());
@@ -119,7 +119,7 @@ bool read (juce::AudioFormatReader& reader, int frames, Layout layout, juce::Aud
 Audio read (const juce::File& file, Layout layout, double longestSeconds, const Limits& limits)
 {
     Audio audio;
-    if (! (longestSeconds > 0.0))
+    if (!(longestSeconds > 0.0))
         return audio;
     const auto reader = open (file, limits);
     if (reader == nullptr)
@@ -127,7 +127,7 @@ Audio read (const juce::File& file, Layout layout, double longestSeconds, const 
     const double rate = reader->sampleRate;
     const double longest = std::min (longestSeconds * rate, (double) std::numeric_limits<int>::max() - 1.0);
     const auto frames = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) longest);
-    if (frames < 1 || ! read (*reader, frames, layout, audio.buffer))
+    if (frames < 1 || !read (*reader, frames, layout, audio.buffer))
     {
         audio.buffer.setSize (0, 0);
         return audio;

@@ -23,10 +23,10 @@ struct Limits
 enum class Refusal
 {
     none,
-    missing,     // no such file
-    unreadable,  // no format could open it
-    badFormat,   // its rate or channel count is outside the limits
-    badLength    // its length is negative or beyond the limits
+    missing,    // no such file
+    unreadable, // no format could open it
+    badFormat,  // its rate or channel count is outside the limits
+    badLength   // its length is negative or beyond the limits
 };
 
 /** An opened file: the reader (null when refused), why it was refused, and what its header claims. */

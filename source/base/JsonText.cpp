@@ -7,7 +7,10 @@ namespace sv::inline base
 {
 namespace
 {
-    bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+    bool isDigit (juce::juce_wchar c)
+    {
+        return c >= '0' && c <= '9';
+    }
 
     // The framework's number reader accumulates digits in fixed-size integers; these limits keep
     // every literal it sees well inside them.
@@ -18,7 +21,7 @@ namespace
     juce::String canonicalNumber (const juce::String& token)
     {
         auto value = std::strtod (token.toRawUTF8(), nullptr);
-        if (! std::isfinite (value))
+        if (!std::isfinite (value))
             return value < 0 ? "-1e999" : "1e999"; // read back as infinity, which readers clamp
         char buffer[40];
         std::snprintf (buffer, sizeof (buffer), "%.17g", value);
@@ -36,14 +39,14 @@ juce::Result parseJson (const juce::String& text, juce::var& out)
     auto p = start;
     auto copiedUpTo = start;
 
-    while (! p.isEmpty())
+    while (!p.isEmpty())
     {
         auto c = *p;
         if (c == '"' || c == '\'')
         {
             auto quote = c;
             ++p;
-            while (! p.isEmpty() && *p != quote)
+            while (!p.isEmpty() && *p != quote)
             {
                 if (*p == '\\')
                 {
@@ -53,7 +56,7 @@ juce::Result parseJson (const juce::String& text, juce::var& out)
                 }
                 ++p;
             }
-            if (! p.isEmpty())
+            if (!p.isEmpty())
                 ++p;
             continue;
         }
@@ -112,7 +115,7 @@ juce::Result parseJson (const juce::String& text, juce::var& out)
 juce::Result readJsonFile (const juce::File& file, juce::var& out)
 {
     out = juce::var();
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return juce::Result::fail ("no such file: " + file.getFullPathName());
     auto result = parseJson (file.loadFileAsString(), out);
     if (result.failed())

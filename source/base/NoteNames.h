@@ -7,8 +7,8 @@
 
 namespace sv::inline base
 {
-inline constexpr std::array<const char*, 12> noteNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-inline constexpr std::array<const char*, 12> flatNoteNames { "C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B" };
+inline constexpr std::array<const char*, 12> noteNames{ "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+inline constexpr std::array<const char*, 12> flatNoteNames{ "C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B" };
 
 /** The name of a pitch class; any whole number is taken modulo 12 (so -1 is B). */
 constexpr const char* noteNameOf (int pitchClass)

@@ -8,16 +8,16 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t n
 {
     if (target.getFullPathName().isEmpty() || target.isDirectory())
         return false;
-    if (! target.getParentDirectory().createDirectory())
+    if (!target.getParentDirectory().createDirectory())
         return false;
 
     // TemporaryFile puts a uniquely named sibling next to target and renames it over on success.
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
+        if (!out.openedOk())
             return false;
-        if (numBytes > 0 && ! out.write (data, numBytes))
+        if (numBytes > 0 && !out.write (data, numBytes))
             return false;
         out.flush();
         if (out.getStatus().failed())
@@ -30,11 +30,11 @@ bool replaceFileAtomically (const juce::File& target, const std::function<bool (
 {
     if (target.getFullPathName().isEmpty() || target.isDirectory())
         return false;
-    if (! target.getParentDirectory().createDirectory())
+    if (!target.getParentDirectory().createDirectory())
         return false;
 
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    if (! write || ! write (temp.getFile()))
+    if (!write || !write (temp.getFile()))
         return false;
     return temp.overwriteTargetFileWithTemporary();
 }
@@ -79,7 +79,7 @@ bool writeJsonFile (const juce::File& target, const juce::var& value)
 juce::String safeFileName (const juce::String& text, const juce::String& fallback, int maxLength)
 {
     juce::String out;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
     {
         auto c = *p;
         if (c < 32 || c == 127 || juce::String ("/\\:*?\"<>|").containsChar (c))

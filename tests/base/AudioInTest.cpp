@@ -78,7 +78,10 @@ TEST (AudioIn, OpensGoodHeadersAndRefusesTheRest)
     const Case cases[] = {
         { "good", write (tmp.file ("good.wav"), good), {}, Refusal::none, 44100.0, 1000, 1000 },
         { "cut off", write (tmp.file ("cut.wav"), cut), {}, Refusal::none, 44100.0, 900, 999 },
-        { "garbage", write (tmp.file ("garbage.wav"), juce::MemoryBlock ("RIFF....WAVEnot really audio", 28)), {}, Refusal::unreadable,
+        { "garbage",
+          write (tmp.file ("garbage.wav"), juce::MemoryBlock ("RIFF....WAVEnot really audio", 28)),
+          {},
+          Refusal::unreadable,
           0.0 },
         { "empty", write (tmp.file ("empty.wav"), {}), {}, Refusal::unreadable, 0.0 },
         { "missing", tmp.file ("missing.wav"), {}, Refusal::missing, 0.0 },
@@ -89,7 +92,13 @@ TEST (AudioIn, OpensGoodHeadersAndRefusesTheRest)
         { "4 kHz", write (tmp.file ("4k.wav"), wav (1, 4000, steps (1, 100))), {}, Refusal::none, 4000.0, 100, 100 },
         { "4 kHz, 8 kHz wanted", tmp.file ("4k.wav"), from8k, Refusal::badFormat, 4000.0 },
         // The header claims about 6 hours; only its bytes are there.
-        { "lying length", write (tmp.file ("long.wav"), wav (2, 48000, steps (2, 100), 0xfffffff0u)), {}, Refusal::none, 48000.0, 100, 111 },
+        { "lying length",
+          write (tmp.file ("long.wav"), wav (2, 48000, steps (2, 100), 0xfffffff0u)),
+          {},
+          Refusal::none,
+          48000.0,
+          100,
+          111 },
         { "lying length, a minute wanted", tmp.file ("long.wav"), minute, Refusal::badLength, 48000.0 },
     };
     for (const auto& c : cases)

@@ -63,7 +63,7 @@ TEST (ClipEditsJob, SettersChangeTheirTrackAndRenderANewVersion)
     const auto status = open.job.getStatus();
     EXPECT_EQ (stemName (status, 1), "02 part 1 (edit " + juce::String (counter + 3) + ").wav");
     EXPECT_TRUE (waitFor ([&] { return open.job.getStatus().undoLabel == "clip move in part 1"; })); // kept once the edit returns
-    EXPECT_EQ (open.job.editArgs().silences.size(), 0u); // each record is taken once
+    EXPECT_EQ (open.job.editArgs().silences.size(), 0u);                                             // each record is taken once
 }
 
 TEST (ClipEditsJob, AnEditTakesOnlyItsOwnTracksRecord)

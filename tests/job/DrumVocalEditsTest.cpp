@@ -2,17 +2,17 @@
 // thread to a saved song folder, published and saved.
 
 #include "song/edits/DrumVocalEdits.h"
+#include "base/SafeFile.h"
 #include "song/edits/DrumEdits.h"
 #include "song/edits/EditTable.h"
-#include "base/SafeFile.h"
+#include "song/edits/VocalEdits.h"
 #include "song/job/SessionFile.h"
 #include "song/model/SongFile.h"
 #include "song/work/SongJobWork.h"
-#include "song/edits/VocalEdits.h"
 
+#include "JobWait.h"
 #include "support/AudioFixtures.h"
 #include "support/PitchFixtures.h"
-#include "JobWait.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,10 @@ using namespace sv::song;
 
 namespace
 {
-template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 60000) { return svtest::waitUntil (pred, timeoutMs); }
+template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 60000)
+{
+    return svtest::waitUntil (pred, timeoutMs);
+}
 
 /** A quiet tone as every part's render: the edits, not the renderer, are under test here. */
 bool standInRender (const Song& song, const Part&, const RenderSettings& settings, juce::AudioBuffer<float>& out,
@@ -285,13 +288,14 @@ TEST (DrumFeelAndEffectsEdits, ChangeTheSongsGrooveAndThePartsVoices)
     VoiceFx wet;
     wet.space = 0.6f;
     // Both voices in one queued edit: two setter calls could be taken as two edits.
-    rig.job.editWith (0, EditOp::drumEffects,
-                      [&] (SongJob::EditArgs& a)
-                      {
-                          a.voiceFx[0][38] = wet;
-                          a.voiceFx[0][36] = VoiceFx();
-                      },
-                      true);
+    rig.job.editWith (
+        0, EditOp::drumEffects,
+        [&] (SongJob::EditArgs& a)
+        {
+            a.voiceFx[0][38] = wet;
+            a.voiceFx[0][36] = VoiceFx();
+        },
+        true);
     ASSERT_TRUE (waitFor ([&] { return !rig.job.getStatus().editsPending; }));
     EXPECT_EQ (rig.job.openSongCopy().parts[0].voiceFx, (std::map<int, VoiceFx>{ { 38, wet } }));
     EXPECT_TRUE (rig.job.editArgs().voiceFx.empty()); // consumed by the edit

@@ -16,7 +16,10 @@ using sv::song::SongJobWork;
 
 namespace
 {
-template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 20000) { return svtest::waitUntil (pred, timeoutMs); }
+template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 20000)
+{
+    return svtest::waitUntil (pred, timeoutMs);
+}
 
 struct Temp
 {
@@ -151,8 +154,8 @@ TEST (LibraryUpkeep, StartUpReadsTheCachesAndAnEditWaitsAtMostOneSlice)
 
     SongJobWork work ({ app.folder, {}, {} });
     std::atomic<double> editAt{ 0 };
-    work.dispatcher().setOperation (SongJob::EditOp::add808,
-                                    [&] (sv::song::EditContext&, const SongJob::QueuedEdit&) { editAt = juce::Time::getMillisecondCounterHiRes(); });
+    work.dispatcher().setOperation (SongJob::EditOp::add808, [&] (sv::song::EditContext&, const SongJob::QueuedEdit&)
+                                    { editAt = juce::Time::getMillisecondCounterHiRes(); });
     SongJob job (work.hooks());
     job.start();
     ASSERT_TRUE (waitFor ([&] { return job.getStatus().toHearCount > 0 && job.getStatus().toHearCount < 40; }));

@@ -19,7 +19,10 @@ using EditOp = SongJob::EditOp;
 
 namespace
 {
-template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 10000) { return svtest::waitUntil (pred, timeoutMs); }
+template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 10000)
+{
+    return svtest::waitUntil (pred, timeoutMs);
+}
 
 using Temp = svtest::written::TempFolder;
 

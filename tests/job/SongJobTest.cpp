@@ -1,5 +1,5 @@
-#include "song/model/SongFolder.h"
 #include "song/job/SongJob.h"
+#include "song/model/SongFolder.h"
 
 #include "JobWait.h"
 
@@ -17,7 +17,10 @@ using Pairs = std::vector<std::pair<int, EditOp>>;
 
 namespace
 {
-template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 10000) { return svtest::waitUntil (pred, timeoutMs); }
+template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 10000)
+{
+    return svtest::waitUntil (pred, timeoutMs);
+}
 
 /** What the hooks saw, in order; shared between the job thread and the test. */
 struct Log
@@ -118,7 +121,11 @@ TEST (SongJob, EditsGoBeforeAPendingRequestAndOnlyTheLatestRequestRuns)
     Log log;
     Gate gate;
     SongJob::Hooks hooks;
-    hooks.write = [&] (SongJob&, const SongJob::WriteRequest&) { log.add ("write"); gate.pass(); };
+    hooks.write = [&] (SongJob&, const SongJob::WriteRequest&)
+    {
+        log.add ("write");
+        gate.pass();
+    };
     hooks.openSaved = [&] (SongJob&, const juce::File& f) { log.add ("open " + f.getFileName()); };
     hooks.applyEdit = [&] (SongJob&, const SongJob::QueuedEdit& e) { log.add ("edit " + juce::String ((int) e.op)); };
     SongJob job (hooks);
@@ -134,7 +141,7 @@ TEST (SongJob, EditsGoBeforeAPendingRequestAndOnlyTheLatestRequestRuns)
 
     ASSERT_TRUE (waitFor ([&] { return log.size() == 4; }));
     EXPECT_EQ (log.get(), juce::StringArray ({ "write", "edit 1", "edit 1", "open b" }));
-    ASSERT_TRUE (waitFor ([&] { return ! job.getStatus().editsPending; }));
+    ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
 }
 
 TEST (SongJob, ExceptionsBecomeTheFailedStageAndTheThreadGoesOn)
@@ -180,7 +187,7 @@ TEST (SongJob, ExceptionsBecomeTheFailedStageAndTheThreadGoesOn)
         job.setStage (sv::song::job::done, 1.0f, {});
         job.editTrack (1, EditOp::reverse);
         job.editTrack (1, EditOp::pitchUp);
-        ASSERT_TRUE (waitFor ([&] { return log.size() == 1 && ! job.getStatus().editsPending; })) << c.message;
+        ASSERT_TRUE (waitFor ([&] { return log.size() == 1 && !job.getStatus().editsPending; })) << c.message;
         status = job.getStatus();
         EXPECT_EQ (status.message, c.message);
         EXPECT_EQ (status.undoLabel, "pitch track 1");
@@ -197,7 +204,7 @@ TEST (SongJob, UndoKeepsFortySnapshotsAndRestoresInOrder)
     // undo with nothing open or nothing to undo changes nothing
     job.editTrack (-1, EditOp::undo);
     job.editTrack (1, EditOp::pitchUp); // no song open: the stand-in changes nothing
-    ASSERT_TRUE (waitFor ([&] { return ! job.getStatus().editsPending; }));
+    ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
     EXPECT_EQ (job.getStatus().message, "");
 
     auto song = makeSong (2);
@@ -206,13 +213,13 @@ TEST (SongJob, UndoKeepsFortySnapshotsAndRestoresInOrder)
         job.editTrack (1, EditOp::pitchUp);
     job.editTrack (1, EditOp::rateUp);  // changes the song but never keeps a snapshot
     job.editTrack (1, EditOp::reverse); // changes nothing: no snapshot
-    ASSERT_TRUE (waitFor ([&] { return ! job.getStatus().editsPending; }));
+    ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
     EXPECT_EQ (job.openSongCopy().parts[1].pitchSemis, 42);
     EXPECT_EQ (job.getStatus().undoLabel, "pitch track 1");
 
     for (int i = 0; i < 41; ++i)
         job.editTrack (-1, EditOp::undo);
-    ASSERT_TRUE (waitFor ([&] { return ! job.getStatus().editsPending; }));
+    ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
     auto status = job.getStatus();
     EXPECT_EQ (job.openSongCopy().parts[1].pitchSemis, 1); // the state after the first edit
     EXPECT_EQ (status.message, "undone: pitch track 1");
@@ -226,13 +233,14 @@ TEST (SongJob, UndoOfADeleteBringsTheTrackBack)
     int counter = 0;
     auto hooks = editHooks (log, counter);
     int mixRebuilds = 0;
-    hooks.rebuildMix = [&] (SongJob&, const sv::song::Song& s, const std::vector<SongJob::TrackInfo>&) { mixRebuilds += (int) s.parts.size(); };
+    hooks.rebuildMix = [&] (SongJob&, const sv::song::Song& s, const std::vector<SongJob::TrackInfo>&)
+    { mixRebuilds += (int) s.parts.size(); };
     SongJob job (hooks);
     auto song = makeSong (5);
     job.openSong (song, infosOf (song), {});
 
     job.editTrack (3, EditOp::deleteTrack);
-    ASSERT_TRUE (waitFor ([&] { return ! job.getStatus().editsPending; }));
+    ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
     EXPECT_EQ (job.getStatus().undoLabel, "delete track 3");
     EXPECT_EQ (job.openSongCopy().parts.size(), 4u);
 
@@ -264,7 +272,7 @@ TEST (SongJob, SettersStoreReplaceAndGuardAsDocumented)
     job.submitWrite ({});
     ASSERT_TRUE (gate.entered.wait (10000)); // the thread is busy: the queue stays as the setters leave it
 
-    std::vector<sv::song::Note> first { { 0, 1, 60, 1.0f } }, second { { 1, 1, 62, 1.0f } }, third { { 2, 1, 64, 1.0f } };
+    std::vector<sv::song::Note> first{ { 0, 1, 60, 1.0f } }, second{ { 1, 1, 62, 1.0f } }, third{ { 2, 1, 64, 1.0f } };
     job.setNotes (2, first);
     job.setNotes (1, first);
     job.setNotes (2, second);
@@ -286,16 +294,21 @@ TEST (SongJob, SettersStoreReplaceAndGuardAsDocumented)
     job.silenceTicks (1, {}, true);
     job.duplicateTrack (2);
 
-    EXPECT_EQ (job.queuedEdits(), (Pairs { { 2, EditOp::notes }, { 1, EditOp::notes }, { 0, EditOp::region }, { 0, EditOp::region },
-                                           { 0, EditOp::tempoChange }, { 2, EditOp::tuning }, { 0, EditOp::drumEffects },
-                                           { 2, EditOp::duplicate } }));
+    EXPECT_EQ (job.queuedEdits(), (Pairs{ { 2, EditOp::notes },
+                                          { 1, EditOp::notes },
+                                          { 0, EditOp::region },
+                                          { 0, EditOp::region },
+                                          { 0, EditOp::tempoChange },
+                                          { 2, EditOp::tuning },
+                                          { 0, EditOp::drumEffects },
+                                          { 2, EditOp::duplicate } }));
     auto args = job.editArgs();
     EXPECT_EQ (args.newBpm, 110.0);
     EXPECT_EQ (args.tunes[2].key, 3);
     EXPECT_EQ (args.voiceFx[0].size(), 2u);
 
     gate.release.signal();
-    ASSERT_TRUE (waitFor ([&] { return ! job.getStatus().editsPending; }));
+    ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
     auto applied = job.openSongCopy();
     EXPECT_EQ (applied.parts[2].notes, third);
     EXPECT_EQ (applied.parts[1].notes, second);
@@ -354,7 +367,11 @@ TEST (SongJob, RescanWaitsForQueuedEditsAndClearsScanning)
     SongJob::Hooks hooks;
     hooks.write = [&] (SongJob&, const SongJob::WriteRequest&) { gate.pass(); };
     hooks.applyEdit = [&] (SongJob&, const SongJob::QueuedEdit&) { log.add ("edit"); };
-    hooks.rescan = [&] (SongJob&, const juce::Array<juce::File>& roots) { log.add ("rescan " + juce::String (roots.size())); throw std::runtime_error ("disk"); };
+    hooks.rescan = [&] (SongJob&, const juce::Array<juce::File>& roots)
+    {
+        log.add ("rescan " + juce::String (roots.size()));
+        throw std::runtime_error ("disk");
+    };
     SongJob job (hooks);
     job.submitWrite ({});
     ASSERT_TRUE (gate.entered.wait (10000));
@@ -362,7 +379,7 @@ TEST (SongJob, RescanWaitsForQueuedEditsAndClearsScanning)
     job.editTrack (0, EditOp::swap);
     EXPECT_TRUE (job.getStatus().scanning);
     gate.release.signal();
-    ASSERT_TRUE (waitFor ([&] { return log.size() == 2 && ! job.getStatus().scanning; }));
+    ASSERT_TRUE (waitFor ([&] { return log.size() == 2 && !job.getStatus().scanning; }));
     EXPECT_EQ (log.get(), juce::StringArray ({ "edit", "rescan 2" }));
     EXPECT_EQ (job.getStatus().message, "something went wrong: disk");
 }
@@ -384,7 +401,7 @@ TEST (SongJob, DestroyingReturnsAtOnceWhenIdleAndSoonWhenBusy)
         hooks.write = [&] (SongJob& job, const SongJob::WriteRequest&)
         {
             working.signal();
-            while (! job.shouldExit())
+            while (!job.shouldExit())
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
         };
         auto job = std::make_unique<SongJob> (hooks);

@@ -131,9 +131,9 @@ TEST (SongJobViews, StatusCopyLeavesOutPartsAndArrays)
 
 TEST (EditOp, LabelsNameTracksOnlyWhereTheyShould)
 {
-    using sv::song::job::EditOp;
     using sv::song::job::editLabel;
-    std::vector<juce::String> names { "drums", "", "keys" };
+    using sv::song::job::EditOp;
+    std::vector<juce::String> names{ "drums", "", "keys" };
     EXPECT_EQ (editLabel (0, EditOp::reverse, names), "reverse drums");
     EXPECT_EQ (editLabel (1, EditOp::swap, names), "swap");
     EXPECT_EQ (editLabel (5, EditOp::swap, names), "swap");

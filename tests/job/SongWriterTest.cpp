@@ -20,7 +20,10 @@ using namespace sv::song;
 
 namespace
 {
-template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 120000) { return svtest::waitUntil (pred, timeoutMs); }
+template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 120000)
+{
+    return svtest::waitUntil (pred, timeoutMs);
+}
 
 juce::File tempFolder (const char* what)
 {

@@ -1,7 +1,7 @@
-#include "song/render/MixRebuild.h"
-#include "song/job/SessionFile.h"
-#include "song/work/SongJobWork.h"
 #include "song/edits/EditTable.h"
+#include "song/job/SessionFile.h"
+#include "song/render/MixRebuild.h"
+#include "song/work/SongJobWork.h"
 
 #include "JobWait.h"
 #include "WrittenSongFixture.h"
@@ -19,7 +19,10 @@ using EditOp = SongJob::EditOp;
 
 namespace
 {
-template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 20000) { return svtest::waitUntil (pred, timeoutMs); }
+template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 20000)
+{
+    return svtest::waitUntil (pred, timeoutMs);
+}
 
 using Temp = svtest::written::TempFolder;
 
@@ -27,7 +30,7 @@ constexpr double rate = 48000.0;
 
 /** A stand-in for the part renderer: a quiet tone 50 ms long per semitone of shift above 0 plus one,
     so a stem's length tells which version of the part it holds. */
-std::atomic<int> renders { 0 };
+std::atomic<int> renders{ 0 };
 
 bool standInRender (const sv::song::Song&, const sv::song::Part& part, const sv::song::RenderSettings& settings,
                     juce::AudioBuffer<float>& out, const std::function<bool()>& cancelled)
@@ -67,9 +70,9 @@ struct OpenSong
 {
     Temp temp, app;
     juce::File folder = temp.folder.getChildFile ("Rain");
-    std::atomic<int> midiWrites { 0 };
-    SongJobWork work { { app.folder, standInRender, [this] (const sv::song::Song&, const juce::File&) { ++midiWrites; } } };
-    SongJob job { work.hooks() };
+    std::atomic<int> midiWrites{ 0 };
+    SongJobWork work{ { app.folder, standInRender, [this] (const sv::song::Song&, const juce::File&) { ++midiWrites; } } };
+    SongJob job{ work.hooks() };
 
     explicit OpenSong (const sv::song::Song& song)
     {
@@ -125,7 +128,7 @@ TEST (TrackEdits, PitchStaysWithinAnOctaveAndStillRendersAtTheLimits)
         int expected;
     };
     const Case cases[] = { { 12, EditOp::pitchUp, 12 }, { -12, EditOp::pitchDown, -12 }, { 12, EditOp::pitchDown, 11 },
-                           { 0, EditOp::pitchUp, 1 },   { 40, EditOp::pitchUp, 12 },    { -40, EditOp::pitchDown, -12 } };
+                           { 0, EditOp::pitchUp, 1 },   { 40, EditOp::pitchUp, 12 },     { -40, EditOp::pitchDown, -12 } };
     for (auto& c : cases)
     {
         auto keys = makePart ("keys", sv::song::PartKind::lead);
@@ -164,11 +167,11 @@ TEST (TrackEdits, ReverseRegionGrainsAndNotesChangeTheirFields)
     EXPECT_EQ (open.part (0).regionStart, 1);
     EXPECT_EQ (open.part (0).regionBars, 0);
 
-    const SongJob::GrainSettings grains { 0.7f, 45.0f, 0.3f, 0.25f, 4 };
+    const SongJob::GrainSettings grains{ 0.7f, 45.0f, 0.3f, 0.25f, 4 };
     open.job.editWith (0, EditOp::grains, [&] (SongJob::EditArgs& a) { a.grains[0] = grains; });
     open.run ({});
     const auto p = open.part (0);
-    EXPECT_EQ ((SongJob::GrainSettings { p.grainAmount, p.grainSizeMs, p.grainChaos, p.grainPosition, p.grainRate }), grains);
+    EXPECT_EQ ((SongJob::GrainSettings{ p.grainAmount, p.grainSizeMs, p.grainChaos, p.grainPosition, p.grainRate }), grains);
 
     // Notes arrive in any order and are kept by start; only the notes edit writes the MIDI file.
     const int midiBefore = open.midiWrites;
@@ -309,7 +312,7 @@ TEST (TrackEdits, ALoopSwapSkipsDislikedCandidatesAndLaysTheLoopAgain)
     EXPECT_EQ (p.regionStart, 0);
     EXPECT_EQ (p.regionBars, 0);
     EXPECT_EQ (p.loopBars, 2);
-    EXPECT_EQ (p.loopStartBars, (std::vector<int> { 0, 2, 4, 6 }));
+    EXPECT_EQ (p.loopStartBars, (std::vector<int>{ 0, 2, 4, 6 }));
     EXPECT_TRUE (p.source.endsWith ("Keys_C")) << p.source;
 
     // Every other candidate turned down: the loop stays where it was (and is rendered again).
@@ -326,9 +329,9 @@ TEST (TrackEdits, LaidLoopStartsFillEachSectionWithWholeLoops)
     auto withSections = song;
     withSections.sections = { { "a", 0, 8, 0.5f }, { "b", 8, 6, 0.5f }, { "c", 14, 3, 0.5f } };
     using sv::song::trackedit::relaidStarts;
-    EXPECT_EQ (relaidStarts (withSections, { 0, 8 }, 4), (std::vector<int> { 0, 4, 8 }));
-    EXPECT_EQ (relaidStarts (withSections, { 8, 14 }, 2), (std::vector<int> { 8, 10, 12, 14 }));
-    EXPECT_TRUE (relaidStarts (withSections, { 3 }, 2).empty()); // a start inside a section lays nothing
+    EXPECT_EQ (relaidStarts (withSections, { 0, 8 }, 4), (std::vector<int>{ 0, 4, 8 }));
+    EXPECT_EQ (relaidStarts (withSections, { 8, 14 }, 2), (std::vector<int>{ 8, 10, 12, 14 }));
+    EXPECT_TRUE (relaidStarts (withSections, { 3 }, 2).empty());  // a start inside a section lays nothing
     EXPECT_TRUE (relaidStarts (withSections, { 14 }, 4).empty()); // longer than the section
 }
 
@@ -420,19 +423,20 @@ TEST (TrackEdits, SwapHandsKitsLoopsChopsAndTransitionsToItsHelpers)
     song.drumSamples = { { 36, "/old/kick.wav" } };
     OpenSong open (song);
 
-    open.work.modifyLibrary (open.job,
-                             [] (sv::song::Library& l)
-                             {
-                                 for (auto pack : { "Kit A", "Kit B" })
-                                     for (auto kind : { sv::song::SampleKind::kick, sv::song::SampleKind::snare, sv::song::SampleKind::hat })
-                                     {
-                                         sv::song::LibraryEntry e;
-                                         e.pack = pack;
-                                         e.kind = kind;
-                                         e.path = "/kits/" + e.pack + "/" + sv::song::sampleKindName (kind) + ".wav";
-                                         l.entries.push_back (e);
-                                     }
-                             });
+    open.work.modifyLibrary (
+        open.job,
+        [] (sv::song::Library& l)
+        {
+            for (auto pack : { "Kit A", "Kit B" })
+                for (auto kind : { sv::song::SampleKind::kick, sv::song::SampleKind::snare, sv::song::SampleKind::hat })
+                {
+                    sv::song::LibraryEntry e;
+                    e.pack = pack;
+                    e.kind = kind;
+                    e.path = "/kits/" + e.pack + "/" + sv::song::sampleKindName (kind) + ".wav";
+                    l.entries.push_back (e);
+                }
+        });
 
     std::vector<juce::String> recutAt;
     juce::uint32 transitionSeed = 0;
@@ -443,7 +447,7 @@ TEST (TrackEdits, SwapHandsKitsLoopsChopsAndTransitionsToItsHelpers)
     helpers.findChopsIn = [] (const juce::String& path)
     {
         // Only the third file has three pitched slices.
-        std::vector<sv::song::ChopSlice> slices { { 0.0, 0.2, 0.0 }, { 0.2, 0.2, 62.0 }, { 0.4, 0.2, 0.0 } };
+        std::vector<sv::song::ChopSlice> slices{ { 0.0, 0.2, 0.0 }, { 0.2, 0.2, 62.0 }, { 0.4, 0.2, 0.0 } };
         if (path.contains ("sung"))
             slices = { { 0.0, 0.2, 60.0 }, { 0.2, 0.2, 62.0 }, { 0.4, 0.2, 64.0 } };
         return slices;
@@ -468,7 +472,7 @@ TEST (TrackEdits, SwapHandsKitsLoopsChopsAndTransitionsToItsHelpers)
     EXPECT_EQ (after.parts[1].samplePath, loop.candidates[1]);
     EXPECT_EQ (after.parts[1].loopBars, 2);
     EXPECT_EQ (after.parts[1].loopStartBars, loop.loopStartBars);
-    EXPECT_EQ (recutAt, (std::vector<juce::String> { loop.candidates[1] }));
+    EXPECT_EQ (recutAt, (std::vector<juce::String>{ loop.candidates[1] }));
 
     // An even take looks past the candidates without three pitched slices.
     EXPECT_EQ (after.parts[2].variant, 2);

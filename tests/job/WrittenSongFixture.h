@@ -15,7 +15,10 @@
 
 namespace svtest::written
 {
-template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 10000) { return svtest::waitUntil (pred, timeoutMs); }
+template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 10000)
+{
+    return svtest::waitUntil (pred, timeoutMs);
+}
 
 struct TempFolder
 {

@@ -33,17 +33,29 @@ TEST (WeatherFile, ReadsWhatIsThereAndKeepsDefaultsForTheRest)
         { "{}", {} },
         { R"({ "temperature": 30, "rain": 0, "snow": 2.5, "wind": 60, "windDirection": 90, "clouds": 0, "pressure": 990,
                "humidity": 40, "daylight": false, "thunder": true, "fog": true, "code": 95 })",
-          with ([] (sv::Weather& w)
-                {
-                    w = { 30.0f, 0.0f, 2.5f, 60.0f, 90.0f, 0.0f, 990.0f, 40.0f, false, true, true, 95 };
-                }) },
-        { R"({ "temperature": -4.5, "code": 3 })", with ([] (sv::Weather& w) { w.temperature = -4.5f; w.code = 3; }) },
-        { R"({ "temp": 21, "windDir": 180 })", with ([] (sv::Weather& w) { w.temperature = 21.0f; w.windDirection = 180.0f; }) },
+          with ([] (sv::Weather& w) { w = { 30.0f, 0.0f, 2.5f, 60.0f, 90.0f, 0.0f, 990.0f, 40.0f, false, true, true, 95 }; }) },
+        { R"({ "temperature": -4.5, "code": 3 })", with (
+                                                       [] (sv::Weather& w)
+                                                       {
+                                                           w.temperature = -4.5f;
+                                                           w.code = 3;
+                                                       }) },
+        { R"({ "temp": 21, "windDir": 180 })", with (
+                                                   [] (sv::Weather& w)
+                                                   {
+                                                       w.temperature = 21.0f;
+                                                       w.windDirection = 180.0f;
+                                                   }) },
         { R"({ "temperature": 5, "temp": 21 })", with ([] (sv::Weather& w) { w.temperature = 5.0f; }) },
         { R"({ "temperature": "hot", "temp": 21 })", with ([] (sv::Weather& w) { w.temperature = 21.0f; }) },
         { R"({ "rain": "lots", "wind": null, "clouds": [ 1 ], "humidity": true, "pressure": { "hPa": 1 } })", {} },
         { R"({ "rain": 1e999, "snow": -1e999 })", {} },
-        { R"({ "daylight": 0, "thunder": 1, "fog": "yes" })", with ([] (sv::Weather& w) { w.daylight = false; w.thunder = true; }) },
+        { R"({ "daylight": 0, "thunder": 1, "fog": "yes" })", with (
+                                                                  [] (sv::Weather& w)
+                                                                  {
+                                                                      w.daylight = false;
+                                                                      w.thunder = true;
+                                                                  }) },
         { R"({ "code": 2.9 })", with ([] (sv::Weather& w) { w.code = 2; }) },
         { R"({ "code": "3" })", {} },
         { R"({ "code": 1e300 })", {} },

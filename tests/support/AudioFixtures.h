@@ -92,7 +92,10 @@ inline double spectralPeakHz (const juce::AudioBuffer<float>& b, double rate, in
     return best;
 }
 
-inline double cents (double hz, double reference) { return 1200.0 * std::log2 (hz / reference); }
+inline double cents (double hz, double reference)
+{
+    return 1200.0 * std::log2 (hz / reference);
+}
 
 inline double rms (const juce::AudioBuffer<float>& b, int ch, int from, int to)
 {
@@ -114,7 +117,7 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
 {
     for (int ch = 0; ch < b.getNumChannels(); ++ch)
         for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (ch, i)))
+            if (!std::isfinite (b.getSample (ch, i)))
                 return false;
     return true;
 }

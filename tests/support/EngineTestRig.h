@@ -90,7 +90,8 @@ struct Rig
 
     explicit Rig (double rate = 48000.0) { engine.prepare (rate); }
 
-    void run (int numSamples, bool playing, const std::vector<sv::KeyEvent>& keys = {}, double bpm = 0.0, double ppq = 0.0, bool hasPosition = false)
+    void run (int numSamples, bool playing, const std::vector<sv::KeyEvent>& keys = {}, double bpm = 0.0, double ppq = 0.0,
+              bool hasPosition = false)
     {
         left.assign ((size_t) std::max (0, numSamples), 0.0f);
         right.assign ((size_t) std::max (0, numSamples), 0.0f);

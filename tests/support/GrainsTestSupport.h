@@ -27,11 +27,13 @@ inline sv::grains::SourcePtr makeSource (double seconds, const std::function<flo
 
 inline sv::grains::SourcePtr sineSource (double hz = 440.0, double seconds = 8.0)
 {
-    return makeSource (seconds, [hz] (int, int i) { return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate); });
+    return makeSource (seconds,
+                       [hz] (int, int i) { return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate); });
 }
 
 /** A synth prepared at 48 kHz with the source and settings already taken over. */
-inline std::unique_ptr<sv::grains::Synth> makeSynth (sv::grains::SourcePtr source, const sv::grains::Settings& settings, int blockSize = 512)
+inline std::unique_ptr<sv::grains::Synth> makeSynth (sv::grains::SourcePtr source, const sv::grains::Settings& settings,
+                                                     int blockSize = 512)
 {
     auto synth = std::make_unique<sv::grains::Synth>();
     synth->prepare (rate, blockSize);
@@ -44,8 +46,8 @@ inline std::unique_ptr<sv::grains::Synth> makeSynth (sv::grains::SourcePtr sourc
 
 /** Renders samples in blocks of blockSize into a new buffer; the transport moves on by itself when
     playing. startSample is where the render begins on the transport. */
-inline juce::AudioBuffer<float> render (sv::grains::Synth& synth, int samples, int blockSize, bool playing = true,
-                                        double bpm = 120.0, juce::int64 startSample = 0)
+inline juce::AudioBuffer<float> render (sv::grains::Synth& synth, int samples, int blockSize, bool playing = true, double bpm = 120.0,
+                                        juce::int64 startSample = 0)
 {
     juce::AudioBuffer<float> out (2, samples);
     out.clear();
@@ -66,7 +68,7 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
 {
     for (int c = 0; c < b.getNumChannels(); ++c)
         for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (c, i)))
+            if (!std::isfinite (b.getSample (c, i)))
                 return false;
     return true;
 }

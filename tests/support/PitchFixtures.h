@@ -10,11 +10,13 @@
 
 namespace fixtures
 {
-inline double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
+inline double hzOf (double midi)
+{
+    return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0);
+}
 
 /** A tone whose MIDI pitch follows pitchAt(seconds); `harmonics` partials falling off as 1/h. */
-inline std::vector<float> tone (double seconds, double rate, std::function<double (double)> pitchAt, int harmonics = 1,
-                                float level = 0.5f)
+inline std::vector<float> tone (double seconds, double rate, std::function<double (double)> pitchAt, int harmonics = 1, float level = 0.5f)
 {
     std::vector<float> out ((size_t) std::lround (seconds * rate));
     double phase = 0.0;
@@ -35,7 +37,8 @@ inline std::vector<float> tone (double seconds, double rate, std::function<doubl
 
 inline std::vector<float> steady (double midi, double seconds, double rate, int harmonics = 1, float level = 0.5f)
 {
-    return tone (seconds, rate, [midi] (double) { return midi; }, harmonics, level);
+    return tone (
+        seconds, rate, [midi] (double) { return midi; }, harmonics, level);
 }
 
 /** Vibrato of +-depth semitones at `hz` around midi. */
@@ -44,7 +47,10 @@ inline std::vector<float> vibrato (double midi, double depth, double hz, double 
     return tone (seconds, rate, [=] (double t) { return midi + depth * std::sin (juce::MathConstants<double>::twoPi * hz * t); });
 }
 
-inline std::vector<float> silence (double seconds, double rate) { return std::vector<float> ((size_t) std::lround (seconds * rate), 0.0f); }
+inline std::vector<float> silence (double seconds, double rate)
+{
+    return std::vector<float> ((size_t) std::lround (seconds * rate), 0.0f);
+}
 
 inline std::vector<float> noise (double seconds, double rate, float level, juce::int64 seed)
 {
@@ -55,7 +61,10 @@ inline std::vector<float> noise (double seconds, double rate, float level, juce:
     return out;
 }
 
-inline void append (std::vector<float>& a, const std::vector<float>& b) { a.insert (a.end(), b.begin(), b.end()); }
+inline void append (std::vector<float>& a, const std::vector<float>& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+}
 
 inline juce::AudioBuffer<float> buffer (const std::vector<float>& mono, int channels = 1)
 {

@@ -66,7 +66,8 @@ inline void addKick (std::vector<float>& x, double rate, double at, float amplit
     for (size_t i = 0; i < (size_t) (0.15 * rate) && start + i < x.size(); ++i)
     {
         const double t = (double) i / rate;
-        x[start + i] += amplitude * (float) (std::exp (-t * 30.0) * std::sin (2.0 * juce::MathConstants<double>::pi * (50.0 + 80.0 * std::exp (-t * 40.0)) * t));
+        x[start + i] += amplitude * (float) (std::exp (-t * 30.0) *
+                                             std::sin (2.0 * juce::MathConstants<double>::pi * (50.0 + 80.0 * std::exp (-t * 40.0)) * t));
     }
 }
 
@@ -96,15 +97,15 @@ struct Band
     double rate = 44100.0;
     double bpm = 120.0;
     int bars = 16;
-    double leadIn = 0.0;                          // seconds of silence before the first downbeat
-    std::vector<std::vector<int>> chords { { 60, 64, 67 }, { 65, 69, 72 }, { 67, 71, 74 }, { 60, 64, 67 } };
+    double leadIn = 0.0; // seconds of silence before the first downbeat
+    std::vector<std::vector<int>> chords{ { 60, 64, 67 }, { 65, 69, 72 }, { 67, 71, 74 }, { 60, 64, 67 } };
     bool drums = true;
     bool sixteenthHats = false;
-    double hatSwing = 0.0;                        // delay of the off-beat sixteenth hats, in sixteenths
+    double hatSwing = 0.0; // delay of the off-beat sixteenth hats, in sixteenths
     bool pad = true;
     bool bass = true;
     bool voice = false;
-    std::vector<int> bassSilentBars;              // bars where the bass rests
+    std::vector<int> bassSilentBars; // bars where the bass rests
 
     struct Stereo
     {
@@ -158,9 +159,10 @@ struct Band
                 addSine (centre, rate, midiHz (c[0] - 24), 0.3f, from, length);
             if (voice)
                 for (int q = 0; q < 4; ++q)
-                    addSine (centre, rate, midiHz (c[(size_t) q % c.size()] + 12), 0.12f, from + (size_t) (q * beat * rate), (size_t) (beat * rate * 0.9));
+                    addSine (centre, rate, midiHz (c[(size_t) q % c.size()] + 12), 0.12f, from + (size_t) (q * beat * rate),
+                             (size_t) (beat * rate * 0.9));
         }
-        Stereo out { centre, centre };
+        Stereo out{ centre, centre };
         for (size_t i = 0; i < left.size(); ++i)
             out.left[i] += left[i];
         return out;

@@ -25,12 +25,12 @@ inline juce::File testLibrary()
 
 /** In a test that reads the library ROOT (from testLibrary()): skips it when no library is named and fails it
     when the named one lacks any of the given files or folders (paths inside the library). */
-#define SV_NEED_TEST_LIBRARY(root, ...)                                                                                    \
-    do                                                                                                                     \
-    {                                                                                                                      \
-        if ((root) == juce::File())                                                                                        \
-            GTEST_SKIP() << "no test sample library: set SV_TEST_LIBRARY (scripts/make-test-library makes one)";         \
-        for (const char* needed : { "", __VA_ARGS__ })                                                                     \
-            ASSERT_TRUE ((root).getChildFile (needed).exists())                                                            \
-                << (root).getChildFile (needed).getFullPathName() << " is missing: scripts/make-test-library makes it";    \
+#define SV_NEED_TEST_LIBRARY(root, ...)                                                                                                    \
+    do                                                                                                                                     \
+    {                                                                                                                                      \
+        if ((root) == juce::File())                                                                                                        \
+            GTEST_SKIP() << "no test sample library: set SV_TEST_LIBRARY (scripts/make-test-library makes one)";                           \
+        for (const char* needed : { "", __VA_ARGS__ })                                                                                     \
+            ASSERT_TRUE ((root).getChildFile (needed).exists())                                                                            \
+                << (root).getChildFile (needed).getFullPathName() << " is missing: scripts/make-test-library makes it";                    \
     } while (false)

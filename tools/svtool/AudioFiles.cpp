@@ -30,8 +30,8 @@ OpenedAudio openAudio (const juce::File& file)
         case sv::audioin::Refusal::unreadable:
             throw Failure (("can't read audio from " + path + ". try a wav, aiff, flac or mp3.").toStdString());
         case sv::audioin::Refusal::badFormat:
-            throw Failure (("unsupported audio format (" + juce::String (opened.sampleRate) + " Hz, " + juce::String (opened.channels)
-                            + " channels): " + path)
+            throw Failure (("unsupported audio format (" + juce::String (opened.sampleRate) + " Hz, " + juce::String (opened.channels) +
+                            " channels): " + path)
                                .toStdString());
         case sv::audioin::Refusal::badLength:
             throw Failure (("audio file too long or its header is broken: " + path).toStdString());
@@ -44,7 +44,7 @@ Audio readAudio (const juce::File& file)
     auto opened = openAudio (file);
     Audio audio;
     audio.sampleRate = opened.reader->sampleRate;
-    if (! sv::audioin::read (*opened.reader, opened.frames, sv::audioin::Layout::everyChannel, audio.buffer))
+    if (!sv::audioin::read (*opened.reader, opened.frames, sv::audioin::Layout::everyChannel, audio.buffer))
         throw Failure (("can't read the audio in " + file.getFullPathName()).toStdString());
     return audio;
 }
@@ -58,14 +58,14 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, d
         std::unique_ptr<juce::AudioFormatWriter> writer (
             wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), 24, {}, 0));
         if (writer == nullptr)
-            throw Failure (("can't make a WAV of " + juce::String (buffer.getNumChannels()) + " channels at "
-                            + juce::String (sampleRate) + " Hz for " + file.getFullPathName())
+            throw Failure (("can't make a WAV of " + juce::String (buffer.getNumChannels()) + " channels at " + juce::String (sampleRate) +
+                            " Hz for " + file.getFullPathName())
                                .toStdString());
         stream.release(); // the writer owns it now
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
+        if (!writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
             throw Failure (("can't encode audio for " + file.getFullPathName()).toStdString());
     }
-    if (! sv::replaceFileAtomically (file, data.getData(), data.getSize()))
+    if (!sv::replaceFileAtomically (file, data.getData(), data.getSize()))
         throw Failure (("can't write " + file.getFullPathName()).toStdString());
 }
 

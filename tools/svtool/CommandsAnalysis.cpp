@@ -47,7 +47,7 @@ namespace
         for (juce::int64 start = 0; start < frames; start += blockFrames)
         {
             const auto length = (int) std::min<juce::int64> (blockFrames, frames - start);
-            if (! reader->read (&block, 0, length, start, true, true))
+            if (!reader->read (&block, 0, length, start, true, true))
                 throw Failure (("could not read the audio in: " + file.getFullPathName()).toStdString());
             float* mono = audio.mono.data() + start;
             for (int c = 0; c < channels; ++c)
@@ -71,8 +71,7 @@ namespace
         return std::isfinite (x) ? juce::var (x) : juce::var (0.0);
     }
 
-    template <typename Container>
-    juce::var numbers (const Container& values)
+    template <typename Container> juce::var numbers (const Container& values)
     {
         juce::Array<juce::var> list;
         for (auto v : values)
@@ -80,8 +79,7 @@ namespace
         return list;
     }
 
-    template <typename Container>
-    juce::var flags (const Container& values)
+    template <typename Container> juce::var flags (const Container& values)
     {
         juce::Array<juce::var> list;
         for (bool v : values)
@@ -91,15 +89,24 @@ namespace
 
     juce::var toneJson (const sv::song::Tone& t)
     {
-        return object ({ { "valid", t.valid }, { "bands", numbers (t.bands) }, { "rolloff", number (t.rolloff) },
-                         { "air", number (t.air) }, { "rms", number (t.rms) }, { "crest", number (t.crest) } });
+        return object ({ { "valid", t.valid },
+                         { "bands", numbers (t.bands) },
+                         { "rolloff", number (t.rolloff) },
+                         { "air", number (t.air) },
+                         { "rms", number (t.rms) },
+                         { "crest", number (t.crest) } });
     }
 
     juce::var grooveJson (const sv::song::Groove& g)
     {
-        return object ({ { "valid", g.valid }, { "swing16", number (g.swing16) }, { "swing8", number (g.swing8) },
-                         { "snareLate", number (g.snareLate) }, { "kickLate", number (g.kickLate) },
-                         { "accent", numbers (g.accent) }, { "humanizeMs", number (g.humanizeMs) }, { "amount", number (g.amount) } });
+        return object ({ { "valid", g.valid },
+                         { "swing16", number (g.swing16) },
+                         { "swing8", number (g.swing8) },
+                         { "snareLate", number (g.snareLate) },
+                         { "kickLate", number (g.kickLate) },
+                         { "accent", numbers (g.accent) },
+                         { "humanizeMs", number (g.humanizeMs) },
+                         { "amount", number (g.amount) } });
     }
 
     juce::var sectionJson (const sv::song::RefSection& s)
@@ -107,8 +114,13 @@ namespace
         juce::Array<juce::var> roots;
         for (int r : s.chordRoots)
             roots.add (r);
-        return object ({ { "name", s.name }, { "startBar", s.startBar }, { "bars", s.bars }, { "energy", number (s.energy) },
-                         { "chordRoots", roots }, { "chordMinor", flags (s.chordMinor) }, { "levels", numbers (s.levels) },
+        return object ({ { "name", s.name },
+                         { "startBar", s.startBar },
+                         { "bars", s.bars },
+                         { "energy", number (s.energy) },
+                         { "chordRoots", roots },
+                         { "chordMinor", flags (s.chordMinor) },
+                         { "levels", numbers (s.levels) },
                          { "present", flags (s.present) } });
     }
 
@@ -119,13 +131,26 @@ namespace
             sections.add (sectionJson (s));
         for (const auto& bands : p.layerBands)
             layerBands.add (numbers (bands));
-        return object ({ { "valid", p.valid }, { "bpm", number (p.bpm) }, { "key", p.key }, { "minor", p.minor },
-                         { "busy", number (p.busy) }, { "kickPattern", numbers (p.kickPattern) },
-                         { "snarePattern", numbers (p.snarePattern) }, { "hatPattern", numbers (p.hatPattern) },
-                         { "hasPattern", p.hasPattern }, { "groove", grooveJson (p.groove) }, { "brightness", number (p.brightness) },
-                         { "seconds", number (p.seconds) }, { "tone", toneJson (p.tone) }, { "hasLevels", p.hasLevels },
-                         { "hasVocals", p.hasVocals }, { "levels", numbers (p.levels) }, { "layerBands", layerBands },
-                         { "tonalHold", number (p.tonalHold) }, { "subShare", number (p.subShare) }, { "sections", sections },
+        return object ({ { "valid", p.valid },
+                         { "bpm", number (p.bpm) },
+                         { "key", p.key },
+                         { "minor", p.minor },
+                         { "busy", number (p.busy) },
+                         { "kickPattern", numbers (p.kickPattern) },
+                         { "snarePattern", numbers (p.snarePattern) },
+                         { "hatPattern", numbers (p.hatPattern) },
+                         { "hasPattern", p.hasPattern },
+                         { "groove", grooveJson (p.groove) },
+                         { "brightness", number (p.brightness) },
+                         { "seconds", number (p.seconds) },
+                         { "tone", toneJson (p.tone) },
+                         { "hasLevels", p.hasLevels },
+                         { "hasVocals", p.hasVocals },
+                         { "levels", numbers (p.levels) },
+                         { "layerBands", layerBands },
+                         { "tonalHold", number (p.tonalHold) },
+                         { "subShare", number (p.subShare) },
+                         { "sections", sections },
                          { "name", p.name } });
     }
 
@@ -140,8 +165,8 @@ namespace
             bpm = std::stod (match[1].str());
         else
             for (const auto& token : juce::StringArray::fromTokens (juce::String (lower), " _-.()[]", ""))
-                if (token.length() >= 2 && token.length() <= 3 && token.containsOnly ("0123456789")
-                    && token.getIntValue() >= 60 && token.getIntValue() <= 200)
+                if (token.length() >= 2 && token.length() <= 3 && token.containsOnly ("0123456789") && token.getIntValue() >= 60 &&
+                    token.getIntValue() <= 200)
                 {
                     bpm = token.getIntValue();
                     break;
@@ -161,15 +186,21 @@ namespace
             scores.add (number (s));
         for (float s : reading.minor)
             scores.add (number (s));
-        return object ({ { "key", key }, { "minor", minor }, { "clear", clear }, { "cents", number (reading.cents) },
-                         { "hasThird", reading.hasThird }, { "scores", scores } });
+        return object ({ { "key", key },
+                         { "minor", minor },
+                         { "clear", clear },
+                         { "cents", number (reading.cents) },
+                         { "hasThird", reading.hasThird },
+                         { "scores", scores } });
     }
 
     juce::var toneCommand (const Args& args)
     {
         const auto audio = readMonoAndSide (args.at (0));
         const auto feel = sv::song::measureFeel (audio.mono.data(), (int) audio.mono.size(), audio.rate);
-        return object ({ { "valid", feel.valid }, { "tone", toneJson (feel.tone) }, { "sustain", number (feel.sustain) },
+        return object ({ { "valid", feel.valid },
+                         { "tone", toneJson (feel.tone) },
+                         { "sustain", number (feel.sustain) },
                          { "onsetRate", number (feel.onsetRate) } });
     }
 
@@ -187,7 +218,8 @@ namespace
             onStage = [&last] (const char* stage)
             {
                 const auto now = Clock::now();
-                std::cerr << "svtool analyse: " << stage << " " << std::chrono::duration<double, std::milli> (now - last).count() << " ms\n";
+                std::cerr << "svtool analyse: " << stage << " " << std::chrono::duration<double, std::milli> (now - last).count()
+                          << " ms\n";
                 last = now;
             };
 
@@ -200,7 +232,8 @@ namespace
     const Registration analysis ({
         { "key", "FILE", "print the key, mode, clarity, tuning and 24 key scores of an audio file", keyCommand },
         { "tone", "FILE", "print the tone and feel (sustain, onset rate) of an audio file", toneCommand },
-        { "analyse", "FILE [--hint BPM]", "analyse a reference recording and print its profile (tempo from the file name unless --hint)", analyseCommand },
+        { "analyse", "FILE [--hint BPM]", "analyse a reference recording and print its profile (tempo from the file name unless --hint)",
+          analyseCommand },
         { "analyse key", "FILE", "the same as: key FILE", keyCommand },
         { "analyse tone", "FILE", "the same as: tone FILE", toneCommand },
         { "analyse reference", "FILE [--hint BPM]", "the same as: analyse FILE", analyseCommand },

@@ -24,7 +24,7 @@ namespace
     {
         const auto in = fileArg (args.at (0));
         const auto out = fileArg (args.at (1));
-        if (! args.has ("chain"))
+        if (!args.has ("chain"))
             throw UsageError ("--chain FILE.json is required");
         const auto bpm = args.number ("bpm", 120.0);
         const auto chainSettings = readChain (fileArg (args.option ("chain")));
@@ -81,7 +81,8 @@ namespace
     }
 
     const Registration chainCommands ({
-        { "chain", "IN OUT --chain FILE.json [--bpm B]", "run a track's effect chain (the song file's \"vocal\" object) over a file", chain },
+        { "chain", "IN OUT --chain FILE.json [--bpm B]", "run a track's effect chain (the song file's \"vocal\" object) over a file",
+          chain },
         { "chain knobs", "", "list the chain modules and the normalised knob values of a new chain", knobs },
     });
 } // namespace

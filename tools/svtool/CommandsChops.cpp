@@ -3,11 +3,11 @@
 #include "AudioFiles.h"
 #include "Svtool.h"
 
-#include "song/analysis/ChopFinder.h"
-#include "song/files/LoopAudio.h"
-#include "song/analysis/OneNote.h"
-#include "song/render/SamplerSources.h"
 #include "base/NoteNames.h"
+#include "song/analysis/ChopFinder.h"
+#include "song/analysis/OneNote.h"
+#include "song/files/LoopAudio.h"
+#include "song/render/SamplerSources.h"
 
 #include <cmath>
 

@@ -3,13 +3,13 @@
 #include "Svtool.h"
 #include "song/model/SongFile.h"
 
+#include "base/NoteNames.h"
+#include "base/SafeFile.h"
 #include "song/compose/Generate.h"
 #include "song/compose/HookWriter.h"
 #include "song/compose/LyricMelody.h"
 #include "song/compose/PromptParser.h"
-#include "base/SafeFile.h"
 #include "song/compose/SongTarget.h"
-#include "base/NoteNames.h"
 
 #include <cmath>
 
@@ -46,8 +46,7 @@ namespace
         return fallback;
     }
 
-    template <size_t N>
-    void readSteps (const juce::var& v, std::initializer_list<const char*> names, std::array<float, N>& steps)
+    template <size_t N> void readSteps (const juce::var& v, std::initializer_list<const char*> names, std::array<float, N>& steps)
     {
         for (auto* n : names)
             if (auto* list = v[n].getArray())
@@ -58,7 +57,7 @@ namespace
     // The profile as `svtool analyse` prints it: the record's own field names.
     sv::song::Profile profileFrom (const juce::var& v)
     {
-        if (! v.isObject())
+        if (!v.isObject())
             throw Failure ("the profile file must hold a JSON object");
         sv::song::Profile p;
         p.valid = v.getProperty ("valid", false);
@@ -73,7 +72,7 @@ namespace
         readSteps (v, { "kickPattern", "kickSteps" }, p.kickPattern);
         readSteps (v, { "snarePattern", "snareSteps" }, p.snarePattern);
         readSteps (v, { "hatPattern", "hatSteps" }, p.hatPattern);
-        if (! (p.bpm > 0.0 && p.bpm < 1000.0))
+        if (!(p.bpm > 0.0 && p.bpm < 1000.0))
             throw Failure ("the profile's bpm must be a positive tempo");
         if (auto* sections = v["sections"].getArray())
         {
@@ -97,7 +96,7 @@ namespace
     std::uint32_t seedArg (const Args& args)
     {
         const auto seed = args.number ("seed", 0.0);
-        if (! (seed >= 0.0 && seed <= 4294967295.0))
+        if (!(seed >= 0.0 && seed <= 4294967295.0))
             throw UsageError ("--seed takes a whole number from 0 to 4294967295");
         return (std::uint32_t) seed;
     }
@@ -117,8 +116,7 @@ namespace
         if (args.has ("style"))
         {
             const auto text = args.option ("style");
-            o.style = text.containsOnly ("0123456789") && text.isNotEmpty() ? text.getIntValue()
-                                                                           : sv::song::styleFromName (text);
+            o.style = text.containsOnly ("0123456789") && text.isNotEmpty() ? text.getIntValue() : sv::song::styleFromName (text);
             if (o.style < 0)
                 throw UsageError ("--style takes 0-5 or dusty, boom bap, trap, house, brushes, electronic");
         }
@@ -130,10 +128,10 @@ namespace
             o.key = parseKey (args.option ("key"));
             o.minor = args.has ("minor");
         }
-        o.fullSong = ! args.has ("sketch");
+        o.fullSong = !args.has ("sketch");
         o.vary = args.has ("vary");
         const auto sound = args.number ("sound", 18.0);
-        if (! (sound >= 0.0 && sound <= 18.0))
+        if (!(sound >= 0.0 && sound <= 18.0))
             throw UsageError ("--sound takes a built-in sound 0-16, or 18 to choose from the weather");
         o.sound = (int) sound;
         if (args.has ("weather"))
@@ -159,7 +157,10 @@ namespace
     }
 
     // Four decimals are plenty for energies and velocities and keep float noise out of the text.
-    double tidy (float x) { return std::round ((double) x * 10000.0) / 10000.0; }
+    double tidy (float x)
+    {
+        return std::round ((double) x * 10000.0) / 10000.0;
+    }
 
     // The song in the song-file form (so it pipes into render and reads back whole, slides and all),
     // with a few summary values on top: key and style names, bars, and each part's note count.
@@ -190,7 +191,7 @@ namespace
             const auto file = fileArg (args.option ("out"));
             if (args.option ("out").isEmpty())
                 throw UsageError ("--out needs a file");
-            if (! sv::writeJsonFile (file, songToVar (song)))
+            if (!sv::writeJsonFile (file, songToVar (song)))
                 throw Failure (("couldn't write " + file.getFullPathName()).toStdString());
             summary.getDynamicObject()->setProperty ("written", file.getFullPathName());
         }
@@ -247,7 +248,7 @@ namespace
     {
         if (v.hasProperty ("song") && v["song"].isObject())
             v = v["song"];
-        if (! v.isObject() || ! v["sections"].isArray())
+        if (!v.isObject() || !v["sections"].isArray())
             throw Failure ("the song file must hold an object with a list of sections");
         sv::song::Song song;
         song.key = (((int) v.getProperty ("key", 0)) % 12 + 12) % 12;
@@ -292,14 +293,14 @@ namespace
     std::vector<sv::song::chords::Chord> chordsFor (const Args& args)
     {
         std::vector<sv::song::chords::Chord> list;
-        if (! args.has ("chords"))
+        if (!args.has ("chords"))
             return list;
         const auto v = readJsonFile (fileArg (args.option ("chords")));
-        if (! v.isArray())
+        if (!v.isArray())
             throw Failure ("the chords file must hold a list of chords");
         for (auto& c : *v.getArray())
         {
-            if (! c.isObject())
+            if (!c.isObject())
                 throw Failure ("each chord must be an object");
             sv::song::chords::Chord chord;
             chord.valid = c.getProperty ("valid", true);
@@ -320,7 +321,7 @@ namespace
     {
         std::vector<sv::song::ChopSlice> list;
         const auto v = readJsonFile (fileArg (args.option ("slices")));
-        if (! v.isArray())
+        if (!v.isArray())
             throw Failure ("the slices file must hold a list of [start, length, note]");
         for (auto& s : *v.getArray())
         {
@@ -344,7 +345,7 @@ namespace
         std::vector<sv::song::Note> notes;
         if (args.has ("chops"))
         {
-            if (! args.has ("slices"))
+            if (!args.has ("slices"))
                 throw UsageError ("--chops needs --slices FILE.json");
             notes = sv::song::hook::writeChops (song, chords, slicesFor (args), seed, where);
         }
@@ -355,7 +356,7 @@ namespace
         juce::Array<juce::var> list;
         for (auto& n : notes)
         {
-            juce::Array<juce::var> note { n.start, n.length, n.pitch, tidy (n.velocity) };
+            juce::Array<juce::var> note{ n.start, n.length, n.pitch, tidy (n.velocity) };
             if (n.slice >= 0)
                 note.add (n.slice);
             list.add (note);
@@ -370,8 +371,9 @@ namespace
         const auto song = songFor (args);
         const auto chords = chordsFor (args);
         const auto wanted = args.number ("section", 0.0);
-        if (! (wanted >= 0.0 && wanted < (double) song.sections.size()))
-            throw Failure (("no section " + juce::String (wanted) + ": the song has " + juce::String ((int) song.sections.size())).toStdString());
+        if (!(wanted >= 0.0 && wanted < (double) song.sections.size()))
+            throw Failure (
+                ("no section " + juce::String (wanted) + ": the song has " + juce::String ((int) song.sections.size())).toStdString());
         const auto& section = song.sections[(size_t) wanted];
 
         juce::StringArray words;
@@ -379,14 +381,14 @@ namespace
             words.add (w);
         const auto lyrics = words.joinIntoString (" ").replace ("\\n", "\n");
         const auto lines = sv::song::lyricmelody::write (sv::song::lyricmelody::sungLines (lyrics), section.bars, song.key, song.minor,
-                                                         args.has ("rap"), chords, 4.0 * section.startBar,
-                                                         seedArg (args));
+                                                         args.has ("rap"), chords, 4.0 * section.startBar, seedArg (args));
         juce::Array<juce::var> melody;
         for (auto& line : lines)
         {
             juce::Array<juce::var> notes;
             for (auto& n : line.notes)
-                notes.add (object ({ { "start", n.start }, { "length", n.length }, { "pitch", n.pitch }, { "word", n.word }, { "slur", n.slur } }));
+                notes.add (object (
+                    { { "start", n.start }, { "length", n.length }, { "pitch", n.pitch }, { "word", n.word }, { "slur", n.slur } }));
             melody.add (notes);
         }
         return object ({ { "section", juce::String (section.name) },

@@ -36,7 +36,8 @@ namespace
     }
 
     const Registration dynamics ({
-        { "limit", "IN OUT [--ceiling DB] [--gain DB]", "limit a file under a ceiling (default -1 dB) with lookahead; the output is realigned with the input", limit },
+        { "limit", "IN OUT [--ceiling DB] [--gain DB]",
+          "limit a file under a ceiling (default -1 dB) with lookahead; the output is realigned with the input", limit },
     });
 } // namespace
 } // namespace svtool

@@ -21,7 +21,7 @@ namespace
     {
         // The buffer only refers to the channels, and writeWav only reads it.
         const juce::AudioBuffer<float> audio (const_cast<float* const*> (channels.data()), (int) channels.size(), numSamples);
-        if (! sv::song::writeWav (target, audio, rate))
+        if (!sv::song::writeWav (target, audio, rate))
             throw Failure (("couldn't write " + target.getFullPathName()).toStdString());
     }
 
@@ -51,14 +51,14 @@ namespace
         p.scale = (int) args.number ("scale", p.scale);
         p.sound = (int) args.number ("sound", p.sound);
         const std::pair<const char*, float sv::EngineParams::*> floats[] = {
-            { "grain", &sv::EngineParams::grain },         { "texture", &sv::EngineParams::texture },
-            { "sparkle", &sv::EngineParams::sparkle },     { "position", &sv::EngineParams::position },
-            { "warmth", &sv::EngineParams::warmth },       { "echo", &sv::EngineParams::echo },
-            { "space", &sv::EngineParams::space },         { "shimmer", &sv::EngineParams::shimmer },
-            { "atmos", &sv::EngineParams::atmos },         { "pad", &sv::EngineParams::pad },
-            { "drops", &sv::EngineParams::drops },         { "bass", &sv::EngineParams::bass },
-            { "gain", &sv::EngineParams::gain },           { "nostalgia", &sv::EngineParams::nostalgia },
-            { "smp-start", &sv::EngineParams::smpStart },  { "smp-end", &sv::EngineParams::smpEnd },
+            { "grain", &sv::EngineParams::grain },        { "texture", &sv::EngineParams::texture },
+            { "sparkle", &sv::EngineParams::sparkle },    { "position", &sv::EngineParams::position },
+            { "warmth", &sv::EngineParams::warmth },      { "echo", &sv::EngineParams::echo },
+            { "space", &sv::EngineParams::space },        { "shimmer", &sv::EngineParams::shimmer },
+            { "atmos", &sv::EngineParams::atmos },        { "pad", &sv::EngineParams::pad },
+            { "drops", &sv::EngineParams::drops },        { "bass", &sv::EngineParams::bass },
+            { "gain", &sv::EngineParams::gain },          { "nostalgia", &sv::EngineParams::nostalgia },
+            { "smp-start", &sv::EngineParams::smpStart }, { "smp-end", &sv::EngineParams::smpEnd },
             { "smp-tune", &sv::EngineParams::smpTune },
         };
         for (auto& [name, member] : floats)
@@ -101,7 +101,10 @@ namespace
         {
             const auto target = dir.getChildFile (sv::safeFileName (sound.name) + ".wav");
             writeWav (target, { sound.samples.data() }, (int) sound.samples.size(), sound.sampleRate);
-            written.add (object ({ { "name", sound.name }, { "file", target.getFullPathName() }, { "samples", (int) sound.samples.size() }, { "rootHz", sound.rootHz } }));
+            written.add (object ({ { "name", sound.name },
+                                   { "file", target.getFullPathName() },
+                                   { "samples", (int) sound.samples.size() },
+                                   { "rootHz", sound.rootHz } }));
         }
         return object ({ { "folder", dir.getFullPathName() }, { "sounds", written } });
     }
@@ -115,7 +118,11 @@ namespace
             float peak = 0.0f;
             for (float x : sound.samples)
                 peak = std::max (peak, std::abs (x));
-            sounds.add (object ({ { "index", index++ }, { "name", sound.name }, { "samples", (int) sound.samples.size() }, { "rootHz", sound.rootHz }, { "peak", peak } }));
+            sounds.add (object ({ { "index", index++ },
+                                  { "name", sound.name },
+                                  { "samples", (int) sound.samples.size() },
+                                  { "rootHz", sound.rootHz },
+                                  { "peak", peak } }));
         }
         return sounds;
     }
@@ -133,9 +140,9 @@ namespace
         settings.hostBpm = args.number ("host-bpm", 0.0);
         settings.blockSize = (int) args.number ("block", 512);
         settings.placeId = (int) args.number ("place", 7);
-        if (! (settings.seconds > 0.0 && settings.seconds <= 3600.0))
+        if (!(settings.seconds > 0.0 && settings.seconds <= 3600.0))
             throw UsageError ("--seconds takes a length from above 0 to 3600");
-        if (! (settings.sampleRate >= 8000.0 && settings.sampleRate <= 384000.0))
+        if (!(settings.sampleRate >= 8000.0 && settings.sampleRate <= 384000.0))
             throw UsageError ("--rate takes a sample rate from 8000 to 384000");
         if (settings.blockSize < 1 || settings.blockSize > 65536)
             throw UsageError ("--block takes a block size from 1 to 65536");
@@ -153,19 +160,30 @@ namespace
         // The played notes and the published harmony, beside the audio.
         juce::Array<juce::var> events, chords;
         for (auto& e : render.events)
-            events.add (object ({ { "sample", (juce::int64) e.sample }, { "seconds", (double) e.sample / settings.sampleRate }, { "channel", e.event.channel },
-                                  { "note", e.event.note }, { "velocity", e.event.velocity }, { "on", e.event.on } }));
+            events.add (object ({ { "sample", (juce::int64) e.sample },
+                                  { "seconds", (double) e.sample / settings.sampleRate },
+                                  { "channel", e.event.channel },
+                                  { "note", e.event.note },
+                                  { "velocity", e.event.velocity },
+                                  { "on", e.event.on } }));
         for (auto& c : render.chords)
         {
             juce::Array<juce::var> notes;
             for (int n : c.notes)
                 notes.add (n);
-            chords.add (object ({ { "sample", (juce::int64) c.sample }, { "seconds", (double) c.sample / settings.sampleRate }, { "keyRoot", c.keyRoot },
-                                  { "mode", c.mode }, { "chordRoot", c.chordRoot }, { "chordKind", c.chordKind }, { "notes", notes } }));
+            chords.add (object ({ { "sample", (juce::int64) c.sample },
+                                  { "seconds", (double) c.sample / settings.sampleRate },
+                                  { "keyRoot", c.keyRoot },
+                                  { "mode", c.mode },
+                                  { "chordRoot", c.chordRoot },
+                                  { "chordKind", c.chordKind },
+                                  { "notes", notes } }));
         }
         const auto eventsFile = target.getSiblingFile (target.getFileNameWithoutExtension() + ".events.json");
         const double tempo = render.tempos.empty() ? 0.0 : render.tempos.back();
-        if (! sv::writeJsonFile (eventsFile, object ({ { "sampleRate", settings.sampleRate }, { "bpm", tempo }, { "events", events }, { "chords", chords } })))
+        if (!sv::writeJsonFile (
+                eventsFile,
+                object ({ { "sampleRate", settings.sampleRate }, { "bpm", tempo }, { "events", events }, { "chords", chords } })))
             throw Failure (("couldn't write " + eventsFile.getFullPathName()).toStdString());
 
         auto result = levels (render.left, render.right);
@@ -183,7 +201,9 @@ namespace
     const Registration engineCommands ({
         { "bank list", "", "list the 17 built-in sounds in bank order", bankList },
         { "bank export", "DIR", "write the 17 built-in sounds as 24-bit WAV files named by their bank names", bankExport },
-        { "engine render", "OUT.wav [--weather FILE.json] [--seconds N] [--host-bpm B] [--rate R] [--sound N] [--place ID] [--sample FILE [--sample-root HZ]] [--PARAM value]",
+        { "engine render",
+          "OUT.wav [--weather FILE.json] [--seconds N] [--host-bpm B] [--rate R] [--sound N] [--place ID] [--sample FILE [--sample-root "
+          "HZ]] [--PARAM value]",
           "render the live instrument offline (playing from sample 0) to a 24-bit WAV, its notes to OUT.events.json; prints peak and rms",
           engineRender },
     });

@@ -2,8 +2,8 @@
 
 #include "Svtool.h"
 
-#include "song/work/SongJobWork.h"
 #include "song/edits/VocalEdits.h"
+#include "song/work/SongJobWork.h"
 
 #include <chrono>
 #include <cmath>
@@ -84,8 +84,8 @@ namespace
     /** How many words each option takes; the words after the first arrive as positional ones. */
     int optionWordCount (const juce::String& name)
     {
-        static const std::map<juce::String, int> counts { { "region", 2 }, { "grains", 5 }, { "tune", 5 }, { "drum", 2 },
-                                                                { "silence", 2 }, { "copy-bars", 4 }, { "move", 3 } };
+        static const std::map<juce::String, int> counts{ { "region", 2 },  { "grains", 5 },    { "tune", 5 }, { "drum", 2 },
+                                                         { "silence", 2 }, { "copy-bars", 4 }, { "move", 3 } };
         auto found = counts.find (name);
         return found == counts.end() ? 1 : found->second;
     }
@@ -144,7 +144,7 @@ namespace
         if (!args.has ("drum"))
             return std::nullopt;
         const auto words = optionWords (args, "drum");
-        return std::pair { (int) numberWord (words[0], "drum"), (int) numberWord (words[1], "drum") };
+        return std::pair{ (int) numberWord (words[0], "drum"), (int) numberWord (words[1], "drum") };
     }
 
     /** --feel F: the groove amount. */
@@ -418,7 +418,8 @@ namespace
           " | --track I --silence START END [--restore] | --track I --copy-bars S L D N | --track I --move START END TO [--copy]"
           " | --track I --duplicate | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings JSON]",
           "open DIR, run one edit on a track and print the status", edit },
-        { "rename", "DIR \"NEW NAME\"", "open DIR, give the song a new title (its folder and files follow) and print the status", renameSong },
+        { "rename", "DIR \"NEW NAME\"", "open DIR, give the song a new title (its folder and files follow) and print the status",
+          renameSong },
     });
 } // namespace
 } // namespace svtool

@@ -16,7 +16,7 @@ namespace
     sv::grains::SourcePtr loadSource (const juce::String& path)
     {
         auto file = fileArg (path);
-        if (! file.existsAsFile())
+        if (!file.existsAsFile())
             throw Failure (("no such file: " + file.getFullPathName()).toStdString());
         auto source = sv::grains::load (file);
         if (source == nullptr)
@@ -48,8 +48,9 @@ namespace
     double numberIn (const Args& args, const char* name, double fallback, double lo, double hi)
     {
         auto v = args.number (name, fallback);
-        if (! (v >= lo && v <= hi))
-            throw UsageError (juce::String ("--" + juce::String (name) + " must be from " + juce::String (lo) + " to " + juce::String (hi)).toStdString());
+        if (!(v >= lo && v <= hi))
+            throw UsageError (juce::String ("--" + juce::String (name) + " must be from " + juce::String (lo) + " to " + juce::String (hi))
+                                  .toStdString());
         return v;
     }
 
@@ -58,7 +59,7 @@ namespace
     {
         auto json = readJsonFile (file);
         auto list = json.isArray() ? json : json.getProperty ("notes", {});
-        if (! list.isArray())
+        if (!list.isArray())
             throw Failure (("no note list in " + file.getFullPathName()).toStdString());
         std::vector<sv::grains::TimedNote> notes;
         for (auto& entry : *list.getArray())
@@ -66,7 +67,8 @@ namespace
             auto* e = entry.getArray();
             if (e == nullptr || e->size() < 4)
                 continue;
-            notes.push_back ({ (double) e->getReference (0), (double) e->getReference (1), (int) e->getReference (2), (float) e->getReference (3) });
+            notes.push_back (
+                { (double) e->getReference (0), (double) e->getReference (1), (int) e->getReference (2), (float) e->getReference (3) });
         }
         return notes;
     }
@@ -80,8 +82,8 @@ namespace
 
         const auto rate = numberIn (args, "rate", 48000.0, 8000.0, 384000.0);
         const auto bpm = numberIn (args, "bpm", 120.0, 20.0, 999.0);
-        auto grainSettings = args.has ("settings") ? sv::grains::fromVar (readJsonFile (fileArg (args.option ("settings"))))
-                                                   : sv::grains::Settings {};
+        auto grainSettings =
+            args.has ("settings") ? sv::grains::fromVar (readJsonFile (fileArg (args.option ("settings")))) : sv::grains::Settings{};
 
         std::vector<sv::grains::TimedNote> notes;
         if (args.has ("notes"))
@@ -95,12 +97,12 @@ namespace
         }
 
         for (auto& n : notes)
-            if (! (n.start + n.length <= 3600.0 * bpm / 60.0))
+            if (!(n.start + n.length <= 3600.0 * bpm / 60.0))
                 throw Failure ("the notes run past one hour; render them in parts");
 
         auto audio = sv::grains::renderNotes (source, grainSettings, notes, bpm, rate);
         auto target = fileArg (outPath);
-        if (! sv::song::writeWav (target, audio, rate))
+        if (!sv::song::writeWav (target, audio, rate))
             throw Failure (("could not write " + target.getFullPathName()).toStdString());
 
         const auto n = audio.getNumSamples();
@@ -117,8 +119,11 @@ namespace
 
     const Registration grains ({
         { "grains info", "FILE", "load a sound as a grains source: name, rate, length, tempo and key from the name, overview size", info },
-        { "grains settings", "[FILE.json]", "print the grains settings as JSON: the defaults, or FILE read as the instrument reads it", settings },
-        { "grains render", "SOUND [OUT.wav] [--out OUT.wav] [--settings FILE.json] [--notes FILE.json | --note 60 --seconds 3 --velocity 1] [--bpm 120] [--rate 48000]",
+        { "grains settings", "[FILE.json]", "print the grains settings as JSON: the defaults, or FILE read as the instrument reads it",
+          settings },
+        { "grains render",
+          "SOUND [OUT.wav] [--out OUT.wav] [--settings FILE.json] [--notes FILE.json | --note 60 --seconds 3 --velocity 1] [--bpm 120] "
+          "[--rate 48000]",
           "render notes on the granular instrument offline (512-sample chunks, 4 s tail) into a 24-bit stereo WAV", render },
     });
 } // namespace

@@ -1,8 +1,8 @@
 #include "Svtool.h"
 
+#include "song/files/LoopAudio.h"
 #include "song/render/BassSynth.h"
 #include "song/render/DrumPass.h"
-#include "song/files/LoopAudio.h"
 #include "song/render/NoteEvents.h"
 
 namespace svtool
@@ -24,11 +24,11 @@ namespace
             auto number = [&] (const juce::String& s)
             {
                 const auto t = s.trim();
-                if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
+                if (t.isEmpty() || !t.containsOnly ("0123456789.-+eE"))
                     throw UsageError (("bad note \"" + item + "\": use PITCH@BEAT[:LENGTH[:VELOCITY]]").toStdString());
                 return t.getDoubleValue();
             };
-            if (! item.contains ("@") || fields.isEmpty() || fields.size() > 3)
+            if (!item.contains ("@") || fields.isEmpty() || fields.size() > 3)
                 throw UsageError (("bad note \"" + item + "\": use PITCH@BEAT[:LENGTH[:VELOCITY]]").toStdString());
             sv::song::Note note;
             note.pitch = (int) number (item.upToFirstOccurrenceOf ("@", false, false));
@@ -51,7 +51,7 @@ namespace
             if (item.trim().isEmpty())
                 continue;
             const auto note = item.upToFirstOccurrenceOf ("=", false, false).trim();
-            if (! item.contains ("=") || note.isEmpty() || ! note.containsOnly ("0123456789"))
+            if (!item.contains ("=") || note.isEmpty() || !note.containsOnly ("0123456789"))
                 throw UsageError (("bad kit entry \"" + item + "\": use NOTE=PATH").toStdString());
             kit[note.getIntValue()] = fileArg (item.fromFirstOccurrenceOf ("=", false, false).trim()).getFullPathName();
         }
@@ -61,14 +61,14 @@ namespace
     double tempo (const Args& args)
     {
         const double bpm = args.number ("bpm", 120.0);
-        if (! (bpm >= 20.0 && bpm <= 400.0))
+        if (!(bpm >= 20.0 && bpm <= 400.0))
             throw UsageError ("--bpm must be between 20 and 400");
         return bpm;
     }
 
     juce::var saved (const juce::File& out, const juce::AudioBuffer<float>& audio)
     {
-        if (! sv::song::writeWav (out, audio, renderRate))
+        if (!sv::song::writeWav (out, audio, renderRate))
             throw Failure (("couldn't write " + out.getFullPathName()).toStdString());
         float peak = 0.0f;
         for (int ch = 0; ch < audio.getNumChannels(); ++ch)
@@ -86,7 +86,7 @@ namespace
         for (const auto& n : notes)
             lastBeat = std::max (lastBeat, n.start + n.length);
         const double beats = args.number ("beats", std::ceil (lastBeat) + 8.0);
-        if (! (beats > 0.0 && beats <= 4000.0))
+        if (!(beats > 0.0 && beats <= 4000.0))
             throw UsageError ("--beats must be above 0 and at most 4000");
         return (int) (beats * samplesPerBeat);
     }
@@ -123,8 +123,8 @@ namespace
         const int length = renderLength (args, part.notes, samplesPerBeat);
 
         juce::AudioBuffer<float> audio (2, length);
-        sv::song::renderBassEvents (sv::song::eventsFor (part, samplesPerBeat), part.variant == 1, renderRate,
-                                    audio.getWritePointer (0), audio.getWritePointer (1), length);
+        sv::song::renderBassEvents (sv::song::eventsFor (part, samplesPerBeat), part.variant == 1, renderRate, audio.getWritePointer (0),
+                                    audio.getWritePointer (1), length);
         return saved (out, audio);
     }
 
@@ -132,7 +132,7 @@ namespace
     juce::var drumHit (const Args& args)
     {
         const auto out = fileArg (args.at (0));
-        if (! args.has ("note"))
+        if (!args.has ("note"))
             throw UsageError ("--note is required");
         sv::song::Song song;
         song.bpm = tempo (args);
@@ -150,7 +150,8 @@ namespace
     const Registration instruments ({
         { "drums", "OUT --notes \"36@0,38@1:0.25:0.8,...\" [--bpm B] [--variant V] [--kit \"36=kick.wav;...\"] [--beats N]",
           "render drum notes on a sample kit or the synthesised kit (writes a 48 kHz WAV)", drums },
-        { "bass", "OUT --notes \"36@0:1,...\" [--bpm B] [--variant 1] [--beats N]", "render bass notes on the bass synth (variant 1: an 808)", bass },
+        { "bass", "OUT --notes \"36@0:1,...\" [--bpm B] [--variant 1] [--beats N]",
+          "render bass notes on the bass synth (variant 1: an 808)", bass },
         { "drum-hit", "OUT --note N [--variant V] [--semis S] [--kit ...]", "render one drum hit for auditioning", drumHit },
     });
 } // namespace

@@ -4,10 +4,10 @@
 #include "Svtool.h"
 
 #include "song/compose/LoopLayers.h"
+#include "song/compose/Transitions.h"
 #include "song/library/PackSources.h"
 #include "song/model/SongFile.h"
 #include "song/model/SongFolder.h"
-#include "song/compose/Transitions.h"
 
 namespace svtool
 {

@@ -31,7 +31,7 @@ namespace
     juce::File folderArg (const juce::String& path)
     {
         auto dir = fileArg (path);
-        if (! dir.isDirectory())
+        if (!dir.isDirectory())
             throw Failure (("no such folder: " + dir.getFullPathName()).toStdString());
         return dir;
     }
@@ -68,7 +68,7 @@ namespace
         }
 
         const auto index = Library::indexFile();
-        if (! library.save (index))
+        if (!library.save (index))
             throw Failure (("couldn't write the library index: " + index.getFullPathName()).toStdString());
 
         // One row per file found, whether indexed now or only queued.
@@ -121,7 +121,7 @@ namespace
     {
         auto file = fileArg (args.at (0));
         auto root = args.positional.size() > 1 ? fileArg (args.at (1)) : file.getParentDirectory();
-        if (! file.existsAsFile())
+        if (!file.existsAsFile())
             throw Failure (("no such file: " + file.getFullPathName()).toStdString());
         LibraryEntry entry;
         const bool full = args.has ("full");
@@ -133,7 +133,7 @@ namespace
     Library storedLibrary()
     {
         auto index = Library::indexFile();
-        if (! index.existsAsFile())
+        if (!index.existsAsFile())
             throw Failure (("no library index yet: " + index.getFullPathName() + " (run svtool scan first)").toStdString());
         return Library::load (index);
     }
@@ -149,10 +149,10 @@ namespace
     juce::var loops (const Args& args)
     {
         LoopKind kind;
-        if (! loopKindFromText (args.at (0), kind))
+        if (!loopKindFromText (args.at (0), kind))
             throw UsageError (("unknown loop kind: " + args.at (0)).toStdString());
         auto bpm = args.at (1).getDoubleValue();
-        if (! (bpm > 0) || ! std::isfinite (bpm))
+        if (!(bpm > 0) || !std::isfinite (bpm))
             throw UsageError ("the tempo must be a number above 0");
         auto library = storedLibrary();
         return entryList (library.loopsOfKind (kind, bpm));
@@ -161,17 +161,22 @@ namespace
     juce::var fx (const Args& args)
     {
         SampleKind kind;
-        if (! sampleKindFromText (args.at (0), kind))
+        if (!sampleKindFromText (args.at (0), kind))
             throw UsageError (("unknown sample kind: " + args.at (0)).toStdString());
         auto library = storedLibrary();
         return entryList (library.fxOfKind (kind));
     }
 
     const Registration library ({
-        { "scan", "ROOT [--listen]", "classify every sample under ROOT by name and write the library index in the app folder; --listen also listens to the queued files", scan },
+        { "scan", "ROOT [--listen]",
+          "classify every sample under ROOT by name and write the library index in the app folder; --listen also listens to the queued "
+          "files",
+          scan },
         { "library scan", "ROOT [--listen]", "the same as scan", scan },
-        { "library classify", "PATH... [--root DIR]", "classify sample paths by name alone (root: each file's folder unless given)", classifyNames },
-        { "hear", "FILE [ROOT] [--full]", "label one file as idle listening does (--full: listen to the audio whatever the name says)", hearOne },
+        { "library classify", "PATH... [--root DIR]", "classify sample paths by name alone (root: each file's folder unless given)",
+          classifyNames },
+        { "hear", "FILE [ROOT] [--full]", "label one file as idle listening does (--full: listen to the audio whatever the name says)",
+          hearOne },
         { "loops", "KIND BPM", "loops of a loop kind (name or number) in the stored index that fit a tempo", loops },
         { "fx", "KIND", "samples of a kind (name or number) in the stored index; riser also takes fx loops named for rising", fx },
     });

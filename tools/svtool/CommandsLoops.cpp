@@ -1,7 +1,7 @@
 #include "Svtool.h"
 
-#include "song/render/BeatStretch.h"
 #include "song/files/LoopAudio.h"
+#include "song/render/BeatStretch.h"
 #include "song/render/LoopSource.h"
 #include "song/render/TimeStretch.h"
 
@@ -16,10 +16,14 @@ namespace
         using Method = sv::song::FittedLoop::Method;
         switch (method)
         {
-            case Method::resampled: return "resampled";
-            case Method::sliced: return "sliced";
-            case Method::stretched: return "stretched";
-            case Method::none: break;
+            case Method::resampled:
+                return "resampled";
+            case Method::sliced:
+                return "sliced";
+            case Method::stretched:
+                return "stretched";
+            case Method::none:
+                break;
         }
         return "none";
     }
@@ -27,25 +31,25 @@ namespace
     juce::File readableInput (const Args& args, size_t index)
     {
         const auto in = fileArg (args.at (index));
-        if (! in.existsAsFile())
+        if (!in.existsAsFile())
             throw Failure (("no such file: " + in.getFullPathName()).toStdString());
-        if (! sv::song::readAudioInfo (in.getFullPathName()).readable)
+        if (!sv::song::readAudioInfo (in.getFullPathName()).readable)
             throw Failure (("not a readable audio file: " + in.getFullPathName()).toStdString());
         return in;
     }
 
     void save (const juce::File& out, const juce::AudioBuffer<float>& audio)
     {
-        if (! sv::song::writeWav (out, audio, renderRate))
+        if (!sv::song::writeWav (out, audio, renderRate))
             throw Failure (("couldn't write " + out.getFullPathName()).toStdString());
     }
 
     double positive (const Args& args, const char* name)
     {
-        if (! args.has (name))
+        if (!args.has (name))
             throw UsageError (juce::String ("--" + juce::String (name) + " is required").toStdString());
         const double value = args.number (name, 0.0);
-        if (! (value > 0.0))
+        if (!(value > 0.0))
             throw UsageError (juce::String ("--" + juce::String (name) + " must be above 0").toStdString());
         return value;
     }
@@ -62,8 +66,8 @@ namespace
         const auto semis = (int) std::lround (args.number ("semis", 0.0));
         const double samplesPerBar = 4.0 * 60.0 / bpm * renderRate;
 
-        const auto fitted = sv::song::fitLoop (in.getFullPathName(), bars, samplesPerBar, semis, renderRate,
-                                               args.has ("drum"), args.has ("vocal"));
+        const auto fitted =
+            sv::song::fitLoop (in.getFullPathName(), bars, samplesPerBar, semis, renderRate, args.has ("drum"), args.has ("vocal"));
         if (fitted.audio.getNumSamples() < 1)
             throw Failure (("couldn't read audio from " + in.getFullPathName()).toStdString());
         save (out, fitted.audio);
@@ -78,7 +82,7 @@ namespace
     juce::var loopStretch (const Args& args)
     {
         const auto in = readableInput (args, 0);
-        if (! args.has ("out") || args.option ("out").isEmpty())
+        if (!args.has ("out") || args.option ("out").isEmpty())
             throw UsageError ("--out is required");
         const auto out = fileArg (args.option ("out"));
         const double from = positive (args, "from-bpm");
@@ -117,10 +121,10 @@ namespace
     juce::var loopInfo (const Args& args)
     {
         const auto file = fileArg (args.at (0));
-        if (! file.existsAsFile())
+        if (!file.existsAsFile())
             throw Failure (("no such file: " + file.getFullPathName()).toStdString());
         const auto info = sv::song::readAudioInfo (file.getFullPathName());
-        if (! info.readable)
+        if (!info.readable)
             throw Failure (("not a readable audio file: " + file.getFullPathName()).toStdString());
 
         auto result = object ({ { "file", file.getFullPathName() },
@@ -143,7 +147,7 @@ namespace
             const auto t = item.trim();
             if (t.isEmpty())
                 continue;
-            if (! t.containsOnly ("-0123456789") || t.length() > 7)
+            if (!t.containsOnly ("-0123456789") || t.length() > 7)
                 throw UsageError (juce::String ("--" + juce::String (name) + " takes whole numbers separated by commas").toStdString());
             values.push_back (t.getIntValue());
         }
@@ -167,7 +171,8 @@ namespace
         track.loopBars = (int) positive (args, "bars");
         track.loopStartBars = intList (args, "starts");
         track.barSrc = intList (args, "plan");
-        for (const auto& [name, set] : { std::pair { "chop", &track.chop }, { "stutter", &track.stutter }, { "gap", &track.gap }, { "swell", &track.swell } })
+        for (const auto& [name, set] :
+             { std::pair{ "chop", &track.chop }, { "stutter", &track.stutter }, { "gap", &track.gap }, { "swell", &track.swell } })
             for (const int bar : intList (args, name))
                 set->insert (bar);
         if (args.has ("region"))
@@ -199,10 +204,14 @@ namespace
     }
 
     const Registration loops ({
-        { "stretch", "IN OUT --bars N --bpm B [--semis S] [--drum] [--vocal]", "fit a loop to N bars at B BPM as a loop track does (writes a 48 kHz WAV)", stretch },
-        { "loop stretch", "IN --from-bpm A --to-bpm B [--semis S] [--drum] [--vocal] [--engine finer|faster] --out OUT", "stretch a loop from one tempo to another", loopStretch },
+        { "stretch", "IN OUT --bars N --bpm B [--semis S] [--drum] [--vocal]",
+          "fit a loop to N bars at B BPM as a loop track does (writes a 48 kHz WAV)", stretch },
+        { "loop stretch", "IN --from-bpm A --to-bpm B [--semis S] [--drum] [--vocal] [--engine finer|faster] --out OUT",
+          "stretch a loop from one tempo to another", loopStretch },
         { "loop info", "FILE [--bpm B]", "what an audio file holds (and its length in bars at B BPM)", loopInfo },
-        { "loop-track", "OUT --loop FILE --bars N --bpm B --song-bars M [--starts 0,4] [--plan 0,1,-1] [--chop ..] [--stutter ..] [--gap ..] [--swell ..] [--region S:B] [--reversed] [--semis S] [--name NAME]",
+        { "loop-track",
+          "OUT --loop FILE --bars N --bpm B --song-bars M [--starts 0,4] [--plan 0,1,-1] [--chop ..] [--stutter ..] [--gap ..] [--swell "
+          "..] [--region S:B] [--reversed] [--semis S] [--name NAME]",
           "render a loop track as the song renders it; a missing loop gives a silent track", loopTrack },
     });
 } // namespace

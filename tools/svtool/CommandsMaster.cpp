@@ -36,8 +36,8 @@ namespace
         const auto& preset = presetNamed (args.option ("preset", "Spotify"));
         auto audio = readAudio (in);
         makeStereo (audio.buffer);
-        const auto threshold = args.has ("threshold") ? (float) args.number ("threshold", -18.0)
-                                                      : sv::defaultMasterThreshold (audio.buffer, audio.sampleRate);
+        const auto threshold =
+            args.has ("threshold") ? (float) args.number ("threshold", -18.0) : sv::defaultMasterThreshold (audio.buffer, audio.sampleRate);
 
         float gainDb = 0.0f, lufs = -70.0f;
         sv::Master::fit (audio.buffer, audio.sampleRate, preset, threshold, gainDb, lufs);
@@ -73,7 +73,8 @@ namespace
     }
 
     const Registration masterCommands ({
-        { "master", "IN OUT [--preset NAME] [--threshold DB]", "master a mix to a preset's loudness (Spotify, Apple Music, YouTube, SoundCloud, Club / loud)", master },
+        { "master", "IN OUT [--preset NAME] [--threshold DB]",
+          "master a mix to a preset's loudness (Spotify, Apple Music, YouTube, SoundCloud, Club / loud)", master },
         { "loudness", "FILE", "integrated loudness (LUFS) of a file", loudness },
     });
 } // namespace

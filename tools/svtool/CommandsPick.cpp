@@ -29,7 +29,7 @@ namespace
 
     int styleArg (const juce::String& text)
     {
-        static const juce::StringArray names { "dusty", "boombap", "trap", "house", "brushes", "electronic" };
+        static const juce::StringArray names{ "dusty", "boombap", "trap", "house", "brushes", "electronic" };
         auto t = text.trim().toLowerCase().removeCharacters (" -_");
         if (t.length() == 1 && t.containsOnly ("012345"))
             return t.getIntValue();
@@ -40,17 +40,23 @@ namespace
 
     juce::var optionJson (const LoopOption& o)
     {
-        return object ({ { "path", o.entry->path }, { "pack", o.entry->pack }, { "bpm", o.entry->bpm }, { "key", o.entry->key },
-                         { "minor", o.entry->minor }, { "bars", o.bars }, { "tune", o.tune }, { "likeness", o.likeness } });
+        return object ({ { "path", o.entry->path },
+                         { "pack", o.entry->pack },
+                         { "bpm", o.entry->bpm },
+                         { "key", o.entry->key },
+                         { "minor", o.entry->minor },
+                         { "bars", o.bars },
+                         { "tune", o.tune },
+                         { "likeness", o.likeness } });
     }
 
     juce::var pick (const Args& args)
     {
-        if (! args.has ("bpm") || ! args.has ("seed"))
+        if (!args.has ("bpm") || !args.has ("seed"))
             throw UsageError ("--bpm and --seed are needed");
         Target target;
         target.bpm = args.number ("bpm", 0);
-        if (! (target.bpm > 0) || ! std::isfinite (target.bpm) || target.bpm > 1000)
+        if (!(target.bpm > 0) || !std::isfinite (target.bpm) || target.bpm > 1000)
             throw UsageError ("--bpm takes a tempo above 0");
         target.key = keyArg (args.option ("key", "0"));
         target.minor = args.has ("minor");
@@ -60,13 +66,13 @@ namespace
                 target.genreWords.add (value.trim());
 
         const auto seedText = args.option ("seed").trim();
-        if (seedText.isEmpty() || ! seedText.containsOnly ("0123456789") || seedText.length() > 10
-            || seedText.getLargeIntValue() > 0xffffffffLL)
+        if (seedText.isEmpty() || !seedText.containsOnly ("0123456789") || seedText.length() > 10 ||
+            seedText.getLargeIntValue() > 0xffffffffLL)
             throw UsageError ("--seed takes a whole number from 0 to 4294967295");
         const auto seed = (juce::uint32) seedText.getLargeIntValue();
 
         auto index = Library::indexFile();
-        if (! index.existsAsFile())
+        if (!index.existsAsFile())
             throw Failure (("no library index yet: " + index.getFullPathName() + " (run svtool scan first)").toStdString());
         const auto library = Library::load (index);
 

@@ -4,12 +4,12 @@
 #include "AudioFiles.h"
 #include "Svtool.h"
 
-#include "song/analysis/DrumHits.h"
 #include "base/SafeFile.h"
-#include "song/analysis/SamplePitch.h"
+#include "song/analysis/DrumHits.h"
 #include "song/analysis/Melody.h"
 #include "song/analysis/PitchTrack.h"
 #include "song/analysis/PolyNotes.h"
+#include "song/analysis/SamplePitch.h"
 #include "song/analysis/Tune.h"
 #include "song/analysis/VocalAnalysis.h"
 
@@ -31,7 +31,10 @@ namespace
         return mono;
     }
 
-    double rounded (double v, double step) { return std::round (v / step) * step; }
+    double rounded (double v, double step)
+    {
+        return std::round (v / step) * step;
+    }
 
     /** A key as a pitch class: 0..11 or a note name (C, C#, Db, ... B). */
     int keyArg (const Args& args)
@@ -70,19 +73,19 @@ namespace
     int intArg (const Args& args, const char* name, int fallback, int lo, int hi)
     {
         const double v = args.number (name, fallback);
-        if (! (v >= lo && v <= hi) || v != std::floor (v))
-            throw UsageError (("--" + juce::String (name) + " takes a whole number from " + juce::String (lo) + " to "
-                               + juce::String (hi)).toStdString());
+        if (!(v >= lo && v <= hi) || v != std::floor (v))
+            throw UsageError (("--" + juce::String (name) + " takes a whole number from " + juce::String (lo) + " to " + juce::String (hi))
+                                  .toStdString());
         return (int) v;
     }
 
     sv::song::transcribe::Options transcribeOptions (const Args& args, int lowest, int highest, int maxNotes)
     {
         sv::song::transcribe::Options o;
-        if (! args.has ("bpm"))
+        if (!args.has ("bpm"))
             throw UsageError ("--bpm is needed");
         o.bpm = args.number ("bpm", 0.0);
-        if (! (o.bpm >= 20.0 && o.bpm <= 400.0))
+        if (!(o.bpm >= 20.0 && o.bpm <= 400.0))
             throw UsageError ("--bpm takes a tempo from 20 to 400");
         o.key = keyArg (args);
         o.scale = scaleArg (args);
@@ -98,8 +101,8 @@ namespace
     {
         juce::Array<juce::var> list;
         for (const auto& n : notes)
-            list.add (object ({ { "start", n.start }, { "length", n.length }, { "pitch", n.pitch },
-                                { "velocity", rounded (n.velocity, 0.001) } }));
+            list.add (object (
+                { { "start", n.start }, { "length", n.length }, { "pitch", n.pitch }, { "velocity", rounded (n.velocity, 0.001) } }));
         return list;
     }
 
@@ -115,8 +118,12 @@ namespace
             values.add (rounded (p, 0.001));
             voiced += p > 0.0 ? 1 : 0;
         }
-        return object ({ { "rate", audio.sampleRate }, { "hop", hop }, { "frameSeconds", hop / audio.sampleRate },
-                         { "frames", (int) pitch.size() }, { "voiced", voiced }, { "pitch", values } });
+        return object ({ { "rate", audio.sampleRate },
+                         { "hop", hop },
+                         { "frameSeconds", hop / audio.sampleRate },
+                         { "frames", (int) pitch.size() },
+                         { "voiced", voiced },
+                         { "pitch", values } });
     }
 
     juce::var tuneCommand (const Args& args)
@@ -129,8 +136,10 @@ namespace
         double deviation = 0.0;
         const auto tuned = sv::song::tune::apply (audio.buffer, audio.sampleRate, settings, &deviation);
         writeWav (out, tuned, audio.sampleRate);
-        return object ({ { "out", out.getFullPathName() }, { "samples", tuned.getNumSamples() },
-                         { "key", key }, { "scale", sv::song::tune::scaleName (scale) },
+        return object ({ { "out", out.getFullPathName() },
+                         { "samples", tuned.getNumSamples() },
+                         { "key", key },
+                         { "scale", sv::song::tune::scaleName (scale) },
                          { "mode", hard ? "hard" : "natural" },
                          { "meanDeviationCents", rounded (deviation * 100.0, 0.01) } });
     }
@@ -157,11 +166,16 @@ namespace
     {
         switch (note)
         {
-            case 36: return "kick";
-            case 38: return "snare";
-            case 42: return "closed hat";
-            case 46: return "open hat";
-            default: return "other";
+            case 36:
+                return "kick";
+            case 38:
+                return "snare";
+            case 42:
+                return "closed hat";
+            case 46:
+                return "open hat";
+            default:
+                return "other";
         }
     }
 
@@ -172,22 +186,35 @@ namespace
         std::map<int, int> counts;
         for (const auto& h : sv::song::slice::findHits (audio.buffer, audio.sampleRate))
         {
-            list.add (object ({ { "pos", h.pos }, { "seconds", rounded (h.pos / audio.sampleRate, 0.0001) },
-                                { "peak", rounded (h.peak, 0.0001) }, { "note", h.note }, { "drum", drumName (h.note) } }));
+            list.add (object ({ { "pos", h.pos },
+                                { "seconds", rounded (h.pos / audio.sampleRate, 0.0001) },
+                                { "peak", rounded (h.peak, 0.0001) },
+                                { "note", h.note },
+                                { "drum", drumName (h.note) } }));
             ++counts[h.note];
         }
-        return object ({ { "rate", audio.sampleRate }, { "kicks", counts[36] }, { "snares", counts[38] },
-                         { "hats", counts[42] + counts[46] }, { "others", counts[70] }, { "hits", list } });
+        return object ({ { "rate", audio.sampleRate },
+                         { "kicks", counts[36] },
+                         { "snares", counts[38] },
+                         { "hats", counts[42] + counts[46] },
+                         { "others", counts[70] },
+                         { "hits", list } });
     }
 
     juce::var vocalCommand (const Args& args)
     {
         const auto audio = readAudio (fileArg (args.at (0)));
         const auto chain = sv::song::vocal::analyze (audio.buffer, audio.sampleRate, {});
-        return object ({ { "on", chain.on }, { "eq", chain.mods[0] }, { "comp", chain.mods[1] }, { "deess", chain.mods[3] },
-                         { "eqLowCutHz", chain.eqLowCutHz }, { "eqMudDb", rounded (chain.eqMudDb, 0.01) },
-                         { "eqPresenceDb", rounded (chain.eqPresenceDb, 0.01) }, { "eqAirDb", rounded (chain.eqAirDb, 0.01) },
-                         { "compAmount", rounded (chain.compAmount, 0.001) }, { "deessAmount", rounded (chain.deessAmount, 0.001) },
+        return object ({ { "on", chain.on },
+                         { "eq", chain.mods[0] },
+                         { "comp", chain.mods[1] },
+                         { "deess", chain.mods[3] },
+                         { "eqLowCutHz", chain.eqLowCutHz },
+                         { "eqMudDb", rounded (chain.eqMudDb, 0.01) },
+                         { "eqPresenceDb", rounded (chain.eqPresenceDb, 0.01) },
+                         { "eqAirDb", rounded (chain.eqAirDb, 0.01) },
+                         { "compAmount", rounded (chain.compAmount, 0.001) },
+                         { "deessAmount", rounded (chain.deessAmount, 0.001) },
                          { "advice", juce::StringArray::fromLines (chain.analysis) } });
     }
 
@@ -201,12 +228,10 @@ namespace
 
     const Registration pitchCommands ({
         { "track", "FILE", "pitch track of a recording, one MIDI pitch per 5 ms frame (0 = unvoiced)", trackCommand },
-        { "tune", "FILE OUT --key K --scale S [--hard]",
-          "auto-tune a vocal into OUT (24-bit WAV); prints the mean deviation in cents", tuneCommand },
-        { "melody", "FILE --bpm B --key K --scale S [--lowest 36 --highest 96]",
-          "melody notes of a monophonic recording", melodyCommand },
-        { "notes", "FILE --bpm B --key K --scale S [--lowest 28 --highest 96 --max 5]",
-          "notes of a polyphonic recording", notesCommand },
+        { "tune", "FILE OUT --key K --scale S [--hard]", "auto-tune a vocal into OUT (24-bit WAV); prints the mean deviation in cents",
+          tuneCommand },
+        { "melody", "FILE --bpm B --key K --scale S [--lowest 36 --highest 96]", "melody notes of a monophonic recording", melodyCommand },
+        { "notes", "FILE --bpm B --key K --scale S [--lowest 28 --highest 96 --max 5]", "notes of a polyphonic recording", notesCommand },
         { "hits", "FILE", "drum hits of a loop with their drum notes", hitsCommand },
         { "vocal", "FILE", "vocal chain set up for a take, with its advice lines", vocalCommand },
         { "pitch", "FILE", "pitch of a one-shot sample in Hz (0 when it has none)", pitchCommand },

@@ -1,7 +1,7 @@
 #include "Svtool.h"
 
-#include "song/files/AppFolder.h"
 #include "base/JsonText.h"
+#include "song/files/AppFolder.h"
 
 namespace svtool
 {
@@ -21,7 +21,7 @@ namespace
     {
         auto key = args.at (0);
         auto value = sv::song::setting (key, {});
-        return object ({ { "key", key }, { "value", value }, { "set", ! value.isVoid() } });
+        return object ({ { "key", key }, { "value", value }, { "set", !value.isVoid() } });
     }
 
     juce::var set (const Args& args)
@@ -32,7 +32,8 @@ namespace
         // the core does not report a failed write; read it back so the tool can
         if (juce::JSON::toString (sv::song::setting (key, {}), true) != juce::JSON::toString (value, true))
             throw Failure (("couldn't write settings.json in " + sv::song::appFolder().getFullPathName()).toStdString());
-        return object ({ { "key", key }, { "value", value }, { "file", sv::song::appFolder().getChildFile ("settings.json").getFullPathName() } });
+        return object (
+            { { "key", key }, { "value", value }, { "file", sv::song::appFolder().getChildFile ("settings.json").getFullPathName() } });
     }
 
     const Registration settings ({

@@ -9,7 +9,7 @@ namespace
     sv::song::Song load (const juce::String& path, juce::var& wrapper)
     {
         auto file = fileArg (path);
-        if (! file.exists())
+        if (!file.exists())
             throw Failure (("no such file or folder: " + file.getFullPathName()).toStdString());
         sv::song::Song song;
         auto result = sv::song::file::loadSong (file, song, &wrapper);
@@ -36,7 +36,7 @@ namespace
         auto out = fileArg (args.at (1));
         if (out.isDirectory())
             out = out.getChildFile (sv::song::file::songFileName);
-        if (! sv::song::file::saveSong (out, song, wrapper))
+        if (!sv::song::file::saveSong (out, song, wrapper))
             throw Failure (("couldn't write " + out.getFullPathName()).toStdString());
         return object ({ { "ok", true }, { "file", out.getFullPathName() }, { "wrapped", wrapper.isObject() } });
     }

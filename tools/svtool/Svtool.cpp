@@ -64,10 +64,10 @@ juce::String Args::option (const juce::String& name, const juce::String& fallbac
 
 double Args::number (const juce::String& name, double fallback) const
 {
-    if (! has (name))
+    if (!has (name))
         return fallback;
     auto text = option (name).trim();
-    if (! text.containsOnly ("0123456789.-+eE") || text.isEmpty())
+    if (!text.containsOnly ("0123456789.-+eE") || text.isEmpty())
         throw UsageError (("--" + name + " takes a number").toStdString());
     return text.getDoubleValue();
 }
@@ -131,7 +131,7 @@ int runMain (int argc, char** argv)
                 value = name.fromFirstOccurrenceOf ("=", false, false);
                 name = name.upToFirstOccurrenceOf ("=", false, false);
             }
-            else if (i + 1 < argc && ! juce::String (argv[i + 1]).startsWith ("--"))
+            else if (i + 1 < argc && !juce::String (argv[i + 1]).startsWith ("--"))
             {
                 value = juce::CharPointer_UTF8 (argv[++i]);
             }
@@ -183,7 +183,8 @@ int runMain (int argc, char** argv)
     }
     catch (const UsageError& e)
     {
-        std::cerr << "svtool " << command->words << ": " << e.what() << "\nusage: svtool " << command->words << " " << command->usage << "\n";
+        std::cerr << "svtool " << command->words << ": " << e.what() << "\nusage: svtool " << command->words << " " << command->usage
+                  << "\n";
         return 2;
     }
     catch (const std::exception& e)

@@ -51,8 +51,8 @@ struct FailedResult : std::runtime_error
 
 struct Command
 {
-    juce::String words;  // e.g. "song check"
-    juce::String usage;  // e.g. "FILE"
+    juce::String words; // e.g. "song check"
+    juce::String usage; // e.g. "FILE"
     juce::String help;
     std::function<juce::var (const Args&)> run;
 };

@@ -103,7 +103,7 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
 {
     const bool delayRuns = p.delayOn && p.delayMix > 0.005f;
     const bool reverbRuns = p.reverbOn && p.reverbMix > 0.005f;
-    if (numSamples <= 0 || sampleRate <= 0.0 || preDelay.samples.empty() || ! (delayRuns || reverbRuns))
+    if (numSamples <= 0 || sampleRate <= 0.0 || preDelay.samples.empty() || !(delayRuns || reverbRuns))
         return;
 
     const float duckAttack = duckAttackCoefficient;
@@ -138,8 +138,8 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
     }
     const ReverbBlock& rb = reverbBlock;
     // read p behind the slot just written (push has already moved on, hence the + 1)
-    const auto preDelayTap = Tap::at (1.0 + std::clamp ((double) (int) (sampleRate * p.reverbPreDelay * 0.001), 1.0,
-                                                        (double) preDelay.capacity - 2.0));
+    const auto preDelayTap =
+        Tap::at (1.0 + std::clamp ((double) (int) (sampleRate * p.reverbPreDelay * 0.001), 1.0, (double) preDelay.capacity - 2.0));
 
     // A chunk is never longer than the shortest line, so every read in it sees samples written before it.
     int chunk = chunkSize;
@@ -177,14 +177,14 @@ void ChainEchoReverb::process (float* left, float* right, int numSamples, const 
         for (int t = 0; t < m; ++t)
         {
             const float peak = std::max (std::abs (l[t]), std::abs (r[t]));
-            follower = peak > follower ? duckAttack * follower + (1.0f - duckAttack) * peak
-                                       : duckRelease * follower + (1.0f - duckRelease) * peak;
+            follower =
+                peak > follower ? duckAttack * follower + (1.0f - duckAttack) * peak : duckRelease * follower + (1.0f - duckRelease) * peak;
             const float ducked = std::min (std::max (6.0f * follower, 0.0f), 1.0f);
             delayMixes[t] = p.delayMix * 1.25f * (1.0f - 0.85f * p.delayDuck * ducked);
             reverbMixes[t] = p.reverbMix * 1.7f * (1.0f - 0.8f * p.reverbDuck * ducked);
             if (delayRuns)
             {
-                const auto echo = highPass.process (lowPass.process (BiquadPair::Lanes { echoLeft[t], echoRight[t], 0.0f, 0.0f }));
+                const auto echo = highPass.process (lowPass.process (BiquadPair::Lanes{ echoLeft[t], echoRight[t], 0.0f, 0.0f }));
                 echoLeft[t] = echo[0];
                 echoRight[t] = echo[1];
                 if (reverbRuns)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/dsp/Biquad.h"
 #include "audio/chain/VocalParams.h"
+#include "audio/dsp/Biquad.h"
 
 #include <array>
 #include <vector>
@@ -57,8 +57,8 @@ private:
     /** Per-block settings of the reverb's lines. */
     struct ReverbBlock
     {
-        std::array<Tap, numLines> lineTap {};
-        std::array<float, numLines> lineGain {};
+        std::array<Tap, numLines> lineTap{};
+        std::array<float, numLines> lineGain{};
         float damp = 0.0f;
     };
 
@@ -76,7 +76,7 @@ private:
     Biquad reverbHighPass;
     Line preDelay;
     std::array<Line, numLines> lines;
-    std::array<float, numLines> damping {};
+    std::array<float, numLines> damping{};
     ReverbBlock reverbBlock;
 };
 } // namespace sv::chain

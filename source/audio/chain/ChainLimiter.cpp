@@ -15,8 +15,8 @@ namespace
     // Catmull-Rom through p0..p3 at t between p1 and p2
     inline float catmullRom (float p0, float p1, float p2, float p3, float t) noexcept
     {
-        return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t * t
-                       + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t * t * t);
+        return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t * t +
+                       (3.0f * p1 - p0 - 3.0f * p2 + p3) * t * t * t);
     }
 
     inline float interSamplePeak (float beforeLast, float last, float current) noexcept
@@ -55,7 +55,7 @@ void ChainLimiter::prepare (double newSampleRate)
 
 float ChainLimiter::process (float* left, float* right, int numSamples, const Params& p) noexcept
 {
-    if (numSamples <= 0 || ! isPrepared())
+    if (numSamples <= 0 || !isPrepared())
         return 0.0f;
 
     const float inputGain = std::pow (10.0f, std::clamp (p.limitGain, 0.0f, 18.0f) / 20.0f);
@@ -127,7 +127,7 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
         for (int i = 0; i < m + 2; ++i)
             largest = std::max (largest, std::max (std::abs (scaledLeft[i]), std::abs (scaledRight[i])));
         bool allOnes = 1.25f * largest < ceiling;
-        if (! allOnes)
+        if (!allOnes)
         {
             for (int i = 0; i < m; ++i)
             {

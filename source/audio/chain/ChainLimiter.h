@@ -22,7 +22,7 @@ public:
     float process (float* left, float* right, int numSamples, const Params& params) noexcept;
 
     int getLookahead() const noexcept { return lookahead; }
-    bool isPrepared() const noexcept { return sampleRate > 0.0 && ! lineLeft.empty(); }
+    bool isPrepared() const noexcept { return sampleRate > 0.0 && !lineLeft.empty(); }
 
 private:
     double sampleRate = 0.0;
@@ -36,9 +36,9 @@ private:
     double minimaSum = 72.0; // double so hours of running sums never drift
     float gain = 1.0f;
     float slowGain = 1.0f;
-    float previousLeft[2] {}, previousRight[2] {}; // [0] the sample before last, [1] the last
-    int minimaSlot = 0; // next minima slot to replace
-    int settledRun = 0; // targets of exactly 1 in a row up to now (counted up to 2 x lookahead)
-    int lineSlot = 0;   // next line slot to write
+    float previousLeft[2]{}, previousRight[2]{}; // [0] the sample before last, [1] the last
+    int minimaSlot = 0;                          // next minima slot to replace
+    int settledRun = 0;                          // targets of exactly 1 in a row up to now (counted up to 2 x lookahead)
+    int lineSlot = 0;                            // next line slot to write
 };
 } // namespace sv::chain

@@ -26,9 +26,8 @@ namespace
         const double w = twoPi * hz / rate, cw = std::cos (w), alpha = std::sin (w) / alphaDivisor;
         const double A = std::pow (10.0, gainDb / 40.0), k = 2 * std::sqrt (A) * alpha;
         const double a0 = (A + 1) - (A - 1) * cw + k;
-        return { A * ((A + 1) + (A - 1) * cw + k) / a0, -2 * A * ((A - 1) + (A + 1) * cw) / a0,
-                 A * ((A + 1) + (A - 1) * cw - k) / a0, 2 * ((A - 1) - (A + 1) * cw) / a0,
-                 ((A + 1) - (A - 1) * cw - k) / a0 };
+        return { A * ((A + 1) + (A - 1) * cw + k) / a0, -2 * A * ((A - 1) + (A + 1) * cw) / a0, A * ((A + 1) + (A - 1) * cw - k) / a0,
+                 2 * ((A - 1) - (A + 1) * cw) / a0, ((A + 1) - (A - 1) * cw - k) / a0 };
     }
 
     // The K-weighting filters for any rate, from the standard's analogue parameters.
@@ -38,8 +37,8 @@ namespace
         const double K = std::tan (juce::MathConstants<double>::pi * f0 / rate);
         const double Vh = std::pow (10.0, gainDb / 20.0), Vb = std::pow (Vh, 0.4996667741545416);
         const double a0 = 1.0 + K / q + K * K;
-        return { (Vh + Vb * K / q + K * K) / a0, 2.0 * (K * K - Vh) / a0, (Vh - Vb * K / q + K * K) / a0,
-                 2.0 * (K * K - 1.0) / a0, (1.0 - K / q + K * K) / a0 };
+        return { (Vh + Vb * K / q + K * K) / a0, 2.0 * (K * K - Vh) / a0, (Vh - Vb * K / q + K * K) / a0, 2.0 * (K * K - 1.0) / a0,
+                 (1.0 - K / q + K * K) / a0 };
     }
 
     Coefficients kHighPass (double rate)
@@ -67,12 +66,9 @@ namespace
 
 const std::vector<MasterPreset>& masterPresets()
 {
-    static const std::vector<MasterPreset> presets {
-        { "Spotify", -14.0f, -1.0f },
-        { "Apple Music", -16.0f, -1.0f },
-        { "YouTube", -14.0f, -1.0f },
-        { "SoundCloud", -10.0f, -1.0f },
-        { "Club / loud", -8.0f, -0.5f },
+    static const std::vector<MasterPreset> presets{
+        { "Spotify", -14.0f, -1.0f },    { "Apple Music", -16.0f, -1.0f }, { "YouTube", -14.0f, -1.0f },
+        { "SoundCloud", -10.0f, -1.0f }, { "Club / loud", -8.0f, -0.5f },
     };
     return presets;
 }
@@ -107,7 +103,7 @@ float integratedLoudness (const juce::AudioBuffer<float>& audio, double rate)
     std::vector<double> stepSums ((size_t) steps, 0.0);
     for (int ch = 0; ch < channels; ++ch)
     {
-        Biquad64 shelf { kShelf (rate) }, highPass { kHighPass (rate) };
+        Biquad64 shelf{ kShelf (rate) }, highPass{ kHighPass (rate) };
         const float* x = audio.getReadPointer (ch);
         for (int s = 0; s < steps; ++s)
         {
@@ -124,7 +120,8 @@ float integratedLoudness (const juce::AudioBuffer<float>& audio, double rate)
     std::vector<double> blockPower;
     blockPower.reserve ((size_t) steps);
     for (int b = 0; b + 4 <= steps; ++b)
-        blockPower.push_back ((stepSums[(size_t) b] + stepSums[(size_t) b + 1] + stepSums[(size_t) b + 2] + stepSums[(size_t) b + 3]) / (4.0 * step));
+        blockPower.push_back ((stepSums[(size_t) b] + stepSums[(size_t) b + 1] + stepSums[(size_t) b + 2] + stepSums[(size_t) b + 3]) /
+                              (4.0 * step));
 
     auto loudness = [] (double power) { return -0.691 + 10.0 * std::log10 (std::max (power, 1e-12)); };
     auto gatedMean = [&] (double gate, bool& any)
@@ -143,10 +140,10 @@ float integratedLoudness (const juce::AudioBuffer<float>& audio, double rate)
 
     bool any = false;
     const double absoluteMean = gatedMean (-70.0, any);
-    if (! any)
+    if (!any)
         return -70.0f;
     const double relativeMean = gatedMean (loudness (absoluteMean) - 10.0, any);
-    if (! any)
+    if (!any)
         return -70.0f;
     return (float) loudness (relativeMean);
 }
@@ -186,8 +183,8 @@ void Master::process (float* left, float* right, int n, float gainDb) noexcept
     limiter.process (left, right, n, 0.0f);
 }
 
-void Master::fit (const juce::AudioBuffer<float>& mix, double rate, const MasterPreset& preset, float thresholdDb,
-                  float& gainDb, float& lufs)
+void Master::fit (const juce::AudioBuffer<float>& mix, double rate, const MasterPreset& preset, float thresholdDb, float& gainDb,
+                  float& lufs)
 {
     juce::AudioBuffer<float> work;
     auto measure = [&] (float trialGain)

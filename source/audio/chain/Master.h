@@ -41,8 +41,8 @@ public:
 
     /** Finds the output gain that brings mix, rendered through a fresh stage, to the preset's
         loudness, in at most eight trial renders. Worker thread. */
-    static void fit (const juce::AudioBuffer<float>& mix, double sampleRate, const MasterPreset& preset, float threshold,
-                     float& gainDb, float& lufs);
+    static void fit (const juce::AudioBuffer<float>& mix, double sampleRate, const MasterPreset& preset, float threshold, float& gainDb,
+                     float& lufs);
 
     int getLookahead() const noexcept { return limiter.getLookahead(); }
 

@@ -10,10 +10,10 @@ struct Params
     bool on = false;
     bool eqOn = true, compOn = true, satOn = false, deessOn = true, widthOn = true, delayOn = false, reverbOn = true;
     bool pingPong = true;
-    float lowCut = 90.0f;      // Hz
-    float mud = 0.0f;          // dB
-    float presence = 0.0f;     // dB
-    float air = 0.0f;          // dB
+    float lowCut = 90.0f;  // Hz
+    float mud = 0.0f;      // dB
+    float presence = 0.0f; // dB
+    float air = 0.0f;      // dB
     float compAmount = 0.4f;
     float compSpeed = 0.5f;
     float satDrive = 0.2f;

@@ -99,7 +99,7 @@ void Processor::prepare (double newSampleRate)
 
 void Processor::processChain (float* left, float* right, int n, const Params& p, double bpm) noexcept
 {
-    if (n < 1 || ! p.on || sampleRate <= 0.0 || widthLine.empty())
+    if (n < 1 || !p.on || sampleRate <= 0.0 || widthLine.empty())
     {
         compressionMeter = 0.0f;
         deessMeter = 0.0f;
@@ -125,7 +125,7 @@ void Processor::processChain (float* left, float* right, int n, const Params& p,
 
 void Processor::limit (float* left, float* right, int n, const Params& p) noexcept
 {
-    if (! isPrepared() || ! limiter.isPrepared())
+    if (!isPrepared() || !limiter.isPrepared())
     {
         limitMeter = 0.0f;
         return;
@@ -136,7 +136,7 @@ void Processor::limit (float* left, float* right, int n, const Params& p) noexce
 
 void Processor::runEq (float* left, float* right, int n, const Params& p) noexcept
 {
-    const std::array<float, 7> key { p.lowCut, p.mud, p.mudFreq, p.presence, p.presenceFreq, p.air, p.airFreq };
+    const std::array<float, 7> key{ p.lowCut, p.mud, p.mudFreq, p.presence, p.presenceFreq, p.air, p.airFreq };
     if (key != eqKey)
     {
         eqKey = key;
@@ -162,7 +162,7 @@ void Processor::runEq (float* left, float* right, int n, const Params& p) noexce
     Biquad* rightSections[5];
     int count = 0;
     for (size_t k = 0; k < 5; ++k)
-        if (! (passesUnchanged (gains[k], eq[0][k]) && passesUnchanged (gains[k], eq[1][k])))
+        if (!(passesUnchanged (gains[k], eq[0][k]) && passesUnchanged (gains[k], eq[1][k])))
         {
             leftSections[count] = &eq[0][k];
             rightSections[count++] = &eq[1][k];
@@ -261,7 +261,7 @@ void Processor::runSaturator (float* left, float* right, int n, const Params& p)
             s.setHighShelf (std::min (0.45 * sampleRate, 3000.0), 6.0 * p.satTone, 0.7, sampleRate);
     }
     const float power = satPowerCoefficient;
-    const bool shelfRuns = ! (passesUnchanged (p.satTone, satShelf[0]) && passesUnchanged (p.satTone, satShelf[1]));
+    const bool shelfRuns = !(passesUnchanged (p.satTone, satShelf[0]) && passesUnchanged (p.satTone, satShelf[1]));
 
     // a biased tanh through (0, 0) and (0.12, 0.12)
     const float k = 1.0f + 8.0f * p.satDrive;
@@ -339,7 +339,7 @@ float Processor::runDeesser (float* left, float* right, int n, const Params& p) 
     float sib = sibilance, full = fullBand, g = deessGain;
     for (int i = 0; i < n; ++i)
     {
-        const BiquadPair::Lanes h = high.process (BiquadPair::Lanes { left[i], right[i], 0.0f, 0.0f });
+        const BiquadPair::Lanes h = high.process (BiquadPair::Lanes{ left[i], right[i], 0.0f, 0.0f });
         const float hl = h[0];
         const float hr = h[1];
         const float highPeak = std::max (std::abs (hl), std::abs (hr));
@@ -396,8 +396,8 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
     const float wobble = 0.0007f * rate;
     using Quad = float __attribute__ ((vector_size (16)));
     using QuadIndex = int __attribute__ ((vector_size (16)));
-    const Quad turnCos { rotate1Cos, rotate1Cos, rotate2Cos, rotate2Cos };
-    const Quad turnSin { rotate1Sin, -rotate1Sin, rotate2Sin, -rotate2Sin };
+    const Quad turnCos{ rotate1Cos, rotate1Cos, rotate2Cos, rotate2Cos };
+    const Quad turnSin{ rotate1Sin, -rotate1Sin, rotate2Sin, -rotate2Sin };
     const float sideGain = 0.6f * p.width;
     Biquad lowPass = widthLowPass;
     BiquadPair highPasses (widthHighPass1, widthHighPass2); // the two taps' high-passes as one vector
@@ -432,12 +432,12 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
             // sin c + cos s and cos c + sin (-s), the same products and sums as one phasor at a time
             const int end = t + (int) std::min<std::int64_t> (m - t, 256 - (position & 255));
             position += end - t;
-            Quad w { w1.sin, w1.cos, w2.sin, w2.cos };
+            Quad w{ w1.sin, w1.cos, w2.sin, w2.cos };
             for (; t < end; ++t)
             {
                 behind1[t] = 0.0123f * rate + wobble * w[0];
                 behind2[t] = 0.0171f * rate - wobble * w[2];
-                w = w * turnCos + __builtin_shuffle (w, QuadIndex { 1, 0, 3, 2 }) * turnSin;
+                w = w * turnCos + __builtin_shuffle (w, QuadIndex{ 1, 0, 3, 2 }) * turnSin;
             }
             w1 = { w[0], w[1] };
             w2 = { w[2], w[3] };
@@ -453,7 +453,7 @@ void Processor::runWidth (float* left, float* right, int n, const Params& p) noe
 
         for (int t = 0; t < m; ++t)
         {
-            const auto reads = highPasses.process (BiquadPair::Lanes { tap1[t], tap2[t], 0.0f, 0.0f });
+            const auto reads = highPasses.process (BiquadPair::Lanes{ tap1[t], tap2[t], 0.0f, 0.0f });
             const float side = sideGain * (reads[0] - reads[1]);
             const float l = l0[t] + 0.5f * side;
             const float r = r0[t] - 0.5f * side;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "audio/dsp/Biquad.h"
 #include "audio/chain/ChainEchoReverb.h"
 #include "audio/chain/ChainLimiter.h"
 #include "audio/chain/VocalParams.h"
+#include "audio/dsp/Biquad.h"
 
 #include <array>
 #include <atomic>
@@ -35,9 +35,9 @@ public:
     int limiterLookahead() const noexcept { return limiter.getLookahead(); }
 
     /** Meters in dB (0 or below), written once per block. Any thread may read them. */
-    std::atomic<float> compressionMeter { 0.0f };
-    std::atomic<float> deessMeter { 0.0f };
-    std::atomic<float> limitMeter { 0.0f };
+    std::atomic<float> compressionMeter{ 0.0f };
+    std::atomic<float> deessMeter{ 0.0f };
+    std::atomic<float> limitMeter{ 0.0f };
 
 private:
     double hz (double f) const noexcept;
@@ -50,7 +50,7 @@ private:
     double sampleRate = 0.0;
 
     std::array<std::array<Biquad, 5>, 2> eq;
-    std::array<float, 7> eqKey {}; // the knobs the EQ was designed for
+    std::array<float, 7> eqKey{}; // the knobs the EQ was designed for
 
     float compMeanSquare = 0.0f, compGainDb = 0.0f, compAverageDb = 0.0f;
     float compSpeedKey = 0.0f, compAttack = 0.0f, compRelease = 0.0f, compDetector = 0.0f, compSlowAverage = 0.0f;
@@ -59,7 +59,7 @@ private:
     float widthFocusKey = 0.0f;
 
     std::array<Biquad, 2> satShelf;
-    std::array<float, 2> dcIn {}, dcOut {};
+    std::array<float, 2> dcIn{}, dcOut{};
     float satPowerIn = 0.0f, satPowerOut = 0.0f;
 
     std::array<Biquad, 2> deessHighPass;

@@ -47,11 +47,7 @@ void Biquad::setHighShelf (double hz, double gainDb, double q, double sampleRate
 {
     const double w = twoPi * hz / sampleRate, cw = std::cos (w), alpha = std::sin (w) / (2.0 * q);
     const double A = std::pow (10.0, gainDb / 40.0), k = 2.0 * std::sqrt (A) * alpha;
-    store (A * ((A + 1) + (A - 1) * cw + k),
-           -2 * A * ((A - 1) + (A + 1) * cw),
-           A * ((A + 1) + (A - 1) * cw - k),
-           (A + 1) - (A - 1) * cw + k,
-           2 * ((A - 1) - (A + 1) * cw),
-           (A + 1) - (A - 1) * cw - k);
+    store (A * ((A + 1) + (A - 1) * cw + k), -2 * A * ((A - 1) + (A + 1) * cw), A * ((A + 1) + (A - 1) * cw - k),
+           (A + 1) - (A - 1) * cw + k, 2 * ((A - 1) - (A + 1) * cw), (A + 1) - (A - 1) * cw - k);
 }
 } // namespace sv

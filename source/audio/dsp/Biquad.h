@@ -40,8 +40,8 @@ struct BiquadPair
 
     BiquadPair() noexcept = default;
     BiquadPair (const Biquad& l, const Biquad& r) noexcept
-        : b0 { l.b0, r.b0, 0.0f, 0.0f }, b1 { l.b1, r.b1, 0.0f, 0.0f }, b2 { l.b2, r.b2, 0.0f, 0.0f }, a1 { l.a1, r.a1, 0.0f, 0.0f },
-          a2 { l.a2, r.a2, 0.0f, 0.0f }, s1 { l.s1, r.s1, 0.0f, 0.0f }, s2 { l.s2, r.s2, 0.0f, 0.0f }
+        : b0{ l.b0, r.b0, 0.0f, 0.0f }, b1{ l.b1, r.b1, 0.0f, 0.0f }, b2{ l.b2, r.b2, 0.0f, 0.0f }, a1{ l.a1, r.a1, 0.0f, 0.0f },
+          a2{ l.a2, r.a2, 0.0f, 0.0f }, s1{ l.s1, r.s1, 0.0f, 0.0f }, s2{ l.s2, r.s2, 0.0f, 0.0f }
     {
     }
 
@@ -73,7 +73,7 @@ template <int N> void runCascade (Biquad* const* leftSections, Biquad* const* ri
         pairs[k] = BiquadPair (*leftSections[k], *rightSections[k]);
     for (int i = 0; i < n; ++i)
     {
-        BiquadPair::Lanes x { left[i], right[i], 0.0f, 0.0f };
+        BiquadPair::Lanes x{ left[i], right[i], 0.0f, 0.0f };
         for (int k = 0; k < N; ++k)
             x = pairs[k].process (x);
         left[i] = x[0];

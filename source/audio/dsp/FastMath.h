@@ -32,7 +32,7 @@ inline float exp (float x) noexcept
     const float y = x * 1.44269504f; // log2 e
     const int truncated = (int) y;
     const int n = truncated - (y < (float) truncated ? 1 : 0); // floor
-    const float f = (y - (float) n) * 0.69314718f; // in [0, ln 2)
+    const float f = (y - (float) n) * 0.69314718f;             // in [0, ln 2)
     const float p = 1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6.0f + f * (1.0f / 24.0f + f * (1.0f / 120.0f + f * (1.0f / 720.0f))))));
     const std::uint32_t bits = (std::uint32_t) (n + 127) << 23;
     float scale;

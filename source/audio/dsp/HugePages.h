@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #if JUCE_LINUX
- #include <sys/mman.h>
+#include <sys/mman.h>
 #endif
 
 namespace sv

@@ -7,8 +7,7 @@ namespace sv
 /** One step of a trapezoidal state-variable filter on x, for any filter with the coefficients a1,
     a2, a3, k, the states s1, s2 and the outputs low, band, high: floats, or vectors whose lanes
     each do exactly these operations (so they match the one-filter form bit for bit). */
-template <typename Filter, typename Value>
-inline void stateVariableStep (Filter& f, Value x) noexcept
+template <typename Filter, typename Value> inline void stateVariableStep (Filter& f, Value x) noexcept
 {
     const Value e = x - f.s2;
     f.band = f.a1 * f.s1 + f.a2 * e;
@@ -29,10 +28,7 @@ struct StateVariableFilter
 
     StateVariableFilter() { setCutoff (1000.0f, 1.0f, 48000.0); }
 
-    StateVariableFilter (float cutoffHz, float damping, double sampleRate)
-    {
-        setCutoff (cutoffHz, damping, sampleRate);
-    }
+    StateVariableFilter (float cutoffHz, float damping, double sampleRate) { setCutoff (cutoffHz, damping, sampleRate); }
 
     /** Sets coefficients only; the states carry on. The angle is formed in single precision. */
     void setCutoff (float cutoffHz, float damping, double sampleRate) noexcept
@@ -71,27 +67,32 @@ struct StateVariableFilter
 /** N filters side by side in the lanes of one vector for a block (two for left and right, four for
     two such pairs): load them, run them, store them back. */
 template <int N> struct FloatLanes; // the compiler's vector types can't take their size from a template
-template <> struct FloatLanes<2> { using type = float __attribute__ ((vector_size (8))); };
-template <> struct FloatLanes<4> { using type = float __attribute__ ((vector_size (16))); };
+template <> struct FloatLanes<2>
+{
+    using type = float __attribute__ ((vector_size (8)));
+};
+template <> struct FloatLanes<4>
+{
+    using type = float __attribute__ ((vector_size (16)));
+};
 
-template <int N>
-struct StateVariableLanes
+template <int N> struct StateVariableLanes
 {
     using Lanes = typename FloatLanes<N>::type;
     Lanes a1, a2, a3, k, s1, s2, low, band, high;
 
     template <typename... Filters>
     explicit StateVariableLanes (const Filters&... f) noexcept
-        : a1 { f.a1... }, a2 { f.a2... }, a3 { f.a3... }, k { f.k... }, s1 { f.s1... }, s2 { f.s2... }, low { f.low... },
-          band { f.band... }, high { f.high... }
+        : a1{ f.a1... }, a2{ f.a2... }, a3{ f.a3... }, k{ f.k... }, s1{ f.s1... }, s2{ f.s2... }, low{ f.low... }, band{ f.band... }, high{
+              f.high...
+          }
     {
         static_assert (sizeof...(Filters) == N);
     }
 
     void processSample (Lanes x) noexcept { stateVariableStep (*this, x); }
 
-    template <typename... Filters>
-    void store (Filters&... f) const noexcept
+    template <typename... Filters> void store (Filters&... f) const noexcept
     {
         static_assert (sizeof...(Filters) == N);
         int i = 0;

@@ -4,7 +4,7 @@ namespace sv::demo
 {
 namespace
 {
-    std::atomic<AudioTap*> builtTap { nullptr };
+    std::atomic<AudioTap*> builtTap{ nullptr };
 }
 
 AudioTap::AudioTap()

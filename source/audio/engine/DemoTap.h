@@ -15,8 +15,8 @@ public:
 
     AudioTap();
 
-    std::atomic<bool> on { false };
-    std::atomic<double> sampleRate { 48000.0 };
+    std::atomic<bool> on{ false };
+    std::atomic<double> sampleRate{ 48000.0 };
 
     /** Copies as much of the block as fits; the rest is dropped (the newest frames). Audio thread. */
     void write (const float* left, const float* right, int numFrames) noexcept;
@@ -31,8 +31,8 @@ public:
     int framesWaiting() const noexcept { return fifo.getNumReady(); }
 
 private:
-    juce::AbstractFifo fifo { capacity };
-    juce::AudioBuffer<float> buffer { 2, capacity };
+    juce::AbstractFifo fifo{ capacity };
+    juce::AudioBuffer<float> buffer{ 2, capacity };
 };
 
 /** The one tap, built on first use. Call it first from the processor's prepare or the demo driver,

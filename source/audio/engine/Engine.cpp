@@ -11,9 +11,15 @@ namespace
 {
     constexpr double minus60dB = 6.9077553;
 
-    float clamp01 (float x) noexcept { return std::clamp (x, 0.0f, 1.0f); }
+    float clamp01 (float x) noexcept
+    {
+        return std::clamp (x, 0.0f, 1.0f);
+    }
 
-    float finiteOr (float x, float fallback) noexcept { return std::isfinite (x) ? x : fallback; }
+    float finiteOr (float x, float fallback) noexcept
+    {
+        return std::isfinite (x) ? x : fallback;
+    }
 
     /** Moves current towards target by a; a broken target leaves the value where it is. */
     void glide (float& current, float target, float a) noexcept
@@ -93,8 +99,8 @@ const SourceSound& Engine::sourceFor (SoundId sound) const noexcept
     if (sound == userSoundId)
     {
         const auto* user = heldUserSample;
-        if (user != nullptr && user->samples.size() > 2048 && user->sampleRate > 0.0 && std::isfinite (user->sampleRate)
-            && user->rootHz > 0.0 && std::isfinite (user->rootHz))
+        if (user != nullptr && user->samples.size() > 2048 && user->sampleRate > 0.0 && std::isfinite (user->sampleRate) &&
+            user->rootHz > 0.0 && std::isfinite (user->rootHz))
             return *user;
         return bank[0];
     }
@@ -109,9 +115,10 @@ EngineParams Engine::sanitised (const EngineParams& p) const noexcept
     s.scale = p.scale < 0 ? -1 : std::min (p.scale, 4);
     s.sound = std::clamp (p.sound, 0, (int) autoSoundId);
     s.grain = std::clamp (finiteOr (p.grain, d.grain), 1.0f, 2000.0f);
-    for (auto member : { &EngineParams::texture, &EngineParams::sparkle, &EngineParams::position, &EngineParams::warmth, &EngineParams::echo,
-                         &EngineParams::space, &EngineParams::shimmer, &EngineParams::atmos, &EngineParams::pad, &EngineParams::drops,
-                         &EngineParams::bass, &EngineParams::nostalgia, &EngineParams::smpStart, &EngineParams::smpEnd })
+    for (auto member :
+         { &EngineParams::texture, &EngineParams::sparkle, &EngineParams::position, &EngineParams::warmth, &EngineParams::echo,
+           &EngineParams::space, &EngineParams::shimmer, &EngineParams::atmos, &EngineParams::pad, &EngineParams::drops,
+           &EngineParams::bass, &EngineParams::nostalgia, &EngineParams::smpStart, &EngineParams::smpEnd })
         s.*member = clamp01 (finiteOr (p.*member, d.*member));
     s.gain = std::clamp (finiteOr (p.gain, d.gain), -1000.0f, 24.0f);
     s.smpTune = std::clamp (finiteOr (p.smpTune, d.smpTune), -48.0f, 48.0f);
@@ -130,7 +137,8 @@ void Engine::glideWeather (int numSamples) noexcept
     glide (s.pressure, weather.pressure, a);
     glide (s.humidity, weather.humidity, a);
     if (std::isfinite (weather.windDirection)) // along the shorter arc
-        s.windDirection = std::fmod (s.windDirection + a * std::remainder (weather.windDirection - s.windDirection, 360.0f) + 360.0f, 360.0f);
+        s.windDirection =
+            std::fmod (s.windDirection + a * std::remainder (weather.windDirection - s.windDirection, 360.0f) + 360.0f, 360.0f);
     s.daylight = weather.daylight;
     s.thunder = weather.thunder;
     s.fog = weather.fog;
@@ -187,7 +195,7 @@ void Engine::updateUserSample() noexcept
         }
         heldUserSample = latest;
     }
-    if (olderUserSample != nullptr && ! voicesRead (olderUserSample))
+    if (olderUserSample != nullptr && !voicesRead (olderUserSample))
         olderUserSample = nullptr;
     userSample.reportInUse (heldUserSample, olderUserSample);
 }
@@ -266,7 +274,7 @@ void Engine::resolveSound (long bar, int soundParam, int time, MidiOut& out) noe
 void Engine::stopSchedule (MidiOut& out) noexcept
 {
     for (auto& v : padVoices)
-        if (v.active && ! v.fromKey)
+        if (v.active && !v.fromKey)
             v.stage = 2;
     const float chordRelease = (float) std::exp (-minus60dB / (1.5 * sampleRate));
     const float bassRelease = (float) std::exp (-minus60dB / sampleRate);
@@ -335,7 +343,7 @@ void Engine::process (float* left, float* right, int numSamples, const EnginePar
     }
     shownState.playing.store (playing, std::memory_order_relaxed);
     takeParamCopies (params);
-    if (! playing && params.sound != lastSoundParam)
+    if (!playing && params.sound != lastSoundParam)
         resolveSound (0, params.sound, 0, out);
 
     // A position beyond what a long can count in sixteenths is treated as no position.

@@ -45,14 +45,14 @@ public:
     /** What the SOUND page shows. Written on the owner thread, read from any thread. */
     struct ShownState
     {
-        std::atomic<bool> playing { false };
-        std::atomic<int> step { 0 };
-        std::atomic<int> sound { 0 };
-        std::atomic<int> keyRoot { 0 };
-        std::atomic<int> mode { 0 };
-        std::atomic<int> chordRoot { 0 };
-        std::atomic<int> chordKind { 0 }; // 0 major, 1 minor, 2 suspended, -1 from held keys
-        std::atomic<float> bpm { 80.0f };
+        std::atomic<bool> playing{ false };
+        std::atomic<int> step{ 0 };
+        std::atomic<int> sound{ 0 };
+        std::atomic<int> keyRoot{ 0 };
+        std::atomic<int> mode{ 0 };
+        std::atomic<int> chordRoot{ 0 };
+        std::atomic<int> chordKind{ 0 }; // 0 major, 1 minor, 2 suspended, -1 from held keys
+        std::atomic<float> bpm{ 80.0f };
     };
     ShownState shownState;
 
@@ -163,7 +163,7 @@ private:
 
     std::vector<Grain> padGrains, dropGrains;
     size_t padGrainsInUse = 0, dropGrainsInUse = 0; // one past the last slot that may be active
-    float window[1025] {};
+    float window[1025]{};
     std::vector<CloudVoice> padVoices, dropVoices;
     std::vector<Pending> pending;
 
@@ -181,9 +181,9 @@ private:
     double internalPpq = 0.0, tempo = 80.0;
 
     EngineEffects effects;
-    juce::Random rng { 1234 };
+    juce::Random rng{ 1234 };
 
-    float padL[chunkSize] {}, padR[chunkSize] {}, dropL[chunkSize] {}, dropR[chunkSize] {};
+    float padL[chunkSize]{}, padR[chunkSize]{}, dropL[chunkSize]{}, dropR[chunkSize]{};
 
     const SourceSound* heldUserSample = nullptr;  // what voices read for sound 17
     const SourceSound* olderUserSample = nullptr; // a replaced sample some voices may still read
@@ -200,7 +200,8 @@ private:
 
     // the sixteenth-note schedule (EngineSchedule.cpp)
     void scheduleSixteenth (long step, int chunkStart, const EngineParams& params, const HeldKeys& held, MidiOut& out) noexcept;
-    void workOutHarmony (long bar, const EngineParams& params, const HeldKeys& held, uint32_t& identity, int& chordRootClass, int& chordKind) noexcept;
+    void workOutHarmony (long bar, const EngineParams& params, const HeldKeys& held, uint32_t& identity, int& chordRootClass,
+                         int& chordKind) noexcept;
     void voiceChord() noexcept;
     void changeChord (int chunkStart, uint32_t identity, int chordRootClass, MidiOut& out) noexcept;
     void playMelody (long step, int chunkStart, MidiOut& out) noexcept;

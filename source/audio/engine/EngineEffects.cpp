@@ -12,7 +12,10 @@ namespace
     constexpr double twoPi = 6.283185307179586;
     constexpr double minus60dB = 6.9077553;
 
-    float clamp01 (float x) noexcept { return std::clamp (x, 0.0f, 1.0f); }
+    float clamp01 (float x) noexcept
+    {
+        return std::clamp (x, 0.0f, 1.0f);
+    }
 
     int nextPowerOfTwo (int n)
     {
@@ -22,7 +25,10 @@ namespace
         return p;
     }
 
-    double wrapPhase (double p) noexcept { return p > twoPi ? p - twoPi : p; }
+    double wrapPhase (double p) noexcept
+    {
+        return p > twoPi ? p - twoPi : p;
+    }
 
     /** Advances a sine and cosine pair by the angle whose sine and cosine are given. */
     inline void turn (double& s, double& c, double stepSin, double stepCos) noexcept
@@ -163,7 +169,8 @@ void EngineEffects::updateChunkSettings (const ChunkInput& in) noexcept
     chunk.spaceAmt = clamp01 ((params.space + 0.08f * clamp01 (w.humidity / 100.0f) + (w.fog ? 0.15f : 0.0f)) * profile.spaceScale);
     chunk.echoAmt = clamp01 (params.echo * profile.echoScale);
 
-    const float warmthCutoff = std::pow (0.2f, warmthAmt) * 17000.0f * (w.daylight ? 1.0f : 0.8f) * profile.brightness * std::pow (0.32f, nost);
+    const float warmthCutoff =
+        std::pow (0.2f, warmthAmt) * 17000.0f * (w.daylight ? 1.0f : 0.8f) * profile.brightness * std::pow (0.32f, nost);
     warmthL.setCutoff (limitCutoff (warmthCutoff), 1.6666666f, sampleRate);
     warmthR.setCutoff (limitCutoff (warmthCutoff), 1.6666666f, sampleRate);
 
@@ -260,7 +267,7 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
         windPhase = wrapPhase (windPhase + windStep);
         const float windPan = windLevel != 0.0f ? 0.5f + 0.4f * (float) std::sin (0.6 * windPhase) : 0.5f;
 
-        echoFilter.processSample (Lanes { echoL.read (echoTap), echoR.read (echoTap) });
+        echoFilter.processSample (Lanes{ echoL.read (echoTap), echoR.read (echoTap) });
         const float echoReadL = echoFilter.low[0], echoReadR = echoFilter.low[1];
         echoL.write (0.6f * (in.dropL[i] + in.dropR[i]) + 0.22f * (in.padL[i] + in.padR[i]) + feedback * echoReadR);
         echoR.write (feedback * echoReadL);
@@ -277,7 +284,7 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
         turn (wowSin, wowCos, wowTurnSin, wowTurnCos);
         turn (flutterSin, flutterCos, flutterTurnSin, flutterTurnCos);
         const auto tapeTap = DelayLine::tapForPositive (tapeDelay);
-        warmth.processSample (Lanes { tapeL.read (tapeTap), tapeR.read (tapeTap) });
+        warmth.processSample (Lanes{ tapeL.read (tapeTap), tapeR.read (tapeTap) });
         dryL[i] = warmth.low[0] * drive; // saturated below, a chunk at a time
         dryR[i] = warmth.low[1] * drive;
     }
@@ -321,7 +328,7 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
         const double qPhase = p + 0.5 >= 1.0 ? p - 0.5 : p + 0.5;
         const double sinP = shimmerSines[(size_t) (p * 2048.0) & 2047];
         const float w1 = (float) (sinP * sinP);
-        const float w2 = 1.0f - w1; // sin^2 (pi (p + 1/2)) = cos^2 (pi p)
+        const float w2 = 1.0f - w1;                                                              // sin^2 (pi (p + 1/2)) = cos^2 (pi p)
         const int d1 = (int) ((1.0 - p) * 2048.0) + 1, d2 = (int) ((1.0 - qPhase) * 2048.0) + 1; // whole samples
         shimmerReturnL[i] = (shimmerL.readWhole (d1) * w1 + shimmerL.readWhole (d2) * w2) * shimmerGain; // saturated below
         shimmerReturnR[i] = (shimmerR.readWhole (d1) * w1 + shimmerR.readWhole (d2) * w2) * shimmerGain;
@@ -331,7 +338,7 @@ void EngineEffects::processChunk (const ChunkInput& in, float* outL, float* outR
 
         if (nost > 0.001f)
         {
-            nostalgia.processSample (Lanes { l, r });
+            nostalgia.processSample (Lanes{ l, r });
             l += (nostalgia.high[0] - l) * nost;
             r += (nostalgia.high[1] - r) * nost;
             const float mid = (l + r) * 0.5f;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "audio/engine/EngineTypes.h"
 #include "audio/dsp/ReverbSettings.h"
 #include "audio/dsp/StateVariableFilter.h"
 #include "audio/dsp/StereoReverb.h"
 #include "audio/dsp/XorshiftNoise.h"
+#include "audio/engine/EngineTypes.h"
 #include "services/Weather.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -126,7 +126,7 @@ private:
     float thunderLevel = 0.0f;
     double thunderFreq = 60.0, thunderPhase = 0.0;
     StateVariableFilter thunderFilter, rainFilter, windFilter;
-    XorshiftNoise noise { 0x12345678u };
+    XorshiftNoise noise{ 0x12345678u };
     double windPhase = 0.0;
     float atmosFade = 0.0f;
 
@@ -137,10 +137,10 @@ private:
 
     StereoReverb reverb;
     ReverbSettings reverbSettings;
-    float sendL[maxChunk] {}, sendR[maxChunk] {}, dryL[maxChunk] {}, dryR[maxChunk] {};
-    float shimmerReturnL[maxChunk] {}, shimmerReturnR[maxChunk] {};
+    float sendL[maxChunk]{}, sendR[maxChunk]{}, dryL[maxChunk]{}, dryR[maxChunk]{};
+    float shimmerReturnL[maxChunk]{}, shimmerReturnR[maxChunk]{};
     double shimmerPhase = 0.0;
-    std::array<double, 2048> shimmerSines {}; // sin (pi k / 2048): the shimmer's crossfade phases
+    std::array<double, 2048> shimmerSines{}; // sin (pi k / 2048): the shimmer's crossfade phases
 
     StateVariableFilter nostalgiaL, nostalgiaR, hissFilter;
     double wobblePhase = 0.0;

@@ -56,7 +56,7 @@ EngineRender renderEngine (Engine& engine, const EngineRenderSettings& settings)
         for (int i = 0; i < out.count; ++i)
         {
             result.events.push_back ({ start + out.events[i].time, out.events[i] });
-            if (! chordNoteSeen && out.events[i].channel == 3 && out.events[i].on)
+            if (!chordNoteSeen && out.events[i].channel == 3 && out.events[i].on)
             {
                 chordSample = start + out.events[i].time;
                 chordNoteSeen = true;
@@ -65,10 +65,11 @@ EngineRender renderEngine (Engine& engine, const EngineRenderSettings& settings)
         if (engine.currentChord() != lastChord)
         {
             lastChord = engine.currentChord();
-            if (! lastChord.empty())
+            if (!lastChord.empty())
             {
                 const auto& shown = engine.shownState;
-                result.chords.push_back ({ chordSample, shown.keyRoot.load(), shown.mode.load(), shown.chordRoot.load(), shown.chordKind.load(), lastChord });
+                result.chords.push_back (
+                    { chordSample, shown.keyRoot.load(), shown.mode.load(), shown.chordRoot.load(), shown.chordKind.load(), lastChord });
             }
         }
         result.tempos.push_back (engine.currentTempo());

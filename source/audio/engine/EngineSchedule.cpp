@@ -15,7 +15,10 @@ namespace
     constexpr double minus60dB = 6.9077553;
     constexpr uint32_t golden = 0x9E3779B1u;
 
-    float clamp01 (float x) noexcept { return std::clamp (x, 0.0f, 1.0f); }
+    float clamp01 (float x) noexcept
+    {
+        return std::clamp (x, 0.0f, 1.0f);
+    }
 
     long floorMod (long a, long m) noexcept
     {
@@ -36,9 +39,15 @@ namespace
     };
 
     // Scale degrees from 0; five progressions of four chords and one of two.
-    const ProgressionTable calm { { { 0, 4, 5, 3 }, { 0, 5, 3, 4 }, { 0, 3, 0, 4 }, { 3, 4, 0, 0 }, { 0, 2, 3, 3 }, { 0, 3 } }, { 4, 4, 4, 4, 4, 2 }, 0x4823032Du };
-    const ProgressionTable middle { { { 5, 3, 0, 4 }, { 0, 5, 1, 4 }, { 3, 0, 4, 5 }, { 0, 2, 5, 3 }, { 5, 4, 3, 4 }, { 0, 5 } }, { 4, 4, 4, 4, 4, 2 }, 0x0AD5B16Au };
-    const ProgressionTable tense { { { 5, 3, 4, 2 }, { 1, 4, 0, 5 }, { 5, 6, 3, 4 }, { 3, 4, 2, 5 }, { 5, 1, 2, 4 }, { 5, 3 } }, { 4, 4, 4, 4, 4, 2 }, 0xCD885FA7u };
+    const ProgressionTable calm{ { { 0, 4, 5, 3 }, { 0, 5, 3, 4 }, { 0, 3, 0, 4 }, { 3, 4, 0, 0 }, { 0, 2, 3, 3 }, { 0, 3 } },
+                                 { 4, 4, 4, 4, 4, 2 },
+                                 0x4823032Du };
+    const ProgressionTable middle{ { { 5, 3, 0, 4 }, { 0, 5, 1, 4 }, { 3, 0, 4, 5 }, { 0, 2, 5, 3 }, { 5, 4, 3, 4 }, { 0, 5 } },
+                                   { 4, 4, 4, 4, 4, 2 },
+                                   0x0AD5B16Au };
+    const ProgressionTable tense{ { { 5, 3, 4, 2 }, { 1, 4, 0, 5 }, { 5, 6, 3, 4 }, { 3, 4, 2, 5 }, { 5, 1, 2, 4 }, { 5, 3 } },
+                                  { 4, 4, 4, 4, 4, 2 },
+                                  0xCD885FA7u };
 
     /** Semitones of scale degree k (any integer) above the key root. */
     int degreeNote (const Scale& scale, int k) noexcept
@@ -52,9 +61,18 @@ namespace
         return std::find (v.begin(), v.end(), x) != v.end();
     }
 
-    float rainTerm (const Weather& w) noexcept { return clamp01 (std::log1p (3.0f * w.rain) / std::log1p (24.0f)); }
-    float snowTerm (const Weather& w) noexcept { return clamp01 (std::log1p (4.0f * w.snow) / std::log1p (8.0f)); }
-    float windTerm (const Weather& w) noexcept { return clamp01 (w.wind / 50.0f); }
+    float rainTerm (const Weather& w) noexcept
+    {
+        return clamp01 (std::log1p (3.0f * w.rain) / std::log1p (24.0f));
+    }
+    float snowTerm (const Weather& w) noexcept
+    {
+        return clamp01 (std::log1p (4.0f * w.snow) / std::log1p (8.0f));
+    }
+    float windTerm (const Weather& w) noexcept
+    {
+        return clamp01 (w.wind / 50.0f);
+    }
 } // namespace
 
 void Engine::scheduleSixteenth (long step, int c, const EngineParams& params, const HeldKeys& held, MidiOut& out) noexcept
@@ -78,7 +96,7 @@ void Engine::scheduleSixteenth (long step, int c, const EngineParams& params, co
         int chordRootClass = 0, chordKind = 0;
         workOutHarmony (bar, params, held, identity, chordRootClass, chordKind);
         voiceChord();
-        if ((int) identity != chordHash && ! nextVoicing.empty())
+        if ((int) identity != chordHash && !nextVoicing.empty())
         {
             shownState.chordRoot.store (chordRootClass, std::memory_order_relaxed);
             shownState.chordKind.store (chordKind, std::memory_order_relaxed);
@@ -87,7 +105,7 @@ void Engine::scheduleSixteenth (long step, int c, const EngineParams& params, co
         else if (profile.pluckChords && profile.restrikeBeats > 0.0f)
         {
             const int period = std::max (1, (int) (4.0f * profile.restrikeBeats));
-            if (s16 % period == 0 && ! heldChord.empty())
+            if (s16 % period == 0 && !heldChord.empty())
             {
                 const float strum = 20.0f + 200.0f * windTerm (smoothWeather) + profile.strumMs;
                 for (int note : heldChord)
@@ -104,7 +122,7 @@ void Engine::scheduleSixteenth (long step, int c, const EngineParams& params, co
         }
     }
 
-    if (! melodyPool.empty())
+    if (!melodyPool.empty())
         playMelody (step, c, out);
 }
 
@@ -122,7 +140,7 @@ void Engine::workOutHarmony (long bar, const EngineParams& params, const HeldKey
     else
     {
         const long period = floorDiv (bar, 8);
-        if (! autoModeValid || period != autoModePeriod)
+        if (!autoModeValid || period != autoModePeriod)
         {
             const float t = clamp01 ((w.temperature + 5.0f) / 35.0f);
             const float cl = clamp01 (w.clouds / 100.0f);
@@ -147,7 +165,7 @@ void Engine::workOutHarmony (long bar, const EngineParams& params, const HeldKey
         uint32_t hash = 2166136261u;
         for (int n = 0; n < 128; ++n)
         {
-            if (! held[(size_t) n])
+            if (!held[(size_t) n])
                 continue;
             if (lowest < 0)
                 lowest = n;
@@ -195,13 +213,13 @@ void Engine::workOutHarmony (long bar, const EngineParams& params, const HeldKey
         bool clashes = false;
         for (int t = 0; t < numTones; ++t)
             clashes = clashes || floorMod (candidateTone - tones[t], 12) == 1;
-        if (! clashes)
+        if (!clashes)
             tones[numTones++] = candidateTone;
     }
     for (int t = 0; t < numTones; ++t)
     {
         const int pc = (stepRoot + base + tones[t]) % 12;
-        if (! contains (nextChordClasses, pc))
+        if (!contains (nextChordClasses, pc))
             nextChordClasses.push_back (pc);
     }
 
@@ -216,7 +234,8 @@ void Engine::workOutHarmony (long bar, const EngineParams& params, const HeldKey
 
     chordRootClass = (stepRoot + base) % 12;
     chordKind = sus ? 2 : (degreeNote (scale, d + 2) - base == 3 ? 1 : 0);
-    identity = (uint32_t) d | ((uint32_t) numTones << 3) | ((uint32_t) (sus ? 1 : 0) << 7) | ((uint32_t) stepRoot << 8) | ((uint32_t) stepMode << 12);
+    identity = (uint32_t) d | ((uint32_t) numTones << 3) | ((uint32_t) (sus ? 1 : 0) << 7) | ((uint32_t) stepRoot << 8) |
+               ((uint32_t) stepMode << 12);
 }
 
 void Engine::voiceChord() noexcept
@@ -254,7 +273,7 @@ void Engine::voiceChord() noexcept
                     mean += x;
                 mean /= (double) candidate.size();
                 double cost = 0.5 * std::abs (mean - 64.0);
-                if (! heldChord.empty())
+                if (!heldChord.empty())
                 {
                     for (int x : candidate)
                     {
@@ -284,11 +303,11 @@ void Engine::changeChord (int c, uint32_t identity, int chordRootClass, MidiOut&
     const float strum = 30.0f + 420.0f * windT + profile.strumMs;
 
     for (int note : heldChord)
-        if (profile.pluckChords || ! contains (nextVoicing, note))
+        if (profile.pluckChords || !contains (nextVoicing, note))
             out.add (c, 1, note, 0.0f, false);
     // Pad voices sound an octave away for some sounds: compare the chord note they play.
     for (auto& v : padVoices)
-        if (v.active && ! v.fromKey && v.stage != 2 && ! contains (nextVoicing, v.note - profile.chordOctave))
+        if (v.active && !v.fromKey && v.stage != 2 && !contains (nextVoicing, v.note - profile.chordOctave))
             v.stage = 2;
     const float chordRelease = (float) std::exp (-minus60dB / (0.9 * sampleRate));
     for (auto& s : shots)
@@ -298,7 +317,7 @@ void Engine::changeChord (int c, uint32_t identity, int chordRootClass, MidiOut&
     uint32_t k = 0;
     for (int note : nextVoicing)
     {
-        if (! profile.pluckChords && contains (heldChord, note))
+        if (!profile.pluckChords && contains (heldChord, note))
             continue;
         if ((int) pending.size() >= pendingCapacity)
             break;
@@ -336,7 +355,7 @@ void Engine::playMelody (long step, int c, MidiOut& out) noexcept
     const bool onBeat = floorMod (step, 4) == 0;
 
     double density = rainT * (even ? 0.55 : 0.32);
-    if (! w.thunder && w.clouds < 45.0f && rainT < 0.05f)
+    if (!w.thunder && w.clouds < 45.0f && rainT < 0.05f)
         density += w.daylight ? (even ? 0.09 : 0.0) : (onBeat ? 0.07 : 0.0);
     if (even)
         density += 0.3 * snowT;
@@ -358,7 +377,7 @@ void Engine::playMelody (long step, int c, MidiOut& out) noexcept
         float accent = 0.0f;
         if (onBeat)
         {
-            if (! contains (chordClasses, note % 12) || note > 96)
+            if (!contains (chordClasses, note % 12) || note > 96)
             {
                 for (int offset : { 1, -1, 2, -2, 3, -3, 4, -4, 5, -5 })
                 {
@@ -378,7 +397,7 @@ void Engine::playMelody (long step, int c, MidiOut& out) noexcept
         startDrop (note, velocity, c, out, decay, true);
     }
 
-    if (even && ! heldChord.empty() && hashUnit (n, 0x7DA6F2DCu) < 0.35 * windT)
+    if (even && !heldChord.empty() && hashUnit (n, 0x7DA6F2DCu) < 0.35 * windT)
     {
         const int count = (int) heldChord.size();
         const int pick = std::min (count - 1, (int) (count * hashUnit (n, 0x4059A119u)));
@@ -440,13 +459,13 @@ void Engine::startChordNote (int n, float v, int c, MidiOut& out) noexcept
         out.add (c, 1, n, v, true);
         flashes.push ({ n, v, 0 });
         for (auto& pv : padVoices)
-            if (pv.active && ! pv.fromKey && pv.stage != 2 && pv.note == shotNote)
+            if (pv.active && !pv.fromKey && pv.stage != 2 && pv.note == shotNote)
                 pv.stage = 2;
         v *= 0.8f;
     }
 
     auto& voice = takePadVoice();
-    voice = CloudVoice {};
+    voice = CloudVoice{};
     voice.stage = 0;
     voice.level = 0.0f;
     voice.active = true;
@@ -457,7 +476,7 @@ void Engine::startChordNote (int n, float v, int c, MidiOut& out) noexcept
     voice.decay = (float) std::exp (-minus60dB / (std::max (0.01f, 2.8f + 2.0f * snowT) * sampleRate));
     voice.pan = (float) (2.0 * panUnit - 1.0) * 0.55f;
 
-    if (! profile.pluckChords)
+    if (!profile.pluckChords)
     {
         out.add (c, 1, n, v, true);
         flashes.push ({ n, v, 0 });

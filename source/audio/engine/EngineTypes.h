@@ -15,23 +15,23 @@ struct EngineParams
     int key = -1;   // key root 0-11 (C to B), -1 = from the place
     int scale = -1; // ScaleId 0-4, -1 = from the weather
     int sound = autoSoundId;
-    float grain = 140.0f;   // grain size in ms (host range 20-400)
-    float texture = 0.35f;  // scatter 0-1
+    float grain = 140.0f;  // grain size in ms (host range 20-400)
+    float texture = 0.35f; // scatter 0-1
     float sparkle = 0.3f;
-    float position = 0.3f;  // grain read position 0-1
+    float position = 0.3f; // grain read position 0-1
     float warmth = 0.4f;
     float echo = 0.3f;
     float space = 0.6f;
     float shimmer = 0.35f;
-    float atmos = 0.2f;     // rain and wind noise
-    float pad = 0.75f;      // chord level
-    float drops = 0.7f;     // melody level
+    float atmos = 0.2f; // rain and wind noise
+    float pad = 0.75f;  // chord level
+    float drops = 0.7f; // melody level
     float bass = 0.45f;
-    float gain = 0.0f;      // output volume in dB (host range -24 to 6)
+    float gain = 0.0f; // output volume in dB (host range -24 to 6)
     float nostalgia = 0.2f;
-    float smpStart = 0.0f;  // region of the user sample, 0-1
+    float smpStart = 0.0f; // region of the user sample, 0-1
     float smpEnd = 1.0f;
-    float smpTune = 0.0f;   // semitones
+    float smpTune = 0.0f; // semitones
 
     bool operator== (const EngineParams&) const = default;
 };

@@ -12,7 +12,10 @@ namespace
     constexpr double minus60dB = 6.9077553;
     constexpr double twoPi = 6.283185307179586;
 
-    float clamp01 (float x) noexcept { return std::clamp (x, 0.0f, 1.0f); }
+    float clamp01 (float x) noexcept
+    {
+        return std::clamp (x, 0.0f, 1.0f);
+    }
 
     /** Semitones from the sound's root to the note, folded into the sound's octave window. */
     double semitonesFromRoot (const SourceSound& sound, int note) noexcept
@@ -43,11 +46,10 @@ namespace
         return data[i] + frac * (data[i + 1] - data[i]);
     }
 
-    template <typename Pool>
-    typename Pool::value_type* firstInactive (Pool& pool) noexcept
+    template <typename Pool> typename Pool::value_type* firstInactive (Pool& pool) noexcept
     {
         for (auto& item : pool)
-            if (! item.active)
+            if (!item.active)
                 return &item;
         return nullptr;
     }
@@ -68,7 +70,7 @@ void Engine::spawnShot (const SourceSound& sound, int note, float gain, float pa
     }
 
     Shot& s = *slot;
-    s = Shot {};
+    s = Shot{};
     s.data = sound.samples.data();
     s.length = (int) sound.samples.size();
     s.note = note;
@@ -111,7 +113,7 @@ void Engine::startDrop (int note, float velocity, int time, MidiOut& out, float 
                     voice = &v;
         }
         auto& v = *voice;
-        v = CloudVoice {};
+        v = CloudVoice{};
         v.active = true;
         v.note = note + profile.dropTranspose;
         v.velocity = velocity;
@@ -180,11 +182,11 @@ void Engine::playKey (const KeyEvent& event) noexcept
             {
                 voice = &padVoices[0];
                 for (auto& cv : padVoices)
-                    if (! cv.fromKey && cv.level < voice->level)
+                    if (!cv.fromKey && cv.level < voice->level)
                         voice = &cv;
             }
             auto& cv = *voice;
-            cv = CloudVoice {};
+            cv = CloudVoice{};
             cv.active = true;
             cv.fromKey = true;
             cv.note = note;
@@ -262,7 +264,7 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
 
     for (auto& v : padVoices)
     {
-        if (! v.active)
+        if (!v.active)
             continue;
         if (v.stage == 2)
         {
@@ -282,7 +284,7 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
                 v.stage = 1;
             }
         }
-        if (! padGrainsOn)
+        if (!padGrainsOn)
             continue;
         v.nextGrain -= len;
         while (v.nextGrain <= 0.0)
@@ -291,7 +293,7 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
             const double cents = (2.0 * rand() - 1.0) * (v.fromKey ? 2.0 : 4.0 + 14.0 * scatter);
             double ratioScale = 1.0;
             float gain = v.level * v.velocity * pad * 0.13063945f * profile.chordGain;
-            if (! v.fromKey && rand() < sparkle * 0.3f)
+            if (!v.fromKey && rand() < sparkle * 0.3f)
             {
                 ratioScale = folds ? 1.4983 : 2.0;
                 gain *= 0.5f;
@@ -305,7 +307,7 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
 
     for (auto& v : dropVoices)
     {
-        if (! v.active)
+        if (!v.active)
             continue;
         if (v.stage != 0)
         {
@@ -386,7 +388,7 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
         for (size_t k = 0; k < inUse; ++k)
         {
             auto& g = pool[k];
-            if (! g.active)
+            if (!g.active)
                 continue;
             const float* src = g.data;
             const int lastReadable = g.length - 1;
@@ -445,7 +447,7 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
 
     for (auto& s : shots)
     {
-        if (! s.active)
+        if (!s.active)
             continue;
         float* busL = s.kind == 1 ? dropL : padL;
         float* busR = s.kind == 1 ? dropR : padR;

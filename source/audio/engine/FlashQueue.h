@@ -42,7 +42,7 @@ public:
 
 private:
     static constexpr int size = 256;
-    std::array<Flash, size> slots {};
-    std::atomic<int> write { 0 }, read { 0 };
+    std::array<Flash, size> slots{};
+    std::atomic<int> write{ 0 }, read{ 0 };
 };
 } // namespace sv

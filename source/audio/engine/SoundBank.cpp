@@ -20,7 +20,6 @@ namespace
     constexpr double middleC = 261.6256;
     constexpr double pluckedRoot = 48000.0 / 183.5; // two-point averaging in a 183-sample loop
 
-
     // Sine and cosine to within a few units in the last place for |x| below 2^40, several
     // times faster than the library call: the bank evaluates tens of millions of them.
     struct SinCos
@@ -37,8 +36,19 @@ namespace
         const double q = (x * twoOverPi + roundMagic) - roundMagic;
         const double r = (x - q * pio2Hi) - q * pio2Lo;
         const double z = r * r;
-        const double s = r + r * z * (-1.66666666666666324348e-01 + z * (8.33333333332248946124e-03 + z * (-1.98412698298579493134e-04 + z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
-        const double c = 1.0 - 0.5 * z + z * z * (4.16666666666666019037e-02 + z * (-1.38888888888741095749e-03 + z * (2.48015872894767294178e-05 + z * (-2.75573143513906633035e-07 + z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+        const double s =
+            r + r * z *
+                    (-1.66666666666666324348e-01 +
+                     z * (8.33333333332248946124e-03 +
+                          z * (-1.98412698298579493134e-04 +
+                               z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
+        const double c =
+            1.0 - 0.5 * z +
+            z * z *
+                (4.16666666666666019037e-02 +
+                 z * (-1.38888888888741095749e-03 +
+                      z * (2.48015872894767294178e-05 +
+                           z * (-2.75573143513906633035e-07 + z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
         // Quadrant by table look-up rather than a branch: the quadrant is unpredictable.
         static constexpr double signs[2] = { 1.0, -1.0 };
         const auto quadrant = (long long) q;
@@ -47,10 +57,16 @@ namespace
         return { pair[odd] * signs[(quadrant >> 1) & 1], pair[1 - odd] * signs[((quadrant + 1) >> 1) & 1] };
     }
 
-    inline double fastSin (double x) noexcept { return sinCos (x).sin; }
+    inline double fastSin (double x) noexcept
+    {
+        return sinCos (x).sin;
+    }
 
     // The dampings are single-precision reciprocals of the filters' Q.
-    constexpr float q (float value) { return 1.0f / value; }
+    constexpr float q (float value)
+    {
+        return 1.0f / value;
+    }
 
     SourceSound blank (const char* name, int numSamples, double rootHz)
     {
@@ -95,8 +111,7 @@ namespace
     }
 
     /** Adds gain(i) x filtered noise to samples [0, count). */
-    template <typename Gain, typename Pick>
-    void addNoiseBurst (SourceSound& s, int count, StateVariableFilter filter, Gain gain, Pick pick)
+    template <typename Gain, typename Pick> void addNoiseBurst (SourceSound& s, int count, StateVariableFilter filter, Gain gain, Pick pick)
     {
         XorshiftNoise noise (noiseSeed);
         for (int i = 0; i < count && i < (int) s.samples.size(); ++i)
@@ -157,7 +172,16 @@ namespace
     SourceSound glass()
     {
         auto s = blank ("Glass", 192000, middleC);
-        addPartials (s, { { 1, 1, 0 }, { 2, 0.42, 0 }, { 3, 0.2, 0 }, { 2.76, 0.18, 0 }, { 4.07, 0.14, 0 }, { 5.4, 0.08, 0 }, { 8.02, 0.04, 0 }, { 1.003, 0.5, 0 } }, 0.0, 0.55, 11);
+        addPartials (s,
+                     { { 1, 1, 0 },
+                       { 2, 0.42, 0 },
+                       { 3, 0.2, 0 },
+                       { 2.76, 0.18, 0 },
+                       { 4.07, 0.14, 0 },
+                       { 5.4, 0.08, 0 },
+                       { 8.02, 0.04, 0 },
+                       { 1.003, 0.5, 0 } },
+                     0.0, 0.55, 11);
         normalise (s);
         return s;
     }
@@ -205,7 +229,8 @@ namespace
         }
         addPartials (s, partials, 0.0, 0.0, 37);
         addNoiseBurst (
-            s, 1200, StateVariableFilter (900.0f, q (0.7f), bankRate), [] (int i) { return (1.0f - (float) i / 1200.0f) * 0.5f; }, [] (auto& f) { return f.low; });
+            s, 1200, StateVariableFilter (900.0f, q (0.7f), bankRate), [] (int i) { return (1.0f - (float) i / 1200.0f) * 0.5f; },
+            [] (auto& f) { return f.low; });
         fadeIn (s, 96);
         normalise (s);
         return s;
@@ -214,7 +239,8 @@ namespace
     SourceSound musicBox()
     {
         auto s = blank ("Music Box", 144000, 523.2511);
-        addPartials (s, { { 1, 1, 2.8 }, { 2, 0.22, 1.3 }, { 3, 0.08, 0.6 }, { 5.4, 0.3, 0.4 }, { 8.93, 0.16, 0.2 }, { 13.3, 0.07, 0.1 } }, 0.0, 0.0, 23);
+        addPartials (s, { { 1, 1, 2.8 }, { 2, 0.22, 1.3 }, { 3, 0.08, 0.6 }, { 5.4, 0.3, 0.4 }, { 8.93, 0.16, 0.2 }, { 13.3, 0.07, 0.1 } },
+                     0.0, 0.0, 23);
         addNoiseBurst (
             s, 192, StateVariableFilter (4000.0f, q (0.7f), bankRate), [] (int) { return 0.6f; }, [] (auto& f) { return f.high; });
         normalise (s);
@@ -252,7 +278,15 @@ namespace
     SourceSound rhodes()
     {
         auto s = blank ("Rhodes", 216000, middleC);
-        addPartials (s, { { 1, 1, 4.8 }, { 2, 0.32, 2.2 }, { 3, 0.1, 1.1 }, { 4, 0.05, 0.7 }, { 7.03, 0.14, 0.22 }, { 1.0018, 0.55, 4.4 }, { 2.0036, 0.15, 2.0 } }, 0.0, 0.0, 81);
+        addPartials (s,
+                     { { 1, 1, 4.8 },
+                       { 2, 0.32, 2.2 },
+                       { 3, 0.1, 1.1 },
+                       { 4, 0.05, 0.7 },
+                       { 7.03, 0.14, 0.22 },
+                       { 1.0018, 0.55, 4.4 },
+                       { 2.0036, 0.15, 2.0 } },
+                     0.0, 0.0, 81);
         for (auto& x : s.samples) // bark: asymmetric saturation
         {
             const double v = x;
@@ -349,7 +383,8 @@ namespace
     SourceSound organ()
     {
         auto s = blank ("Organ", 144000, middleC);
-        addPartials (s, { { 0.5, 0.6, 0 }, { 1, 1, 0 }, { 2, 0.7, 0 }, { 3, 0.4, 0 }, { 4, 0.35, 0 }, { 1.003, 0.3, 0 } }, 0.0025, 0.1, 161);
+        addPartials (s, { { 0.5, 0.6, 0 }, { 1, 1, 0 }, { 2, 0.7, 0 }, { 3, 0.4, 0 }, { 4, 0.35, 0 }, { 1.003, 0.3, 0 } }, 0.0025, 0.1,
+                     161);
         normalise (s);
         return s;
     }
@@ -405,17 +440,19 @@ void addPartials (SourceSound& sound, const std::vector<Partial>& partials, doub
             if (depth != 0.0)
             {
                 gain = amplitude * (1.0 - depth * (0.5 + 0.5 * wobble.sin));
-                wobble = { wobble.sin * tremoloTurn.cos + wobble.cos * tremoloTurn.sin, wobble.cos * tremoloTurn.cos - wobble.sin * tremoloTurn.sin };
+                wobble = { wobble.sin * tremoloTurn.cos + wobble.cos * tremoloTurn.sin,
+                           wobble.cos * tremoloTurn.cos - wobble.sin * tremoloTurn.sin };
             }
             out[i] += (float) (fastSin (phase) * gain);
             amplitude *= factor;
-            if (! sustained && amplitude < 0.000001)
+            if (!sustained && amplitude < 0.000001)
                 break;
         }
     }
 }
 
-void addSaws (SourceSound& sound, const std::vector<double>& detuneCents, int maxHarmonics, double driftRateHz, double driftDepth, uint32_t seed)
+void addSaws (SourceSound& sound, const std::vector<double>& detuneCents, int maxHarmonics, double driftRateHz, double driftDepth,
+              uint32_t seed)
 {
     auto& out = sound.samples;
     const auto n = out.size();
@@ -479,10 +516,10 @@ std::vector<SourceSound> buildBank()
     // The recipes are independent: build them side by side (a sound's samples do not depend
     // on which thread made it), then keep them in bank order.
     using Recipe = SourceSound (*)();
-    static constexpr Recipe recipes[] = { glass,   choir,   feltPiano, musicBox, nylonGuitar, tapeStrings, vaporSynth, rhodes, kalimba,
-                                          vibes,   ocarina, celesta,   harp,     marimba,     melodica,    organ,      cello };
+    static constexpr Recipe recipes[] = { glass, choir,   feltPiano, musicBox, nylonGuitar, tapeStrings, vaporSynth, rhodes, kalimba,
+                                          vibes, ocarina, celesta,   harp,     marimba,     melodica,    organ,      cello };
     std::vector<SourceSound> bank (std::size (recipes));
-    std::atomic<size_t> next { 0 };
+    std::atomic<size_t> next{ 0 };
     auto worker = [&]
     {
         for (size_t i = next++; i < bank.size(); i = next++)

@@ -30,5 +30,6 @@ void addPartials (SourceSound& sound, const std::vector<Partial>& partials, doub
 
 /** Adds one band-limited drifting saw per detuning (cents from rootHz) into sound.samples, with at
     most maxHarmonics harmonics each. Does nothing for an empty list or buffer. */
-void addSaws (SourceSound& sound, const std::vector<double>& detuneCents, int maxHarmonics, double driftRateHz, double driftDepth, uint32_t seed);
+void addSaws (SourceSound& sound, const std::vector<double>& detuneCents, int maxHarmonics, double driftRateHz, double driftDepth,
+              uint32_t seed);
 } // namespace sv::sources

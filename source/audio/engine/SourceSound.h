@@ -20,7 +20,7 @@ struct SourceSound
     juce::String name;
     std::vector<float> samples;
     double sampleRate = 48000.0;
-    double rootHz = 261.6256;  // pitch heard when samples play at sampleRate
-    float foldSemis = 0.0f;    // octave-fold window for transposition; 0 = play at true pitch
+    double rootHz = 261.6256; // pitch heard when samples play at sampleRate
+    float foldSemis = 0.0f;   // octave-fold window for transposition; 0 = play at true pitch
 };
 } // namespace sv

@@ -24,8 +24,7 @@ void UserSampleSlot::collectLocked()
     const auto blocks = audioBlocks.load (std::memory_order_acquire);
     const auto* a = inUse[0].load (std::memory_order_acquire);
     const auto* b = inUse[1].load (std::memory_order_acquire);
-    std::erase_if (retired, [&] (const Retired& r)
-                   { return r.sound.get() != a && r.sound.get() != b && blocks >= r.retiredAtBlock + 2; });
+    std::erase_if (retired, [&] (const Retired& r) { return r.sound.get() != a && r.sound.get() != b && blocks >= r.retiredAtBlock + 2; });
 }
 
 const SourceSound* UserSampleSlot::acquire() noexcept

@@ -31,9 +31,9 @@ public:
     void reportInUse (const SourceSound* current, const SourceSound* older) noexcept;
 
 private:
-    std::atomic<const SourceSound*> newest { nullptr };
-    std::atomic<const SourceSound*> inUse[2] { nullptr, nullptr };
-    std::atomic<unsigned long long> audioBlocks { 0 };
+    std::atomic<const SourceSound*> newest{ nullptr };
+    std::atomic<const SourceSound*> inUse[2]{ nullptr, nullptr };
+    std::atomic<unsigned long long> audioBlocks{ 0 };
 
     std::mutex ownersLock; // never taken by the audio thread
     std::shared_ptr<const SourceSound> owner;

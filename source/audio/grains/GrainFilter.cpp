@@ -6,7 +6,7 @@ namespace
 {
     double limitCutoff (double cutoff, double lowest, double sampleRate)
     {
-        if (! (cutoff >= lowest))
+        if (!(cutoff >= lowest))
             return lowest;
         return juce::jmin (cutoff, 0.45 * sampleRate);
     }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace sv::grains::GrainPlayback
@@ -15,7 +15,7 @@ namespace
     int samplesInside (const Synth::Grain& g, double length, int limit) noexcept
     {
         const double p = g.position, last = length - 2.0;
-        if (! (p >= 1.0 && p < last))
+        if (!(p >= 1.0 && p < last))
             return 0;
         const double room = g.step > 0.0 ? (last - 1.0 - p) / g.step : g.step < 0.0 ? (p - 2.0) / -g.step : 0.0;
         return room > 0.0 ? (int) juce::jmin ((double) limit, std::floor (room)) : 0;
@@ -29,8 +29,8 @@ namespace
 
     inline Weights weightsAt (float f) noexcept
     {
-        return { f * (-0.5f + f * (1.0f - 0.5f * f)), 1.0f + f * f * (-2.5f + 1.5f * f),
-                 f * (0.5f + f * (2.0f - 1.5f * f)), f * f * (-0.5f + 0.5f * f) };
+        return { f * (-0.5f + f * (1.0f - 0.5f * f)), 1.0f + f * f * (-2.5f + 1.5f * f), f * (0.5f + f * (2.0f - 1.5f * f)),
+                 f * f * (-0.5f + 0.5f * f) };
     }
 
 #if defined(__SSE2__)
@@ -75,7 +75,8 @@ namespace
             const __m128 half = _mm_set1_ps (0.5f), f2 = _mm_mul_ps (f, f);
             const __m128 w0 = _mm_mul_ps (f, _mm_add_ps (_mm_set1_ps (-0.5f), _mm_mul_ps (f, _mm_sub_ps (one, _mm_mul_ps (half, f)))));
             const __m128 w1 = _mm_add_ps (one, _mm_mul_ps (f2, _mm_add_ps (_mm_set1_ps (-2.5f), _mm_mul_ps (_mm_set1_ps (1.5f), f))));
-            const __m128 w2 = _mm_mul_ps (f, _mm_add_ps (half, _mm_mul_ps (f, _mm_sub_ps (_mm_set1_ps (2.0f), _mm_mul_ps (_mm_set1_ps (1.5f), f)))));
+            const __m128 w2 =
+                _mm_mul_ps (f, _mm_add_ps (half, _mm_mul_ps (f, _mm_sub_ps (_mm_set1_ps (2.0f), _mm_mul_ps (_mm_set1_ps (1.5f), f)))));
             const __m128 w3 = _mm_mul_ps (f2, _mm_add_ps (_mm_set1_ps (-0.5f), _mm_mul_ps (half, f)));
 
             auto channel = [&] (const float* s, __m128 gain)
@@ -130,7 +131,7 @@ bool play (Synth::Grain& g, const float* table, const Source& source, const Outp
     const float* srcLeft = source.left;
     const float* srcRight = source.right;
 
-    auto playOne = [&] (int j) __attribute__ ((always_inline))
+    auto playOne = [&](int j) __attribute__ ((always_inline))
     {
         const float t = ageF * invLength; // 0 <= age < length, so t is in [0, 1)
         float win;
@@ -163,7 +164,7 @@ bool play (Synth::Grain& g, const float* table, const Source& source, const Outp
     bool live = true;
     for (const int end = j0 + run; j < end; ++j)
     {
-        if (! (p >= 1.0 && p < last)) // would read outside the source
+        if (!(p >= 1.0 && p < last)) // would read outside the source
         {
             live = false;
             break;
@@ -173,7 +174,7 @@ bool play (Synth::Grain& g, const float* table, const Source& source, const Outp
     g.age += j - j0;
     g.position = p;
     // Reaching its length ends it at its next sample, which may fall in the next chunk.
-    return live && ! (g.age >= lengthSamples && j < n);
+    return live && !(g.age >= lengthSamples && j < n);
 }
 
 void playSteady (Synth::Grain* const* grains, int count, const float* gaussian, const float* hann, const float* triangle,
@@ -187,7 +188,8 @@ void playSteady (Synth::Grain* const* grains, int count, const float* gaussian, 
     {
         if (grains[i]->shape < 3)
         {
-            const float* laneTables[4] = { tableOf (*grains[i]), tableOf (*grains[i + 1]), tableOf (*grains[i + 2]), tableOf (*grains[i + 3]) };
+            const float* laneTables[4] = { tableOf (*grains[i]), tableOf (*grains[i + 1]), tableOf (*grains[i + 2]),
+                                           tableOf (*grains[i + 3]) };
             playFour<true> (grains + i, laneTables, source, out);
         }
         else

@@ -18,8 +18,8 @@ namespace
     };
 } // namespace
 
-juce::AudioBuffer<float> renderNotes (SourcePtr source, const Settings& settings, const std::vector<TimedNote>& notes,
-                                      double bpm, double sampleRate)
+juce::AudioBuffer<float> renderNotes (SourcePtr source, const Settings& settings, const std::vector<TimedNote>& notes, double bpm,
+                                      double sampleRate)
 {
     const double tempo = bpm > 1.0 ? bpm : 120.0;
     const double samplesPerBeat = 60.0 / tempo * sampleRate;
@@ -28,7 +28,7 @@ juce::AudioBuffer<float> renderNotes (SourcePtr source, const Settings& settings
     juce::int64 lastEnd = 0;
     for (auto& n : notes)
     {
-        if (! std::isfinite (n.start) || ! std::isfinite (n.length))
+        if (!std::isfinite (n.start) || !std::isfinite (n.length))
             continue;
         const double startBeat = juce::jmax (0.0, n.start);
         const double endBeat = startBeat + juce::jmax (0.0, n.length);
@@ -39,8 +39,9 @@ juce::AudioBuffer<float> renderNotes (SourcePtr source, const Settings& settings
         lastEnd = juce::jmax (lastEnd, off);
     }
     // A note that ends where the same pitch starts again is released first.
-    std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b)
-                      { return a.position != b.position ? a.position < b.position : (! a.start && b.start); });
+    std::stable_sort (events.begin(), events.end(),
+                      [] (const Event& a, const Event& b)
+                      { return a.position != b.position ? a.position < b.position : (!a.start && b.start); });
 
     const auto total = lastEnd + (juce::int64) (offlineTailSeconds * sampleRate);
     juce::AudioBuffer<float> out (2, (int) juce::jmin (total, (juce::int64) std::numeric_limits<int>::max()));

@@ -24,6 +24,6 @@ constexpr double offlineTailSeconds = 4.0;
 
 /** Renders the notes at the tempo into a new stereo buffer, from beat 0 until the tail after the
     last note end has passed (just the tail when there are no notes). The calling thread. */
-juce::AudioBuffer<float> renderNotes (SourcePtr source, const Settings& settings, const std::vector<TimedNote>& notes,
-                                      double bpm, double sampleRate);
+juce::AudioBuffer<float> renderNotes (SourcePtr source, const Settings& settings, const std::vector<TimedNote>& notes, double bpm,
+                                      double sampleRate);
 } // namespace sv::grains

@@ -37,7 +37,7 @@ constexpr int numEnvs = 5;   // grain window shapes
 using KnobRow = std::array<float, numKnobs>;
 
 /** The default knob values, in knob order. */
-constexpr KnobRow defaultKnobs { 0.75f, 120.0f, 0.0f, 0.3f, 0.15f, 0.0f };
+constexpr KnobRow defaultKnobs{ 0.75f, 120.0f, 0.0f, 0.3f, 0.15f, 0.0f };
 
 /** Every setting of the granular instrument. Copied by value; the synth limits out-of-range
     values where it uses them. */
@@ -46,13 +46,13 @@ struct Settings
     int mode = modeStep;
     bool sync = true;
     KnobRow knob = defaultKnobs;
-    std::array<bool, numKnobs> link { true, true, true, true, true, true };
+    std::array<bool, numKnobs> link{ true, true, true, true, true, true };
     std::array<KnobRow, maxChops> chop = filledRows (defaultKnobs);
-    int chops = 8;  // 8 or 16
-    int clock = 4;  // index into the step-length table (4 = a sixteenth note)
+    int chops = 8; // 8 or 16
+    int clock = 4; // index into the step-length table (4 = a sixteenth note)
     std::array<bool, maxChops> cellOn = allOn();
     std::array<int, maxChops> cellChop = identityCells();
-    int env = 1;    // window shape, 0..4 (1 = hann)
+    int env = 1; // window shape, 0..4 (1 = hann)
     bool reverse = false;
     bool choke = false;
     bool hpOn = false;
@@ -71,7 +71,7 @@ struct Settings
 
     static constexpr std::array<KnobRow, maxChops> filledRows (const KnobRow& row)
     {
-        std::array<KnobRow, maxChops> rows {};
+        std::array<KnobRow, maxChops> rows{};
         for (auto& r : rows)
             r = row;
         return rows;
@@ -79,7 +79,7 @@ struct Settings
 
     static constexpr std::array<bool, maxChops> allOn()
     {
-        std::array<bool, maxChops> on {};
+        std::array<bool, maxChops> on{};
         for (auto& b : on)
             b = true;
         return on;
@@ -87,7 +87,7 @@ struct Settings
 
     static constexpr std::array<int, maxChops> identityCells()
     {
-        std::array<int, maxChops> cells {};
+        std::array<int, maxChops> cells{};
         for (int i = 0; i < maxChops; ++i)
             cells[(size_t) i] = i;
         return cells;

@@ -36,7 +36,7 @@ namespace
     float toFloat (const juce::var& v, float fallback)
     {
         auto d = (double) v;
-        if (! std::isfinite (d))
+        if (!std::isfinite (d))
             return fallback;
         constexpr auto limit = (double) std::numeric_limits<float>::max();
         return (float) juce::jlimit (-limit, limit, d);
@@ -53,7 +53,7 @@ namespace
     const juce::var* find (juce::DynamicObject& object, const char* key)
     {
         auto* v = object.getProperties().getVarPointer (key);
-        return v != nullptr && ! v->isVoid() && ! v->isUndefined() ? v : nullptr;
+        return v != nullptr && !v->isVoid() && !v->isUndefined() ? v : nullptr;
     }
 } // namespace
 
@@ -73,7 +73,7 @@ juce::var toVar (const Settings& s)
 
     juce::Array<juce::var> cells;
     for (size_t i = 0; i < (size_t) maxChops; ++i)
-        cells.add (juce::Array<juce::var> { s.cellOn[i], s.cellChop[i] });
+        cells.add (juce::Array<juce::var>{ s.cellOn[i], s.cellChop[i] });
     o->setProperty ("cells", cells);
 
     juce::Array<juce::var> chop;

@@ -59,7 +59,7 @@ double tempoFromName (const juce::String& name)
         while (start > 0)
         {
             auto c = lower[start - 1];
-            if (! (juce::CharacterFunctions::isDigit (c) || c == '_' || c == ' '))
+            if (!(juce::CharacterFunctions::isDigit (c) || c == '_' || c == ' '))
                 break;
             --start;
         }
@@ -82,7 +82,7 @@ juce::String keyFromName (const juce::String& name)
     // Every separator ends a token, so two in a row make an empty one.
     juce::StringArray tokens;
     juce::String current;
-    for (auto p = lower.getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = lower.getCharPointer(); !p.isEmpty(); ++p)
     {
         auto c = *p;
         if (c == ' ' || c == '_' || c == '-')
@@ -95,8 +95,7 @@ juce::String keyFromName (const juce::String& name)
     }
     tokens.add (current);
 
-    static const char* const notes[] = { "c#", "db", "d#", "eb", "f#", "gb", "g#", "ab", "a#", "bb",
-                                         "c",  "d",  "e",  "f",  "g",  "a",  "b" };
+    static const char* const notes[] = { "c#", "db", "d#", "eb", "f#", "gb", "g#", "ab", "a#", "bb", "c", "d", "e", "f", "g", "a", "b" };
     static const char* const suffixes[] = { "", "m", "min", "maj", "minor", "major" };
 
     for (int t = 0; t < tokens.size(); ++t)
@@ -107,7 +106,7 @@ juce::String keyFromName (const juce::String& name)
             bool matches = false;
             for (auto* suffix : suffixes)
                 matches = matches || token == juce::String (note) + suffix;
-            if (! matches)
+            if (!matches)
                 continue;
 
             juce::String n (note);

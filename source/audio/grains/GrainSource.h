@@ -22,8 +22,8 @@ struct Source
     juce::String name; // file name without its extension
     juce::String path;
     std::vector<float> peaks = std::vector<float> ((size_t) numPeaks, 0.0f); // 0..1, loudest bin 1
-    double bpm = 0.0;  // 50..220 from the name; 0 = none
-    juce::String key;  // such as "C# minor", "Bb" or "A major"; empty = none
+    double bpm = 0.0;                                                        // 50..220 from the name; 0 = none
+    juce::String key;                                                        // such as "C# minor", "Bb" or "A major"; empty = none
 };
 
 using SourcePtr = std::shared_ptr<const Source>;

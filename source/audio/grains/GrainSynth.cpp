@@ -11,10 +11,9 @@ namespace
     constexpr double pi = juce::MathConstants<double>::pi;
 
     // Clamp that maps NaN to the low end, so broken values can never reach an index.
-    template <typename T>
-    T limit (T v, T lo, T hi) noexcept
+    template <typename T> T limit (T v, T lo, T hi) noexcept
     {
-        if (! (v >= lo))
+        if (!(v >= lo))
             return lo;
         return v > hi ? hi : v;
     }
@@ -29,7 +28,7 @@ namespace
         auto s = in;
         auto fix = [] (float& v, float fallback)
         {
-            if (! std::isfinite (v))
+            if (!std::isfinite (v))
                 v = fallback;
         };
         for (size_t k = 0; k < (size_t) numKnobs; ++k)
@@ -54,7 +53,7 @@ namespace
     int stepAt (double beat, double length, int cells) noexcept
     {
         auto s = std::fmod (std::floor (beat / length), (double) cells);
-        if (! std::isfinite (s))
+        if (!std::isfinite (s))
             return 0;
         if (s < 0.0)
             s += cells;
@@ -66,15 +65,15 @@ struct Synth::Block
 {
     const float* left;
     const float* right;
-    juce::int64 length;    // source samples N
-    double rateRatio;      // source rate / output rate
+    juce::int64 length; // source samples N
+    double rateRatio;   // source rate / output rate
     double startBeat;
     double beatsPerSample;
-    double trimStart;      // ts
-    double trimLength;     // T
-    int cells;             // Z
-    double chopLength;     // T / Z
-    double stepLength;     // beats
+    double trimStart;  // ts
+    double trimLength; // T
+    int cells;         // Z
+    double chopLength; // T / Z
+    double stepLength; // beats
     int mode;
 };
 
@@ -184,7 +183,7 @@ void Synth::noteOn (int note, float velocity)
         if (voices[(size_t) i].active && voices[(size_t) i].note == note)
             slot = i;
     for (int i = 0; i < numSlots && slot < 0; ++i)
-        if (! voices[(size_t) i].active)
+        if (!voices[(size_t) i].active)
             slot = i;
     if (slot < 0)
         slot = 0;
@@ -200,7 +199,7 @@ void Synth::noteOn (int note, float velocity)
     noteOnCount.store (++noteStarts);
     countHeld();
 
-    if (! clockRunning)
+    if (!clockRunning)
     {
         clockBeats = 0.0;
         clockRunning = true;
@@ -218,7 +217,7 @@ void Synth::noteOff (int note)
 
 void Synth::takeOver()
 {
-    if (! lock.tryEnter())
+    if (!lock.tryEnter())
         return; // busy: play on with what we have, take the change at a later block
 
     if (settingsPending)
@@ -243,14 +242,15 @@ void Synth::drainQueue()
     if (ready <= 0)
         return;
     const auto scope = noteFifo.read (ready);
-    scope.forEach ([this] (int index)
-                   {
-                       const auto& e = noteQueue[(size_t) index];
-                       if (e.on)
-                           noteOn (e.note, e.velocity);
-                       else
-                           noteOff (e.note);
-                   });
+    scope.forEach (
+        [this] (int index)
+        {
+            const auto& e = noteQueue[(size_t) index];
+            if (e.on)
+                noteOn (e.note, e.velocity);
+            else
+                noteOff (e.note);
+        });
 }
 
 void Synth::process (float* left, float* right, int numSamples, const Transport& transport)
@@ -340,7 +340,7 @@ float Synth::renderChunk (float* left, float* right, int n, double startBeat, do
     }
 
     const auto added = writeOutput (left, right, n);
-    if (! playing && clockRunning)
+    if (!playing && clockRunning)
         clockBeats += n * beatsPerSample;
     return added;
 }
@@ -356,7 +356,7 @@ void Synth::scheduleGrains (Voice& voice, const Block& b, int n)
         if (b.mode == modeStep)
         {
             const int step = stepAt (beat, b.stepLength, b.cells);
-            muted = ! settings.cellOn[(size_t) step];
+            muted = !settings.cellOn[(size_t) step];
             cell = limit (settings.cellChop[(size_t) step], 0, b.cells - 1);
         }
         else if (b.mode == modeKeys)
@@ -399,7 +399,7 @@ void Synth::scheduleGrains (Voice& voice, const Block& b, int n)
         }
 
         voice.previousBeat = beat;
-        if (due && ! muted)
+        if (due && !muted)
             startGrain (voice, b, cell, knobs, interval, i);
     }
 }
@@ -407,7 +407,7 @@ void Synth::scheduleGrains (Voice& voice, const Block& b, int n)
 int Synth::takeFreeGrain()
 {
     for (int i = firstFreeHint; i < poolSize; ++i)
-        if (! grains[(size_t) i].active)
+        if (!grains[(size_t) i].active)
         {
             firstFreeHint = i + 1;
             return i;
@@ -439,8 +439,7 @@ void Synth::startGrain (const Voice& voice, const Block& b, int cell, const Knob
         step = -step;
 
     const bool hold = b.mode == modeHold;
-    const double base = hold ? b.trimStart + position * b.trimLength
-                             : b.trimStart + (cell + position) * b.chopLength;
+    const double base = hold ? b.trimStart + position * b.trimLength : b.trimStart + (cell + position) * b.chopLength;
     const double scatter = hold ? 0.08 * b.trimLength : 0.5 * b.chopLength;
     double start = base + (2.0 * u1 - 1.0) * (chaos * scatter + juce::jmin (0.03 * source->rate, 0.3 * length * b.rateRatio));
     if (settings.reverse)
@@ -451,7 +450,8 @@ void Synth::startGrain (const Voice& voice, const Block& b, int cell, const Knob
         start = (double) (b.length - 4);
 
     const int shape = limit (settings.env, 0, numEnvs - 1);
-    const float amplitude = (float) (voice.velocity * 0.9 / std::sqrt (juce::jmax (1.0, windowPower[shape] * length / juce::jmax (interval, 1.0))));
+    const float amplitude =
+        (float) (voice.velocity * 0.9 / std::sqrt (juce::jmax (1.0, windowPower[shape] * length / juce::jmax (interval, 1.0))));
     const double angle = (1.0 + space * (2.0 * juce::jmin (w, 0.9999999f) - 1.0)) * pi / 4.0;
 
     auto& g = grains[(size_t) index];
@@ -480,8 +480,8 @@ float Synth::window (const Grain& g, float t) const noexcept
 
 void Synth::renderGrains (const Block& b, int n)
 {
-    GrainPlayback::Source src { b.left, b.right, (double) b.length };
-    GrainPlayback::Output out { workLeft.data(), workRight.data(), n };
+    GrainPlayback::Source src{ b.left, b.right, (double) b.length };
+    GrainPlayback::Output out{ workLeft.data(), workRight.data(), n };
 
     // Grains that start, end or near an end of the source in this chunk play one by one, with a
     // check per sample; grains certain to play the whole chunk go in groups.
@@ -490,7 +490,7 @@ void Synth::renderGrains (const Block& b, int n)
     for (int index = 0; index < poolSize; ++index)
     {
         auto& g = grains[(size_t) index];
-        if (! g.active)
+        if (!g.active)
             continue;
         const int kind = g.shape >= 3 ? 1 : 0;
         if (GrainPlayback::playsWholeChunk (g, src, n))
@@ -498,7 +498,7 @@ void Synth::renderGrains (const Block& b, int n)
             steady[kind][(size_t) steadyCount[kind]++] = &g;
             continue;
         }
-        if (! GrainPlayback::play (g, tables[(size_t) juce::jmin (g.shape, 2)].data(), src, out))
+        if (!GrainPlayback::play (g, tables[(size_t) juce::jmin (g.shape, 2)].data(), src, out))
         {
             g.active = false;
             firstFreeHint = juce::jmin (firstFreeHint, index);
@@ -511,7 +511,7 @@ void Synth::renderGrains (const Block& b, int n)
     int live = 0;
     for (auto& g : grains)
     {
-        if (! g.active)
+        if (!g.active)
             continue;
         if (live < displaySlots)
         {
@@ -532,8 +532,8 @@ void Synth::renderGrains (const Block& b, int n)
 void Synth::updateFilters()
 {
     const auto& s = settings;
-    const float key = (s.hpOn ? 1.0f : 0.0f) + 2.0f * (s.lpOn ? 1.0f : 0.0f) + 3.1f * s.hpHz + 0.7f * s.lpHz
-                    + 17.0f * s.hpRes + 29.0f * s.lpRes;
+    const float key =
+        (s.hpOn ? 1.0f : 0.0f) + 2.0f * (s.lpOn ? 1.0f : 0.0f) + 3.1f * s.hpHz + 0.7f * s.lpHz + 17.0f * s.hpRes + 29.0f * s.lpRes;
     if (key == filterKey)
         return;
 
@@ -545,7 +545,7 @@ void Synth::updateFilters()
         auto& f = filters[i];
         const auto& c = i < 2 ? hp : lp;
         const juce::SpinLock::ScopedTryLockType sl (f.lock);
-        if (! sl.isLocked())
+        if (!sl.isLocked())
         {
             stored = false; // try again next block
             continue;
@@ -563,7 +563,7 @@ void Synth::runFilterStage (int n)
 {
     const auto& s = settings;
     const bool drive = s.drive > 0.01f;
-    if (n <= 0 || ! (s.hpOn || s.lpOn || drive))
+    if (n <= 0 || !(s.hpOn || s.lpOn || drive))
         return;
 
     const float g = 1.0f + 5.0f * s.drive;

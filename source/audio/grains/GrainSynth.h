@@ -40,45 +40,45 @@ struct NoteEvent
 class Synth
 {
 public:
-    static constexpr int poolSize = 384;     // live grains at most
-    static constexpr int numSlots = 16;      // held notes at most
-    static constexpr int queueSize = 256;    // note queue slots (one stays free)
-    static constexpr int displaySlots = 96;  // grains shown by the page
-    static constexpr int tableSize = 1024;   // window table length
+    static constexpr int poolSize = 384;    // live grains at most
+    static constexpr int numSlots = 16;     // held notes at most
+    static constexpr int queueSize = 256;   // note queue slots (one stays free)
+    static constexpr int displaySlots = 96; // grains shown by the page
+    static constexpr int tableSize = 1024;  // window table length
     static constexpr int keptSourceCount = 3;
 
     struct Grain
     {
         bool active = false;
         double position = 0.0; // source samples, fractional
-        double step = 1.0;      // source samples per output sample; negative when reversed
-        int length = 0;         // output samples
-        int age = 0;            // output samples played
-        int startOffset = 0;    // sample of the current block at which it starts
-        int shape = 1;          // window shape
+        double step = 1.0;     // source samples per output sample; negative when reversed
+        int length = 0;        // output samples
+        int age = 0;           // output samples played
+        int startOffset = 0;   // sample of the current block at which it starts
+        int shape = 1;         // window shape
         float leftGain = 0.0f, rightGain = 0.0f, amplitude = 0.0f;
-        float edge = 0.0f;      // share of the length used for trapezoid and square fades
+        float edge = 0.0f; // share of the length used for trapezoid and square fades
     };
 
     struct Voice
     {
         bool active = false;
         int note = 60;
-        float velocity = 1.0f;  // 0.05..1
-        double countdown = 0.0; // output samples to the next grain (free timing)
-        juce::int64 count = 0;  // samples processed since the note started
+        float velocity = 1.0f;     // 0.05..1
+        double countdown = 0.0;    // output samples to the next grain (free timing)
+        juce::int64 count = 0;     // samples processed since the note started
         double previousBeat = 0.0; // beat of the slot's previous sample (sync timing)
     };
 
     // Display values: written by the audio thread, read by anyone.
     std::array<std::atomic<float>, displaySlots> grainPos;   // fraction of the source, -1 = empty
     std::array<std::atomic<float>, displaySlots> grainLevel; // window x pan sum, relative to the grain's level
-    std::atomic<int> liveGrains { 0 };
-    std::atomic<int> currentStep { -1 };
-    std::atomic<float> peak { 0.0f };
-    std::atomic<int> lastNote { -1 };
-    std::atomic<int> noteOnCount { 0 };
-    std::atomic<int> heldNotes { 0 };
+    std::atomic<int> liveGrains{ 0 };
+    std::atomic<int> currentStep{ -1 };
+    std::atomic<float> peak{ 0.0f };
+    std::atomic<int> lastNote{ -1 };
+    std::atomic<int> noteOnCount{ 0 };
+    std::atomic<int> heldNotes{ 0 };
 
     /** Builds the window tables. Not on the audio thread. */
     Synth();
@@ -143,12 +143,12 @@ private:
     std::array<BiquadSection, 4> filters; // high-pass left, right; low-pass left, right
     float filterKey = -1.0f;
     juce::Reverb reverb;
-    juce::Random random { 1234 };
+    juce::Random random{ 1234 };
     float outputGain = 1.0f;
     int heldCount = 0;
     bool clockRunning = false;
     double clockBeats = 0.0;
-    juce::AbstractFifo noteFifo { queueSize };
+    juce::AbstractFifo noteFifo{ queueSize };
     std::array<NoteEvent, queueSize> noteQueue;
     int noteStarts = 0;
 

@@ -60,7 +60,7 @@ void LiveDrums::start (int note, float velocity, int offset, float gain, int len
 
     Voice* voice = nullptr;
     for (auto& v : voices)
-        if (! v.active)
+        if (!v.active)
         {
             voice = &v;
             break;
@@ -84,11 +84,11 @@ void LiveDrums::start (int note, float velocity, int offset, float gain, int len
                 v.releaseAt = std::min (v.releaseAt, v.age + std::max (offset, 0));
 }
 
-void LiveDrums::process (float* left, float* right, int numSamples, double sampleRate, bool playPattern,
-                         double fromBeat, double toBeat, float patternGain) noexcept
+void LiveDrums::process (float* left, float* right, int numSamples, double sampleRate, bool playPattern, double fromBeat, double toBeat,
+                         float patternGain) noexcept
 {
     const juce::SpinLock::ScopedTryLockType hold (lock);
-    if (! hold.isLocked())
+    if (!hold.isLocked())
         return;
 
     for (auto& hit : pending)
@@ -97,11 +97,11 @@ void LiveDrums::process (float* left, float* right, int numSamples, double sampl
 
     for (int note : releases)
         for (auto& v : voices)
-            if (v.active && v.note == note && ! (v.releaseAt >= 0 && v.releaseAt < v.age))
+            if (v.active && v.note == note && !(v.releaseAt >= 0 && v.releaseAt < v.age))
                 v.releaseAt = v.age;
     releases.clear();
 
-    if (playPattern && toBeat > fromBeat && ! pattern.empty() && numSamples > 0)
+    if (playPattern && toBeat > fromBeat && !pattern.empty() && numSamples > 0)
     {
         const double beatsPerSample = (toBeat - fromBeat) / numSamples;
         const double loopEnd = loopStart + loopLength;
@@ -112,8 +112,8 @@ void LiveDrums::process (float* left, float* right, int numSamples, double sampl
                 start (hit.note, hit.velocity, (int) ((hit.time - fromBeat) / beatsPerSample), patternGain, lengthOf (hit));
             // the part of the window past the loop's end plays the top of the loop
             if (toBeat > loopEnd && loopStart <= hit.time && hit.time < loopStart + (toBeat - loopEnd))
-                start (hit.note, hit.velocity, (int) ((hit.time + (loopEnd - fromBeat) - loopStart) / beatsPerSample),
-                       patternGain, lengthOf (hit));
+                start (hit.note, hit.velocity, (int) ((hit.time + (loopEnd - fromBeat) - loopStart) / beatsPerSample), patternGain,
+                       lengthOf (hit));
         }
     }
 
@@ -121,7 +121,7 @@ void LiveDrums::process (float* left, float* right, int numSamples, double sampl
     const float fadeStep = (float) (1.0 / (0.012 * sampleRate));
     for (auto& v : voices)
     {
-        if (! v.active)
+        if (!v.active)
             continue;
         const int first = std::max (v.offset, 0);
         if (first >= numSamples)

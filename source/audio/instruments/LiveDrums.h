@@ -16,10 +16,10 @@ class LiveDrums
 public:
     struct Hit
     {
-        double time = 0.0;    // beats of song time for a pattern hit; 0 for a queued hit
+        double time = 0.0; // beats of song time for a pattern hit; 0 for a queued hit
         int note = 0;
         float velocity = 1.0f;
-        double length = 0.0;  // beats (pattern) or seconds (queued); <= 0 plays to the end
+        double length = 0.0; // beats (pattern) or seconds (queued); <= 0 plays to the end
     };
 
     struct Voice
@@ -47,8 +47,8 @@ public:
 
     /** Adds the block's drums into left and right. Only try-locks: a busy lock skips the block.
         Audio thread. */
-    void process (float* left, float* right, int numSamples, double sampleRate, bool playPattern,
-                  double fromBeat, double toBeat, float patternGain) noexcept;
+    void process (float* left, float* right, int numSamples, double sampleRate, bool playPattern, double fromBeat, double toBeat,
+                  float patternGain) noexcept;
 
     /** Swaps in a new sample set and silences every voice; the old set is freed on the caller's
         thread, outside the lock. Message thread. */
@@ -75,6 +75,6 @@ private:
     std::vector<Hit> pending;
     double loopStart = 0.0;
     double loopLength = 4.0;
-    std::array<Voice, numVoices> voices {};
+    std::array<Voice, numVoices> voices{};
     std::uint64_t stealCounter = 0;
 };

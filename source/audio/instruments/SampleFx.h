@@ -68,7 +68,7 @@ private:
     StateVariableFilter nostalgiaLeft, nostalgiaRight;
     StateVariableFilter hiss, atmosFilter;
     ShimmerLine shimmerLeft, shimmerRight;
-    XorshiftNoise noise { 305419896u };
+    XorshiftNoise noise{ 305419896u };
     juce::Reverb reverb;
     std::vector<float> sendL, sendR, shimmerReturnL, shimmerReturnR;
     ReverbSettings reverbSettings;

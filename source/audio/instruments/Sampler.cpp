@@ -25,12 +25,12 @@ void Sampler::startVoice (int note, float velocity, int offset, float gain, bool
 
     const int key = octaveUp ? note - 12 : note;
     for (auto& v : voices)
-        if (v.active && ! v.releasing && v.octaveUp == octaveUp && v.note == key)
+        if (v.active && !v.releasing && v.octaveUp == octaveUp && v.note == key)
             v.releasing = true;
 
     Voice* voice = nullptr;
     for (auto& v : voices)
-        if (! v.active)
+        if (!v.active)
         {
             voice = &v;
             break;
@@ -51,9 +51,8 @@ void Sampler::startVoice (int note, float velocity, int offset, float gain, bool
     voice->offset = offset;
 
     const double r = (double) (juce::uint32) random.nextInt() / 4294967296.0;
-    voice->increment = std::pow (2.0, (note - zone->rootNote) / 12.0)
-                       * std::pow (2.0, detuneCents.load() * (2.0 * r - 1.0) / 1200.0)
-                       * zone->sourceRate / sampleRate;
+    voice->increment = std::pow (2.0, (note - zone->rootNote) / 12.0) * std::pow (2.0, detuneCents.load() * (2.0 * r - 1.0) / 1200.0) *
+                       zone->sourceRate / sampleRate;
     const int frames = zone->sample != nullptr ? zone->sample->getNumSamples() : 0;
     voice->position = frames * (double) startAmount.load() * 0.8;
 
@@ -81,7 +80,7 @@ void Sampler::queueNote (const NoteEvent& event) noexcept
 void Sampler::renderBlock (float* left, float* right, int n, double rate) noexcept
 {
     const juce::SpinLock::ScopedTryLockType hold (lock);
-    if (! hold.isLocked())
+    if (!hold.isLocked())
         return; // the zones are being replaced: notes carry over to the next block
 
     sampleRate = rate;
@@ -109,7 +108,7 @@ void Sampler::renderBlock (float* left, float* right, int n, double rate) noexce
 
     for (auto& v : voices)
     {
-        if (! v.active || v.layer == nullptr || v.layer->sample == nullptr)
+        if (!v.active || v.layer == nullptr || v.layer->sample == nullptr)
             continue;
         const auto& buffer = *v.layer->sample;
         const float* xl = buffer.getReadPointer (0);
@@ -133,7 +132,8 @@ void Sampler::renderBlock (float* left, float* right, int n, double rate) noexce
             auto catmullRom = [k, t] (const float* x)
             {
                 const float p0 = x[std::max (k - 1, 0)], p1 = x[k], p2 = x[k + 1], p3 = x[k + 2];
-                return p1 + t * (0.5f * (p2 - p0) + t * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3) + t * (0.5f * (p3 - p0) + 1.5f * (p1 - p2))));
+                return p1 +
+                       t * (0.5f * (p2 - p0) + t * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3) + t * (0.5f * (p3 - p0) + 1.5f * (p1 - p2))));
             };
             v.lowLeft += (catmullRom (xl) - v.lowLeft) * v.filterCoef;
             v.lowRight += (catmullRom (xr) - v.lowRight) * v.filterCoef;

@@ -55,10 +55,10 @@ public:
 
     Sampler();
 
-    std::atomic<float> startAmount { 0.0f };    // a note starts at startAmount x 0.8 of its zone
-    std::atomic<float> detuneCents { 0.0f };    // random detune within +- this many cents
-    std::atomic<float> octaveGain { 0.0f };     // the octave-up double plays above 0.01
-    std::atomic<float> releaseSeconds { 0.18f };
+    std::atomic<float> startAmount{ 0.0f }; // a note starts at startAmount x 0.8 of its zone
+    std::atomic<float> detuneCents{ 0.0f }; // random detune within +- this many cents
+    std::atomic<float> octaveGain{ 0.0f };  // the octave-up double plays above 0.01
+    std::atomic<float> releaseSeconds{ 0.18f };
 
     /** Picks the zone, takes a voice and sets it up. Called by renderBlock under the lock, or
         directly by a caller that otherwise keeps the zones from changing. Audio thread. */
@@ -88,11 +88,11 @@ public:
 private:
     mutable juce::SpinLock lock;
     std::vector<Layer> layers;
-    std::array<Voice, numVoices> voices {};
+    std::array<Voice, numVoices> voices{};
     double sampleRate = 48000.0;
     juce::Random random;
 
-    std::array<NoteEvent, maxQueuedNotes> queued {};
+    std::array<NoteEvent, maxQueuedNotes> queued{};
     int numQueued = 0;
 };
 } // namespace sv

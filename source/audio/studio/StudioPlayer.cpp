@@ -81,7 +81,8 @@ void StudioPlayer::prepare (int maxBlock, double sampleRate)
     work.clear();
 
     const auto blockList = (size_t) maxBlockSize + 16;
-    for (auto* list : { &chainLeft, &chainRight, &sparseShape, &spaceLeft, &spaceRight, &echoSendLeft, &echoSendRight, &pumpEnvelope, &duckEnvelope })
+    for (auto* list :
+         { &chainLeft, &chainRight, &sparseShape, &spaceLeft, &spaceRight, &echoSendLeft, &echoSendRight, &pumpEnvelope, &duckEnvelope })
         list->assign (blockList, 0.0f);
 
     lastSampleRate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 0.0;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "audio/chain/VocalProcessor.h"
 #include "audio/dsp/Biquad.h"
 #include "audio/studio/StudioTrackFx.h"
-#include "audio/chain/VocalProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>

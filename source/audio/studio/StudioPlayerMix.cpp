@@ -94,7 +94,7 @@ void StudioPlayer::fillKickEnvelopes (int numSamples, double position, double ra
     for (int j = 0; j < numSamples; ++j)
     {
         const double beat = ((position + j * ratio) / stemRate) * kickBpm / 60.0;
-        if (j == 0 || ! (beat >= previousBeat))
+        if (j == 0 || !(beat >= previousBeat))
             above = std::upper_bound (kickBeats.begin(), kickBeats.end(), beat);
         else
             while (above != kickBeats.end() && *above <= beat)

@@ -298,7 +298,7 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
                 float highLeft, highRight;
                 if constexpr (withTone)
                 {
-                    toneAndHigh.processSample (Quad { l0[t], r0[t], readLeft[t], readRight[t] });
+                    toneAndHigh.processSample (Quad{ l0[t], r0[t], readLeft[t], readRight[t] });
                     const Quad y = toneLow ? toneAndHigh.low : toneAndHigh.high;
                     lineLeft.push (y[0]);
                     lineRight.push (y[1]);
@@ -309,7 +309,7 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
                 {
                     lineLeft.push (l0[t]);
                     lineRight.push (r0[t]);
-                    highSvf.processSample (Lanes { readLeft[t], readRight[t] });
+                    highSvf.processSample (Lanes{ readLeft[t], readRight[t] });
                     highLeft = highSvf.high[0];
                     highRight = highSvf.high[1];
                 }
@@ -318,7 +318,7 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
                 float l = mid + side, r = mid - side;
                 if constexpr (withLowPass)
                 {
-                    lowSvf.processSample (Lanes { l, r });
+                    lowSvf.processSample (Lanes{ l, r });
                     l = lowSvf.low[0];
                     r = lowSvf.low[1];
                 }
@@ -338,14 +338,14 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
             float l = left[i], r = right[i];
             if constexpr (withTone)
             {
-                toneSvf.processSample (Lanes { l, r });
+                toneSvf.processSample (Lanes{ l, r });
                 const Lanes y = toneLow ? toneSvf.low : toneSvf.high;
                 l = y[0];
                 r = y[1];
             }
             if constexpr (withLowPass)
             {
-                lowSvf.processSample (Lanes { l, r });
+                lowSvf.processSample (Lanes{ l, r });
                 l = lowSvf.low[0];
                 r = lowSvf.low[1];
             }
@@ -353,7 +353,7 @@ template <bool withTone, bool withWow, bool withLowPass> void TrackFx::runFilter
             right[i] = r;
         }
     }
-    if constexpr (withTone && ! withWow)
+    if constexpr (withTone && !withWow)
     {
         toneSvf.store (toneSections[0], toneSections[1]);
     }

@@ -88,8 +88,7 @@ public:
 private:
     void runTone (float& left, float& right) noexcept;
     void runColour (float& left, float& right) noexcept;
-    template <bool withTone, bool withWow, bool withLowPass>
-    void runFilters (float* left, float* right, int n) noexcept;
+    template <bool withTone, bool withWow, bool withLowPass> void runFilters (float* left, float* right, int n) noexcept;
     void runSaturation (float* left, float* right, int n) noexcept;
     void runChorusBlock (float* left, float* right, int n) noexcept;
 

@@ -3,8 +3,8 @@
 // being long enough to be worth a pad.
 
 #include "song/analysis/ChopFinder.h"
-#include "song/files/LoopAudio.h"
 #include "song/analysis/OneNote.h"
+#include "song/files/LoopAudio.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,8 +12,8 @@ namespace sv::song::inline analysis::slice
 {
 namespace
 {
-    constexpr int lookBackBlocks = 6;     // 30 ms of floor
-    constexpr double minShare = 0.06;     // of the loudest block
+    constexpr int lookBackBlocks = 6; // 30 ms of floor
+    constexpr double minShare = 0.06; // of the loudest block
     constexpr double riseOverFloor = 1.8;
 
     int classify (const std::vector<float>& mono, const std::vector<float>& env, int block, const Hit& hit, double rate)
@@ -56,7 +56,7 @@ std::vector<Hit> findHits (const juce::AudioBuffer<float>& loop, double rate)
     const int n = loop.getNumSamples();
     const int channels = loop.getNumChannels();
     // Below 1 kHz the 5 ms block shrinks to nothing.
-    if (channels == 0 || ! (rate >= 1000.0))
+    if (channels == 0 || !(rate >= 1000.0))
         return {};
     const int block = (int) (0.005 * rate);
     if (n < block)
@@ -76,7 +76,7 @@ std::vector<Hit> findHits (const juce::AudioBuffer<float>& loop, double rate)
             env[k] = std::max (env[k], std::abs (mono[k * (size_t) block + (size_t) i]));
         top = std::max (top, env[k]);
     }
-    if (! (top > 0.0f))
+    if (!(top > 0.0f))
         return {};
 
     const int minGap = (int) (0.06 * rate);

@@ -21,7 +21,7 @@ namespace
     {
         const double lo = std::min (1.0e9, *std::min_element (sums.begin(), sums.end()));
         const double hi = std::max (1.0e-9, *std::max_element (sums.begin(), sums.end()));
-        std::array<float, 16> pattern {};
+        std::array<float, 16> pattern{};
         for (size_t k = 0; k < 16; ++k)
             pattern[k] = (float) ((sums[k] - lo) / std::max (hi - lo, 1.0e-9));
         return pattern;
@@ -72,7 +72,7 @@ GrooveReading measureGroove (const BandFlux& flux, double downbeat, double bar, 
 {
     GrooveReading result;
     const int hops = flux.hops;
-    if (hops < 1 || bars < 1 || ! (bar > 0.0))
+    if (hops < 1 || bars < 1 || !(bar > 0.0))
         return result;
 
     const double sixteenth = bar / 16.0;
@@ -80,7 +80,7 @@ GrooveReading measureGroove (const BandFlux& flux, double downbeat, double bar, 
 
     // Patterns: the strongest flux within a hop of each sixteenth, summed over the bars.
     const float* bands[] = { flux.low, flux.mid, flux.high };
-    std::array<std::array<double, 16>, 3> sums {};
+    std::array<std::array<double, 16>, 3> sums{};
     for (int b = 0; b < bars; ++b)
         for (int k = 0; k < 16; ++k)
         {
@@ -99,13 +99,13 @@ GrooveReading measureGroove (const BandFlux& flux, double downbeat, double bar, 
     result.patterns.hat = scaledPattern (sums[2]);
     result.patterns.measured = true;
 
-    const Band low { flux.low, hops, 2.5f * meanOf (flux.low, hops) };
-    const Band mid { flux.mid, hops, 2.5f * meanOf (flux.mid, hops) };
-    const Band high { flux.high, hops, 2.5f * meanOf (flux.high, hops) };
+    const Band low{ flux.low, hops, 2.5f * meanOf (flux.low, hops) };
+    const Band mid{ flux.mid, hops, 2.5f * meanOf (flux.mid, hops) };
+    const Band high{ flux.high, hops, 2.5f * meanOf (flux.high, hops) };
 
     std::vector<float> onBeat, eighths, sixteenths, snares, kicks; // Q, E8, E16, S, K
-    std::array<double, 16> accentSum {};
-    std::array<int, 16> accentCount {};
+    std::array<double, 16> accentSum{};
+    std::array<int, 16> accentCount{};
     for (int b = 0; b < bars; ++b)
         for (int k = 0; k < 16; ++k)
         {
@@ -126,7 +126,7 @@ GrooveReading measureGroove (const BandFlux& flux, double downbeat, double bar, 
         }
 
     // On-beat hats set the reference; without enough of them, the kicks; else the grid itself.
-    const double ref = onBeat.size() >= 8 ? medianOf (onBeat) : ! kicks.empty() ? medianOf (kicks) : 0.0;
+    const double ref = onBeat.size() >= 8 ? medianOf (onBeat) : !kicks.empty() ? medianOf (kicks) : 0.0;
     auto late = [&] (const std::vector<float>& list, size_t need) -> float
     {
         if (list.size() < need)

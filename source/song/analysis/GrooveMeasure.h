@@ -11,9 +11,9 @@ namespace sv::song::inline analysis
 {
 struct DrumPatterns
 {
-    std::array<float, 16> kick {};  // low-band strength per sixteenth, 0..1
-    std::array<float, 16> snare {}; // mid-band strength per sixteenth
-    std::array<float, 16> hat {};   // high-band strength per sixteenth
+    std::array<float, 16> kick{};  // low-band strength per sixteenth, 0..1
+    std::array<float, 16> snare{}; // mid-band strength per sixteenth
+    std::array<float, 16> hat{};   // high-band strength per sixteenth
     bool measured = false;
 };
 

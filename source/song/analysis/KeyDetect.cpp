@@ -12,11 +12,15 @@ namespace sv::song::inline analysis
 namespace
 {
     // Krumhansl and Kessler's probe-tone ratings (Krumhansl 1990), index 0 = the tonic.
-    constexpr std::array<float, 12> kMajor { 6.35f, 2.23f, 3.48f, 2.33f, 4.38f, 4.09f, 2.52f, 5.19f, 2.39f, 3.66f, 2.29f, 2.88f };
-    constexpr std::array<float, 12> kMinor { 6.33f, 2.68f, 3.52f, 5.38f, 2.60f, 3.53f, 2.54f, 4.75f, 3.98f, 2.69f, 3.34f, 3.17f };
+    constexpr std::array<float, 12> kMajor{ 6.35f, 2.23f, 3.48f, 2.33f, 4.38f, 4.09f, 2.52f, 5.19f, 2.39f, 3.66f, 2.29f, 2.88f };
+    constexpr std::array<float, 12> kMinor{ 6.33f, 2.68f, 3.52f, 5.38f, 2.60f, 3.53f, 2.54f, 4.75f, 3.98f, 2.69f, 3.34f, 3.17f };
     // Temperley's profiles from the Kostka-Payne harmony corpus (Temperley 2007).
-    constexpr std::array<float, 12> tMajor { 0.748f, 0.060f, 0.488f, 0.082f, 0.670f, 0.460f, 0.096f, 0.715f, 0.104f, 0.366f, 0.057f, 0.400f };
-    constexpr std::array<float, 12> tMinor { 0.712f, 0.084f, 0.474f, 0.618f, 0.049f, 0.460f, 0.105f, 0.747f, 0.404f, 0.067f, 0.133f, 0.330f };
+    constexpr std::array<float, 12> tMajor{
+        0.748f, 0.060f, 0.488f, 0.082f, 0.670f, 0.460f, 0.096f, 0.715f, 0.104f, 0.366f, 0.057f, 0.400f
+    };
+    constexpr std::array<float, 12> tMinor{
+        0.712f, 0.084f, 0.474f, 0.618f, 0.049f, 0.460f, 0.105f, 0.747f, 0.404f, 0.067f, 0.133f, 0.330f
+    };
 
     constexpr int frameOrder = 13; // 8192-point frames
     constexpr int frameSize = 1 << frameOrder;
@@ -51,7 +55,7 @@ namespace keyscan
 {
     void findPeaks (const float* x, int size, double rate, double lowHz, double highHz, std::vector<Peak>& peaks)
     {
-        if (! (rate > 0.0))
+        if (!(rate > 0.0))
             return;
         const int kLo = std::max (2, (int) (lowHz * size / rate));
         const int kHi = std::min ((int) std::min (highHz * size / rate, 1.0e9), size / 2 - 2);
@@ -66,7 +70,7 @@ namespace keyscan
         for (int k = kLo; k <= kHi; ++k)
         {
             const float m = x[k];
-            if (m < floor || ! (x[k - 1] < m) || ! (x[k + 1] <= m))
+            if (m < floor || !(x[k - 1] < m) || !(x[k + 1] <= m))
                 continue;
             // Parabola through the log magnitudes places the peak between bins.
             const double a = std::log (x[k - 1] + 1.0e-12);
@@ -100,7 +104,7 @@ namespace keyscan
 
     float correlation (const Chroma& x, const std::array<float, 12>& p, int tonic)
     {
-        std::array<double, 12> y {};
+        std::array<double, 12> y{};
         double meanY = 0.0, meanP = 0.0;
         for (int i = 0; i < 12; ++i)
         {
@@ -146,7 +150,7 @@ namespace keyscan
         if (bass[(size_t) relative] > relativeFactor * bass[(size_t) choice.key])
         {
             choice.key = relative;
-            choice.minor = ! choice.minor;
+            choice.minor = !choice.minor;
         }
         return choice;
     }
@@ -154,7 +158,7 @@ namespace keyscan
 
 bool detectKey (const float* samples, int count, double sampleRate, int& key, bool& minor, KeyReading* reading)
 {
-    if (samples == nullptr || count <= 0 || ! usableRate (sampleRate))
+    if (samples == nullptr || count <= 0 || !usableRate (sampleRate))
         return false;
     const int step = decimationStep (sampleRate);
     const int n = count / step;
@@ -167,7 +171,7 @@ bool detectKey (const float* samples, int count, double sampleRate, int& key, bo
         return false;
 
     const double tuning = keyscan::tuningOf (frames.peaks);
-    Chroma chroma {}, bass {};
+    Chroma chroma{}, bass{};
     for (const auto& p : frames.peaks)
     {
         const auto pc = (size_t) keyscan::pitchClassOf (p.frequency, tuning);
@@ -194,7 +198,7 @@ bool detectKey (const float* samples, int count, double sampleRate, int& key, bo
 
 std::vector<Chroma> barChroma (const float* samples, int count, double sampleRate, int bars)
 {
-    if (samples == nullptr || bars < 1 || count < 1 || ! usableRate (sampleRate))
+    if (samples == nullptr || bars < 1 || count < 1 || !usableRate (sampleRate))
         return {};
     const int step = decimationStep (sampleRate);
     const int n = count / step;
@@ -206,7 +210,7 @@ std::vector<Chroma> barChroma (const float* samples, int count, double sampleRat
     const double tuning = keyscan::tuningOf (frames.peaks);
     const double barLength = (double) n / bars;
 
-    std::vector<Chroma> result ((size_t) bars, Chroma {});
+    std::vector<Chroma> result ((size_t) bars, Chroma{});
     for (size_t f = 0; f < frames.frameStart.size(); ++f)
     {
         const auto bar = (size_t) std::clamp ((frames.frameStart[f] + 4096) / barLength, 0.0, (double) (bars - 1));

@@ -13,11 +13,11 @@ using Chroma = std::array<float, 12>;
 /** What the key scan saw, filled on request by detectKey. */
 struct KeyReading
 {
-    std::array<float, 12> major {}; // combined score of the major key on each tonic
-    std::array<float, 12> minor {}; // the same for the minor keys
-    float best = 0.0f;              // the winning score, before the relative-key check
-    float cents = 0.0f;             // tuning against A = 440 Hz, positive = sharp
-    bool hasThird = false;          // a third above the final tonic carries > 1/4 of the strongest bin
+    std::array<float, 12> major{}; // combined score of the major key on each tonic
+    std::array<float, 12> minor{}; // the same for the minor keys
+    float best = 0.0f;             // the winning score, before the relative-key check
+    float cents = 0.0f;            // tuning against A = 440 Hz, positive = sharp
+    bool hasThird = false;         // a third above the final tonic carries > 1/4 of the strongest bin
 };
 
 /** Estimates the key of a mono buffer. Returns true when the key is clear (best score above 0.5).
@@ -55,8 +55,8 @@ namespace keyscan
         int key = 0;
         bool minor = false;
         float best = -1.0f; // the winning score of the scan
-        std::array<float, 12> majorScores {};
-        std::array<float, 12> minorScores {};
+        std::array<float, 12> majorScores{};
+        std::array<float, 12> minorScores{};
     };
 
     /** Scores the 24 keys on a chroma, takes the first strictly best, then moves to the relative

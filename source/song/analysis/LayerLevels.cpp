@@ -34,7 +34,7 @@ namespace
     // mispredict) and moves the few values between them.
     void slidingMedian17 (const float* in, int count, float* out)
     {
-        std::array<float, 17> w {};
+        std::array<float, 17> w{};
         std::copy (in, in + 17, w.begin());
         std::sort (w.begin(), w.end());
         out[0] = w[medianSpan];
@@ -104,11 +104,11 @@ namespace
 void measureLayers (const LayerInput& in, Profile& profile)
 {
     const int frames = std::max (0, (in.count - frameSize) / frameHop);
-    if (frames < minFrames || in.mono == nullptr || ! (in.rate > 0.0) || in.sideStep < 1)
+    if (frames < minFrames || in.mono == nullptr || !(in.rate > 0.0) || in.sideStep < 1)
         return;
 
     const double binHz = in.rate / frameSize;
-    std::array<int, bins> bandOf {};
+    std::array<int, bins> bandOf{};
     for (int k = 0; k < bins; ++k)
     {
         bandOf[(size_t) k] = -1;
@@ -134,8 +134,8 @@ void measureLayers (const LayerInput& in, Profile& profile)
         sideFrame.resize ((size_t) frameSize);
     }
     std::vector<float> columns ((size_t) block * (chunkFrames + 2 * medianSpan)), harmonic ((size_t) block * chunkFrames);
-    std::vector<Energies> record ((size_t) frames, Energies {});
-    std::array<std::array<double, toneBands>, numLayers> bandSums {};
+    std::vector<Energies> record ((size_t) frames, Energies{});
+    std::array<std::array<double, toneBands>, numLayers> bandSums{};
 
     for (int c0 = 0; c0 < frames; c0 += chunkFrames)
     {
@@ -181,7 +181,8 @@ void measureLayers (const LayerInput& in, Profile& profile)
                     columns[(size_t) (k - k0) * (size_t) span + (size_t) i] = row[k];
             }
             for (int k = k0; k < k1; ++k)
-                slidingMedian17 (columns.data() + (size_t) (k - k0) * (size_t) span, count, harmonic.data() + (size_t) (k - k0) * (size_t) count);
+                slidingMedian17 (columns.data() + (size_t) (k - k0) * (size_t) span, count,
+                                 harmonic.data() + (size_t) (k - k0) * (size_t) count);
 
             for (int i = 0; i < count; ++i)
             {
@@ -256,13 +257,13 @@ void measureLayers (const LayerInput& in, Profile& profile)
             section.levels[(size_t) layer] = levelOver (record, layer, a, e, false);
             section.present[(size_t) layer] = section.levels[(size_t) layer] > profile.levels[(size_t) layer] - 12.0f;
         }
-        if (! profile.hasVocals)
+        if (!profile.hasVocals)
             section.present[vocal] = false;
     }
 
     for (size_t layer = 0; layer < (size_t) numLayers; ++layer)
     {
-        std::array<double, toneBands> level {};
+        std::array<double, toneBands> level{};
         double mean = 0.0;
         for (size_t b = 0; b < (size_t) toneBands; ++b)
         {

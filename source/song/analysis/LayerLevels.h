@@ -5,8 +5,8 @@
 // sustained 200 to 4000 Hz sound in the middle of the stereo image. A stage of the reference
 // analysis; pure function, any thread.
 
-#include "song/model/Profile.h"
 #include "song/analysis/Spectrum.h"
+#include "song/model/Profile.h"
 
 namespace sv::song::inline analysis
 {
@@ -17,7 +17,7 @@ struct LayerInput
     double rate = 0.0;
     const float* side = nullptr; // side signal at the full rate, or null for a mono reference
     int sideStep = 1;            // full-rate samples per working sample: the side is reduced as the mono was
-    double downbeat = 0.0; // grid, in hops of 512 working samples
+    double downbeat = 0.0;       // grid, in hops of 512 working samples
     double bar = 0.0;
     int bars = 0;
     Spectrum* spectrum = nullptr; // a 2048-point spectrum to reuse, or null to make one

@@ -13,9 +13,9 @@ namespace sv::song::inline analysis::transcribe
 namespace
 {
     constexpr int minSamples = 4096;
-    constexpr double gapSeconds = 0.03;      // unvoiced gaps up to this long stay inside a note
-    constexpr double minRunSeconds = 0.07;   // shorter runs are blips
-    constexpr double tailSeconds = 0.05;     // added to a note's end before it is quantised
+    constexpr double gapSeconds = 0.03;    // unvoiced gaps up to this long stay inside a note
+    constexpr double minRunSeconds = 0.07; // shorter runs are blips
+    constexpr double tailSeconds = 0.05;   // added to a note's end before it is quantised
 
     std::vector<Run> findRuns (const std::vector<double>& target, int gapMax)
     {
@@ -61,7 +61,7 @@ namespace
         {
             if (r.end - r.first >= minRun)
                 kept.push_back (r);
-            else if (! kept.empty() && r.first - kept.back().end <= gapMax)
+            else if (!kept.empty() && r.first - kept.back().end <= gapMax)
                 kept.back().end = r.end; // a blip right after a note belongs to it
         }
         return kept;
@@ -89,8 +89,14 @@ namespace
         }
         return segments;
     }
-    int gapFrames (double frameTime) { return (int) std::max (1.0, gapSeconds / frameTime); }
-    int minRunFrames (double frameTime) { return (int) std::max (2.0, minRunSeconds / frameTime); }
+    int gapFrames (double frameTime)
+    {
+        return (int) std::max (1.0, gapSeconds / frameTime);
+    }
+    int minRunFrames (double frameTime)
+    {
+        return (int) std::max (2.0, minRunSeconds / frameTime);
+    }
 } // namespace
 
 std::vector<Run> runsOf (const std::vector<double>& targets, double frameTime)
@@ -101,7 +107,7 @@ std::vector<Run> runsOf (const std::vector<double>& targets, double frameTime)
 
 std::vector<Note> melodyOf (const float* samples, int n, double rate, const Options& options)
 {
-    if (samples == nullptr || n < minSamples || ! (rate >= 1000.0) || ! (options.bpm > 0.0))
+    if (samples == nullptr || n < minSamples || !(rate >= 1000.0) || !(options.bpm > 0.0))
         return {};
 
     const int hop = std::max (64, (int) std::round (0.008 * rate));
@@ -124,7 +130,7 @@ std::vector<Note> melodyOf (const float* samples, int n, double rate, const Opti
         env[i] = std::sqrt (sum / std::max (1, to - from));
         peak = std::max (peak, env[i]);
     }
-    if (! (peak > 0.0))
+    if (!(peak > 0.0))
         return {};
 
     const auto segments = splitAtAttacks (runsOf (target, frameTime), env, peak, minRunFrames (frameTime));
@@ -137,13 +143,13 @@ std::vector<Note> melodyOf (const float* samples, int n, double rate, const Opti
         const double end = std::max (std::round ((seg.end * frameTime + tailSeconds) * sixteenthsPerSecond) / 4.0, start + 0.25);
         const double length = end - start;
 
-        if (! notes.empty() && notes.back().start >= start - 1e-6)
+        if (!notes.empty() && notes.back().start >= start - 1e-6)
         {
             if (notes.back().length >= length)
                 continue; // the same sixteenth: the longer one stays
             notes.pop_back();
         }
-        if (! notes.empty())
+        if (!notes.empty())
             notes.back().length = std::min (notes.back().length, start - notes.back().start);
 
         double loudest = 0.0;

@@ -3,8 +3,8 @@
 // after the attack, and summarised by the median so octave slips and noisy frames count less.
 
 #include "song/analysis/OneNote.h"
-#include "song/files/LoopAudio.h"
 #include "song/analysis/Yin.h"
+#include "song/files/LoopAudio.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,9 +10,9 @@ namespace sv::song::inline analysis::tune
 {
 namespace
 {
-    constexpr double gateShare = 0.025;     // silence gate: share of the loudest sample
-    constexpr double dipThreshold = 0.12;   // first dip below this wins
-    constexpr double fallbackLimit = 0.25;  // without a dip, the global minimum must be below this
+    constexpr double gateShare = 0.025;    // silence gate: share of the loudest sample
+    constexpr double dipThreshold = 0.12;  // first dip below this wins
+    constexpr double fallbackLimit = 0.25; // without a dip, the global minimum must be below this
 
     std::vector<float> lowPassDecimated (const std::vector<float>& x, double rate, int factor)
     {
@@ -31,15 +31,15 @@ namespace
         return y;
     }
 
-    double trackFrame (const float* y, int window, int minLag, int maxLag, double decimatedRate,
-                       std::vector<double>& dPrime, std::vector<double>& scratch)
+    double trackFrame (const float* y, int window, int minLag, int maxLag, double decimatedRate, std::vector<double>& dPrime,
+                       std::vector<double>& scratch)
     {
         yin::normalisedDifference (y, window, maxLag, dPrime, scratch);
 
         int lag = -1;
         for (int t = minLag + 1; t <= maxLag - 1 && lag < 0; ++t)
-            if (dPrime[(size_t) t] < dipThreshold && dPrime[(size_t) t] <= dPrime[(size_t) t - 1]
-                && dPrime[(size_t) t] <= dPrime[(size_t) t + 1])
+            if (dPrime[(size_t) t] < dipThreshold && dPrime[(size_t) t] <= dPrime[(size_t) t - 1] &&
+                dPrime[(size_t) t] <= dPrime[(size_t) t + 1])
                 lag = t;
 
         if (lag < 0)
@@ -53,8 +53,7 @@ namespace
             lag = best;
         }
 
-        const double offset = yin::parabolicOffset (dPrime[(size_t) lag - 1], dPrime[(size_t) lag],
-                                                    dPrime[(size_t) lag + 1], 1e-12);
+        const double offset = yin::parabolicOffset (dPrime[(size_t) lag - 1], dPrime[(size_t) lag], dPrime[(size_t) lag + 1], 1e-12);
         const double frequency = decimatedRate / (lag + offset);
         return 69.0 + 12.0 * std::log2 (frequency / 440.0);
     }
@@ -102,7 +101,7 @@ std::vector<double> track (const std::vector<float>& samples, double rate, int h
     std::vector<double> pitch (samples.size() / (size_t) hop, 0.0);
 
     // Below 1 kHz the lag range and window collapse to nothing: no pitch can be read.
-    if (! (rate >= 1000.0) || pitch.empty())
+    if (!(rate >= 1000.0) || pitch.empty())
         return pitch;
 
     const int factor = std::max (1, (int) std::round (rate / 16000.0));

@@ -17,14 +17,14 @@ namespace
     constexpr int fftOrder = 13;
     constexpr int frameSize = 1 << fftOrder; // 8192
     constexpr int frameHop = 1024;
-    constexpr int bins = frameSize / 2;      // magnitudes 0 .. 4095 are used
+    constexpr int bins = frameSize / 2; // magnitudes 0 .. 4095 are used
     constexpr int harmonics = 6;
-    constexpr double harmonicWeight = 0.75;  // each harmonic counts 3/4 of the one below
-    constexpr double quietSlot = 0.04;       // slots below this share of the loudest get no notes
+    constexpr double harmonicWeight = 0.75; // each harmonic counts 3/4 of the one below
+    constexpr double quietSlot = 0.04;      // slots below this share of the loudest get no notes
     constexpr double inKeyShare = 0.45, outOfKeyShare = 0.7;
     constexpr double overtoneMargin = 1.05;
     constexpr double attackRise = 1.18, attackEnergyRise = 1.4;
-    constexpr std::array<int, 5> overtoneIntervals { 12, 19, 24, 28, 31 };
+    constexpr std::array<int, 5> overtoneIntervals{ 12, 19, 24, 28, 31 };
 
     /** Magnitude spectra of 8192-sample Hann frames every 1024 samples; samples past the end read as silence. */
     class FrameSpectra
@@ -53,8 +53,8 @@ namespace
 
     struct Candidate
     {
-        std::array<int, harmonics> bin {};
-        std::array<double, harmonics> weight {};
+        std::array<int, harmonics> bin{};
+        std::array<double, harmonics> weight{};
         int count = 0;
     };
 
@@ -91,7 +91,7 @@ namespace
 std::vector<Note> notesOf (const float* samples, int n, double rate, const Options& options)
 {
     const int range = options.highest - options.lowest + 1;
-    if (samples == nullptr || n < 4096 || ! (rate >= 1000.0) || ! (options.bpm > 0.0) || range <= 0)
+    if (samples == nullptr || n < 4096 || !(rate >= 1000.0) || !(options.bpm > 0.0) || range <= 0)
         return {};
 
     const int frames = (n - frameSize) / frameHop + 1; // division towards zero: one frame from 7169 samples
@@ -139,12 +139,12 @@ std::vector<Note> notesOf (const float* samples, int n, double rate, const Optio
     }
 
     const double maxEnergy = slots == 0 ? 0.0 : *std::max_element (slotEnergy.begin(), slotEnergy.end());
-    if (! (maxEnergy > 0.0))
+    if (!(maxEnergy > 0.0))
         return {};
 
-    constexpr std::array<int, 7> major { 0, 2, 4, 5, 7, 9, 11 }, naturalMinor { 0, 2, 3, 5, 7, 8, 10 };
+    constexpr std::array<int, 7> major{ 0, 2, 4, 5, 7, 9, 11 }, naturalMinor{ 0, 2, 3, 5, 7, 8, 10 };
     const auto& steps = options.scale == 1 ? naturalMinor : major;
-    std::array<bool, 12> inKey {};
+    std::array<bool, 12> inKey{};
     for (int s : steps)
         inKey[(size_t) (((options.key + s) % 12 + 12) % 12)] = true;
 
@@ -171,10 +171,13 @@ std::vector<Note> notesOf (const float* samples, int n, double rate, const Optio
                 break;
             if ((q > 0 && a[q] < a[q - 1]) || (q < range - 1 && a[q] < a[q + 1]))
                 continue;
-            const bool overtone = std::any_of (picked.begin(), picked.end(), [&] (int p) {
-                return std::find (overtoneIntervals.begin(), overtoneIntervals.end(), q - p) != overtoneIntervals.end()
-                       && a[q] < overtoneMargin * a[p];
-            });
+            const bool overtone =
+                std::any_of (picked.begin(), picked.end(),
+                             [&] (int p)
+                             {
+                                 return std::find (overtoneIntervals.begin(), overtoneIntervals.end(), q - p) != overtoneIntervals.end() &&
+                                        a[q] < overtoneMargin * a[p];
+                             });
             if (overtone)
                 continue;
             picked.push_back (q);
@@ -191,14 +194,14 @@ std::vector<Note> notesOf (const float* samples, int n, double rate, const Optio
         size_t k = 0;
         while (k < slots)
         {
-            if (! isHeld (k, q))
+            if (!isHeld (k, q))
             {
                 ++k;
                 continue;
             }
             size_t j = k + 1;
-            while (j < slots && isHeld (j, q)
-                   && ! (sal (j, q) > attackRise * sal (j - 1, q) && slotEnergy[j] > attackEnergyRise * slotEnergy[j - 1]))
+            while (j < slots && isHeld (j, q) &&
+                   !(sal (j, q) > attackRise * sal (j - 1, q) && slotEnergy[j] > attackEnergyRise * slotEnergy[j - 1]))
                 ++j;
 
             Note note;
@@ -211,9 +214,8 @@ std::vector<Note> notesOf (const float* samples, int n, double rate, const Optio
         }
     }
 
-    std::sort (notes.begin(), notes.end(), [] (const Note& x, const Note& y) {
-        return x.start != y.start ? x.start < y.start : x.pitch < y.pitch;
-    });
+    std::sort (notes.begin(), notes.end(),
+               [] (const Note& x, const Note& y) { return x.start != y.start ? x.start < y.start : x.pitch < y.pitch; });
     return notes;
 }
 } // namespace sv::song::analysis::transcribe

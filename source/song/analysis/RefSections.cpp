@@ -16,7 +16,7 @@ namespace
         int startBar = 0;
         int bars = 0;
         float energy = 0.0f;
-        Feature feature {};
+        Feature feature{};
         int group = -1;
     };
 
@@ -51,7 +51,7 @@ namespace
     {
         const int nb = (int) nov.size();
         const float threshold = 0.35f * std::max (1.0e-9f, *std::max_element (nov.begin(), nov.end()));
-        std::vector<int> found { 0 };
+        std::vector<int> found{ 0 };
         for (int off = 4; off < nb - 3; off += 4)
         {
             const float strength = std::max ({ nov[(size_t) off], 0.8f * nov[(size_t) off - 1], 0.8f * nov[(size_t) off + 1] });
@@ -64,7 +64,7 @@ namespace
         for (size_t i = 0; i < found.size(); ++i)
         {
             const int next = i + 1 < found.size() ? found[i + 1] : nb;
-            if (! kept.empty() && next - found[i] < 4)
+            if (!kept.empty() && next - found[i] < 4)
                 continue;
             kept.push_back (found[i]);
             for (int extra = found[i] + 16; next - extra >= 8; extra += 16)

@@ -13,7 +13,7 @@ namespace sv::song::inline analysis
 {
 struct BarRecord
 {
-    Chroma chroma {};   // unit length, or zero for a bar without sound
+    Chroma chroma{};    // unit length, or zero for a bar without sound
     float rms = 0.0f;   // mean hop RMS
     int chordRoot = -1; // -1 = none
     bool chordMinor = false;

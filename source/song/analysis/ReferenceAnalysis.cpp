@@ -28,7 +28,7 @@ Profile analyse (const float* samples, int count, double sampleRate, double temp
         if (onStage)
             onStage (name);
     };
-    if (samples == nullptr || ! usableRate (sampleRate) || count < (int) std::min (8.0 * sampleRate, 2.0e9))
+    if (samples == nullptr || !usableRate (sampleRate) || count < (int) std::min (8.0 * sampleRate, 2.0e9))
         return profile;
 
     reference::Work work;
@@ -61,7 +61,7 @@ Profile analyse (const float* samples, int count, double sampleRate, double temp
     if (work.bars < minBars)
         return profile;
 
-    Chroma songChroma {};
+    Chroma songChroma{};
     for (const auto& c : work.chroma)
         for (size_t pc = 0; pc < 12; ++pc)
             songChroma[pc] += c[pc];
@@ -73,7 +73,8 @@ Profile analyse (const float* samples, int count, double sampleRate, double temp
     const auto bars = readBars ({ work.rms.data(), work.chroma.data(), work.hops }, work.downbeat, work.bar, work.bars);
     stageDone ("bars");
 
-    const auto groove = measureGroove ({ work.low.data(), work.mid.data(), work.high.data(), work.hops }, work.downbeat, work.bar, work.bars);
+    const auto groove =
+        measureGroove ({ work.low.data(), work.mid.data(), work.high.data(), work.hops }, work.downbeat, work.bar, work.bars);
     profile.kickPattern = groove.patterns.kick;
     profile.snarePattern = groove.patterns.snare;
     profile.hatPattern = groove.patterns.hat;

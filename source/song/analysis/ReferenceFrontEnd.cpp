@@ -74,7 +74,7 @@ void onsetPass (Work& w)
 
         const float* mags = spectrum.magnitudes (frame);
         float flux = 0.0f;
-        std::array<float, 4> bandFlux {};
+        std::array<float, 4> bandFlux{};
         double weighted = 0.0, sum = 0.0;
         for (int k = 1; k < bins; ++k)
         {
@@ -100,7 +100,7 @@ void onsetPass (Work& w)
 
 void tonalPass (Work& w)
 {
-    w.chroma.assign ((size_t) w.hops, Chroma {});
+    w.chroma.assign ((size_t) w.hops, Chroma{});
     if (w.n <= tonalSize)
         return;
 
@@ -134,7 +134,7 @@ void tonalPass (Work& w)
         auto [first, last] = framePeaks (j);
         for (auto* p = prevFirst; p != prevLast; ++p)
         {
-            if (p->frequency < 250.0f || p->frequency > 2500.0f || ! (p->weight > 0.0f))
+            if (p->frequency < 250.0f || p->frequency > 2500.0f || !(p->weight > 0.0f))
                 continue;
             const float held = heldWeight (first, last, p->frequency);
             num += std::min (held / p->weight, 1.0f) * p->weight;
@@ -156,7 +156,7 @@ void tonalPass (Work& w)
     const double tuning = keyscan::tuningOf (peaks);
     for (size_t j = 0; j < frames; ++j)
     {
-        Chroma frameChroma {};
+        Chroma frameChroma{};
         auto [first, last] = framePeaks (j);
         for (auto* p = first; p != last; ++p)
         {

@@ -11,7 +11,7 @@
 
 namespace sv::song::inline analysis::reference
 {
-constexpr int hopSize = 512;    // working samples per hop of the onset grid
+constexpr int hopSize = 512; // working samples per hop of the onset grid
 constexpr int onsetFrame = 2048;
 
 struct Work
@@ -20,7 +20,7 @@ struct Work
     std::vector<float> mono;
 
     // The 2048-point transform and window of the onset pass, reused by the layer stage.
-    Spectrum shortSpectrum { 11 };
+    Spectrum shortSpectrum{ 11 };
     double rate = 0.0;
     int n = 0;
 
@@ -29,7 +29,7 @@ struct Work
     double fps = 0.0;
     std::vector<float> flux, low, mid, high, rms, centroid;
     std::vector<Chroma> chroma;
-    Chroma bassChroma {};
+    Chroma bassChroma{};
     std::vector<float> onset;
 
     // Tonal pass results.

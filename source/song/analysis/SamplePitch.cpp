@@ -20,7 +20,7 @@ namespace
 double detectPitch (const std::vector<float>& samples, double rate)
 {
     // Below 1 kHz the searched lag range is empty.
-    if (! (rate >= 1000.0 && rate < 1.0e7))
+    if (!(rate >= 1000.0 && rate < 1.0e7))
         return 0.0;
 
     const int maxLag = (int) (rate / 55.0);
@@ -49,7 +49,7 @@ double detectPitch (const std::vector<float>& samples, double rate)
         // A dip below the searched range means a pitch above it: its multiples further up
         // would otherwise read as a note an octave or more too low.
         bool tooHigh = false;
-        for (int t = 2; t < minLag && ! tooHigh; ++t)
+        for (int t = 2; t < minLag && !tooHigh; ++t)
             tooHigh = dPrime[(size_t) t] < dipThreshold;
         if (tooHigh)
             continue;
@@ -66,8 +66,8 @@ double detectPitch (const std::vector<float>& samples, double rate)
         while (tau + 1 < maxLag && dPrime[(size_t) tau] > dPrime[(size_t) tau + 1])
             ++tau;
         // tau >= 1 here: dPrime[0] is 1, so a dip never starts at lag 0.
-        const double offset = sv::song::yin::parabolicOffset (dPrime[(size_t) tau - 1], dPrime[(size_t) tau],
-                                                              dPrime[(size_t) tau + 1], 0.0);
+        const double offset =
+            sv::song::yin::parabolicOffset (dPrime[(size_t) tau - 1], dPrime[(size_t) tau], dPrime[(size_t) tau + 1], 0.0);
         estimates.push_back (rate / (tau + offset));
     }
 
@@ -75,9 +75,8 @@ double detectPitch (const std::vector<float>& samples, double rate)
         return 0.0;
     std::sort (estimates.begin(), estimates.end());
     const double median = estimates[estimates.size() / 2];
-    const auto agreeing = std::count_if (estimates.begin(), estimates.end(), [median] (double f) {
-        return std::abs (12.0 * std::log2 (f / median)) < agreeSemitones;
-    });
+    const auto agreeing = std::count_if (estimates.begin(), estimates.end(),
+                                         [median] (double f) { return std::abs (12.0 * std::log2 (f / median)) < agreeSemitones; });
     return agreeing >= framesToAgree ? median : 0.0;
 }
 } // namespace sv::song::analysis

@@ -30,10 +30,20 @@ namespace
             char quality;
             float weight;
         };
-        static constexpr std::array<Degree, 7> major { { { 0, 'M', 1.0f }, { 2, 'm', 0.8f }, { 4, 'm', 0.6f }, { 5, 'M', 0.95f },
-                                                         { 7, 'M', 0.95f }, { 9, 'm', 0.9f }, { 11, 'd', 0.4f } } };
-        static constexpr std::array<Degree, 7> minor { { { 0, 'm', 1.0f }, { 2, 'd', 0.4f }, { 3, 'M', 0.85f }, { 5, 'm', 0.9f },
-                                                         { 7, 'm', 0.75f }, { 8, 'M', 0.9f }, { 10, 'M', 0.85f } } };
+        static constexpr std::array<Degree, 7> major{ { { 0, 'M', 1.0f },
+                                                        { 2, 'm', 0.8f },
+                                                        { 4, 'm', 0.6f },
+                                                        { 5, 'M', 0.95f },
+                                                        { 7, 'M', 0.95f },
+                                                        { 9, 'm', 0.9f },
+                                                        { 11, 'd', 0.4f } } };
+        static constexpr std::array<Degree, 7> minor{ { { 0, 'm', 1.0f },
+                                                        { 2, 'd', 0.4f },
+                                                        { 3, 'M', 0.85f },
+                                                        { 5, 'm', 0.9f },
+                                                        { 7, 'm', 0.75f },
+                                                        { 8, 'M', 0.9f },
+                                                        { 10, 'M', 0.85f } } };
         std::vector<Candidate> list;
         for (auto& d : minorKey ? minor : major)
             list.push_back ({ ((key + d.interval) % 12 + 12) % 12, d.quality == 'm', d.quality == 'd', d.weight });
@@ -79,7 +89,8 @@ namespace
     }
 } // namespace
 
-std::vector<chords::Chord> chordsFromChroma (const std::vector<Chroma>& harmony, const std::vector<Chroma>& bassChroma, int key, bool minorKey)
+std::vector<chords::Chord> chordsFromChroma (const std::vector<Chroma>& harmony, const std::vector<Chroma>& bassChroma, int key,
+                                             bool minorKey)
 {
     const auto candidates = candidatesFor (key, minorKey);
     key = ((key % 12) + 12) % 12;
@@ -108,7 +119,7 @@ std::vector<chords::Chord> chordsFromChroma (const std::vector<Chroma>& harmony,
             continue;
         }
 
-        Chroma tone {}, low {};
+        Chroma tone{}, low{};
         for (int k = 0; k < 12; ++k)
             tone[(size_t) k] = harmony[h][(size_t) k] / s;
         if (h < bassChroma.size())
@@ -126,8 +137,8 @@ std::vector<chords::Chord> chordsFromChroma (const std::vector<Chroma>& harmony,
             for (int k = 0; k < 12; ++k)
                 if (k != c.root && k != third && k != fifth)
                     others += tone[(size_t) k];
-            float score = c.weight * 0.08f + low[(size_t) c.root] * 0.6f + tone[(size_t) fifth] * 0.7f + tone[(size_t) third] * 0.9f
-                          + tone[(size_t) c.root] - 0.45f * others;
+            float score = c.weight * 0.08f + low[(size_t) c.root] * 0.6f + tone[(size_t) fifth] * 0.7f + tone[(size_t) third] * 0.9f +
+                          tone[(size_t) c.root] - 0.45f * others;
             if (previous != nullptr && previous->root == c.root && previous->minor == c.minor)
                 score += 0.04f;
             if (score > best)
@@ -192,9 +203,9 @@ std::vector<chords::Chord> chordsFromChroma (const std::vector<Chroma>& harmony,
         if (!merged.empty())
         {
             auto& kept = merged.back();
-            const bool same = r.valid == kept.valid
-                              && (!r.valid
-                                  || (r.root == kept.root && r.minor == kept.minor && r.bass == kept.bass && r.seventh == kept.seventh));
+            const bool same =
+                r.valid == kept.valid &&
+                (!r.valid || (r.root == kept.root && r.minor == kept.minor && r.bass == kept.bass && r.seventh == kept.seventh));
             if (same)
             {
                 kept.length += r.length;
@@ -222,8 +233,8 @@ std::vector<chords::Chord> songChords (const Song& song, const std::vector<Track
     for (size_t i = 0; i < count; ++i)
     {
         const auto& part = song.parts[i];
-        if (part.kind == PartKind::drums || part.kind == PartKind::transitions || containsWord (part.name, "drum")
-            || containsWord (part.name, "perc") || containsWord (part.name, "transition") || part.name == "hook" || part.name == "vocal chops")
+        if (part.kind == PartKind::drums || part.kind == PartKind::transitions || containsWord (part.name, "drum") ||
+            containsWord (part.name, "perc") || containsWord (part.name, "transition") || part.name == "hook" || part.name == "vocal chops")
             continue;
         const bool isBass = part.kind == PartKind::bass || containsWord (part.name, "bass");
         if (tracks[i].file.isEmpty() || !juce::File::isAbsolutePath (tracks[i].file))

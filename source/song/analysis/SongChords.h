@@ -3,8 +3,8 @@
 // The song's harmony as it sounds now: chords read from its rendered stems, one per half bar,
 // merged into a progression. Pure over its arguments and the stem files; any thread.
 
-#include "song/model/Chords.h"
 #include "song/analysis/KeyDetect.h"
+#include "song/model/Chords.h"
 #include "song/model/Song.h"
 #include "song/model/TrackInfo.h"
 

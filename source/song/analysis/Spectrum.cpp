@@ -13,7 +13,7 @@ bool usableRate (double sampleRate)
 
 int decimationStep (double sampleRate)
 {
-    if (! usableRate (sampleRate))
+    if (!usableRate (sampleRate))
         return 1;
     return std::max (1, (int) std::lround (std::min (sampleRate / 22050.0, 1.0e6)));
 }
@@ -57,8 +57,7 @@ std::vector<float> hannWindow (int size)
     return w;
 }
 
-RealFft::RealFft (int order)
-    : fftSize (1 << order), half (1 << (order - 1))
+RealFft::RealFft (int order) : fftSize (1 << order), half (1 << (order - 1))
 {
     jassert (order >= 2);
     const double twoPi = 2.0 * juce::MathConstants<double>::pi;
@@ -149,12 +148,8 @@ void RealFft::perform (const float* x, float* re, float* im)
 }
 
 Spectrum::Spectrum (int order)
-    : fftSize (1 << order),
-      fft (order),
-      window (hannWindow (1 << order)),
-      frame ((size_t) (1 << order)),
-      re ((size_t) (1 << order) / 2 + 1),
-      im ((size_t) (1 << order) / 2 + 1)
+    : fftSize (1 << order), fft (order), window (hannWindow (1 << order)), frame ((size_t) (1 << order)),
+      re ((size_t) (1 << order) / 2 + 1), im ((size_t) (1 << order) / 2 + 1)
 {
 }
 

@@ -36,7 +36,7 @@ public:
 
 private:
     int fftSize, half;
-    std::vector<int> bitReverse;         // of the half-size complex transform
+    std::vector<int> bitReverse;           // of the half-size complex transform
     std::vector<float> stageCos, stageSin; // per stage of span s: s / 2 twiddles, stages one after another
     std::vector<float> splitCos, splitSin; // e^(-2 pi i k / size), k = 0 .. size / 2
     std::vector<float> zr, zi;

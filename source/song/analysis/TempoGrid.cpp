@@ -63,7 +63,8 @@ namespace
             if (cand < 60.0 || cand > 180.0)
                 continue;
             const double beat = 60.0 * w.fps / cand;
-            const double a = lagSum (std::lround (beat)) + 0.5 * lagSum (std::lround (2.0 * beat)) + 0.25 * lagSum (std::lround (4.0 * beat));
+            const double a =
+                lagSum (std::lround (beat)) + 0.5 * lagSum (std::lround (2.0 * beat)) + 0.25 * lagSum (std::lround (4.0 * beat));
             double score = tempoPrior (cand, 110.0, 0.6, 0.5) * a;
             if (ratio == 1.0)
                 score *= 1.05;

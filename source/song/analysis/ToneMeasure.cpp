@@ -18,7 +18,7 @@ namespace
 Tone measureTone (const float* samples, int count, double sampleRate)
 {
     Tone tone;
-    if (samples == nullptr || count < 2 * toneSize || ! usableRate (sampleRate))
+    if (samples == nullptr || count < 2 * toneSize || !usableRate (sampleRate))
         return tone;
 
     // Peak and power over every sample: runs of 4096 summed in single precision with independent
@@ -28,7 +28,7 @@ Tone measureTone (const float* samples, int count, double sampleRate)
     {
         const int length = std::min (toneSize, count - start);
         const float* x = samples + start;
-        std::array<float, 8> partial {}, top {};
+        std::array<float, 8> partial{}, top{};
         int i = 0;
         for (; i + 8 <= length; i += 8)
             for (size_t j = 0; j < 8; ++j)
@@ -61,7 +61,7 @@ Tone measureTone (const float* samples, int count, double sampleRate)
     }
 
     const double binHz = sampleRate / toneSize;
-    std::array<double, toneBands> bandPower {};
+    std::array<double, toneBands> bandPower{};
     double total = 0.0, airPower = 0.0;
     for (int k = 1; k < toneSize / 2; ++k)
     {
@@ -76,7 +76,7 @@ Tone measureTone (const float* samples, int count, double sampleRate)
                 bandPower[(size_t) i] += power[(size_t) k];
         }
     }
-    if (! (total > 0.0))
+    if (!(total > 0.0))
         return tone;
 
     double running = 0.0;
@@ -90,7 +90,7 @@ Tone measureTone (const float* samples, int count, double sampleRate)
         }
     }
 
-    std::array<double, toneBands> level {};
+    std::array<double, toneBands> level{};
     double mean = 0.0;
     int counted = 0;
     for (int i = 0; i < toneBands; ++i)
@@ -118,7 +118,7 @@ Feel measureFeel (const float* samples, int count, double sampleRate)
 {
     Feel feel;
     feel.tone = measureTone (samples, count, sampleRate);
-    if (! feel.tone.valid)
+    if (!feel.tone.valid)
         return feel;
 
     const int hop = std::max (1, (int) std::min (0.02 * sampleRate, 1.0e9)); // 20 ms

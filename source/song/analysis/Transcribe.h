@@ -16,6 +16,6 @@ struct Options
     int scale = 0;      // auto-tune scale index; notesOf reads 0 as major, 1 as natural minor
     int lowest = 36;    // melodyOf clamps into lowest..highest; notesOf only considers that range
     int highest = 96;
-    int maxNotes = 5;   // notesOf: the most notes picked in one sixteenth
+    int maxNotes = 5; // notesOf: the most notes picked in one sixteenth
 };
 } // namespace sv::song::analysis::transcribe

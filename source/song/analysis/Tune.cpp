@@ -12,19 +12,25 @@ namespace
     constexpr double hysteresis = 0.62; // semitones a frame may stray before it leaves its target
     constexpr int candidateRange = 7;   // semitones searched either side of the sung pitch
 
-    int clampScale (int scale) { return juce::jlimit (0, numScales - 1, scale); }
+    int clampScale (int scale)
+    {
+        return juce::jlimit (0, numScales - 1, scale);
+    }
 
-    int pitchClass (int note) { return ((note % 12) + 12) % 12; }
+    int pitchClass (int note)
+    {
+        return ((note % 12) + 12) % 12;
+    }
 
     struct ScaleTable
     {
-        std::array<std::vector<int>, numScales> steps {
-            std::vector<int> { 0, 2, 4, 5, 7, 9, 11 },
-            std::vector<int> { 0, 2, 3, 5, 7, 8, 10 },
-            std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 },
-            std::vector<int> { 0, 2, 3, 5, 7, 8, 11 },
-            std::vector<int> { 0, 2, 4, 7, 9 },
-            std::vector<int> { 0, 3, 5, 7, 10 },
+        std::array<std::vector<int>, numScales> steps{
+            std::vector<int>{ 0, 2, 4, 5, 7, 9, 11 },
+            std::vector<int>{ 0, 2, 3, 5, 7, 8, 10 },
+            std::vector<int>{ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 },
+            std::vector<int>{ 0, 2, 3, 5, 7, 8, 11 },
+            std::vector<int>{ 0, 2, 4, 7, 9 },
+            std::vector<int>{ 0, 3, 5, 7, 10 },
         };
     };
 
@@ -58,8 +64,7 @@ const std::vector<int>& scaleSteps (int scale)
 
 juce::String scaleName (int scale)
 {
-    static const char* const names[numScales] = { "Major", "Minor", "Chromatic", "Harmonic minor", "Major pentatonic",
-                                                  "Minor pentatonic" };
+    static const char* const names[numScales] = { "Major", "Minor", "Chromatic", "Harmonic minor", "Major pentatonic", "Minor pentatonic" };
     return names[clampScale (scale)];
 }
 
@@ -71,7 +76,7 @@ int tuningHop (double rate)
 std::vector<double> targets (const std::vector<double>& track, const Settings& settings)
 {
     // inScale[pc]: pitch class pc is a step of the scale and not masked out
-    std::array<bool, 12> allowed {};
+    std::array<bool, 12> allowed{};
     for (int step : scaleSteps (settings.scale))
         allowed[(size_t) pitchClass (settings.key + step)] = true;
     for (int pc = 0; pc < 12; ++pc)
@@ -83,7 +88,7 @@ std::vector<double> targets (const std::vector<double>& track, const Settings& s
     for (size_t i = 0; i < track.size(); ++i)
     {
         const double p = track[i];
-        if (! (p > 0.0))
+        if (!(p > 0.0))
         {
             previous = 0.0;
             continue;
@@ -94,7 +99,7 @@ std::vector<double> targets (const std::vector<double>& track, const Settings& s
         double bestDistance = -1.0;
         for (int j = base - candidateRange; j <= base + candidateRange; ++j)
         {
-            if (! allowed[(size_t) pitchClass (j)])
+            if (!allowed[(size_t) pitchClass (j)])
                 continue;
             const double distance = std::abs (p - j);
             if (bestDistance < 0.0 || distance < bestDistance) // ascending: the lower wins a tie
@@ -113,15 +118,14 @@ std::vector<double> targets (const std::vector<double>& track, const Settings& s
     return out;
 }
 
-std::vector<float> correction (const std::vector<double>& track, const Settings& settings, int hop, double rate,
-                               double* meanDeviation)
+std::vector<float> correction (const std::vector<double>& track, const Settings& settings, int hop, double rate, double* meanDeviation)
 {
     const auto tgt = targets (track, settings);
     const auto n = track.size();
     std::vector<float> out (n, 0.0f);
     if (meanDeviation != nullptr)
         *meanDeviation = 0.0;
-    if (n == 0 || hop <= 0 || ! (rate > 0.0))
+    if (n == 0 || hop <= 0 || !(rate > 0.0))
         return out;
 
     const double frameTime = hop / rate;
@@ -137,7 +141,7 @@ std::vector<float> correction (const std::vector<double>& track, const Settings&
     float prev = 0.0f;
     for (size_t j = 0; j < n; ++j)
     {
-        if (! (track[j] > 0.0))
+        if (!(track[j] > 0.0))
         {
             prev = 0.9f * prev; // the shift fades out over a gap
             out[j] = prev;

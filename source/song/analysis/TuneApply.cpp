@@ -18,18 +18,16 @@ namespace
 
     // Real time so the pitch can change every block; formants stay put while the pitch moves;
     // one thread so several tunings can run side by side without oversubscribing the machine.
-    constexpr Stretcher::Options shifterOptions = Stretcher::OptionProcessRealTime | Stretcher::OptionEngineFaster
-                                                  | Stretcher::OptionFormantPreserved
-                                                  | Stretcher::OptionPitchHighConsistency
-                                                  | Stretcher::OptionThreadingNever;
+    constexpr Stretcher::Options shifterOptions = Stretcher::OptionProcessRealTime | Stretcher::OptionEngineFaster |
+                                                  Stretcher::OptionFormantPreserved | Stretcher::OptionPitchHighConsistency |
+                                                  Stretcher::OptionThreadingNever;
 
     /** Feeds the input through the shifter in hop-sized blocks and collects exactly n aligned samples. */
     class ShiftRun
     {
     public:
         ShiftRun (double rate, int channels, int hop, double firstScale)
-            : shifter ((size_t) std::lround (rate), (size_t) channels, shifterOptions, 1.0, firstScale),
-              hop (hop), channels (channels)
+            : shifter ((size_t) std::lround (rate), (size_t) channels, shifterOptions, 1.0, firstScale), hop (hop), channels (channels)
         {
             shifter.setMaxProcessSize ((size_t) hop);
             pad = (int) shifter.getPreferredStartPad();
@@ -130,7 +128,7 @@ juce::AudioBuffer<float> shiftByCurve (const juce::AudioBuffer<float>& in, doubl
         return out;
 
     const int left = 0, right = std::min (channels, 2) - 1;
-    if (! (rate >= 1000.0) || hop <= 0)
+    if (!(rate >= 1000.0) || hop <= 0)
     {
         // No shifter runs at such a rate: the take passes through unchanged.
         out.copyFrom (0, 0, in, left, 0, n);
@@ -168,7 +166,7 @@ juce::AudioBuffer<float> apply (const juce::AudioBuffer<float>& in, double rate,
 
     const int n = in.getNumSamples();
     const int channels = in.getNumChannels();
-    if (n == 0 || channels == 0 || ! (rate >= 1000.0))
+    if (n == 0 || channels == 0 || !(rate >= 1000.0))
         return shiftByCurve (in, rate, {}, 0);
 
     const int hop = tuningHop (rate);

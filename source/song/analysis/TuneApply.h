@@ -13,8 +13,7 @@ struct Settings;
 
 /** A tuned 2-channel copy of `in` with exactly its length and timing. meanDeviation as for
     correction. Any thread. */
-juce::AudioBuffer<float> apply (const juce::AudioBuffer<float>& in, double rate, const Settings& settings,
-                                double* meanDeviation = nullptr);
+juce::AudioBuffer<float> apply (const juce::AudioBuffer<float>& in, double rate, const Settings& settings, double* meanDeviation = nullptr);
 /** The take shifted by a correction curve (semitones per frame of `hop` samples), 2 channels of
     exactly its length and timing; formants stay in place. Any thread. */
 juce::AudioBuffer<float> shiftByCurve (const juce::AudioBuffer<float>& in, double rate, const std::vector<float>& curve, int hop);

@@ -10,7 +10,16 @@ namespace sv::song::inline analysis::vocal
 {
 namespace
 {
-    enum Band { full, low, box, presence, sibilance, air, numBands };
+    enum Band
+    {
+        full,
+        low,
+        box,
+        presence,
+        sibilance,
+        air,
+        numBands
+    };
 
     // Module slots of the chain's switches.
     constexpr int eqModule = 0, compModule = 1, deessModule = 3;
@@ -44,14 +53,20 @@ namespace
     {
         switch (band)
         {
-            case low:       return { Bq::lowPass (100.0, rate) };
-            case box:       return { Bq::highPass (200.0, rate), Bq::lowPass (450.0, rate) };
-            case presence:  return { Bq::highPass (2000.0, rate), Bq::lowPass (5000.0, rate) };
-            case sibilance: return { Bq::highPass (5500.0, rate), Bq::lowPass (10000.0, rate) };
-            case air:       return { Bq::highPass (10000.0, rate) };
+            case low:
+                return { Bq::lowPass (100.0, rate) };
+            case box:
+                return { Bq::highPass (200.0, rate), Bq::lowPass (450.0, rate) };
+            case presence:
+                return { Bq::highPass (2000.0, rate), Bq::lowPass (5000.0, rate) };
+            case sibilance:
+                return { Bq::highPass (5500.0, rate), Bq::lowPass (10000.0, rate) };
+            case air:
+                return { Bq::highPass (10000.0, rate) };
             case full:
             case numBands:
-            default:        return {};
+            default:
+                return {};
         }
     }
 
@@ -76,10 +91,16 @@ namespace
         return powers;
     }
 
-    double dB (double power) { return 10.0 * std::log10 (std::max (1e-9, power)); }
+    double dB (double power)
+    {
+        return 10.0 * std::log10 (std::max (1e-9, power));
+    }
 
     /** A number with one decimal, halves rounded up: 2.0, 4.5. */
-    juce::String oneDecimal (double v) { return juce::String (std::floor (v * 10.0 + 0.5) / 10.0, 1); }
+    juce::String oneDecimal (double v)
+    {
+        return juce::String (std::floor (v * 10.0 + 0.5) / 10.0, 1);
+    }
 
     double sortedAt (std::vector<double> values, size_t index)
     {
@@ -88,8 +109,14 @@ namespace
     }
 } // namespace
 
-Bq Bq::lowPass (double hz, double rate) { return design (hz, rate, false); }
-Bq Bq::highPass (double hz, double rate) { return design (hz, rate, true); }
+Bq Bq::lowPass (double hz, double rate)
+{
+    return design (hz, rate, false);
+}
+Bq Bq::highPass (double hz, double rate)
+{
+    return design (hz, rate, true);
+}
 
 VocalChain analyze (const juce::AudioBuffer<float>& take, double rate, VocalChain chain)
 {
@@ -104,7 +131,7 @@ VocalChain analyze (const juce::AudioBuffer<float>& take, double rate, VocalChai
     }
 
     // Below 1 kHz there is nothing a voice could be heard in (and the 50 ms block could vanish).
-    if (! (rate >= 1000.0))
+    if (!(rate >= 1000.0))
     {
         chain.analysis = noSinging;
         return chain;
@@ -134,7 +161,7 @@ VocalChain analyze (const juce::AudioBuffer<float>& take, double rate, VocalChai
         return chain;
     }
 
-    double sums[numBands] {};
+    double sums[numBands]{};
     for (auto k : sung)
         for (int band = 0; band < numBands; ++band)
             sums[band] += power[band][k];

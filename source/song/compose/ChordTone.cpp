@@ -6,7 +6,10 @@ namespace sv::song::inline compose::hook
 {
 namespace
 {
-    int pitchClass (int v) { return ((v % 12) + 12) % 12; }
+    int pitchClass (int v)
+    {
+        return ((v % 12) + 12) % 12;
+    }
 } // namespace
 
 bool isChordTone (int tonic, const std::array<int, 7>& scale, int degree, const chords::Chord& chord)
@@ -18,7 +21,7 @@ bool isChordTone (int tonic, const std::array<int, 7>& scale, int degree, const 
     const int r = pitchClass (chord.root);
     const int third = r + ((chord.minor || chord.diminished) ? 3 : 4);
     const int fifth = r + (chord.diminished ? 6 : 7);
-    return p == r || p == pitchClass (third) || p == pitchClass (fifth)
-           || (chord.seventh && p == pitchClass (r + pitchClass (chord.seventhSemis)));
+    return p == r || p == pitchClass (third) || p == pitchClass (fifth) ||
+           (chord.seventh && p == pitchClass (r + pitchClass (chord.seventhSemis)));
 }
 } // namespace sv::song::compose::hook

@@ -9,14 +9,13 @@ using namespace drum;
 
 namespace
 {
-    constexpr double drumLength = 0.1; // beats
+    constexpr double drumLength = 0.1;   // beats
     constexpr double gridEnd = 3.999999; // grids stop just short of the next bar
 
     class BarWriter
     {
     public:
-        BarWriter (Composition& comp, Part& part, const DrumBar& b)
-            : c (comp), drums (part), bar (b), style (comp.song.style), e (b.energy)
+        BarWriter (Composition& comp, Part& part, const DrumBar& b) : c (comp), drums (part), bar (b), style (comp.song.style), e (b.energy)
         {
         }
 
@@ -104,7 +103,7 @@ namespace
             {
                 const auto k = p.kickPattern[(size_t) m], s = p.snarePattern[(size_t) m], h = p.hatPattern[(size_t) m];
                 const auto at = 0.25 * m;
-                if (k > kickAt && ! (s > 0.6f && k < s))
+                if (k > kickAt && !(s > 0.6f && k < s))
                 {
                     hit (at, kick, 0.6 + 0.4 * k);
                     kickOnOne = kickOnOne || m == 0;
@@ -121,9 +120,9 @@ namespace
                 }
             }
 
-            if (! kickOnOne)
+            if (!kickOnOne)
                 hit (0.0, kick, 0.9);
-            if (! anySnare)
+            if (!anySnare)
             {
                 if (style == trap)
                 {
@@ -138,7 +137,7 @@ namespace
 
             if (style == trap)
                 hatGrid ((p.busy > 0.5f || e > 0.6f) ? 0.25 : 0.5, 0.5, 0.38, 0.26);
-            else if (! anyHat)
+            else if (!anyHat)
                 hatGrid (0.5, 0.5, 0.38, 0.26);
 
             if (style == trap && e > 0.6f && chance (0.5f))
@@ -149,12 +148,24 @@ namespace
         {
             switch (style)
             {
-                case boomBap: boomBapBar(); break;
-                case trap: trapBar(); break;
-                case house: houseBar(); break;
-                case brushes: brushesBar(); break;
-                case electronic: electronicBar(); break;
-                default: dustyBar(); break;
+                case boomBap:
+                    boomBapBar();
+                    break;
+                case trap:
+                    trapBar();
+                    break;
+                case house:
+                    houseBar();
+                    break;
+                case brushes:
+                    brushesBar();
+                    break;
+                case electronic:
+                    electronicBar();
+                    break;
+                default:
+                    dustyBar();
+                    break;
             }
         }
 
@@ -256,7 +267,7 @@ namespace
 
         void fill()
         {
-            if (bar.barIndex != bar.bars - 1 || bar.lastSection || ! (e < bar.nextEnergy))
+            if (bar.barIndex != bar.bars - 1 || bar.lastSection || !(e < bar.nextEnergy))
                 return;
             hit (3.0, snare, 0.6);
             hit (3.25, snare, 0.68);
@@ -279,8 +290,7 @@ void addChorusBuildUps (const std::vector<Section>& sections, Part& drums)
             continue;
         const auto cs = 4.0 * sections[i].startBar;
         auto& notes = drums.notes;
-        notes.erase (std::remove_if (notes.begin(), notes.end(),
-                                     [cs] (const Note& n) { return n.start >= cs - 4.0 && n.start < cs; }),
+        notes.erase (std::remove_if (notes.begin(), notes.end(), [cs] (const Note& n) { return n.start >= cs - 4.0 && n.start < cs; }),
                      notes.end());
         const float risers[4] = { 0.4f, 0.44f, 0.48f, 0.52f };
         for (int k = 0; k < 4; ++k)

@@ -2,10 +2,10 @@
 
 // Writing a whole new song: plan, parts and drums.
 
+#include "services/Weather.h"
 #include "song/model/Profile.h"
 #include "song/model/Song.h"
 #include "song/model/Target.h"
-#include "services/Weather.h"
 
 namespace sv::song::inline compose
 {

@@ -4,7 +4,7 @@ namespace sv::song::inline compose
 {
 namespace
 {
-    const std::array<Scale, 5> scales { {
+    const std::array<Scale, 5> scales{ {
         { "Major", { 0, 2, 4, 5, 7, 9, 11 }, true },
         { "Lydian", { 0, 2, 4, 6, 7, 9, 11 }, true },
         { "Mixolydian", { 0, 2, 4, 5, 7, 9, 10 }, true },

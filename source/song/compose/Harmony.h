@@ -21,7 +21,7 @@ enum ScaleId
 struct Scale
 {
     const char* name = "Major";
-    std::array<int, 7> steps { 0, 2, 4, 5, 7, 9, 11 };
+    std::array<int, 7> steps{ 0, 2, 4, 5, 7, 9, 11 };
     bool major = true;
 
     /** Semitones of a scale degree (any integer) above the tonic. */
@@ -42,5 +42,8 @@ std::vector<int> pickProgression (double t, int seed);
 int relativeDegree (int degree) noexcept;
 
 /** x mod 7 into 0-6, for negative degrees too. */
-inline int wrapDegree (int degree) noexcept { return ((degree % 7) + 7) % 7; }
+inline int wrapDegree (int degree) noexcept
+{
+    return ((degree % 7) + 7) % 7;
+}
 } // namespace sv::song::compose

@@ -12,12 +12,9 @@ namespace
     using chords::Chord;
 
     // Onsets in beats within a two-bar phrase.
-    const std::vector<std::vector<double>> rhythms {
-        { 0, 0.75, 1.5, 2, 3, 4, 4.75, 5.5, 6.5 },
-        { 0.5, 1, 1.5, 2.5, 3.5, 4.5, 5, 5.5, 6 },
-        { 0, 1, 1.75, 2.5, 4, 5, 5.75, 6.5, 7 },
-        { 0, 0.5, 1.5, 2, 2.75, 4, 4.5, 5.5, 6, 6.75 },
-        { 0.75, 1.5, 2.25, 3, 4.75, 5.5, 6.25, 7 },
+    const std::vector<std::vector<double>> rhythms{
+        { 0, 0.75, 1.5, 2, 3, 4, 4.75, 5.5, 6.5 },      { 0.5, 1, 1.5, 2.5, 3.5, 4.5, 5, 5.5, 6 },  { 0, 1, 1.75, 2.5, 4, 5, 5.75, 6.5, 7 },
+        { 0, 0.5, 1.5, 2, 2.75, 4, 4.5, 5.5, 6, 6.75 }, { 0.75, 1.5, 2.25, 3, 4.75, 5.5, 6.25, 7 },
     };
 
     // One-bar chop motifs: onsets in beats, and per onset which chord tone it takes.
@@ -26,21 +23,20 @@ namespace
         std::vector<double> onsets;
         std::vector<int> choices;
     };
-    const std::vector<Motif> motifs {
-        { { 0, 0.75, 1.5, 2.5, 3 }, { 2, 2, 1, 2, 0 } },
-        { { 0, 0.5, 1.5, 2, 2.75, 3.5 }, { 1, 2, 2, 1, 1, 0 } },
-        { { 0.5, 1, 1.75, 2.5, 3.5 }, { 2, 3, 2, 1, 1 } },
-        { { 0, 0.75, 1.5, 2, 3 }, { 0, 0, 2, 1, 2 } },
-        { { 0, 1.5, 2, 2.5, 3.5 }, { 2, 1, 2, 3, 2 } },
-        { { 0, 0.25, 0.75, 1.5, 2.5, 3.25 }, { 1, 1, 2, 2, 1, 0 } },
-        { { 0.75, 1.5, 2.25, 3 }, { 2, 1, 1, 0 } },
-        { { 0, 0.75, 1, 1.5, 2.25, 3 }, { 2, 2, 1, 2, 1, 1 } },
+    const std::vector<Motif> motifs{
+        { { 0, 0.75, 1.5, 2.5, 3 }, { 2, 2, 1, 2, 0 } },   { { 0, 0.5, 1.5, 2, 2.75, 3.5 }, { 1, 2, 2, 1, 1, 0 } },
+        { { 0.5, 1, 1.75, 2.5, 3.5 }, { 2, 3, 2, 1, 1 } }, { { 0, 0.75, 1.5, 2, 3 }, { 0, 0, 2, 1, 2 } },
+        { { 0, 1.5, 2, 2.5, 3.5 }, { 2, 1, 2, 3, 2 } },    { { 0, 0.25, 0.75, 1.5, 2.5, 3.25 }, { 1, 1, 2, 2, 1, 0 } },
+        { { 0.75, 1.5, 2.25, 3 }, { 2, 1, 1, 0 } },        { { 0, 0.75, 1, 1.5, 2.25, 3 }, { 2, 2, 1, 2, 1, 1 } },
     };
 
     constexpr int majorSteps[7] = { 0, 2, 4, 5, 7, 9, 11 };
     constexpr int minorSteps[7] = { 0, 2, 3, 5, 7, 8, 10 };
 
-    int wrap12 (int x) { return ((x % 12) + 12) % 12; }
+    int wrap12 (int x)
+    {
+        return ((x % 12) + 12) % 12;
+    }
 
     // The key folded into -6..5, so hooks sit around middle C.
     int foldedKey (const Song& song)
@@ -49,7 +45,10 @@ namespace
         return k < 6 ? k : k - 12;
     }
 
-    bool wholeBeat (double t) { return std::abs (t - std::round (t)) <= 0.01; }
+    bool wholeBeat (double t)
+    {
+        return std::abs (t - std::round (t)) <= 0.01;
+    }
 
     Chord chordAt (const std::vector<Chord>& list, double t, const Song& song)
     {
@@ -67,8 +66,8 @@ namespace
     {
         const auto pc = wrap12 (pitch);
         const auto root = wrap12 (c.root);
-        return pc == root || pc == wrap12 (root + ((c.minor || c.diminished) ? 3 : 4))
-            || pc == wrap12 (root + (c.diminished ? 6 : 7)) || (c.seventh && pc == wrap12 (root + c.seventhSemis));
+        return pc == root || pc == wrap12 (root + ((c.minor || c.diminished) ? 3 : 4)) || pc == wrap12 (root + (c.diminished ? 6 : 7)) ||
+               (c.seventh && pc == wrap12 (root + c.seventhSemis));
     }
 
     // "chorus 2" -> "choruses", "drop" -> "drops", "melody" -> "melodies".
@@ -80,7 +79,7 @@ namespace
         const auto lower = name.toLowerCase();
         if (lower.endsWith ("s") || lower.endsWith ("x") || lower.endsWith ("ch") || lower.endsWith ("sh"))
             return name + "es";
-        if (lower.length() > 1 && lower.endsWith ("y") && ! juce::String ("aeiou").containsChar (lower[lower.length() - 2]))
+        if (lower.length() > 1 && lower.endsWith ("y") && !juce::String ("aeiou").containsChar (lower[lower.length() - 2]))
             return name.dropLastCharacters (1) + "ies";
         return name + "s";
     }
@@ -95,7 +94,7 @@ std::vector<size_t> hookSections (const Song& song)
         if (name.startsWith ("chorus") || name.startsWith ("drop") || name.startsWith ("hook"))
             taken.push_back (i);
     }
-    if (! taken.empty())
+    if (!taken.empty())
         return taken;
 
     float loudest = 0.0f;
@@ -240,16 +239,16 @@ std::vector<Note> writeChops (const Song& song, const std::vector<Chord>& chordL
                 if (t >= end)
                     break;
                 const auto next = i + 1 < plays ? barStart + motif.onsets[(size_t) i + 1]
-                                                : cadence ? barStart + 4.0 : barStart + 4.0 + motif.onsets[0];
+                                  : cadence     ? barStart + 4.0
+                                                : barStart + 4.0 + motif.onsets[0];
 
                 const auto chord = chordAt (chordList, t, song);
                 std::vector<int> candidates;
                 for (int p = base - 4; p <= base + 14 && candidates.size() < 6; ++p)
                     if (isChordTone (chord, p))
                         candidates.push_back (p);
-                auto pitch = candidates.empty()
-                               ? base
-                               : candidates[(size_t) std::clamp (motif.choices[(size_t) i], 0, (int) candidates.size() - 1)];
+                auto pitch =
+                    candidates.empty() ? base : candidates[(size_t) std::clamp (motif.choices[(size_t) i], 0, (int) candidates.size() - 1)];
                 auto length = std::min (0.5, next - t);
                 if (cadence && i == plays - 1)
                 {

@@ -18,8 +18,8 @@ std::vector<Note> write (const Song& song, const std::vector<chords::Chord>& cho
 
 /** A hook of vocal chops: each note names the slice it plays. With no slices, no notes and where
     is left as it was. Pure. Any thread. */
-std::vector<Note> writeChops (const Song& song, const std::vector<chords::Chord>& chordList,
-                              const std::vector<ChopSlice>& slices, std::uint32_t seed, juce::String& where);
+std::vector<Note> writeChops (const Song& song, const std::vector<chords::Chord>& chordList, const std::vector<ChopSlice>& slices,
+                              std::uint32_t seed, juce::String& where);
 
 /** The sections a hook goes in, as indexes into the song's sections, in song order. */
 std::vector<size_t> hookSections (const Song& song);

@@ -13,8 +13,8 @@
 #include "song/analysis/KeyDetect.h"
 #include "song/library/Library.h"
 #include "song/library/LoopPicking.h"
-#include "song/model/Profile.h"
 #include "song/library/SampleFeatures.h"
+#include "song/model/Profile.h"
 #include "song/model/Song.h"
 
 #include <cstdint>

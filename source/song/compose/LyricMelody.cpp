@@ -13,15 +13,20 @@ namespace
     using Shape = std::array<int, 8>;
 
     // Chord-tone choices for the words of a line, used cyclically.
-    constexpr std::array<Shape, 4> sungShapes { { { 1, 2, 3, 3, 2, 1, 2, 1 }, { 2, 3, 4, 3, 2, 2, 1, 0 },
-                                                  { 0, 1, 2, 3, 2, 3, 2, 1 }, { 2, 2, 3, 2, 1, 2, 1, 0 } } };
-    constexpr std::array<Shape, 4> rapShapes { { { 1, 1, 2, 1, 1, 0, 1, 2 }, { 2, 1, 1, 2, 1, 1, 0, 1 },
-                                                 { 1, 2, 2, 1, 0, 1, 1, 2 }, { 1, 1, 1, 2, 2, 1, 1, 0 } } };
+    constexpr std::array<Shape, 4> sungShapes{
+        { { 1, 2, 3, 3, 2, 1, 2, 1 }, { 2, 3, 4, 3, 2, 2, 1, 0 }, { 0, 1, 2, 3, 2, 3, 2, 1 }, { 2, 2, 3, 2, 1, 2, 1, 0 } }
+    };
+    constexpr std::array<Shape, 4> rapShapes{
+        { { 1, 1, 2, 1, 1, 0, 1, 2 }, { 2, 1, 1, 2, 1, 1, 0, 1 }, { 1, 2, 2, 1, 0, 1, 1, 2 }, { 1, 1, 1, 2, 2, 1, 1, 0 } }
+    };
 
     constexpr int majorSteps[7] = { 0, 2, 4, 5, 7, 9, 11 };
     constexpr int minorSteps[7] = { 0, 2, 3, 5, 7, 8, 10 };
 
-    int wrap12 (int x) { return ((x % 12) + 12) % 12; }
+    int wrap12 (int x)
+    {
+        return ((x % 12) + 12) % 12;
+    }
 
     struct Word
     {
@@ -45,8 +50,8 @@ namespace
     {
         const auto pc = wrap12 (pitch);
         const auto root = wrap12 (c.root);
-        return pc == root || pc == wrap12 (root + ((c.minor || c.diminished) ? 3 : 4))
-            || pc == wrap12 (root + (c.diminished ? 6 : 7)) || (c.seventh && pc == wrap12 (root + c.seventhSemis));
+        return pc == root || pc == wrap12 (root + ((c.minor || c.diminished) ? 3 : 4)) || pc == wrap12 (root + (c.diminished ? 6 : 7)) ||
+               (c.seventh && pc == wrap12 (root + c.seventhSemis));
     }
 
     int pitchFor (const Chord& chord, int choice, int base)
@@ -81,7 +86,10 @@ namespace
         return words;
     }
 
-    bool finite (double x) { return std::isfinite (x); }
+    bool finite (double x)
+    {
+        return std::isfinite (x);
+    }
 } // namespace
 
 juce::StringArray sungLines (const juce::String& lyrics)
@@ -90,7 +98,7 @@ juce::StringArray sungLines (const juce::String& lyrics)
     for (auto& line : juce::StringArray::fromLines (lyrics))
     {
         const auto trimmed = line.trim();
-        if (trimmed.isNotEmpty() && ! trimmed.startsWith ("["))
+        if (trimmed.isNotEmpty() && !trimmed.startsWith ("["))
             lines.add (trimmed);
     }
     return lines;
@@ -111,7 +119,7 @@ int syllableCount (const juce::String& word)
     for (auto c : letters)
     {
         const auto vowel = isVowel (c);
-        if (vowel && ! inRun)
+        if (vowel && !inRun)
             ++count;
         inRun = vowel;
     }
@@ -120,15 +128,15 @@ int syllableCount (const juce::String& word)
         const std::string t (tail);
         return letters.size() >= t.size() && letters.compare (letters.size() - t.size(), t.size(), t) == 0;
     };
-    if (count > 1 && endsWith ("e") && ! endsWith ("le") && ! endsWith ("ee"))
+    if (count > 1 && endsWith ("e") && !endsWith ("le") && !endsWith ("ee"))
         --count;
     if (letters.size() > 4 && endsWith ("ing") && isVowel (letters[letters.size() - 4]))
         ++count;
     return std::max (count, 1);
 }
 
-std::vector<Line> write (const juce::StringArray& lines, int bars, int key, bool minor, bool rap,
-                         const std::vector<Chord>& chordList, double sectionBeat, std::uint32_t seed)
+std::vector<Line> write (const juce::StringArray& lines, int bars, int key, bool minor, bool rap, const std::vector<Chord>& chordList,
+                         double sectionBeat, std::uint32_t seed)
 {
     if (lines.isEmpty())
         return {};
@@ -160,7 +168,7 @@ std::vector<Line> write (const juce::StringArray& lines, int bars, int key, bool
         for (auto& w : words)
             syllables += w.syllables;
         auto perSyllable = usable / syllables;
-        const std::vector<double> sungSteps { 1.0, 0.5, 0.25 }, rapSteps { 1.0, 0.75, 0.5, 0.25 };
+        const std::vector<double> sungSteps{ 1.0, 0.5, 0.25 }, rapSteps{ 1.0, 0.75, 0.5, 0.25 };
         for (auto value : rap ? rapSteps : sungSteps)
             if (syllables * value <= 0.92 * usable)
             {
@@ -179,7 +187,7 @@ std::vector<Line> write (const juce::StringArray& lines, int bars, int key, bool
             const auto chord = chordAt (chordList, start + sectionBeat, k, minor);
             auto pitch = pitchFor (chord, shape[m % 8], base);
             const bool last = m + 1 == words.size();
-            if (! last)
+            if (!last)
             {
                 line.notes.push_back ({ start, length, pitch, words[m].text });
                 continue;
@@ -204,11 +212,11 @@ std::vector<Line> write (const juce::StringArray& lines, int bars, int key, bool
                 pitch = pitchFor (chord, rap ? 2 : 3, base);
             }
 
-            if (! rap && length >= 1.5)
+            if (!rap && length >= 1.5)
             {
                 const auto lower = inScale (pitch - 1, k, minor) ? pitch - 1 : pitch - 2;
                 line.notes.push_back ({ start, 0.65 * length, pitch, words[m].text });
-                Note held { start + 0.65 * length, length - 0.65 * length, lower, words[m].text };
+                Note held{ start + 0.65 * length, length - 0.65 * length, lower, words[m].text };
                 held.slur = true;
                 line.notes.push_back (held);
             }
@@ -224,7 +232,7 @@ std::vector<Line> write (const juce::StringArray& lines, int bars, int key, bool
 
 juce::var toScore (const std::vector<Line>& lines, double bpm)
 {
-    if (! (bpm > 0.0) || ! std::isfinite (bpm))
+    if (!(bpm > 0.0) || !std::isfinite (bpm))
         bpm = 120.0;
     const auto s = 60.0 / bpm;
 
@@ -245,7 +253,7 @@ juce::var toScore (const std::vector<Line>& lines, double bpm)
         for (auto* n : notes)
         {
             const auto e = std::max (n->start, 0.0);
-            if (e > cur + 0.02 && e <= cur + 0.15 && ! entries.isEmpty())
+            if (e > cur + 0.02 && e <= cur + 0.15 && !entries.isEmpty())
             {
                 auto* previous = entries.getReference (entries.size() - 1).getDynamicObject();
                 previous->setProperty ("dur", (double) previous->getProperty ("dur") + (e - cur) * s);

@@ -25,14 +25,14 @@ struct Note
     float v = 0.0f;
     bool sl = false;
     int id = 0;
-    float g = 0.0f;   // gain, dB
+    float g = 0.0f; // gain, dB
     float r = -1.0f;
     float st = 0.0f;
-    float fc = 0.0f;  // fine pitch, cents
+    float fc = 0.0f;       // fine pitch, cents
     float driftIn = 0.0f;  // pitch drift into the note ("di" in files)
     float driftOut = 0.0f; // pitch drift out of the note ("do" in files)
-    float va = 0.0f;  // vibrato
-    float fm = 0.0f;  // formant
+    float va = 0.0f;       // vibrato
+    float fm = 0.0f;       // formant
 
     bool operator== (const Note&) const = default;
 };

@@ -223,14 +223,14 @@ namespace
                 if ((plan.name == "chorus" || plan.name == "bridge") && section.energy > 0.5f)
                     for (auto p : voicing)
                         pad.notes.push_back ({ barStart, 4.0, p + 12, 0.45f });
-                if (! (intro && section.energy <= 0.4f))
+                if (!(intro && section.energy <= 0.4f))
                     writeBass (barStart, fade, c.pitchClass (degree), section.energy, outro);
-                if (! intro && ! outro)
+                if (!intro && !outro)
                     writeMelody (motif, barStart, b, degree, registerBase, j);
                 if (plan.name == "chorus" && section.energy > 0.55f)
                     for (int i = 0; i < 8; ++i)
-                        sparkle.notes.push_back ({ barStart + 0.5 * i, 0.45, voicing[(size_t) i % voicing.size()] + 24,
-                                                   i % 2 == 0 ? 0.5f : 0.38f });
+                        sparkle.notes.push_back (
+                            { barStart + 0.5 * i, 0.45, voicing[(size_t) i % voicing.size()] + 24, i % 2 == 0 ? 0.5f : 0.38f });
 
                 writeDrumBar (c, drums, { plan.name, section.energy, nextEnergy, last, b, section.bars, barStart, fade });
             }
@@ -262,8 +262,9 @@ namespace
 
         void writeBass (double barStart, float fade, int pc, float energy, bool outro)
         {
-            auto note = [&] (double at, double length, int pitch, float velocity)
-            { bass.notes.push_back ({ barStart + at, length, pitch, velocity }); };
+            auto note = [&] (double at, double length, int pitch, float velocity) {
+                bass.notes.push_back ({ barStart + at, length, pitch, velocity });
+            };
 
             const auto style = c.song.style;
             if (style == trap)
@@ -344,7 +345,7 @@ namespace
         void finish()
         {
             auto& song = c.song;
-            if (! voicing.empty() && ! song.sections.empty())
+            if (!voicing.empty() && !song.sections.empty())
             {
                 auto& last = song.sections.back();
                 const auto end = 4.0 * (last.startBar + last.bars);
@@ -354,7 +355,7 @@ namespace
             }
 
             for (auto* part : { &chords, &melody, &sparkle, &pad, &bass, &drums })
-                if (! part->notes.empty() && (int) song.parts.size() < maxTracks)
+                if (!part->notes.empty() && (int) song.parts.size() < maxTracks)
                     song.parts.push_back (std::move (*part));
 
             if (sustained)
@@ -390,8 +391,7 @@ namespace
                 if (part.kind == PartKind::drums)
                     continue;
                 auto& notes = part.notes;
-                notes.erase (std::remove_if (notes.begin(), notes.end(),
-                                             [&] (const Note& n) { return n.start >= from && n.start < cs; }),
+                notes.erase (std::remove_if (notes.begin(), notes.end(), [&] (const Note& n) { return n.start >= from && n.start < cs; }),
                              notes.end());
                 for (auto& n : notes)
                     if (n.start < from && n.start + n.length > from)
@@ -405,8 +405,15 @@ bool isStruckSound (int sound) noexcept
 {
     switch (sound)
     {
-        case feltPiano: case musicBox: case nylonGuitar: case rhodes: case kalimba:
-        case vibes: case celesta: case harp: case marimba:
+        case feltPiano:
+        case musicBox:
+        case nylonGuitar:
+        case rhodes:
+        case kalimba:
+        case vibes:
+        case celesta:
+        case harp:
+        case marimba:
             return true;
         default:
             return false;

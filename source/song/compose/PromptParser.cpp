@@ -12,8 +12,8 @@ namespace sv::song::inline compose
 namespace
 {
     // Pitch-class and loop-kind names as the summary shows them.
-    const char* const loopKindNames[17] = { "", "drum loop", "bass", "keys", "guitar", "synth", "vocal", "strings", "loop",
-                                            "pad", "lead", "pluck", "brass", "woodwind", "bells", "percussion", "fx" };
+    const char* const loopKindNames[17] = { "",    "drum loop", "bass",  "keys",  "guitar",   "synth", "vocal",      "strings", "loop",
+                                            "pad", "lead",      "pluck", "brass", "woodwind", "bells", "percussion", "fx" };
 
     struct Inst
     {
@@ -23,7 +23,7 @@ namespace
 
     const std::vector<Inst>& instruments()
     {
-        static const std::vector<Inst> table {
+        static const std::vector<Inst> table{
             { 3, { "piano", "keys", "rhodes", "organ", "wurli", "electric piano" } },
             { 4, { "guitar", "guitars", "acoustic guitar", "strum" } },
             { 7, { "strings", "violin", "cello", "orchestra", "orchestral", "harp" } },
@@ -50,12 +50,16 @@ namespace
 
     const std::vector<Lean>& leans()
     {
-        static const std::vector<Lean> table {
+        static const std::vector<Lean> table{
             { &Prompt::dark, { "dark", "moody", "gritty", "murky", "deep" }, { "bright", "shiny", "sparkly", "crisp", "glossy" } },
-            { &Prompt::plucky, { "plucky", "plucked", "staccato", "bouncy", "choppy" },
+            { &Prompt::plucky,
+              { "plucky", "plucked", "staccato", "bouncy", "choppy" },
               { "smooth", "sustained", "lush", "dreamy", "floaty", "held", "pads" } },
-            { &Prompt::punchy, { "punchy", "hard", "aggressive", "heavy", "hard-hitting" }, { "soft", "gentle", "mellow", "calm", "chill" } },
-            { &Prompt::lofi, { "lofi", "lo-fi", "dusty", "vintage", "vinyl", "tape", "old", "nostalgic", "retro" },
+            { &Prompt::punchy,
+              { "punchy", "hard", "aggressive", "heavy", "hard-hitting" },
+              { "soft", "gentle", "mellow", "calm", "chill" } },
+            { &Prompt::lofi,
+              { "lofi", "lo-fi", "dusty", "vintage", "vinyl", "tape", "old", "nostalgic", "retro" },
               { "clean", "polished", "modern", "crystal", "hi-fi", "hifi" } },
             { &Prompt::warm, { "warm", "cozy", "analog", "analogue", "soulful" }, { "cold", "icy", "thin" } },
             { &Prompt::airy, { "airy", "breathy", "open", "spacious", "ethereal", "atmospheric" }, {} },
@@ -138,7 +142,7 @@ namespace
         if (std::regex_search (text, m, withQuality()) && text.find (" i am ") == std::string::npos)
         {
             p.key = pitchClassOf (m[1].str()[0], m[2].matched ? m[2].str() : std::string());
-            p.minor = m[4].matched || ! (m[3].matched && (m[3].str() == "major" || m[3].str() == "maj"));
+            p.minor = m[4].matched || !(m[3].matched && (m[3].str() == "major" || m[3].str() == "maj"));
             return;
         }
         if (std::regex_search (text, m, inKey()))
@@ -161,7 +165,7 @@ namespace
             parts.add (juce::String (noteNameOf (p.key)) + (p.minor ? " minor" : " major"));
         else if (p.mood != 0)
             parts.add (p.mood < 0 ? "dark" : "bright");
-        if (! p.instruments.empty())
+        if (!p.instruments.empty())
         {
             juce::StringArray names;
             for (auto kind : p.instruments)
@@ -181,7 +185,7 @@ namespace
             texture.add ("warm");
         if (p.airy > 0)
             texture.add ("airy");
-        if (! texture.isEmpty())
+        if (!texture.isEmpty())
             parts.add (texture.joinIntoString (" "));
         return parts.joinIntoString ("  -  ");
     }
@@ -189,7 +193,7 @@ namespace
 
 const std::vector<Genre>& genres()
 {
-    static const std::vector<Genre> table {
+    static const std::vector<Genre> table{
         { "drill", { "drill", "uk drill", "ny drill" }, 2, 138, 146, 142, { "drill" }, -1 },
         { "trap", { "trap" }, 2, 130, 160, 140, { "trap" }, -1 },
         { "rage", { "rage" }, 2, 145, 170, 155, { "rage" }, -1 },
@@ -250,12 +254,11 @@ Prompt parsePrompt (const juce::String& input)
     bool modeOpen = false;
     readKey (text, p, modeOpen);
 
-    for (auto* w : { "dark", "sad", "moody", "emotional", "melancholy", "eerie", "sinister", "gloomy", "minor", "evil",
-                     "haunting", "lonely", "rainy", "night" })
+    for (auto* w : { "dark", "sad", "moody", "emotional", "melancholy", "eerie", "sinister", "gloomy", "minor", "evil", "haunting",
+                     "lonely", "rainy", "night" })
         if (hasWord (text, w))
             p.mood = -1;
-    for (auto* w : { "happy", "bright", "uplifting", "joyful", "sunny", "cheerful", "summer", "major", "feel good",
-                     "positive", "hopeful" })
+    for (auto* w : { "happy", "bright", "uplifting", "joyful", "sunny", "cheerful", "summer", "major", "feel good", "positive", "hopeful" })
         if (hasWord (text, w))
             p.mood = 1;
     if (p.mood == 0 && p.genre != nullptr)
@@ -281,7 +284,7 @@ Prompt parsePrompt (const juce::String& input)
             p.*lean.field = -1;
     }
 
-    p.any = ! p.instruments.empty() || p.mood != 0 || p.key >= 0 || p.genre != nullptr || p.bpm > 0.0;
+    p.any = !p.instruments.empty() || p.mood != 0 || p.key >= 0 || p.genre != nullptr || p.bpm > 0.0;
     p.summary = summaryOf (p);
     return p;
 }

@@ -16,18 +16,18 @@ struct Genre
     int style; // Style
     double bpmLow, bpmHigh, bpmDefault;
     std::vector<const char*> tags; // handed to the library picker
-    int mood; // -1, 0 or +1: the prompt's mood when the text names none
+    int mood;                      // -1, 0 or +1: the prompt's mood when the text names none
 };
 
 /** What the prompt asked for. */
 struct Prompt
 {
-    bool any = false; // a genre, tempo, key, mood or instrument was named
+    bool any = false;             // a genre, tempo, key, mood or instrument was named
     const Genre* genre = nullptr; // a row of genres(), never owned
-    double bpm = 0.0;  // 0 = none, else a whole number 50-200
-    int key = -1;      // pitch class, -1 = none
+    double bpm = 0.0;             // 0 = none, else a whole number 50-200
+    int key = -1;                 // pitch class, -1 = none
     bool minor = false;
-    int mood = 0;      // -1 dark, +1 bright
+    int mood = 0;                 // -1 dark, +1 bright
     std::vector<int> instruments; // LoopKind values, in the instrument table's order
     bool sketch = false;
     int dark = 0, plucky = 0, punchy = 0, lofi = 0, warm = 0, airy = 0; // texture leans

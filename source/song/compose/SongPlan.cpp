@@ -15,14 +15,17 @@ namespace
         int bars;
     };
 
-    const std::vector<PlanRow> fastPlan { { "intro", 8 }, { "verse", 16 }, { "pre-chorus", 4 }, { "chorus", 16 }, { "verse", 8 },
-                                          { "pre-chorus", 4 }, { "chorus", 16 }, { "bridge", 8 }, { "chorus", 16 }, { "outro", 8 } };
-    const std::vector<PlanRow> slowPlan { { "intro", 4 }, { "verse", 8 }, { "pre-chorus", 4 }, { "chorus", 8 }, { "verse", 8 },
-                                          { "pre-chorus", 4 }, { "chorus", 8 }, { "bridge", 8 }, { "chorus", 16 }, { "outro", 4 } };
-    const std::vector<PlanRow> ownPlan { { "intro", 8 }, { "verse", 16 }, { "pre-chorus", 4 }, { "chorus", 16 }, { "verse", 8 },
-                                         { "chorus", 16 }, { "bridge", 8 }, { "chorus", 16 }, { "outro", 8 } };
+    const std::vector<PlanRow> fastPlan{ { "intro", 8 },      { "verse", 16 },  { "pre-chorus", 4 }, { "chorus", 16 }, { "verse", 8 },
+                                         { "pre-chorus", 4 }, { "chorus", 16 }, { "bridge", 8 },     { "chorus", 16 }, { "outro", 8 } };
+    const std::vector<PlanRow> slowPlan{ { "intro", 4 },      { "verse", 8 },  { "pre-chorus", 4 }, { "chorus", 8 },  { "verse", 8 },
+                                         { "pre-chorus", 4 }, { "chorus", 8 }, { "bridge", 8 },     { "chorus", 16 }, { "outro", 4 } };
+    const std::vector<PlanRow> ownPlan{ { "intro", 8 },   { "verse", 16 }, { "pre-chorus", 4 }, { "chorus", 16 }, { "verse", 8 },
+                                        { "chorus", 16 }, { "bridge", 8 }, { "chorus", 16 },    { "outro", 8 } };
 
-    std::string labelOf (const RefSection& s) { return s.name.toStdString(); }
+    std::string labelOf (const RefSection& s)
+    {
+        return s.name.toStdString();
+    }
 
     // A reference is followed section by section only when its shape reads like a song.
     bool followsReference (const std::vector<RefSection>& sections)
@@ -76,7 +79,7 @@ namespace
         int choruses = 0;
         for (auto& row : rows)
         {
-            Plan p { row.name, row.bars, sectionEnergy (row.name), nullptr };
+            Plan p{ row.name, row.bars, sectionEnergy (row.name), nullptr };
             if (sections != nullptr && p.name == "chorus" && ++choruses == 3)
                 p.energy = 1.0f;
             if (sections != nullptr)
@@ -88,7 +91,7 @@ namespace
 
     std::vector<Plan> chooseSections (const Composition& c)
     {
-        if (! c.reference())
+        if (!c.reference())
             return fixedPlan (ownPlan, nullptr);
         const auto& sections = c.profile.sections;
         if (followsReference (sections))
@@ -205,12 +208,12 @@ float sectionEnergy (const std::string& name)
 
 juce::String titleFor (Rng& rng, bool minor)
 {
-    static const char* const calm[12] = { "quiet", "golden", "paper", "slow", "soft", "late",
+    static const char* const calm[12] = { "quiet",  "golden", "paper", "slow", "soft",    "late",
                                           "silver", "little", "faded", "warm", "distant", "sleepy" };
-    static const char* const dusk[12] = { "blue", "midnight", "hollow", "grey", "lonely", "rain",
-                                          "cold", "lost", "dim", "violet", "far", "pale" };
-    static const char* const noun[16] = { "harbour", "window", "orchard", "lantern", "satellite", "porch", "comet", "meadow",
-                                          "radio", "postcard", "lighthouse", "garden", "tide", "summer", "station", "kite" };
+    static const char* const dusk[12] = { "blue", "midnight", "hollow", "grey",   "lonely", "rain",
+                                          "cold", "lost",     "dim",    "violet", "far",    "pale" };
+    static const char* const noun[16] = { "harbour", "window",   "orchard",    "lantern", "satellite", "porch",  "comet",   "meadow",
+                                          "radio",   "postcard", "lighthouse", "garden",  "tide",      "summer", "station", "kite" };
     const auto adjective = minor ? dusk[rng.below (12)] : calm[rng.below (12)];
     return juce::String (adjective) + " " + noun[rng.below (16)];
 }
@@ -235,8 +238,7 @@ void planSong (Composition& c)
     }
     song.style = c.target.style;
 
-    const auto brightness = c.reference() ? (double) c.profile.brightness
-                                          : std::clamp ((c.weather.temperature + 5.0) / 35.0, 0.0, 1.0);
+    const auto brightness = c.reference() ? (double) c.profile.brightness : std::clamp ((c.weather.temperature + 5.0) / 35.0, 0.0, 1.0);
     if (song.minor)
         c.scale = &getScale (brightness > 0.55 ? dorianScale : minorScale);
     else
@@ -246,7 +248,7 @@ void planSong (Composition& c)
     song.title = titleFor (c.rng, song.minor);
 
     c.plan = chooseSections (c);
-    if (! c.options.fullSong)
+    if (!c.options.fullSong)
         c.plan = sketchOf (c.plan);
     writeSections (c);
 

@@ -3,12 +3,12 @@
 // The first stage of writing a song: header, scale, title, the plan of sections and a chord
 // progression per kind of section. The later stages (parts, drums) work on the same state.
 
+#include "services/Weather.h"
 #include "song/compose/Harmony.h"
-#include "song/model/Profile.h"
 #include "song/compose/Rng.h"
+#include "song/model/Profile.h"
 #include "song/model/Song.h"
 #include "song/model/Target.h"
-#include "services/Weather.h"
 
 #include <map>
 #include <string>
@@ -29,8 +29,7 @@ struct Plan
     from, and the working figures of the plan. */
 struct Composition
 {
-    Composition (const Profile& p, const Weather& w, const Options& o)
-        : profile (p), weather (w), options (o), rng (Rng::forSong (o.seed))
+    Composition (const Profile& p, const Weather& w, const Options& o) : profile (p), weather (w), options (o), rng (Rng::forSong (o.seed))
     {
     }
 
@@ -41,8 +40,8 @@ struct Composition
     Target target;
     Song song;
     const Scale* scale = &getScale (majorScale);
-    float busy = 0.35f; // 0..1, how busy the parts play
-    std::vector<Plan> plan; // one entry per song section, same order
+    float busy = 0.35f;                                   // 0..1, how busy the parts play
+    std::vector<Plan> plan;                               // one entry per song section, same order
     std::map<std::string, std::vector<int>> progressions; // scale degrees per plan name
 
     bool reference() const noexcept { return profile.valid; }

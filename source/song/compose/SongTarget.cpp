@@ -8,10 +8,16 @@ namespace sv::song::inline compose
 {
 namespace
 {
-    double clamp01 (double x) { return std::clamp (x, 0.0, 1.0); }
+    double clamp01 (double x)
+    {
+        return std::clamp (x, 0.0, 1.0);
+    }
 
     // Halves away from zero.
-    double roundBpm (double bpm) { return std::round (bpm); }
+    double roundBpm (double bpm)
+    {
+        return std::round (bpm);
+    }
 
     bool minorFromWeather (const Weather& w)
     {
@@ -19,8 +25,7 @@ namespace
         const auto cloudiness = clamp01 (w.clouds / 100.0);
         const auto wetness = clamp01 (std::log (1.0 + 3.0 * w.rain) / std::log (25.0));
         const auto snowiness = clamp01 (std::log (1.0 + 4.0 * w.snow) / std::log (9.0));
-        const auto score = 0.75 * warmth + (w.daylight ? 0.15 : -0.05) - 0.15 * cloudiness
-                         - 0.1 * wetness - 0.1 * snowiness + 0.1;
+        const auto score = 0.75 * warmth + (w.daylight ? 0.15 : -0.05) - 0.15 * cloudiness - 0.1 * wetness - 0.1 * snowiness + 0.1;
         return score < 0.45;
     }
 
@@ -80,7 +85,7 @@ Target chooseTarget (const Profile& profile, const Weather& weather, const Optio
     if (options.style >= 0)
     {
         t.style = std::min (options.style, 5);
-        if (t.style == trap && ! reference && t.bpm < 100.0)
+        if (t.style == trap && !reference && t.bpm < 100.0)
             t.bpm *= 2.0;
         if (t.style == house)
             t.bpm = std::clamp (t.bpm, 116.0, 128.0);
@@ -96,7 +101,7 @@ Target chooseTarget (const Profile& profile, const Weather& weather, const Optio
         t.key = options.key % 12;
         t.minor = options.minor;
     }
-    else if (! reference && options.mood != 0)
+    else if (!reference && options.mood != 0)
     {
         t.minor = options.mood < 0;
     }
@@ -112,9 +117,8 @@ Target chooseTarget (const Profile& profile, const Weather& weather, const Optio
     else if (options.genreBpm > 0.0)
     {
         const auto daw = options.dawBpm;
-        const bool dawFits = daw > 0.0
-                          && (withinGenreRange (daw / 2.0, options) || withinGenreRange (daw, options)
-                              || withinGenreRange (daw * 2.0, options));
+        const bool dawFits = daw > 0.0 && (withinGenreRange (daw / 2.0, options) || withinGenreRange (daw, options) ||
+                                           withinGenreRange (daw * 2.0, options));
         t.bpm = dawFits ? daw : options.genreBpm;
     }
     else if (options.dawBpm > 0.0)

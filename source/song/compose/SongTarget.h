@@ -2,9 +2,9 @@
 
 // Choosing what a new song will be: tempo, key, mode and drum style.
 
+#include "services/Weather.h"
 #include "song/model/Profile.h"
 #include "song/model/Target.h"
-#include "services/Weather.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,11 +1,11 @@
 #include "song/compose/WriteSteps.h"
 
 #include "audio/engine/EngineTypes.h"
-#include "song/library/LibraryEntry.h"
-#include "song/compose/LoopLayers.h"
-#include "song/library/PackSources.h"
 #include "base/SafeFile.h"
+#include "song/compose/LoopLayers.h"
 #include "song/compose/SongTarget.h"
+#include "song/library/LibraryEntry.h"
+#include "song/library/PackSources.h"
 #include "song/model/DrumNotes.h"
 
 #include <algorithm>

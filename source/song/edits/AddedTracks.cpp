@@ -1,9 +1,9 @@
 #include "song/edits/AddedTracks.h"
 
 #include "audio/engine/EngineTypes.h"
-#include "song/library/PackSources.h"
 #include "song/files/StemFile.h"
 #include "song/job/SessionFile.h"
+#include "song/library/PackSources.h"
 #include "song/library/WordSearch.h"
 
 #include <algorithm>

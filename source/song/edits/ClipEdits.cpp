@@ -1,6 +1,5 @@
 #include "song/edits/ClipEdits.h"
 
-
 #include <algorithm>
 #include <climits>
 #include <cmath>

@@ -1,11 +1,11 @@
 #include "song/edits/DrumVocalEdits.h"
 
+#include "song/analysis/VocalAnalysis.h"
 #include "song/edits/DrumEdits.h"
+#include "song/edits/VocalEdits.h"
 #include "song/library/KitCuts.h"
 #include "song/library/PackSources.h"
 #include "song/library/Taste.h"
-#include "song/analysis/VocalAnalysis.h"
-#include "song/edits/VocalEdits.h"
 
 #include <optional>
 
@@ -85,7 +85,7 @@ namespace
         const auto pack = edits::drumSwapHomePack (copy.drumSamples, note, packOf);
 
         const auto list = edits::drumSwapCandidates (usable->entries, note, pack, context.session().seed,
-                                                   [&context] (const juce::String& path) { return context.taste().sampleRating (path); });
+                                                     [&context] (const juce::String& path) { return context.taste().sampleRating (path); });
         if (list.empty())
             return true;
         const auto chosen = list[(size_t) edits::drumSwapIndex (list, current, direction)];
@@ -179,10 +179,7 @@ namespace
         auto& part = copy.parts[(size_t) track];
         const auto tuned = edits::tuneVocal (
             tune, folder.getChildFile (edits::vocalsFolderName), [&] { return context.nextEditNumber(); },
-            [&] {
-                context.withLock ([&] (EditArgs&, Status& status)
-                              { status.message = "tuning " + textOf (part.name) + "..."; });
-            });
+            [&] { context.withLock ([&] (EditArgs&, Status& status) { status.message = "tuning " + textOf (part.name) + "..."; }); });
         if (tuned.outcome == edits::TunedVocal::Outcome::written)
         {
             part.samplePath = tuned.file.getFullPathName();

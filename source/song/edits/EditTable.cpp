@@ -8,7 +8,8 @@ namespace sv::song::inline edits
 void installEdits (EditDispatcher& d, TrackEditHelpers trackHelpers, KitCutLookup cuts)
 {
     // One track changed in place, then rendered and published by the dispatcher.
-    d.setInPlace (EditOp::swap, [trackHelpers] (EditContext& c, Song& copy, int track) { return swapTrack (c, trackHelpers, copy, track); });
+    d.setInPlace (EditOp::swap,
+                  [trackHelpers] (EditContext& c, Song& copy, int track) { return swapTrack (c, trackHelpers, copy, track); });
     d.setInPlace (EditOp::reverse, reverseTrack);
     d.setInPlace (EditOp::pitchUp, pitchTrackUp);
     d.setInPlace (EditOp::pitchDown, pitchTrackDown);

@@ -1,17 +1,17 @@
 #include "song/edits/TrackEdits.h"
 
 #include "audio/engine/EngineTypes.h"
-#include "song/edits/EditDispatcher.h"
+#include "song/analysis/SongChords.h"
 #include "song/compose/HookWriter.h"
+#include "song/compose/SongTarget.h"
+#include "song/compose/Transitions.h"
+#include "song/edits/EditDispatcher.h"
 #include "song/library/KitCuts.h"
 #include "song/library/PackSources.h"
 #include "song/library/SampleFeatures.h"
 #include "song/library/Taste.h"
-#include "song/model/SongBars.h"
-#include "song/analysis/SongChords.h"
-#include "song/compose/SongTarget.h"
 #include "song/library/TrackDescription.h"
-#include "song/compose/Transitions.h"
+#include "song/model/SongBars.h"
 
 #include <algorithm>
 #include <memory>
@@ -112,7 +112,8 @@ namespace
                 return true;
 
             // Hooks with a sample alternate: odd takes move to the next sound, even ones write anew.
-            const bool hookSample = part.kind == PartKind::lead && name == "hook" && count >= 2 && part.variant > 0 && part.variant % 2 == 1;
+            const bool hookSample =
+                part.kind == PartKind::lead && name == "hook" && count >= 2 && part.variant > 0 && part.variant % 2 == 1;
             const bool sample808 = part.kind == PartKind::bass && name == "808" && count >= 2;
             if (hookSample || sample808)
             {
@@ -167,7 +168,8 @@ namespace
                     {
                         const int index = ((part.candidate + step) % count + count) % count;
                         auto slices = helpers.findChopsIn (part.candidates[index]);
-                        const auto pitched = std::count_if (slices.begin(), slices.end(), [] (const ChopSlice& s) { return s.pitch > 0.0; });
+                        const auto pitched =
+                            std::count_if (slices.begin(), slices.end(), [] (const ChopSlice& s) { return s.pitch > 0.0; });
                         if (pitched >= 3)
                         {
                             part.candidate = index;
@@ -187,7 +189,8 @@ namespace
                 notes = hook::write (song, chordList, seed, where);
             }
             part.notes = std::move (notes);
-            part.remix = "an original hook over your chords (take " + juce::String (part.variant) + "), in the " + where + ". swap: another hook";
+            part.remix =
+                "an original hook over your chords (take " + juce::String (part.variant) + "), in the " + where + ". swap: another hook";
         }
 
         void swapKit (Song& song, int track)
@@ -223,8 +226,8 @@ namespace
             const int count = part.candidates.size();
             if (count < 2)
             {
-                setSentence (context, "no other " + partName (part)
-                                      + " loop in your library fits this song: add more samples, or try add instrument");
+                setSentence (context, "no other " + partName (part) +
+                                          " loop in your library fits this song: add more samples, or try add instrument");
                 return false;
             }
 

@@ -1,10 +1,10 @@
 #include "song/edits/VocalEdits.h"
 
-#include "song/edits/EditHelpers.h"
 #include "base/SafeFile.h"
+#include "song/analysis/Tune.h"
+#include "song/edits/EditHelpers.h"
 #include "song/job/SessionFile.h"
 #include "song/library/TrackDescription.h"
-#include "song/analysis/Tune.h"
 
 #include <cmath>
 

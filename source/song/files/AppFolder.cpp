@@ -9,7 +9,10 @@ namespace sv::song::inline files
 {
 namespace
 {
-    juce::File settingsFile() { return appFolder().getChildFile ("settings.json"); }
+    juce::File settingsFile()
+    {
+        return appFolder().getChildFile ("settings.json");
+    }
 
     // Serialises read-modify-write of the settings file within this process, so two keys set from
     // two threads at once are both kept.
@@ -36,7 +39,7 @@ juce::File appFolder()
 
     auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
     auto folder = music.getChildFile ("Brakkensol");
-    if (! folder.exists())
+    if (!folder.exists())
     {
         auto older = music.getChildFile ("Sky Vendale");
         if (older.isDirectory())
@@ -50,7 +53,7 @@ juce::var setting (const juce::String& key, const juce::var& fallback)
     std::lock_guard guard (settingsLock());
     auto parsed = readSettings (settingsFile());
     if (auto* object = parsed.getDynamicObject())
-        if (object->hasProperty (key) && ! object->getProperty (key).isVoid())
+        if (object->hasProperty (key) && !object->getProperty (key).isVoid())
             return object->getProperty (key);
     return fallback;
 }

@@ -11,7 +11,7 @@ namespace sv::song::inline files
 {
 juce::AudioBuffer<float> loadAudio (const juce::String& path, double sampleRate, double lengthFactor, double longestSeconds)
 {
-    if (! (sampleRate > 0.0) || ! (lengthFactor > 0.0) || ! (longestSeconds > 0.0) || path.isEmpty())
+    if (!(sampleRate > 0.0) || !(lengthFactor > 0.0) || !(longestSeconds > 0.0) || path.isEmpty())
         return {};
 
     const auto read = audioin::read (juce::File (path), audioin::Layout::stereo, longestSeconds);
@@ -23,7 +23,7 @@ juce::AudioBuffer<float> loadAudio (const juce::String& path, double sampleRate,
 
     const double step = fileRate / sampleRate / lengthFactor;
     const double outFrames = (n - 1) / step;
-    if (! std::isfinite (outFrames) || outFrames >= (double) std::numeric_limits<int>::max())
+    if (!std::isfinite (outFrames) || outFrames >= (double) std::numeric_limits<int>::max())
         return {};
 
     const int length = std::max (1, (int) outFrames);
@@ -56,7 +56,7 @@ AudioFileInfo readAudioInfo (const juce::String& path)
 
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample)
 {
-    if (buffer.getNumChannels() < 1 || buffer.getNumSamples() < 1 || ! (sampleRate > 0.0))
+    if (buffer.getNumChannels() < 1 || buffer.getNumSamples() < 1 || !(sampleRate > 0.0))
         return false;
     // Straight to the temporary file: no encoded copy of the whole buffer in memory.
     return replaceFileAtomically (file,

@@ -41,5 +41,8 @@ inline const float* channelOrLast (const juce::AudioBuffer<float>& buffer, int c
 }
 
 /** Rounds half away from zero. */
-inline double roundHalfAway (double x) { return x < 0.0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5); }
+inline double roundHalfAway (double x)
+{
+    return x < 0.0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5);
+}
 } // namespace sv::song::files

@@ -20,10 +20,10 @@ bool fitsWholeBars (double bars, int* wholeBars)
 
 int loopBarsOfFile (const juce::File& file, double bpm)
 {
-    if (! (bpm > 0) || ! std::isfinite (bpm))
+    if (!(bpm > 0) || !std::isfinite (bpm))
         return 0;
     const auto header = audioin::info (file);
-    if (! header.readable || header.frames <= 0)
+    if (!header.readable || header.frames <= 0)
         return 0;
     int bars = 0;
     fitsWholeBars (header.seconds() * bpm / 240.0, &bars);

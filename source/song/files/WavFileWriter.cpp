@@ -9,7 +9,7 @@ namespace
 {
     constexpr int streamBuffer = 1 << 20; // large writes: the kernel copy is the cost, not the calls
     constexpr int encodeFrames = 1 << 15; // a write call each 192 kB of stereo 24-bit
-    constexpr int headerBytes = 104; // RIFF, WAVE, JUNK or ds64, extensible fmt, data: a fixed size
+    constexpr int headerBytes = 104;      // RIFF, WAVE, JUNK or ds64, extensible fmt, data: a fixed size
 
     /** The framework's float to integer step: full scale maps to the int range, rounded to nearest. */
     inline std::int32_t toInt32 (float sample) noexcept
@@ -22,8 +22,7 @@ namespace
         return juce::roundToInt ((double) INT_MAX * s);
     }
 
-    template <int bits, int channels>
-    void encode (const float* const* in, int start, int count, char* out) noexcept
+    template <int bits, int channels> void encode (const float* const* in, int start, int count, char* out) noexcept
     {
         for (int i = start; i < start + count; ++i)
             for (int ch = 0; ch < channels; ++ch)
@@ -45,8 +44,7 @@ namespace
             }
     }
 
-    template <int bits>
-    void encode (const float* const* in, int channels, int start, int count, char* out) noexcept
+    template <int bits> void encode (const float* const* in, int channels, int start, int count, char* out) noexcept
     {
         if (channels == 1)
             encode<bits, 1> (in, start, count, out);
@@ -84,22 +82,22 @@ WavFileWriter::WavFileWriter (const juce::File& target, double rate, int channel
 {
     if ((channels == 1 || channels == 2) && (bits == 16 || bits == 24 || bits == 32) && rate > 0.0)
     {
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         file = _wfopen (target.getFullPathName().toWideCharPointer(), L"wb");
-       #else
+#else
         file = std::fopen (target.getFullPathName().toRawUTF8(), "wb"); // empties it
-       #endif
+#endif
         if (file == nullptr)
             return;
         std::setvbuf (file, nullptr, _IONBF, 0); // the encoded blocks are the writes
         encoded.resize ((size_t) (encodeFrames * channels * bits / 8));
-        if (! writeHeader())
+        if (!writeHeader())
             failed = true;
         return;
     }
 
     auto out = std::make_unique<juce::FileOutputStream> (target, streamBuffer);
-    if (! out->openedOk() || ! out->setPosition (0) || out->truncate().failed())
+    if (!out->openedOk() || !out->setPosition (0) || out->truncate().failed())
         return;
     auto* raw = out.get();
     juce::WavAudioFormat wav;
@@ -127,7 +125,7 @@ bool WavFileWriter::writeHeader()
     std::uint64_t riffSize = 4 + 8 + 40 + 8 + bytesWritten + (bytesWritten & 1) + 8 + 28;
     riffSize += riffSize & 1;
 
-    char header[headerBytes] {};
+    char header[headerBytes]{};
     char* p = header;
     putName (p, rf64 ? "RF64" : "RIFF");
     put32 (p, rf64 ? 0xffffffffu : (std::uint32_t) riffSize);
@@ -158,7 +156,7 @@ bool WavFileWriter::writeHeader()
     {
         put16 (p, 22);
         put16 (p, (std::uint32_t) bitsPerSample);
-        put32 (p, 0); // no channel mask for mono or stereo
+        put32 (p, 0);                             // no channel mask for mono or stereo
         put32 (p, bitsPerSample == 32 ? 3u : 1u); // the IEEE float or PCM sub-format GUID
         put16 (p, 0x0000);
         put16 (p, 0x0010);
@@ -170,26 +168,26 @@ bool WavFileWriter::writeHeader()
     put32 (p, rf64 ? 0xffffffffu : (std::uint32_t) bytesWritten);
     jassert (p == header + headerBytes);
 
-    return std::fseek (file, 0, SEEK_SET) == 0 && std::fwrite (header, 1, headerBytes, file) == (size_t) headerBytes
-           && std::fseek (file, 0, SEEK_END) == 0;
+    return std::fseek (file, 0, SEEK_SET) == 0 && std::fwrite (header, 1, headerBytes, file) == (size_t) headerBytes &&
+           std::fseek (file, 0, SEEK_END) == 0;
 }
 
 bool WavFileWriter::write (const float* const* channels, int numSamples)
 {
-    if (! isOpenInternal() || failed)
+    if (!isOpenInternal() || failed)
         return false;
     if (numSamples <= 0)
         return true;
 
     if (writer != nullptr)
     {
-        if (! writer->writeFromFloatArrays (channels, (int) writer->getNumChannels(), numSamples))
+        if (!writer->writeFromFloatArrays (channels, (int) writer->getNumChannels(), numSamples))
             failed = true;
-        return ! failed;
+        return !failed;
     }
 
     const int frameBytes = numChannels * bitsPerSample / 8;
-    for (int start = 0; start < numSamples && ! failed; start += encodeFrames)
+    for (int start = 0; start < numSamples && !failed; start += encodeFrames)
     {
         const int count = std::min (encodeFrames, numSamples - start);
         if (bitsPerSample == 16)
@@ -204,14 +202,14 @@ bool WavFileWriter::write (const float* const* channels, int numSamples)
         else
             failed = true;
     }
-    return ! failed;
+    return !failed;
 }
 
 bool WavFileWriter::finish()
 {
     if (writer != nullptr)
     {
-        bool ok = ! failed && writer->flush(); // the header for the length written
+        bool ok = !failed && writer->flush(); // the header for the length written
         stream->flush();
         ok = ok && stream->getStatus().wasOk();
         writer.reset(); // writes the same header again and closes the file
@@ -220,7 +218,7 @@ bool WavFileWriter::finish()
     }
     if (file == nullptr)
         return false;
-    bool ok = ! failed;
+    bool ok = !failed;
     if (ok && (bytesWritten & 1) != 0)
         ok = std::fputc (0, file) != EOF; // chunks are padded to an even length
     ok = ok && writeHeader();

@@ -4,8 +4,8 @@
 // lock and stay after their edit ran; one-off requests (a vocal file to add, a MIDI track to add)
 // travel inside their queued pair, so a second request never replaces or steals the first one's.
 
-#include "song/model/ArrangeItem.h"
 #include "song/job/EditOp.h"
+#include "song/model/ArrangeItem.h"
 #include "song/model/Song.h"
 
 #include <juce_core/juce_core.h>
@@ -53,25 +53,25 @@ struct CopyRecord
 /** The stores the setters and the pages fill before queueing an edit. */
 struct EditArgs
 {
-    std::map<int, std::pair<int, int>> regions;           // 5: (first bar, bar count)
-    std::vector<SilenceRecord> silences;                   // 31
-    std::vector<MoveRecord> moves;                         // 38
-    std::vector<CopyRecord> copies;                        // 33
-    std::map<int, GrainSettings> grains;                   // 6
-    std::map<int, std::vector<Note>> notes;                // 10
+    std::map<int, std::pair<int, int>> regions;                               // 5: (first bar, bar count)
+    std::vector<SilenceRecord> silences;                                      // 31
+    std::vector<MoveRecord> moves;                                            // 38
+    std::vector<CopyRecord> copies;                                           // 33
+    std::map<int, GrainSettings> grains;                                      // 6
+    std::map<int, std::vector<Note>> notes;                                   // 10
     std::map<int, std::pair<std::vector<ChopSlice>, std::vector<int>>> chops; // 27
-    std::map<int, VocalTune> tunes;                        // 28
-    double newBpm = 0.0;                                   // 29
-    std::map<int, std::pair<int, int>> drumSwaps;          // 11: (drum voice, step -1 or +1)
-    std::map<int, std::map<int, VoiceFx>> voiceFx;         // 24
-    int takeArgs[3] { -1, -1, -1 };                        // 15
-    std::vector<arrange::Item> arrangement;                // 16
-    float drumFeel = 1.0f;                                 // 12
-    juce::String layerText;                                // 34
-    int instrumentArgs[3] { 0, 0, 2 };                     // 32, 34
-    std::map<int, std::pair<juce::String, bool>> resoundText; // 35
-    std::map<int, std::pair<int, int>> resoundSpan;        // 35
-    int varyArgs[2] { -1, 0 };                             // 22: section, VaryKind
+    std::map<int, VocalTune> tunes;                                           // 28
+    double newBpm = 0.0;                                                      // 29
+    std::map<int, std::pair<int, int>> drumSwaps;                             // 11: (drum voice, step -1 or +1)
+    std::map<int, std::map<int, VoiceFx>> voiceFx;                            // 24
+    int takeArgs[3]{ -1, -1, -1 };                                            // 15
+    std::vector<arrange::Item> arrangement;                                   // 16
+    float drumFeel = 1.0f;                                                    // 12
+    juce::String layerText;                                                   // 34
+    int instrumentArgs[3]{ 0, 0, 2 };                                         // 32, 34
+    std::map<int, std::pair<juce::String, bool>> resoundText;                 // 35
+    std::map<int, std::pair<int, int>> resoundSpan;                           // 35
+    int varyArgs[2]{ -1, 0 };                                                 // 22: section, VaryKind
 };
 
 /** A vocal file for codes 19 (tuned vocal) and 14 (vocal chops). */

@@ -17,10 +17,10 @@ enum class EditOp : int
     reverse = 1,
     pitchUp = 2,
     pitchDown = 3,
-    addInstrument = 4,   // track field = LoopKind
+    addInstrument = 4, // track field = LoopKind
     region = 5,
     grains = 6,
-    keyChange = 7,       // track field = key, + 12 when minor
+    keyChange = 7, // track field = key, + 12 when minor
     rateUp = 8,
     rateDown = 9,
     notes = 10,
@@ -35,7 +35,7 @@ enum class EditOp : int
     addTunedVocal = 19,
     deleteTrack = 20,
     undo = 21,
-    sectionChange = 22,  // track field = section index
+    sectionChange = 22, // track field = section index
     writeRestAgain = 23,
     drumEffects = 24,
     change = 25,
@@ -45,10 +45,10 @@ enum class EditOp : int
     tempoChange = 29,
     addTrack = 30,
     silence = 31,
-    flipSample = 32,     // track field = LoopKind
+    flipSample = 32, // track field = LoopKind
     clipCopy = 33,
-    createLayer = 34,    // track field = LoopKind
-    resound = 35,        // track field = source track, -1 for a loop
+    createLayer = 34, // track field = LoopKind
+    resound = 35,     // track field = source track, -1 for a loop
     duplicate = 36,
     addMidiTrack = 37,
     clipMove = 38,
@@ -73,5 +73,8 @@ bool editLabelNamesTrack (EditOp op);
 juce::String editLabel (int track, EditOp op, const std::vector<juce::String>& trackNames);
 
 /** Likes and dislikes never keep an undo snapshot. */
-inline bool editKeepsSnapshot (EditOp op) { return op != EditOp::rateUp && op != EditOp::rateDown && op != EditOp::undo; }
+inline bool editKeepsSnapshot (EditOp op)
+{
+    return op != EditOp::rateUp && op != EditOp::rateDown && op != EditOp::undo;
+}
 } // namespace sv::song::job

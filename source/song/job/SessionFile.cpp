@@ -2,9 +2,9 @@
 
 #include "base/JsonText.h"
 #include "base/SafeFile.h"
+#include "song/library/TrackDescription.h"
 #include "song/model/SongFile.h"
 #include "song/model/SongFolder.h"
-#include "song/library/TrackDescription.h"
 
 #include <cmath>
 

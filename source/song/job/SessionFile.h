@@ -4,12 +4,12 @@
 // "plan.json" (the summary tools outside the program read) and the stems. Plain functions over
 // copies; any thread.
 
-#include "song/model/Profile.h"
-#include "song/render/Rendered.h"
-#include "song/model/Song.h"
-#include "song/job/SongJobStatus.h"
-#include "song/model/Target.h"
 #include "song/files/StemFile.h"
+#include "song/job/SongJobStatus.h"
+#include "song/model/Profile.h"
+#include "song/model/Song.h"
+#include "song/model/Target.h"
+#include "song/render/Rendered.h"
 
 #include <juce_core/juce_core.h>
 

@@ -17,9 +17,7 @@ namespace
     const juce::String couldNotSave = "couldn't save the song. is your Music folder writable?";
 } // namespace
 
-SongJob::SongJob (Hooks h) : juce::Thread ("Sky Vendale song mode", threadStackBytes), hooks (std::move (h))
-{
-}
+SongJob::SongJob (Hooks h) : juce::Thread ("Sky Vendale song mode", threadStackBytes), hooks (std::move (h)) {}
 
 SongJob::~SongJob()
 {
@@ -30,7 +28,7 @@ SongJob::~SongJob()
 
 void SongJob::start()
 {
-    if (! isThreadRunning() && ! threadShouldExit())
+    if (!isThreadRunning() && !threadShouldExit())
         startThread (juce::Thread::Priority::low);
 }
 
@@ -80,7 +78,7 @@ void SongJob::submitRename (const juce::String& newName)
 {
     {
         const juce::ScopedLock sl (lock);
-        if (! status.songOpen)
+        if (!status.songOpen)
             return;
         requestName = newName;
         request = RequestKind::renameOpenSong;
@@ -109,7 +107,7 @@ void SongJob::run()
     if (hooks.startUp)
         guarded ([this] { hooks.startUp (*this); });
 
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
         std::vector<QueuedEdit> taken;
         {
@@ -117,11 +115,11 @@ void SongJob::run()
             taken.swap (edits);
         }
 
-        if (! taken.empty())
+        if (!taken.empty())
         {
             applyEdits (taken);
             const juce::ScopedLock sl (lock);
-            status.editsPending = ! edits.empty();
+            status.editsPending = !edits.empty();
             continue;
         }
 
@@ -159,7 +157,7 @@ void SongJob::run()
         bool more = false;
         if (hooks.listen)
             guarded ([&] { more = hooks.listen (*this); });
-        if (! more)
+        if (!more)
             wait (-1);
     }
 }
@@ -179,30 +177,31 @@ void SongJob::handleRequest()
         writeArgs = requestWrite;
     }
 
-    guarded ([&]
-    {
-        switch (kind)
+    guarded (
+        [&]
         {
-            case RequestKind::fromReference:
-                if (hooks.analyseReference)
-                    hooks.analyseReference (*this, file);
-                break;
-            case RequestKind::write:
-                if (hooks.write)
-                    hooks.write (*this, writeArgs);
-                break;
-            case RequestKind::openSaved:
-                if (hooks.openSaved)
-                    hooks.openSaved (*this, file);
-                break;
-            case RequestKind::renameOpenSong:
-                if (hooks.renameOpenSong)
-                    hooks.renameOpenSong (*this, name);
-                break;
-            case RequestKind::none:
-                break;
-        }
-    });
+            switch (kind)
+            {
+                case RequestKind::fromReference:
+                    if (hooks.analyseReference)
+                        hooks.analyseReference (*this, file);
+                    break;
+                case RequestKind::write:
+                    if (hooks.write)
+                        hooks.write (*this, writeArgs);
+                    break;
+                case RequestKind::openSaved:
+                    if (hooks.openSaved)
+                        hooks.openSaved (*this, file);
+                    break;
+                case RequestKind::renameOpenSong:
+                    if (hooks.renameOpenSong)
+                        hooks.renameOpenSong (*this, name);
+                    break;
+                case RequestKind::none:
+                    break;
+            }
+        });
     ++handledRequests;
 }
 
@@ -266,11 +265,11 @@ void SongJob::applyOne (const QueuedEdit& edit)
     if (hooks.applyEdit)
         ok = guarded ([&] { hooks.applyEdit (*this, edit); });
 
-    if (! ok || ! job::editKeepsSnapshot (edit.op))
+    if (!ok || !job::editKeepsSnapshot (edit.op))
         return;
 
     const juce::ScopedLock sl (lock);
-    if (status.songOpen && status.songVersion != versionBefore && ! snapshot.trackInfos.empty())
+    if (status.songOpen && status.songVersion != versionBefore && !snapshot.trackInfos.empty())
     {
         snapshots.push_back (std::move (snapshot));
         if ((int) snapshots.size() > job::maxSnapshots)
@@ -284,7 +283,7 @@ void SongJob::undo()
     Snapshot snapshot;
     {
         const juce::ScopedLock sl (lock);
-        if (snapshots.empty() || ! status.songOpen)
+        if (snapshots.empty() || !status.songOpen)
             return;
         snapshot = std::move (snapshots.back());
         snapshots.pop_back();
@@ -361,7 +360,7 @@ void SongJob::saveSession()
         auto* outer = new juce::DynamicObject();
         saved = file::saveSong (folder.getChildFile (file::songFileName), song, juce::var (outer));
     }
-    if (! saved)
+    if (!saved)
         setStage (job::failed, 0.0f, couldNotSave);
 }
 

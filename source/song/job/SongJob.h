@@ -9,11 +9,11 @@
 
 #include "song/job/EditArgs.h"
 #include "song/job/EditOp.h"
-#include "song/render/Rendered.h"
 #include "song/job/SongJobStatus.h"
+#include "song/job/WriteRequest.h"
 #include "song/model/Target.h"
 #include "song/model/TrackInfo.h"
-#include "song/job/WriteRequest.h"
+#include "song/render/Rendered.h"
 
 #include <juce_core/juce_core.h>
 
@@ -51,21 +51,20 @@ public:
         renameOpenSong = 4,
     };
 
-
     /** The work other parts of the program plug in. Each runs on the job thread, without the job
         lock held; exceptions they throw are caught by the job. */
     struct Hooks
     {
-        std::function<void (SongJob&)> startUp;                                  // caches and library
-        std::function<void (SongJob&, const juce::Array<juce::File>&)> rescan;  // library roots
-        std::function<bool (SongJob&)> listen;                                   // one slice; false when nothing is left
-        std::function<void (SongJob&, const juce::File&)> analyseReference;     // request 1
-        std::function<void (SongJob&, const WriteRequest&)> write;              // request 2
-        std::function<void (SongJob&, const juce::File&)> openSaved;            // request 3
-        std::function<void (SongJob&, const juce::String&)> renameOpenSong;     // request 4
-        std::function<void (SongJob&, const QueuedEdit&)> applyEdit;            // the edit dispatcher
+        std::function<void (SongJob&)> startUp;                                // caches and library
+        std::function<void (SongJob&, const juce::Array<juce::File>&)> rescan; // library roots
+        std::function<bool (SongJob&)> listen;                                 // one slice; false when nothing is left
+        std::function<void (SongJob&, const juce::File&)> analyseReference;    // request 1
+        std::function<void (SongJob&, const WriteRequest&)> write;             // request 2
+        std::function<void (SongJob&, const juce::File&)> openSaved;           // request 3
+        std::function<void (SongJob&, const juce::String&)> renameOpenSong;    // request 4
+        std::function<void (SongJob&, const QueuedEdit&)> applyEdit;           // the edit dispatcher
         std::function<void (SongJob&, const Song&, const std::vector<TrackInfo>&)> rebuildMix;
-        std::function<bool (SongJob&)> saveSession;                              // replaces the plain song.json save
+        std::function<bool (SongJob&)> saveSession; // replaces the plain song.json save
     };
 
     explicit SongJob (Hooks hooks = {});
@@ -105,7 +104,8 @@ public:
     void moveClip (int track, int clipStart, int clipEnd, double newStart, bool modifier);
     void copyBars (int track, int sourceStart, int sourceBars, int targetStart, int targetBars);
     void duplicateTrack (int track);
-    void addMidiTrack (int sound, const juce::String& text, const juce::String& samplePath = {}, const juce::String& grainSettingsPath = {});
+    void addMidiTrack (int sound, const juce::String& text, const juce::String& samplePath = {},
+                       const juce::String& grainSettingsPath = {});
     void rearrange (std::vector<arrange::Item> order);
     void setSongBpm (double bpm);
     void addSungVocal (const juce::File& file, const juce::String& name, const juce::String& description, bool vocal,
@@ -233,10 +233,10 @@ private:
     mutable juce::CriticalSection tasteLock; // guards the taste record only
     std::map<juce::String, int> trackRatings;
 
-    std::atomic<double> lastStageTimeMs { -1.0 }; // SV_TIMING
-    std::atomic<int> handledRequests { 0 };
+    std::atomic<double> lastStageTimeMs{ -1.0 }; // SV_TIMING
+    std::atomic<int> handledRequests{ 0 };
 
-    std::atomic<int> chainChangeCount { 0 };
+    std::atomic<int> chainChangeCount{ 0 };
     juce::String lastDrumName; // guarded by lock
     int drumSwapCount = 0;     // guarded by lock
 

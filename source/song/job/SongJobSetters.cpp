@@ -10,9 +10,9 @@ namespace sv::song::inline job
 void SongJob::enqueue (QueuedEdit edit, bool replace)
 {
     if (replace)
-        edits.erase (std::remove_if (edits.begin(), edits.end(),
-                                     [&] (const QueuedEdit& e) { return e.track == edit.track && e.op == edit.op; }),
-                     edits.end());
+        edits.erase (
+            std::remove_if (edits.begin(), edits.end(), [&] (const QueuedEdit& e) { return e.track == edit.track && e.op == edit.op; }),
+            edits.end());
     edits.push_back (std::move (edit));
     status.editsPending = true;
 }
@@ -39,7 +39,8 @@ void SongJob::editWith (int track, EditOp op, const std::function<void (EditArgs
 
 void SongJob::setNotes (int track, std::vector<Note> notes)
 {
-    editWith (track, EditOp::notes, [&] (EditArgs& a) { a.notes[track] = std::move (notes); }, true);
+    editWith (
+        track, EditOp::notes, [&] (EditArgs& a) { a.notes[track] = std::move (notes); }, true);
 }
 
 void SongJob::setRegion (int track, int startBar, int bars)
@@ -49,12 +50,14 @@ void SongJob::setRegion (int track, int startBar, int bars)
 
 void SongJob::setVoiceFx (int track, int voice, const VoiceFx& fx)
 {
-    editWith (track, EditOp::drumEffects, [&] (EditArgs& a) { a.voiceFx[track][voice] = fx; }, true);
+    editWith (
+        track, EditOp::drumEffects, [&] (EditArgs& a) { a.voiceFx[track][voice] = fx; }, true);
 }
 
 void SongJob::setTune (int track, const VocalTune& tune)
 {
-    editWith (track, EditOp::tuning, [&] (EditArgs& a) { a.tunes[track] = tune; }, true);
+    editWith (
+        track, EditOp::tuning, [&] (EditArgs& a) { a.tunes[track] = tune; }, true);
 }
 
 void SongJob::silenceTicks (int track, std::vector<std::pair<int, int>> ranges, bool silence)
@@ -68,17 +71,20 @@ void SongJob::moveClip (int track, int clipStart, int clipEnd, double newStart, 
 {
     if (clipEnd <= clipStart)
         return;
-    editWith (track, EditOp::clipMove, [&] (EditArgs& a)
-    {
-        a.moves.push_back ({ track, (double) clipStart, (double) clipEnd, newStart, modifier ? 1.0 : 0.0 });
-    });
+    editWith (track, EditOp::clipMove,
+              [&] (EditArgs& a) {
+                  a.moves.push_back ({ track, (double) clipStart, (double) clipEnd, newStart, modifier ? 1.0 : 0.0 });
+              });
 }
 
 void SongJob::copyBars (int track, int sourceStart, int sourceBars, int targetStart, int targetBars)
 {
     if (sourceBars <= 0 || targetBars <= 0)
         return;
-    editWith (track, EditOp::clipCopy, [&] (EditArgs& a) { a.copies.push_back ({ track, sourceStart, sourceBars, targetStart, targetBars }); });
+    editWith (track, EditOp::clipCopy,
+              [&] (EditArgs& a) {
+                  a.copies.push_back ({ track, sourceStart, sourceBars, targetStart, targetBars });
+              });
 }
 
 void SongJob::duplicateTrack (int track)
@@ -100,7 +106,7 @@ void SongJob::addMidiTrack (int sound, const juce::String& text, const juce::Str
         auto parts = (int) song.parts.size();
         if (parts < 1 || parts >= maxTracks)
             return;
-        auto payload = std::make_shared<const job::EditPayload> (job::MidiTrackRequest { sound, text, samplePath, grainSettingsPath });
+        auto payload = std::make_shared<const job::EditPayload> (job::MidiTrackRequest{ sound, text, samplePath, grainSettingsPath });
         enqueue ({ 0, EditOp::addMidiTrack, std::move (payload) }, false);
     }
     wake();
@@ -131,7 +137,7 @@ void SongJob::addSungVocal (const juce::File& file, const juce::String& name, co
 {
     {
         const juce::ScopedLock sl (lock);
-        auto payload = std::make_shared<const job::EditPayload> (job::SungVocal { file, name, description, vocal, kind, replace });
+        auto payload = std::make_shared<const job::EditPayload> (job::SungVocal{ file, name, description, vocal, kind, replace });
         enqueue ({ 0, EditOp::addTrack, std::move (payload) }, false);
     }
     wake();
@@ -141,7 +147,7 @@ void SongJob::addTunedVocal (const juce::File& file, bool hard)
 {
     {
         const juce::ScopedLock sl (lock);
-        enqueue ({ 0, EditOp::addTunedVocal, std::make_shared<const job::EditPayload> (job::VocalSource { file, hard }) }, false);
+        enqueue ({ 0, EditOp::addTunedVocal, std::make_shared<const job::EditPayload> (job::VocalSource{ file, hard }) }, false);
     }
     wake();
 }
@@ -150,7 +156,7 @@ void SongJob::addChopHookFrom (const juce::File& file)
 {
     {
         const juce::ScopedLock sl (lock);
-        enqueue ({ 0, EditOp::addVocalChops, std::make_shared<const job::EditPayload> (job::VocalSource { file, false }) }, false);
+        enqueue ({ 0, EditOp::addVocalChops, std::make_shared<const job::EditPayload> (job::VocalSource{ file, false }) }, false);
     }
     wake();
 }

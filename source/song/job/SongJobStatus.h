@@ -4,9 +4,9 @@
 // pages read. All plain values; readers only ever hold copies.
 
 #include "song/model/Profile.h"
-#include "song/render/Rendered.h"
 #include "song/model/Song.h"
 #include "song/model/TrackInfo.h"
+#include "song/render/Rendered.h"
 
 #include <juce_core/juce_core.h>
 
@@ -21,8 +21,8 @@ enum Stage : int
     analysing = 1, // a reference recording
     writing = 2,
     rendering = 3,
-    done = 4,      // a song is ready
-    failed = 5,    // the message says why
+    done = 4,   // a song is ready
+    failed = 5, // the message says why
 };
 
 struct Status

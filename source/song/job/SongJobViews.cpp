@@ -38,7 +38,7 @@ SongJob::PartView SongJob::partView (int track) const
 {
     const juce::ScopedLock sl (lock);
     PartView view;
-    if (track < 0 || ! status.songOpen || track >= (int) song.parts.size())
+    if (track < 0 || !status.songOpen || track >= (int) song.parts.size())
         return view;
 
     auto& p = song.parts[(size_t) track];
@@ -97,7 +97,7 @@ SongJob::TuneView SongJob::tuneView (int track) const
 VocalChain SongJob::vocalChainOf (int track) const
 {
     const juce::ScopedLock sl (lock);
-    if (track < 0 || ! status.songOpen || track >= (int) song.parts.size())
+    if (track < 0 || !status.songOpen || track >= (int) song.parts.size())
         return {};
     return song.parts[(size_t) track].vocal;
 }

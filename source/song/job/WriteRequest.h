@@ -11,7 +11,13 @@ namespace sv::song::inline job
 {
 struct WriteRequest
 {
-    Options options = [] { Options o; o.takes = 1; o.seed = 1; return o; }();
+    Options options = []
+    {
+        Options o;
+        o.takes = 1;
+        o.seed = 1;
+        return o;
+    }();
     RenderSettings render;
     Weather weather;
     bool useMySamples = true;

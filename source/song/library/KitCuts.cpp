@@ -4,12 +4,12 @@
 
 #include "song/library/KitCuts.h"
 
-#include "song/files/AppFolder.h"
-#include "song/analysis/DrumHits.h"
-#include "song/files/LoopAudio.h"
-#include "song/files/StemFile.h"
 #include "base/AudioIn.h"
 #include "base/SafeFile.h"
+#include "song/analysis/DrumHits.h"
+#include "song/files/AppFolder.h"
+#include "song/files/LoopAudio.h"
+#include "song/files/StemFile.h"
 #include "song/model/DrumNotes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -320,8 +320,8 @@ bool KitCuts::cutKitLoops (Song& song)
             continue;
 
         int kind = kindOfNote (note);
-        const bool direct = loop.cuts.count (kind) > 0 || (kind == drum::closedHat && loop.cuts.count (drum::openHat) > 0)
-                            || (kind == drum::openHat && loop.cuts.count (drum::closedHat) > 0);
+        const bool direct = loop.cuts.count (kind) > 0 || (kind == drum::closedHat && loop.cuts.count (drum::openHat) > 0) ||
+                            (kind == drum::openHat && loop.cuts.count (drum::closedHat) > 0);
         if (!direct)
         {
             kind = cutKindFor (loop, note);

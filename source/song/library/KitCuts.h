@@ -28,7 +28,7 @@ struct KitLoop
 {
     bool ok = false;                  // read, and enough hits to count as a drum loop; never used otherwise
     std::map<int, juce::String> cuts; // cut kind (36, 38, 42, 46, 70) -> full path of its one-shot file
-    int mainNote = drum::closedHat;                // the kind with the most hits
+    int mainNote = drum::closedHat;   // the kind with the most hits
     float mainShare = 0.0f;           // its hits / all hits
     std::vector<Note> notes;          // the rhythm in beats from the loop start (pitch = cut kind); empty without a tempo
     double beats = 0.0;               // whole bars x 4, 4..64; 0 without a tempo

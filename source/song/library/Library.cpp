@@ -11,9 +11,8 @@ namespace
     // Runs at the song tempo, or at double or half speed, within 10 percent.
     bool tempoFits (double loopBpm, double songBpm)
     {
-        return std::abs (loopBpm * 0.5 / songBpm - 1.0) < 0.1
-               || std::abs (loopBpm / songBpm - 1.0) < 0.1
-               || std::abs (loopBpm * 2.0 / songBpm - 1.0) < 0.1;
+        return std::abs (loopBpm * 0.5 / songBpm - 1.0) < 0.1 || std::abs (loopBpm / songBpm - 1.0) < 0.1 ||
+               std::abs (loopBpm * 2.0 / songBpm - 1.0) < 0.1;
     }
 } // namespace
 
@@ -41,7 +40,7 @@ std::vector<const LibraryEntry*> Library::fxOfKind (SampleKind kind) const
 std::vector<const LibraryEntry*> Library::loopsOfKind (LoopKind kind, double bpm) const
 {
     std::vector<const LibraryEntry*> out;
-    if (! (bpm > 0) || ! std::isfinite (bpm))
+    if (!(bpm > 0) || !std::isfinite (bpm))
         return out;
     for (auto& e : entries)
         if (e.kind == SampleKind::loop && e.loopKind == kind && e.bpm > 0 && tempoFits (e.bpm, bpm))

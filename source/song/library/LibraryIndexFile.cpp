@@ -2,9 +2,9 @@
 // forgiving: whatever is not a valid row is skipped, and the words decide kind, loop kind and styles
 // again, so an old or damaged file never carries wrong labels forward.
 
+#include "base/SafeFile.h"
 #include "song/files/AppFolder.h"
 #include "song/library/Library.h"
-#include "base/SafeFile.h"
 
 #include <cmath>
 
@@ -21,7 +21,7 @@ namespace
             return false;
         auto& v = *values;
         // A row without a usable path can't name a file: nothing to load.
-        if (! v[0].isString() || v[0].toString().isEmpty())
+        if (!v[0].isString() || v[0].toString().isEmpty())
             return false;
 
         e.path = v[0].toString();
@@ -90,7 +90,7 @@ Library Library::load (const juce::File& file, int* skipped)
 {
     if (skipped != nullptr)
         *skipped = 0;
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return {};
     juce::var json;
     if (juce::JSON::parse (file.loadFileAsString(), json).failed())

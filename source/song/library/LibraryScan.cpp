@@ -4,7 +4,10 @@ namespace sv::song::inline library
 {
 namespace
 {
-    bool usable (SampleKind kind) { return kind != SampleKind::unclassified; }
+    bool usable (SampleKind kind)
+    {
+        return kind != SampleKind::unclassified;
+    }
 } // namespace
 
 bool isLibraryAudioFile (const juce::File& file)
@@ -20,8 +23,8 @@ juce::Array<juce::File> libraryAudioFiles (const juce::File& root)
                                                            juce::File::FollowSymlinks::noCycles))
         if (isLibraryAudioFile (item.getFile()))
             files.add (item.getFile());
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-               { return a.getFullPathName() < b.getFullPathName(); });
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b) { return a.getFullPathName() < b.getFullPathName(); });
     return files;
 }
 
@@ -38,7 +41,7 @@ void takeLibraryFile (Library& library, const juce::File& file, const juce::File
     if (found != heard.end() && found->second.size == file.getSize())
     {
         const auto& h = found->second;
-        if (! usable (h.kind))
+        if (!usable (h.kind))
             return; // heard before and found useless
         entry.kind = h.kind;
         entry.loopKind = h.loopKind;
@@ -62,7 +65,7 @@ Library scanLibrary (const juce::Array<juce::File>& roots, const HeardRecords& h
     Library library;
     for (auto& root : roots)
     {
-        if (! root.isDirectory())
+        if (!root.isDirectory())
         {
             if (missingRoots != nullptr)
                 missingRoots->add (root.getFullPathName());
@@ -85,7 +88,7 @@ bool listenToNextUnheard (Library& library, HeardRecords& heard, const Library::
     auto indexed = std::find_if (library.entries.begin(), library.entries.end(), [&] (const LibraryEntry& e) { return e.path == path; });
     const bool wasIndexed = indexed != library.entries.end();
 
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
     {
         library.replace (path, nullptr);
         heard.erase (path);
@@ -107,9 +110,9 @@ bool listenToNextUnheard (Library& library, HeardRecords& heard, const Library::
     }
     heard[path] = record;
 
-    if (! ok)
+    if (!ok)
         library.replace (path, nullptr);
-    else if (! wasIndexed || indexed->bpm != entry.bpm)
+    else if (!wasIndexed || indexed->bpm != entry.bpm)
         library.replace (path, &entry);
     return true;
 }

@@ -30,8 +30,7 @@ void takeLibraryFile (Library& library, const juce::File& file, const juce::File
     named one-shots and effects are indexed at once; loops and unclassified files take a heard record
     whose size still matches, or else are queued in unheard (a loop with a tempo in its name is indexed
     meanwhile). Roots that are not folders are listed in missingRoots when given. */
-Library scanLibrary (const juce::Array<juce::File>& roots, const HeardRecords& heard = {},
-                     juce::StringArray* missingRoots = nullptr);
+Library scanLibrary (const juce::Array<juce::File>& roots, const HeardRecords& heard = {}, juce::StringArray* missingRoots = nullptr);
 
 /** Listens to the first queued file: checks its label, stores its heard record, and adds, updates
     or removes its entry. False when the queue is empty. */

@@ -5,10 +5,10 @@
 // the features cache. Job thread only (the taste record has its own lock).
 
 #include "song/library/Library.h"
-#include "song/model/Profile.h"
 #include "song/library/SampleFeatures.h"
-#include "song/model/Target.h"
 #include "song/library/Taste.h"
+#include "song/model/Profile.h"
+#include "song/model/Target.h"
 
 #include <unordered_map>
 

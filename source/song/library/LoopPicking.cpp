@@ -33,7 +33,10 @@ namespace
         juce::Random rng;
     };
 
-    bool isRhythmic (LoopKind k) { return k == LoopKind::drums || k == LoopKind::percussion || k == LoopKind::fx; }
+    bool isRhythmic (LoopKind k)
+    {
+        return k == LoopKind::drums || k == LoopKind::percussion || k == LoopKind::fx;
+    }
 
     struct Rules
     {
@@ -42,8 +45,7 @@ namespace
         int relativeKey;
 
         explicit Rules (const Target& t)
-            : target (t),
-              styleBit (t.style >= 0 && t.style < 31 ? 1 << t.style : 0),
+            : target (t), styleBit (t.style >= 0 && t.style < 31 ? 1 << t.style : 0),
               relativeKey (((t.key + (t.minor ? 3 : 9)) % 12 + 12) % 12)
         {
         }
@@ -69,10 +71,12 @@ namespace
         }
     };
 
-    float checkValue (float likeness, int tune) { return 3.0f * likeness - 0.35f * (float) std::abs (tune); }
+    float checkValue (float likeness, int tune)
+    {
+        return 3.0f * likeness - 0.35f * (float) std::abs (tune);
+    }
 
-    template <typename Item>
-    void sortByScore (std::vector<std::pair<float, Item>>& items)
+    template <typename Item> void sortByScore (std::vector<std::pair<float, Item>>& items)
     {
         std::stable_sort (items.begin(), items.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
     }
@@ -126,7 +130,7 @@ namespace
                 if (rules.matchesStyle (*e))
                     inStyle.push_back (e);
             }
-            const auto& from = ! inPack.empty() ? inPack : (! inStyle.empty() ? inStyle : all);
+            const auto& from = !inPack.empty() ? inPack : (!inStyle.empty() ? inStyle : all);
             if (from.empty())
                 return {};
             return from[(size_t) draws.pick ((int) from.size())]->path;
@@ -138,7 +142,7 @@ namespace
             SampleKind first, fallback;
         };
         static constexpr Row rows[] = {
-            { drum::kick, SampleKind::kick, SampleKind::kick },        { drum::snare, SampleKind::snare, SampleKind::clap },
+            { drum::kick, SampleKind::kick, SampleKind::kick },       { drum::snare, SampleKind::snare, SampleKind::clap },
             { drum::clap, SampleKind::clap, SampleKind::snare },      { drum::closedHat, SampleKind::hat, SampleKind::hat },
             { drum::openHat, SampleKind::openHat, SampleKind::hat },  { drum::maracas, SampleKind::perc, SampleKind::hat },
             { drum::sideStick, SampleKind::perc, SampleKind::snare }, { drum::lowTom, SampleKind::perc, SampleKind::kick },
@@ -160,13 +164,13 @@ namespace
         std::vector<std::pair<float, const LibraryEntry*>> candidates;
         for (auto& e : library.entries)
         {
-            if (e.kind != SampleKind::loop || e.loopKind == LoopKind::drums || e.loopKind == LoopKind::bass || ! (e.bpm > 0))
+            if (e.kind != SampleKind::loop || e.loopKind == LoopKind::drums || e.loopKind == LoopKind::bass || !(e.bpm > 0))
                 continue;
             const bool exact = rules.exactKey (e);
-            if (! (e.key < 0 || exact || rules.relativeKeyMatch (e) || tuneOf))
+            if (!(e.key < 0 || exact || rules.relativeKeyMatch (e) || tuneOf))
                 continue;
             const double d = rules.tempoDistance (e.bpm);
-            if (! (d <= 0.1))
+            if (!(d <= 0.1))
                 continue;
             float score = (float) (0.06 - d) * 20.0f;
             score += exact ? 2.0f : 1.0f;
@@ -219,13 +223,13 @@ namespace
         for (auto& e : library.entries)
         {
             const int k = (int) e.loopKind;
-            if (e.kind != SampleKind::loop || ! (e.bpm > 0) || k < 0 || k >= numLoopKinds)
+            if (e.kind != SampleKind::loop || !(e.bpm > 0) || k < 0 || k >= numLoopKinds)
                 continue;
             const double b = e.bpm;
             const bool tempoFits = std::abs (b / (2 * t) - 1) < 0.1 || std::abs (b / t - 1) < 0.1 || std::abs (2 * b / t - 1) < 0.1;
-            if (! tempoFits)
+            if (!tempoFits)
                 continue;
-            if (! (isRhythmic (e.loopKind) || tuneOf || rules.keyFits (e)))
+            if (!(isRhythmic (e.loopKind) || tuneOf || rules.keyFits (e)))
                 continue;
             byKind[(size_t) k].push_back (&e);
         }
@@ -278,7 +282,8 @@ namespace
                 if (accepted.size() >= (size_t) maxAcceptedPerKind)
                     break;
             }
-            std::stable_sort (accepted.begin(), accepted.end(), [] (const LoopOption& a, const LoopOption& b)
+            std::stable_sort (accepted.begin(), accepted.end(),
+                              [] (const LoopOption& a, const LoopOption& b)
                               { return checkValue (a.likeness, a.tune) > checkValue (b.likeness, b.tune); });
             if (accepted.size() > (size_t) maxOptions)
                 accepted.resize ((size_t) maxOptions);
@@ -289,11 +294,12 @@ namespace
                 if (at != accepted.end())
                     std::iter_swap (accepted.begin(), at);
             }
-            if (! accepted.empty())
+            if (!accepted.empty())
                 picks.choices.push_back ({ kind, std::move (accepted) });
         }
 
-        std::stable_sort (picks.choices.begin(), picks.choices.end(), [&] (const LoopChoice& a, const LoopChoice& b)
+        std::stable_sort (picks.choices.begin(), picks.choices.end(),
+                          [&] (const LoopChoice& a, const LoopChoice& b)
                           { return a.kind == anchor->loopKind && b.kind != anchor->loopKind; });
     }
 } // namespace
@@ -306,7 +312,7 @@ LibraryPicks pickFromLibrary (const Library& library, const Target& target, juce
     const Rules rules (target);
 
     pickDrums (library, rules, preferredPack, draws, picks);
-    if (! barsOf)
+    if (!barsOf)
         return picks;
 
     pickAnchor (library, rules, barsOf, tuneOf, likenessOf, draws, picks);

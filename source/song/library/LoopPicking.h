@@ -4,8 +4,8 @@
 // anchor loop the song is built around, and a short ranked list of loops per loop kind. Seeded: the
 // same library, target, seed and callback answers always give the same picks. Song job thread.
 
-#include "song/library/Library.h"
 #include "song/files/LoopBars.h"
+#include "song/library/Library.h"
 #include "song/model/Target.h"
 
 #include <functional>
@@ -18,9 +18,9 @@ namespace sv::song::inline library
 struct LoopOption
 {
     const LibraryEntry* entry = nullptr;
-    int bars = 0;           // length in bars, from the bar callback
-    int tune = 0;           // semitones into the target key (0 for drums, percussion and fx)
-    float likeness = 0.5f;  // 0 to 1, higher fits the song better
+    int bars = 0;          // length in bars, from the bar callback
+    int tune = 0;          // semitones into the target key (0 for drums, percussion and fx)
+    float likeness = 0.5f; // 0 to 1, higher fits the song better
 };
 
 struct LoopChoice
@@ -32,13 +32,13 @@ struct LoopChoice
 /** Valid only while the library it was picked from is alive and unchanged. */
 struct LibraryPicks
 {
-    std::vector<LoopChoice> choices;        // the anchor's kind first, then ascending loop kind
-    double bpm = 0.0;                       // the anchor's tempo halved, kept or doubled towards the target; 0 without anchor
-    juce::StringArray drumPacks;            // best first, at most 8
+    std::vector<LoopChoice> choices;         // the anchor's kind first, then ascending loop kind
+    double bpm = 0.0;                        // the anchor's tempo halved, kept or doubled towards the target; 0 without anchor
+    juce::StringArray drumPacks;             // best first, at most 8
     std::map<int, juce::String> drumSamples; // General MIDI drum note -> sample path
     const LibraryEntry* anchor = nullptr;
     int anchorBars = 0;
-    juce::String drumPack;                  // the pack the kit was drawn from
+    juce::String drumPack; // the pack the kit was drawn from
 };
 
 /** (path, the loop's own tempo) -> its length in bars; 0 or less rejects the loop. */

@@ -1,11 +1,11 @@
 // Listening to a library sample: tempo from an onset envelope and a comb over a few bar-count
 // candidates, key and feel from the measurements the caller binds in Library::Ears.
 
-#include "song/library/Library.h"
 #include "base/AudioIn.h"
 #include "song/analysis/KeyDetect.h"
-#include "song/files/LoopBars.h"
 #include "song/analysis/ToneMeasure.h"
+#include "song/files/LoopBars.h"
+#include "song/library/Library.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -83,9 +83,7 @@ Library::Ears Library::programEars()
 {
     Ears ears;
     ears.detectKey = [] (const float* mono, int count, double rate, int& key, bool& minor)
-    {
-        return detectKey (mono, count, rate, key, minor);
-    };
+    { return detectKey (mono, count, rate, key, minor); };
     ears.measureFeel = [] (const float* mono, int count, double rate)
     {
         const auto feel = measureFeel (mono, count, rate);
@@ -113,7 +111,7 @@ bool Library::checkLabel (const juce::File& file, const juce::File& root, Librar
         return true;
 
     const auto namedRole = entry.loopKind;
-    if (! hear (file, root, entry, ears) || entry.kind != SampleKind::loop)
+    if (!hear (file, root, entry, ears) || entry.kind != SampleKind::loop)
         return false;
     entry.loopKind = namedRole;
     return true;
@@ -142,7 +140,7 @@ bool Library::hear (const juce::File& file, const juce::File& root, LibraryEntry
     for (int start = 0; start < n; start += block)
     {
         const int count = std::min (block, n - start);
-        if (! reader->read (&audio, 0, count, start, true, true))
+        if (!reader->read (&audio, 0, count, start, true, true))
             return false;
         for (int c = 0; c < channels; ++c)
             juce::FloatVectorOperations::add (mono.data() + start, audio.getReadPointer (c), count);
@@ -152,7 +150,7 @@ bool Library::hear (const juce::File& file, const juce::File& root, LibraryEntry
     float peak = 0;
     for (auto v : mono)
         peak = std::max (peak, std::abs (v));
-    if (! (peak >= silence)) // also refuses NaN
+    if (!(peak >= silence)) // also refuses NaN
         return false;
 
     int foundKey = -1;
@@ -198,14 +196,15 @@ bool Library::hear (const juce::File& file, const juce::File& root, LibraryEntry
     if (best == 0)
         return false;
 
-    const double off = (onsets.score (1.17 * best) + onsets.score (1.31 * best) + onsets.score (0.83 * best)
-                        + onsets.score (0.71 * best) + onsets.score (1.43 * best)) / 5.0;
+    const double off = (onsets.score (1.17 * best) + onsets.score (1.31 * best) + onsets.score (0.83 * best) + onsets.score (0.71 * best) +
+                        onsets.score (1.43 * best)) /
+                       5.0;
     const bool periodic = onsets.score (best) > 1.35 * off + 1e-9;
 
     double tempo = best;
-    if (! periodic)
+    if (!periodic)
     {
-        if (! keyOk)
+        if (!keyOk)
             return false;
         // A tonal sound without a pulse: its length in whole bars decides.
         double lengthTempo = 0, lengthValue = -1;
@@ -229,7 +228,7 @@ bool Library::hear (const juce::File& file, const juce::File& root, LibraryEntry
 
     if (parsedRole == LoopKind::none || parsedRole == LoopKind::other)
     {
-        if (! keyOk)
+        if (!keyOk)
         {
             entry.loopKind = (sustain < 0.35f && onsetRate > 0.35f) ? LoopKind::drums : LoopKind::other;
             return true;

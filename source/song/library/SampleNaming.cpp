@@ -46,8 +46,19 @@ namespace
     {
         switch (c)
         {
-            case '-': case '.': case '/': case '\\': case ' ': case '(': case ')':
-            case '[': case ']': case '&': case '+': case ',': case '_':
+            case '-':
+            case '.':
+            case '/':
+            case '\\':
+            case ' ':
+            case '(':
+            case ')':
+            case '[':
+            case ']':
+            case '&':
+            case '+':
+            case ',':
+            case '_':
                 return true;
             default:
                 return false;
@@ -57,7 +68,7 @@ namespace
     bool isBlank (const std::string& s)
     {
         for (auto c : s)
-            if (! juce::CharacterFunctions::isWhitespace (c))
+            if (!juce::CharacterFunctions::isWhitespace (c))
                 return false;
         return true;
     }
@@ -70,8 +81,14 @@ namespace
         return true;
     }
 
-    bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-    bool isDigit (char c) { return c >= '0' && c <= '9'; }
+    bool isSpace (char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    }
+    bool isDigit (char c)
+    {
+        return c >= '0' && c <= '9';
+    }
 
     // "(\d{2,3})\s*_?bpm", leftmost match: the number before a "bpm", or -1. The digits may be the
     // tail of a longer run ("1200bpm" gives 200).
@@ -80,7 +97,7 @@ namespace
         const auto n = name.size();
         for (size_t i = 0; i + 1 < n; ++i)
         {
-            if (! isDigit (name[i]) || ! isDigit (name[i + 1]))
+            if (!isDigit (name[i]) || !isDigit (name[i + 1]))
                 continue;
             size_t digits = (i + 2 < n && isDigit (name[i + 2])) ? 3 : 2;
             // With three digits the two-digit try would be followed by a digit and fail, so one try does.
@@ -109,9 +126,10 @@ namespace
         if (token.empty() || token[0] < 'a' || token[0] > 'g')
             return false;
         static constexpr int letterClass[] = { 9, 11, 0, 2, 4, 5, 7 }; // a b c d e f g
-        static constexpr std::array<std::pair<std::string_view, int>, 6> accidentals { {
-            { "#", 1 }, { "b", -1 }, { "s", 1 }, { "sharp", 1 }, { "flat", -1 }, { "", 0 } } };
-        static constexpr std::array<std::string_view, 6> qualities { "m", "min", "minor", "maj", "major", "" };
+        static constexpr std::array<std::pair<std::string_view, int>, 6> accidentals{
+            { { "#", 1 }, { "b", -1 }, { "s", 1 }, { "sharp", 1 }, { "flat", -1 }, { "", 0 } }
+        };
+        static constexpr std::array<std::string_view, 6> qualities{ "m", "min", "minor", "maj", "major", "" };
 
         auto rest = std::string_view (token).substr (1);
         for (auto& [acc, shift] : accidentals)
@@ -125,7 +143,7 @@ namespace
                 {
                     out.letter = letterClass[token[0] - 'a'];
                     out.shift = shift;
-                    out.hasAccidental = ! acc.empty();
+                    out.hasAccidental = !acc.empty();
                     out.quality = std::string (quality);
                     return true;
                 }
@@ -140,7 +158,7 @@ namespace
         for (size_t i = 0; i < tokens.size(); ++i)
         {
             KeyToken k;
-            if (! readKeyToken (tokens[i], k))
+            if (!readKeyToken (tokens[i], k))
                 continue;
             const auto& next = i + 1 < tokens.size() ? tokens[i + 1] : none;
             const auto& previous = i > 0 ? tokens[i - 1] : none;
@@ -148,15 +166,14 @@ namespace
             const bool afterNumber = allDigits (previous);
 
             // A lone letter is a key only beside a number or a mode word; "a" and "b" are common words.
-            if (! k.hasAccidental && k.quality.empty() && ! nextNamesMode && ! afterNumber)
+            if (!k.hasAccidental && k.quality.empty() && !nextNamesMode && !afterNumber)
                 continue;
-            if (tokens[i].size() == 1 && (tokens[i] == "a" || tokens[i] == "b")
-                && ! afterNumber && next != "minor" && next != "major")
+            if (tokens[i].size() == 1 && (tokens[i] == "a" || tokens[i] == "b") && !afterNumber && next != "minor" && next != "major")
                 continue;
 
             entry.key = (k.letter + k.shift + 12) % 12;
-            entry.minor = (! k.quality.empty() && k.quality[0] == 'm' && k.quality.rfind ("maj", 0) != 0)
-                          || next == "minor" || next == "min";
+            entry.minor =
+                (!k.quality.empty() && k.quality[0] == 'm' && k.quality.rfind ("maj", 0) != 0) || next == "minor" || next == "min";
             return;
         }
     }
@@ -180,7 +197,7 @@ namespace
     {
         auto rootPath = root.getFullPathName();
         const auto& full = file.getFullPathName();
-        if (rootPath.isNotEmpty() && ! rootPath.endsWithChar (juce::File::getSeparatorChar()))
+        if (rootPath.isNotEmpty() && !rootPath.endsWithChar (juce::File::getSeparatorChar()))
             rootPath += juce::File::getSeparatorChar();
         if (rootPath.length() > 1 && full.startsWith (rootPath))
             return full.substring (rootPath.length());
@@ -194,7 +211,7 @@ namespace
             auto slashed = relative.replaceCharacter ('\\', '/');
             auto folderPath = slashed.containsChar ('/') ? slashed.upToLastOccurrenceOf ("/", false, false) : juce::String();
             for (auto& f : juce::StringArray::fromTokens (folderPath, "/", ""))
-                if (! f.trim().isEmpty())
+                if (!f.trim().isEmpty())
                     folders.add (f);
         }
 
@@ -211,19 +228,19 @@ namespace
             return folders[p + 1] + " - " + folders[p + 2];
         if (p >= 0 && p + 1 < folders.size())
             return folders[p + 1];
-        if (! folders.isEmpty())
+        if (!folders.isEmpty())
             return (folders[0].equalsIgnoreCase ("sounds") && folders.size() > 1) ? folders[1] : folders[0];
         return root.getFileName();
     }
 
     void classifyStyles (LibraryEntry& entry, const Library::Tokens& pathTokens)
     {
-        static const std::array<Words, 6> styleWords { {
+        static const std::array<Words, 6> styleWords{ {
             { "lofi", "lo", "dusty", "vinyl", "chill", "tape", "jazzy", "chillhop", "nostalgic", "vintage", "rnb", "neosoul" },
             { "boombap", "boom", "hiphop", "hip", "soul", "dilla", "90s", "rap", "funk", "soulful", "gospel" },
             { "trap", "drill", "808", "rage", "plugg", "phonk", "dark", "hard", "jersey" },
-            { "house", "deep", "disco", "garage", "techno", "dance", "afro", "afrobeat", "afrobeats", "amapiano", "latin",
-              "reggaeton", "dancehall" },
+            { "house", "deep", "disco", "garage", "techno", "dance", "afro", "afrobeat", "afrobeats", "amapiano", "latin", "reggaeton",
+              "dancehall" },
             { "jazz", "brush", "brushes", "acoustic", "live", "folk", "indie", "cinematic", "ambient", "orchestral", "rock" },
             { "edm", "electronic", "future", "glitch", "idm", "synthwave", "pop", "hyperpop", "kpop", "dubstep", "dnb", "electro" },
         } };
@@ -239,8 +256,8 @@ namespace
             return SampleKind::downlifter;
         if (matches (t, { "riser", "risers", "uplifter", "uplifters", "build", "buildup", "upsweep", "rise", "rising", "tension" }))
             return SampleKind::riser;
-        if (contains (t, { "reverse", "reversed", "rev", "rvrs" })
-            && matches (t, { "cymbal", "crash", "swell", "fx", "sfx", "reverb", "vox", "vocal", "piano", "snare" }))
+        if (contains (t, { "reverse", "reversed", "rev", "rvrs" }) &&
+            matches (t, { "cymbal", "crash", "swell", "fx", "sfx", "reverb", "vox", "vocal", "piano", "snare" }))
             return SampleKind::reverseSwell;
         if (matches (t, { "subdrop", "drop" }) && matches (t, { "sub", "subdrop", "808", "bass" }))
             return SampleKind::subDrop;
@@ -262,7 +279,8 @@ namespace
             return SampleKind::openHat;
         if (matches (t, { "hat", "hats", "hh", "hihat", "hihats", "chh" }))
             return SampleKind::hat;
-        if (matches (t, { "perc", "percs", "percussion", "shaker", "tamb", "tambourine", "rim", "conga", "bongo", "cowbell", "clave", "snap" }))
+        if (matches (
+                t, { "perc", "percs", "percussion", "shaker", "tamb", "tambourine", "rim", "conga", "bongo", "cowbell", "clave", "snap" }))
             return SampleKind::perc;
         return SampleKind::unclassified;
     }
@@ -276,11 +294,12 @@ namespace
         };
         static const Group groups[] = {
             { { "drum", "drums", "beat", "beats", "break", "breaks", "groove", "kick", "fill", "fills" }, LoopKind::drums },
-            { { "perc", "percs", "percussion", "top", "tops", "shaker", "shakers", "hat", "hats", "conga", "congas", "bongo",
-                "bongos", "tambourine", "tamb", "clap", "claps", "rim", "timbale", "timbales" },
+            { { "perc",   "percs", "percussion", "top",        "tops", "shaker", "shakers", "hat", "hats",    "conga",
+                "congas", "bongo", "bongos",     "tambourine", "tamb", "clap",   "claps",   "rim", "timbale", "timbales" },
               LoopKind::percussion },
             { { "bass", "808", "sub", "bassline", "reese" }, LoopKind::bass },
-            { { "vox", "vocal", "vocals", "chop", "chops", "voice", "choir", "adlib", "adlibs", "hook", "acapella", "sing" }, LoopKind::vocal },
+            { { "vox", "vocal", "vocals", "chop", "chops", "voice", "choir", "adlib", "adlibs", "hook", "acapella", "sing" },
+              LoopKind::vocal },
             { { "brass", "horn", "horns", "trumpet", "trumpets", "trombone", "tuba", "flugelhorn" }, LoopKind::brass },
             { { "flute", "flutes", "sax", "saxophone", "clarinet", "woodwind", "woodwinds", "oboe", "recorder", "pan", "panflute",
                 "ocarina", "whistle" },
@@ -295,7 +314,8 @@ namespace
             { { "strings", "string", "violin", "violins", "cello", "viola", "orchestral", "orchestra", "harp", "pizzicato", "pizz" },
               LoopKind::strings },
             { { "pad", "pads", "atmos", "atmosphere", "ambient", "ambience", "drone", "texture", "textures" }, LoopKind::pad },
-            { { "fx", "sfx", "riser", "risers", "sweep", "impact", "noise", "foley", "transition", "downlifter", "uplifter" }, LoopKind::fx },
+            { { "fx", "sfx", "riser", "risers", "sweep", "impact", "noise", "foley", "transition", "downlifter", "uplifter" },
+              LoopKind::fx },
             { { "lead", "leads" }, LoopKind::lead },
             { { "pluck", "plucks", "arp", "arps", "arpeggio", "arpeggiated" }, LoopKind::pluck },
             { { "synth", "synths", "melody", "melodic", "melodies", "songstarter", "starter", "sample", "riff" }, LoopKind::synth },
@@ -314,7 +334,7 @@ Library::Tokens Library::tokens (const juce::String& text)
     std::string current;
     auto flush = [&]
     {
-        if (! current.empty() && ! isBlank (current))
+        if (!current.empty() && !isBlank (current))
             out.push_back (std::move (current));
         current.clear();
     };
@@ -343,9 +363,9 @@ void Library::classifyKind (LibraryEntry& entry, const Tokens& tokens)
         return;
     }
 
-    const bool isLoop = matches (tokens, { "loop", "loops" })
-                        || (entry.bpm > 0 && ! matches (tokens, { "oneshot", "one", "shot", "shots", "hit" }));
-    if (! isLoop)
+    const bool isLoop =
+        matches (tokens, { "loop", "loops" }) || (entry.bpm > 0 && !matches (tokens, { "oneshot", "one", "shot", "shots", "hit" }));
+    if (!isLoop)
     {
         entry.kind = oneShotKind (tokens);
         return;
@@ -377,8 +397,8 @@ namespace
         if (entry.kind == SampleKind::unclassified && entry.bpm <= 0)
         {
             auto squeezed = pathText.toLowerCase().removeCharacters (" _-");
-            if (squeezed.contains ("oneshot") || squeezed.contains ("/shots/")
-                || matches (pathTokens, { "stab", "stabs", "hit", "hits", "shot", "shots" }))
+            if (squeezed.contains ("oneshot") || squeezed.contains ("/shots/") ||
+                matches (pathTokens, { "stab", "stabs", "hit", "hits", "shot", "shots" }))
                 entry.kind = SampleKind::melodicShot;
         }
 
@@ -412,18 +432,18 @@ LibraryEntry Library::parse (const juce::File& file, const juce::File& root)
 //==============================================================================
 namespace
 {
-    constexpr const char* sampleKindNames[numSampleKinds] = { "kick", "snare", "clap", "hat", "openHat", "perc", "bass808", "loop",
-                                                              "unclassified", "riser", "impact", "downlifter", "reverseSwell",
-                                                              "crash", "subDrop", "melodicShot" };
-    constexpr const char* loopKindCodeNames[numLoopKinds] = { "none", "drums", "bass", "keys", "guitar", "synth",
-                                                              "vocal", "strings", "other", "pad", "lead", "pluck",
+    constexpr const char* sampleKindNames[numSampleKinds] = { "kick",         "snare", "clap",    "hat",
+                                                              "openHat",      "perc",  "bass808", "loop",
+                                                              "unclassified", "riser", "impact",  "downlifter",
+                                                              "reverseSwell", "crash", "subDrop", "melodicShot" };
+    constexpr const char* loopKindCodeNames[numLoopKinds] = { "none",  "drums",    "bass",  "keys",       "guitar", "synth",
+                                                              "vocal", "strings",  "other", "pad",        "lead",   "pluck",
                                                               "brass", "woodwind", "bells", "percussion", "fx" };
-    constexpr const char* loopKindDisplayNames[numLoopKinds] = { "", "drum loop", "bass", "keys", "guitar", "synth",
-                                                                 "vocal", "strings", "loop", "pad", "lead", "pluck",
-                                                                 "brass", "woodwind", "bells", "percussion", "fx" };
+    constexpr const char* loopKindDisplayNames[numLoopKinds] = { "",      "drum loop", "bass",  "keys",       "guitar", "synth",
+                                                                 "vocal", "strings",   "loop",  "pad",        "lead",   "pluck",
+                                                                 "brass", "woodwind",  "bells", "percussion", "fx" };
 
-    template <typename Kind, size_t n>
-    bool kindFromText (const juce::String& text, const char* const (&names)[n], Kind& kind)
+    template <typename Kind, size_t n> bool kindFromText (const juce::String& text, const char* const (&names)[n], Kind& kind)
     {
         auto t = text.trim();
         if (t.isNotEmpty() && t.containsOnly ("0123456789"))
@@ -462,6 +482,12 @@ juce::String loopKindCodeName (LoopKind kind)
     return i >= 0 && i < numLoopKinds ? loopKindCodeNames[i] : "none";
 }
 
-bool sampleKindFromText (const juce::String& text, SampleKind& kind) { return kindFromText (text, sampleKindNames, kind); }
-bool loopKindFromText (const juce::String& text, LoopKind& kind) { return kindFromText (text, loopKindCodeNames, kind); }
+bool sampleKindFromText (const juce::String& text, SampleKind& kind)
+{
+    return kindFromText (text, sampleKindNames, kind);
+}
+bool loopKindFromText (const juce::String& text, LoopKind& kind)
+{
+    return kindFromText (text, loopKindCodeNames, kind);
+}
 } // namespace sv::song::library

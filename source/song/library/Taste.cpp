@@ -17,25 +17,24 @@ namespace
 } // namespace
 
 float pearson (const float* a, const float* b, int n)
+{
+    double ma = 0, mb = 0;
+    for (int i = 0; i < n; ++i)
     {
-        double ma = 0, mb = 0;
-        for (int i = 0; i < n; ++i)
-        {
-            ma += a[i];
-            mb += b[i];
-        }
-        ma /= n;
-        mb /= n;
-        double cov = 0, va = 0, vb = 0;
-        for (int i = 0; i < n; ++i)
-        {
-            cov += (a[i] - ma) * (b[i] - mb);
-            va += (a[i] - ma) * (a[i] - ma);
-            vb += (b[i] - mb) * (b[i] - mb);
-        }
-        return (float) (cov / std::sqrt (std::max (va * vb, 1e-9)));
+        ma += a[i];
+        mb += b[i];
     }
-
+    ma /= n;
+    mb /= n;
+    double cov = 0, va = 0, vb = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        cov += (a[i] - ma) * (b[i] - mb);
+        va += (a[i] - ma) * (a[i] - ma);
+        vb += (b[i] - mb) * (b[i] - mb);
+    }
+    return (float) (cov / std::sqrt (std::max (va * vb, 1e-9)));
+}
 
 int Taste::rate (const juce::String& key, const juce::StringArray& rated, int value,
                  const std::function<juce::String (const juce::String&)>& packOf,

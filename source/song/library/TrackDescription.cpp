@@ -1,7 +1,7 @@
 #include "song/library/TrackDescription.h"
 
-#include "song/library/LoopTune.h"
 #include "base/NoteNames.h"
+#include "song/library/LoopTune.h"
 
 #include <cmath>
 

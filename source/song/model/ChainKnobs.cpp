@@ -12,10 +12,10 @@ namespace
 
     enum class Map
     {
-        linear,   // stored = lo + span v, read back clamped
-        amount,   // stored 0..1 as is, read back unclamped
-        note,     // integer 0..2
-        release   // logarithmic 10..800 ms
+        linear, // stored = lo + span v, read back clamped
+        amount, // stored 0..1 as is, read back unclamped
+        note,   // integer 0..2
+        release // logarithmic 10..800 ms
     };
 
     using VC = VocalChain;
@@ -29,20 +29,15 @@ namespace
 
     const std::vector<std::vector<Knob>>& knobTable()
     {
-        static const std::vector<std::vector<Knob>> table {
+        static const std::vector<std::vector<Knob>> table{
             { { &VC::eqLowCutHz, Map::linear, 20.0f, 380.0f },
               { &VC::eqMudDb, Map::linear, -12.0f, 12.0f },
               { &VC::eqPresenceDb, Map::linear, -6.0f, 14.0f },
               { &VC::eqAirDb, Map::linear, -6.0f, 14.0f } },
-            { { &VC::compAmount, Map::amount },
-              { &VC::compSpeed, Map::amount } },
-            { { &VC::satDrive, Map::amount },
-              { &VC::satTone, Map::linear, -1.0f, 2.0f },
-              { &VC::satMix, Map::amount } },
-            { { &VC::deessAmount, Map::amount },
-              { &VC::deessWhereHz, Map::linear, 4000.0f, 6000.0f } },
-            { { &VC::width, Map::amount },
-              { &VC::widthFocusHz, Map::linear, 80.0f, 520.0f } },
+            { { &VC::compAmount, Map::amount }, { &VC::compSpeed, Map::amount } },
+            { { &VC::satDrive, Map::amount }, { &VC::satTone, Map::linear, -1.0f, 2.0f }, { &VC::satMix, Map::amount } },
+            { { &VC::deessAmount, Map::amount }, { &VC::deessWhereHz, Map::linear, 4000.0f, 6000.0f } },
+            { { &VC::width, Map::amount }, { &VC::widthFocusHz, Map::linear, 80.0f, 520.0f } },
             { { &VC::delayMix, Map::amount },
               { &VC::delayFeedback, Map::linear, 0.0f, 0.9f },
               { nullptr, Map::note },
@@ -79,7 +74,7 @@ namespace
 
 const std::vector<ChainFx>& chainFx()
 {
-    static const std::vector<ChainFx> table {
+    static const std::vector<ChainFx> table{
         { "eq", "EQ", { "Low Cut", "Mud", "Presence", "Air" } },
         { "comp", "Compressor", { "Amount", "Speed" } },
         { "sat", "Saturator", { "Drive", "Tone", "Mix" } },
@@ -94,9 +89,8 @@ const std::vector<ChainFx>& chainFx()
 
 const std::vector<MixFx>& mixFx()
 {
-    static const std::vector<MixFx> list {
-        { "warmth", "Warmth" }, { "tape", "Tape" }, { "chorus", "Chorus" },
-        { "filter", "Filter" }, { "room", "Room" }, { "echo", "Echo" },
+    static const std::vector<MixFx> list{
+        { "warmth", "Warmth" }, { "tape", "Tape" }, { "chorus", "Chorus" }, { "filter", "Filter" }, { "room", "Room" }, { "echo", "Echo" },
     };
     return list;
 }
@@ -114,7 +108,7 @@ float chainGet (const VocalChain& chain, const juce::String& id, int k)
         case Map::amount:
             return chain.*knob->field;
         case Map::release:
-            if (! (chain.*knob->field > 0.0f)) // a broken stored value reads as the shortest release
+            if (!(chain.*knob->field > 0.0f)) // a broken stored value reads as the shortest release
                 return 0.0f;
             return std::clamp ((std::log (chain.*knob->field) - ln10) / ln80, 0.0f, 1.0f);
         case Map::linear:

@@ -8,10 +8,10 @@ namespace sv::song::inline model
 enum class PartKind : int
 {
     chords = 0,
-    lead = 1,        // the written melody, and every track added later: hooks, vocals, chops, takes, MIDI
+    lead = 1, // the written melody, and every track added later: hooks, vocals, chops, takes, MIDI
     sparkle = 2,
     pad = 3,
-    bass = 4,        // a bass line or an 808
+    bass = 4, // a bass line or an 808
     drums = 5,
     libraryLoop = 6, // a loop from the sample library
     transitions = 7, // one-off effect hits between sections

@@ -20,8 +20,8 @@ struct RefSection
     float energy = 0.5f;
     std::vector<int> chordRoots;  // per bar, -1 for none
     std::vector<bool> chordMinor; // per bar
-    std::array<float, numLayers> levels { -100.0f, -100.0f, -100.0f, -100.0f };
-    std::array<bool, numLayers> present { true, true, true, true };
+    std::array<float, numLayers> levels{ -100.0f, -100.0f, -100.0f, -100.0f };
+    std::array<bool, numLayers> present{ true, true, true, true };
 };
 
 struct Profile
@@ -31,9 +31,9 @@ struct Profile
     int key = 0;
     bool minor = false;
     float busy = 0.5f; // onset density per beat, 0 to 1
-    std::array<float, 16> kickPattern {};
-    std::array<float, 16> snarePattern {};
-    std::array<float, 16> hatPattern {};
+    std::array<float, 16> kickPattern{};
+    std::array<float, 16> snarePattern{};
+    std::array<float, 16> hatPattern{};
     bool hasPattern = false;
     Groove groove;
     float brightness = 0.5f;
@@ -41,8 +41,8 @@ struct Profile
     Tone tone;
     bool hasLevels = false;
     bool hasVocals = false;
-    std::array<float, numLayers> levels { -100.0f, -100.0f, -100.0f, -100.0f };
-    std::array<std::array<float, toneBands>, numLayers> layerBands {};
+    std::array<float, numLayers> levels{ -100.0f, -100.0f, -100.0f, -100.0f };
+    std::array<std::array<float, toneBands>, numLayers> layerBands{};
     float tonalHold = 0.5f;
     float subShare = 0.5f;
     std::vector<RefSection> sections;

@@ -28,11 +28,11 @@ inline constexpr int toneBands = 10; // octave bands centred on 31.25 Hz x 2^i
 struct Tone
 {
     bool valid = false;
-    std::array<float, toneBands> bands {}; // dB, relative to the mean of the bands below 0.45 x rate
-    float rolloff = 8000.0f;               // Hz below which 85 % of the power lies
-    float air = -30.0f;                    // dB share of the power at or above 8 kHz
-    float rms = -20.0f;                    // dBFS
-    float crest = 12.0f;                   // dB, peak over RMS
+    std::array<float, toneBands> bands{}; // dB, relative to the mean of the bands below 0.45 x rate
+    float rolloff = 8000.0f;              // Hz below which 85 % of the power lies
+    float air = -30.0f;                   // dB share of the power at or above 8 kHz
+    float rms = -20.0f;                   // dBFS
+    float crest = 12.0f;                  // dB, peak over RMS
 
     bool operator== (const Tone&) const = default;
 };
@@ -45,7 +45,7 @@ struct Groove
     float swing8 = 0.0f;
     float snareLate = 0.0f;
     float kickLate = 0.0f;
-    std::array<float, 16> accent { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+    std::array<float, 16> accent{ 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
     float humanizeMs = 4.0f;
     float amount = 1.0f;
 
@@ -68,8 +68,8 @@ struct Note
     double length = 0.0; // beats
     int pitch = 60;      // MIDI note; the drum voice in drum parts
     float velocity = 0.0f;
-    bool slide = false;  // 808 glide from the note before
-    int slice = -1;      // index into the part's chops, -1 for none
+    bool slide = false; // 808 glide from the note before
+    int slice = -1;     // index into the part's chops, -1 for none
 
     bool operator== (const Note&) const = default;
 };
@@ -108,11 +108,11 @@ struct VocalTune
 {
     juce::String source; // untuned recording; empty when the part has no tuning
     int key = 0;
-    int scale = 0;       // 0 major, 1 minor
+    int scale = 0; // 0 major, 1 minor
     float speed = 0.35f;
     float humanize = 0.45f;
     float amount = 1.0f;
-    int mask = 0;        // pitch classes left out of the targets
+    int mask = 0; // pitch classes left out of the targets
 
     bool operator== (const VocalTune&) const = default;
 };
@@ -124,7 +124,7 @@ struct VocalChain
     static constexpr int numModules = 7; // eq, comp, sat, deess, width, delay, reverb
 
     bool on = false;
-    std::array<bool, numModules> mods { true, true, false, true, true, false, true };
+    std::array<bool, numModules> mods{ true, true, false, true, true, false, true };
     float eqLowCutHz = 90.0f;
     float eqMudDb = 0.0f;
     float eqPresenceDb = 0.0f;
@@ -168,8 +168,8 @@ struct Part
     struct MovedClip
     {
         double start = 0.0;
-        double end = 0.0;  // exclusive; kept only when end > start
-        double from = 0.0; // source tick that sounds at start
+        double end = 0.0;                              // exclusive; kept only when end > start
+        double from = 0.0;                             // source tick that sounds at start
         std::vector<std::pair<double, double>> silent; // silent spans of the source range
 
         bool operator== (const MovedClip&) const = default;
@@ -241,7 +241,7 @@ struct Song
     std::vector<Part> parts;
     std::map<int, juce::String> drumSamples; // drum note -> sample file
     Tone refTone;
-    std::array<float, toneBands> matchEqDb {};
+    std::array<float, toneBands> matchEqDb{};
     float matchGainDb = 0.0f;
     float playbackMakeupDb = 0.0f;
     bool mixShaped = false;

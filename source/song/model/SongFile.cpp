@@ -10,7 +10,10 @@ namespace
 {
     // ---- writing ----------------------------------------------------------------------------
 
-    juce::var num (double value) { return std::isfinite (value) ? juce::var (value) : juce::var (0.0); }
+    juce::var num (double value)
+    {
+        return std::isfinite (value) ? juce::var (value) : juce::var (0.0);
+    }
 
     juce::var array (std::initializer_list<juce::var> values)
     {
@@ -23,7 +26,7 @@ namespace
 
     juce::var noteToVar (const Note& n)
     {
-        juce::Array<juce::var> a { num (n.start), num (n.length), n.pitch, num (n.velocity) };
+        juce::Array<juce::var> a{ num (n.start), num (n.length), n.pitch, num (n.velocity) };
         if (n.slice >= 0)
         {
             a.add (n.slide ? 1 : 0);
@@ -70,20 +73,26 @@ namespace
         for (bool m : c.mods)
             mods.add (m);
         o->setProperty ("mods", mods);
-        o->setProperty ("vals", array ({ num (c.eqLowCutHz), num (c.eqMudDb), num (c.eqPresenceDb), num (c.eqAirDb),
-                                         num (c.compAmount), num (c.satDrive), num (c.deessAmount), num (c.width),
-                                         num (c.delayMix), c.delayNote, num (c.reverbSize), num (c.reverbMix),
-                                         num (c.compSpeed), num (c.satTone), num (c.satMix), num (c.deessWhereHz),
-                                         num (c.widthFocusHz), num (c.delayFeedback), num (c.delayTone), num (c.delayDuck),
-                                         c.delayPingPong, num (c.reverbPreDelayMs), num (c.reverbTone), num (c.reverbDuck),
-                                         num (c.mudHz), num (c.presenceHz), num (c.airHz) }));
+        o->setProperty ("vals", array ({ num (c.eqLowCutHz),   num (c.eqMudDb),
+                                         num (c.eqPresenceDb), num (c.eqAirDb),
+                                         num (c.compAmount),   num (c.satDrive),
+                                         num (c.deessAmount),  num (c.width),
+                                         num (c.delayMix),     c.delayNote,
+                                         num (c.reverbSize),   num (c.reverbMix),
+                                         num (c.compSpeed),    num (c.satTone),
+                                         num (c.satMix),       num (c.deessWhereHz),
+                                         num (c.widthFocusHz), num (c.delayFeedback),
+                                         num (c.delayTone),    num (c.delayDuck),
+                                         c.delayPingPong,      num (c.reverbPreDelayMs),
+                                         num (c.reverbTone),   num (c.reverbDuck),
+                                         num (c.mudHz),        num (c.presenceHz),
+                                         num (c.airHz) }));
         o->setProperty ("limit", array ({ c.limitOn, num (c.limitGainDb), num (c.limitCeilingDb), num (c.limitReleaseMs) }));
         o->setProperty ("analysis", c.analysis);
         return o;
     }
 
-    template <typename Map>
-    juce::var pairsToVar (const Map& map)
+    template <typename Map> juce::var pairsToVar (const Map& map)
     {
         juce::Array<juce::var> a;
         for (auto& [key, value] : map)
@@ -96,8 +105,7 @@ namespace
         return a;
     }
 
-    template <typename Map>
-    juce::var flatPairsToVar (const Map& map)
+    template <typename Map> juce::var flatPairsToVar (const Map& map)
     {
         juce::Array<juce::var> a;
         for (auto& [key, value] : map)
@@ -117,7 +125,10 @@ namespace
     }
 
     /** The elements of v, or null when v is not an array. */
-    const juce::Array<juce::var>* elementsOf (const juce::var& v) { return v.getArray(); }
+    const juce::Array<juce::var>* elementsOf (const juce::var& v)
+    {
+        return v.getArray();
+    }
 
     int sizeOf (const juce::var& v)
     {
@@ -228,9 +239,15 @@ namespace
     }
 
     /** Moved clips keep fractional ticks, within the same limits. */
-    double clampFractionalTick (double t) { return juce::jlimit ((double) -maxTick, (double) maxTick, t); }
+    double clampFractionalTick (double t)
+    {
+        return juce::jlimit ((double) -maxTick, (double) maxTick, t);
+    }
 
-    int barToTick (int bar) { return clampTick ((double) bar * ticksPerBar); }
+    int barToTick (int bar)
+    {
+        return clampTick ((double) bar * ticksPerBar);
+    }
 
     Section sectionFromVar (const juce::var& e)
     {
@@ -331,8 +348,7 @@ namespace
     }
 
     /** Applies f to every element that is an array of at least minSize elements; others are skipped. */
-    template <typename Fn>
-    void forEachEntry (const juce::var& list, int minSize, Fn&& f)
+    template <typename Fn> void forEachEntry (const juce::var& list, int minSize, Fn&& f)
     {
         if (auto* a = elementsOf (list))
             for (auto& e : *a)
@@ -443,7 +459,7 @@ juce::var partToVar (const Part& p)
     o->setProperty ("ticksPerBar", writtenTicksPerBar);
     o->setProperty ("splitTicks", ints (p.splits));
 
-    if (! p.moved.empty())
+    if (!p.moved.empty())
     {
         juce::Array<juce::var> moved;
         for (auto& m : p.moved)
@@ -485,12 +501,12 @@ juce::var partToVar (const Part& p)
     o->setProperty ("grainRate", p.grainRate);
     o->setProperty ("pan", num (p.pan));
 
-    if (! p.voiceFx.empty())
+    if (!p.voiceFx.empty())
     {
         juce::Array<juce::var> voices;
         for (auto& [note, fx] : p.voiceFx)
-            voices.add (array ({ note, num (fx.volume), num (fx.pan), num (fx.tone), num (fx.space), num (fx.echo),
-                                 num (fx.warmth), num (fx.nostalgia), num (fx.chorus) }));
+            voices.add (array ({ note, num (fx.volume), num (fx.pan), num (fx.tone), num (fx.space), num (fx.echo), num (fx.warmth),
+                                 num (fx.nostalgia), num (fx.chorus) }));
         o->setProperty ("voiceFx", voices);
     }
 
@@ -503,7 +519,7 @@ juce::var partToVar (const Part& p)
         o->setProperty ("tune", array ({ t.source, t.key, t.scale, num (t.speed), num (t.humanize), num (t.amount), t.mask }));
     }
 
-    if (! p.chops.empty())
+    if (!p.chops.empty())
     {
         juce::Array<juce::var> chops;
         for (auto& c : p.chops)
@@ -511,7 +527,7 @@ juce::var partToVar (const Part& p)
         o->setProperty ("chops", chops);
     }
 
-    if (! p.kit.empty())
+    if (!p.kit.empty())
         o->setProperty ("kit", pairsToVar (p.kit));
 
     return o;
@@ -556,17 +572,18 @@ Part partFromVar (const juce::var& v)
     p.gainDb = readFloat (get (v, "gainDb"));
     p.variant = readInt (get (v, "variant"));
 
-    forEachEntry (get (v, "notes"), 4, [&] (const juce::var& e)
-    {
-        Note n;
-        n.start = readDouble (at (e, 0));
-        n.length = readDouble (at (e, 1));
-        n.pitch = readInt (at (e, 2));
-        n.velocity = readFloat (at (e, 3));
-        n.slide = sizeOf (e) > 4 && readBool (at (e, 4));
-        n.slice = sizeOf (e) > 5 ? readInt (at (e, 5)) : -1;
-        p.notes.push_back (n);
-    });
+    forEachEntry (get (v, "notes"), 4,
+                  [&] (const juce::var& e)
+                  {
+                      Note n;
+                      n.start = readDouble (at (e, 0));
+                      n.length = readDouble (at (e, 1));
+                      n.pitch = readInt (at (e, 2));
+                      n.velocity = readFloat (at (e, 3));
+                      n.slide = sizeOf (e) > 4 && readBool (at (e, 4));
+                      n.slice = sizeOf (e) > 5 ? readInt (at (e, 5)) : -1;
+                      p.notes.push_back (n);
+                  });
 
     auto& tune = get (v, "tune");
     if (sizeOf (tune) >= 7)
@@ -580,10 +597,10 @@ Part partFromVar (const juce::var& v)
         p.tune.mask = readInt (at (tune, 6));
     }
 
-    forEachEntry (get (v, "chops"), 3, [&] (const juce::var& e)
-    {
-        p.chops.push_back ({ readDouble (at (e, 0)), readDouble (at (e, 1)), readDouble (at (e, 2)) });
-    });
+    forEachEntry (get (v, "chops"), 3,
+                  [&] (const juce::var& e) {
+                      p.chops.push_back ({ readDouble (at (e, 0)), readDouble (at (e, 1)), readDouble (at (e, 2)) });
+                  });
 
     p.samplePath = readString (get (v, "samplePath"));
     p.loopBars = readInt (get (v, "loopBars"));
@@ -629,19 +646,20 @@ Part partFromVar (const juce::var& v)
     for (int t : readInts (get (v, "splitTicks")))
         p.splits.insert (clampTick (t * scale));
 
-    forEachEntry (get (v, "moved"), 3, [&] (const juce::var& e)
-    {
-        Part::MovedClip clip;
-        auto tick = [&] (const juce::var& x) { return clampFractionalTick (readDouble (x) * scale); };
-        clip.start = tick (at (e, 0));
-        clip.end = tick (at (e, 1));
-        clip.from = tick (at (e, 2));
-        auto& spans = at (e, 3);
-        for (int i = 0; i + 1 < sizeOf (spans); i += 2)
-            clip.silent.emplace_back (tick (at (spans, i)), tick (at (spans, i + 1)));
-        if (clip.end > clip.start)
-            p.moved.push_back (std::move (clip));
-    });
+    forEachEntry (get (v, "moved"), 3,
+                  [&] (const juce::var& e)
+                  {
+                      Part::MovedClip clip;
+                      auto tick = [&] (const juce::var& x) { return clampFractionalTick (readDouble (x) * scale); };
+                      clip.start = tick (at (e, 0));
+                      clip.end = tick (at (e, 1));
+                      clip.from = tick (at (e, 2));
+                      auto& spans = at (e, 3);
+                      for (int i = 0; i + 1 < sizeOf (spans); i += 2)
+                          clip.silent.emplace_back (tick (at (spans, i)), tick (at (spans, i + 1)));
+                      if (clip.end > clip.start)
+                          p.moved.push_back (std::move (clip));
+                  });
 
     readFlatPairs (get (v, "barFrom"), p.barFrom);
     readFlatPairs (get (v, "slotShift"), p.slotShift);
@@ -654,10 +672,10 @@ Part partFromVar (const juce::var& v)
     p.flipSeed = readInt (get (v, "flipSeed"));
     p.flipAmount = readInt (get (v, "flipAmount"), 2);
 
-    forEachEntry (get (v, "fxHits"), 4, [&] (const juce::var& e)
-    {
-        p.fxHits.push_back ({ readString (at (e, 0)), readDouble (at (e, 1)), readBool (at (e, 2)), readFloat (at (e, 3)) });
-    });
+    forEachEntry (get (v, "fxHits"), 4,
+                  [&] (const juce::var& e) {
+                      p.fxHits.push_back ({ readString (at (e, 0)), readDouble (at (e, 1)), readBool (at (e, 2)), readFloat (at (e, 3)) });
+                  });
 
     p.mixDb = readFloat (get (v, "mixDb"));
     p.regionStart = readInt (get (v, "regionStart"));
@@ -675,13 +693,14 @@ Part partFromVar (const juce::var& v)
     if (vocal.getDynamicObject() != nullptr)
         chainFromVar (vocal, p.vocal);
 
-    forEachEntry (get (v, "voiceFx"), 9, [&] (const juce::var& e)
-    {
-        auto f = [&] (int i) { return readFloat (at (e, i)); };
-        VoiceFx fx { f (1), f (2), f (3), f (4), f (5), f (6), f (7), f (8) };
-        if (! fx.isDefault())
-            p.voiceFx[readInt (at (e, 0))] = fx;
-    });
+    forEachEntry (get (v, "voiceFx"), 9,
+                  [&] (const juce::var& e)
+                  {
+                      auto f = [&] (int i) { return readFloat (at (e, i)); };
+                      VoiceFx fx{ f (1), f (2), f (3), f (4), f (5), f (6), f (7), f (8) };
+                      if (!fx.isDefault())
+                          p.voiceFx[readInt (at (e, 0))] = fx;
+                  });
     return p;
 }
 
@@ -718,7 +737,7 @@ juce::Result readSong (const juce::var& v, Song& out)
         s.groove = grooveFromVar (groove);
 
     out = std::move (s);
-    if (! (out.bpm > 0.0))
+    if (!(out.bpm > 0.0))
         return juce::Result::fail ("the song has no tempo (bpm must be above 0)");
     if (out.sections.empty())
         return juce::Result::fail ("the song has no sections");

@@ -19,7 +19,7 @@ juce::var songValueOf (const juce::var& fileValue, bool& wrapped)
     if (auto* o = fileValue.getDynamicObject())
     {
         // A bare song has "parts" of its own; a song folder's file keeps the song under "song".
-        if (! o->hasProperty ("parts") && o->getProperty ("song").getDynamicObject() != nullptr)
+        if (!o->hasProperty ("parts") && o->getProperty ("song").getDynamicObject() != nullptr)
         {
             wrapped = true;
             return o->getProperty ("song");
@@ -63,7 +63,7 @@ bool isSameFolder (const juce::File& a, const juce::File& b)
         return true;
     std::error_code error;
     return std::filesystem::equivalent (std::filesystem::path (a.getFullPathName().toRawUTF8()),
-                                        std::filesystem::path (b.getFullPathName().toRawUTF8()), error)
-           && !error;
+                                        std::filesystem::path (b.getFullPathName().toRawUTF8()), error) &&
+           !error;
 }
 } // namespace sv::song::model::file

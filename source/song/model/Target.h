@@ -30,20 +30,20 @@ struct Target
     bool minor = false;
     int style = 0; // Style
     juce::StringArray genreWords;
-    Wish wish {};
+    Wish wish{};
 };
 
 /** A request for a new song, filled by the write page from its options and the parsed prompt,
     and completed by the song job. */
 struct Options
 {
-    int takes = 1;         // 1 or 3
-    int pickSeed = 0;      // library picks and transitions; 0 = use seed
+    int takes = 1;    // 1 or 3
+    int pickSeed = 0; // library picks and transitions; 0 = use seed
     bool vary = false;
-    bool fullSong = true;  // false asks for a short sketch
-    int sound = 18;        // built-in sound 0-16, or 18 = choose from the weather
+    bool fullSong = true; // false asks for a short sketch
+    int sound = 18;       // built-in sound 0-16, or 18 = choose from the weather
     juce::uint32 seed = 0;
-    int style = -1;        // 0-5, negative = automatic
+    int style = -1; // 0-5, negative = automatic
     double fixedBpm = 0.0;
     double dawBpm = 0.0;
     int fixedKey = -1;
@@ -56,6 +56,6 @@ struct Options
     int mood = 0; // > 0 bright, < 0 dark
     juce::StringArray genreWords;
     std::vector<int> instruments; // LoopKind values named in the prompt
-    Wish wish {};
+    Wish wish{};
 };
 } // namespace sv::song::model

@@ -11,14 +11,17 @@ namespace sv::song::inline render
 namespace
 {
     // slice orders of a chopped bar: row (source bar + 7 x song bar) mod 4
-    constexpr std::array<std::array<int, 8>, 4> orders { {
+    constexpr std::array<std::array<int, 8>, 4> orders{ {
         { 0, 1, 0, 1, 4, 5, 6, 6 },
         { 0, 1, 2, 2, 4, 4, 6, 7 },
         { 0, 0, 2, 3, 0, 1, 6, 6 },
         { 0, 1, 2, 3, 2, 3, 6, 7 },
     } };
 
-    bool has (const std::set<int>& set, int bar) { return set.count (bar) > 0; }
+    bool has (const std::set<int>& set, int bar)
+    {
+        return set.count (bar) > 0;
+    }
 
     struct LoopReader
     {
@@ -38,7 +41,7 @@ namespace
             return;
 
         double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-        std::array<double, 2> z1 {}, z2 {};
+        std::array<double, 2> z1{}, z2{};
         const int channels = std::min (2, out.getNumChannels());
         const int end = std::min (outSamples, out.getNumSamples());
 
@@ -90,14 +93,14 @@ namespace
     }
 } // namespace
 
-void renderArrangedLoop (const Part& part, const juce::AudioBuffer<float>& loop, double barLength,
-                         juce::AudioBuffer<float>& out, int outSamples, double sampleRate)
+void renderArrangedLoop (const Part& part, const juce::AudioBuffer<float>& loop, double barLength, juce::AudioBuffer<float>& out,
+                         int outSamples, double sampleRate)
 {
     outSamples = std::min (outSamples, out.getNumSamples());
-    if (out.getNumChannels() < 1 || ! (barLength > 0.0))
+    if (out.getNumChannels() < 1 || !(barLength > 0.0))
         return;
 
-    const LoopReader source { loop };
+    const LoopReader source{ loop };
     const int loopLength = loop.getNumSamples();
     const int shortFade = (int) (0.002 * sampleRate);
     const int crossfade = (int) (0.005 * sampleRate);
@@ -106,7 +109,8 @@ void renderArrangedLoop (const Part& part, const juce::AudioBuffer<float>& loop,
 
     juce::AudioBuffer<float> scratch (2, (int) std::ceil (barLength) + 4);
 
-    auto treated = [&] (int bar) { return has (part.chop, bar) || has (part.stutter, bar) || has (part.gap, bar) || has (part.swell, bar); };
+    auto treated = [&] (int bar)
+    { return has (part.chop, bar) || has (part.stutter, bar) || has (part.gap, bar) || has (part.swell, bar); };
     auto follows = [&] (int bar) // bar plays the loop bar after the previous one, without wrapping
     {
         if (bar <= 0 || bar >= bars || part.barSrc[(size_t) bar - 1] < 0 || treated (bar - 1) || treated (bar))
@@ -119,7 +123,7 @@ void renderArrangedLoop (const Part& part, const juce::AudioBuffer<float>& loop,
     {
         const int sourceBar = part.barSrc[(size_t) b];
         const bool swell = has (part.swell, b);
-        if (sourceBar < 0 && ! swell)
+        if (sourceBar < 0 && !swell)
             continue;
 
         const auto start = (int) roundHalfAway (b * barLength);
@@ -130,7 +134,7 @@ void renderArrangedLoop (const Part& part, const juce::AudioBuffer<float>& loop,
         const auto i0 = (juce::int64) roundHalfAway (std::max (sourceBar, 0) * barLength);
 
         scratch.clear();
-        float* sc[2] { scratch.getWritePointer (0), scratch.getWritePointer (1) };
+        float* sc[2]{ scratch.getWritePointer (0), scratch.getWritePointer (1) };
 
         if (swell && sourceBar < 0)
         {
@@ -222,16 +226,16 @@ void renderArrangedLoop (const Part& part, const juce::AudioBuffer<float>& loop,
 
         const bool continues = follows (b);
         const bool nextContinues = follows (b + 1);
-        const bool previousSilent = b == 0 || (part.barSrc[(size_t) b - 1] < 0 && ! has (part.swell, b - 1)) || has (part.gap, b - 1);
+        const bool previousSilent = b == 0 || (part.barSrc[(size_t) b - 1] < 0 && !has (part.swell, b - 1)) || has (part.gap, b - 1);
         const bool nextSounds = b + 1 < bars && (part.barSrc[(size_t) b + 1] >= 0 || has (part.swell, b + 1));
 
-        const bool crossfadeIn = ! swell && ! continues && ! previousSilent && start >= crossfade && ! has (part.chop, b);
-        if (! crossfadeIn && ! swell && ! continues && shortFade >= 1)
+        const bool crossfadeIn = !swell && !continues && !previousSilent && start >= crossfade && !has (part.chop, b);
+        if (!crossfadeIn && !swell && !continues && shortFade >= 1)
             for (int j = 0; j < std::min (shortFade, n); ++j)
                 for (int ch = 0; ch < 2; ++ch)
                     sc[ch][j] *= (float) j / shortFade;
 
-        if (! nextContinues && ! gap)
+        if (!nextContinues && !gap)
         {
             const int fadeOut = nextSounds ? crossfade : shortFade;
             if (fadeOut >= 1)

@@ -10,6 +10,6 @@ namespace sv::song::inline render
     chops, stutters, gaps, reversed swells and short fades and crossfades at the seams, adding into
     `out` (not cleared) up to `outSamples`; then sweeps a low-pass over `out` where `barFilter`
     asks for one. Loop bar N starts at round(N x barLength). Runs on the part's render thread. */
-void renderArrangedLoop (const Part& part, const juce::AudioBuffer<float>& loop, double barLength,
-                         juce::AudioBuffer<float>& out, int outSamples, double sampleRate);
+void renderArrangedLoop (const Part& part, const juce::AudioBuffer<float>& loop, double barLength, juce::AudioBuffer<float>& out,
+                         int outSamples, double sampleRate);
 } // namespace sv::song::render

@@ -9,7 +9,10 @@ namespace sv::song::inline render
 {
 namespace
 {
-    double noteHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
+    double noteHz (int note)
+    {
+        return 440.0 * std::pow (2.0, (note - 69) / 12.0);
+    }
 } // namespace
 
 BassSynth::BassSynth (double rate, bool eightOhEight) : sampleRate (rate > 0.0 ? rate : 48000.0), is808 (eightOhEight) {}
@@ -34,9 +37,9 @@ void BassSynth::noteOn (int note, float velocity)
             v.held = false;
 
     for (auto& v : voices)
-        if (! v.active)
+        if (!v.active)
         {
-            v = Voice { note, velocity, 0.0f, true, true, 0.0, noteHz (note), 0.0, noteHz (note) };
+            v = Voice{ note, velocity, 0.0f, true, true, 0.0, noteHz (note), 0.0, noteHz (note) };
             return;
         }
 }
@@ -65,7 +68,7 @@ void BassSynth::render (float* left, float* right, int n)
         double sin = 0.0, cos = 1.0;
     };
     std::array<Step, std::tuple_size_v<decltype (voices)>> steps;
-    if (! is808)
+    if (!is808)
         for (size_t k = 0; k < voices.size(); ++k)
             if (voices[k].active)
             {
@@ -79,7 +82,7 @@ void BassSynth::render (float* left, float* right, int n)
         for (size_t k = 0; k < voices.size(); ++k)
         {
             auto& v = voices[k];
-            if (! v.active)
+            if (!v.active)
                 continue;
             if (v.held)
                 v.envelope += (1.0f - v.envelope) * attack;
@@ -133,8 +136,7 @@ void renderBassEvents (const std::vector<Event>& events, bool is808, double samp
 {
     BassSynth synth (sampleRate, is808);
     playEvents (
-        events, length, 256,
-        [&] (int from, int count) { synth.render (left + from, right + from, count); },
+        events, length, 256, [&] (int from, int count) { synth.render (left + from, right + from, count); },
         [&] (const Event& e)
         {
             if (e.start)

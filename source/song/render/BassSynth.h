@@ -32,13 +32,13 @@ private:
         double phase = 0.0;
         double frequency = 0.0;
         double time = 0.0;
-        double noteFrequency = 0.0; // of `note`, kept so the sample loop needs no pow
+        double noteFrequency = 0.0;  // of `note`, kept so the sample loop needs no pow
         double sin = 0.0, cos = 1.0; // of the phase, turned sample by sample
         int exactIn = 0;             // samples until they are taken afresh from the phase
     };
 
     double sampleRate;
-    std::array<Voice, 4> voices {};
+    std::array<Voice, 4> voices{};
     float smoothed = 0.0f;
     bool is808;
 };

@@ -26,7 +26,7 @@ namespace
         const int window = stepLength / 6 >= 33 ? stepLength / 6 : 32;
         const int hop = std::max (1, window / 4);
         const int minDistance = std::max (4160, stepLength); // about 87 ms at 48 kHz
-        std::vector<int> markers { 0 };
+        std::vector<int> markers{ 0 };
         juce::int64 lastPosition = 0;
 
         for (int m = 1; m < steps; ++m)
@@ -61,7 +61,7 @@ juce::AudioBuffer<float> beatStretch (const juce::AudioBuffer<float>& input, int
         return result;
     }
 
-    const float* in[2] { channelOrLast (input, 0), channelOrLast (input, 1) };
+    const float* in[2]{ channelOrLast (input, 0), channelOrLast (input, 1) };
     const int steps = 16 * bars;
     const int stepLength = length / steps;
     const auto markers = findMarkers (in[0], in[1], length, steps, stepLength);
@@ -96,7 +96,7 @@ juce::AudioBuffer<float> beatStretch (const juce::AudioBuffer<float>& input, int
                 double score = 0.0;
                 for (int i = 0; i < fade; ++i)
                     score += (double) in[0][start - fade + i] * written[p - fade + i];
-                if (! found || score > best)
+                if (!found || score > best)
                 {
                     best = score;
                     bestOffset = v;

@@ -10,7 +10,7 @@ namespace sv::song::inline render
 {
 namespace
 {
-    constexpr std::array<KitSound, 6> kits { {
+    constexpr std::array<KitSound, 6> kits{ {
         { 120, 46, 26, 6.5f, 0.1f, 1.2f, 170, 1300, 14, 1.3f, 0.5f, 6000, 60, 6, 0.45f, 1100, 0, 0.6f },
         { 150, 50, 32, 8, 0.25f, 1.6f, 190, 2200, 18, 1.8f, 0.45f, 8000, 65, 7, 0.55f, 1300, 0, 0.3f },
         { 180, 40, 40, 9.5f, 0.35f, 1.4f, 210, 2600, 22, 1.6f, 0.3f, 9500, 90, 8, 0.6f, 1700, 0, 0 },
@@ -20,8 +20,8 @@ namespace
     } };
 
     // per voice (kick, snare, closed, open, clap, tom, rim, shaker): length in seconds and pan
-    constexpr std::array<float, 8> voiceLength { 0.9f, 0.6f, 0.15f, 0.8f, 0.4f, 0.5f, 0.1f, 0.15f };
-    constexpr std::array<float, 8> voicePan { 0.0f, 0.0f, 0.3f, 0.3f, -0.1f, -0.25f, -0.3f, 0.45f };
+    constexpr std::array<float, 8> voiceLength{ 0.9f, 0.6f, 0.15f, 0.8f, 0.4f, 0.5f, 0.1f, 0.15f };
+    constexpr std::array<float, 8> voicePan{ 0.0f, 0.0f, 0.3f, 0.3f, -0.1f, -0.25f, -0.3f, 0.45f };
 } // namespace
 
 const KitSound& kitFor (int variant)
@@ -33,14 +33,22 @@ DrumKit::Voice DrumKit::voiceFor (int note) noexcept
 {
     switch (note)
     {
-        case drum::kick: return kick;
-        case drum::sideStick: return rim;
-        case drum::snare: return snare;
-        case drum::clap: return clap;
-        case drum::closedHat: return closedHat;
-        case drum::openHat: return openHat;
-        case drum::maracas: return shaker;
-        default: return tom;
+        case drum::kick:
+            return kick;
+        case drum::sideStick:
+            return rim;
+        case drum::snare:
+            return snare;
+        case drum::clap:
+            return clap;
+        case drum::closedHat:
+            return closedHat;
+        case drum::openHat:
+            return openHat;
+        case drum::maracas:
+            return shaker;
+        default:
+            return tom;
     }
 }
 
@@ -87,9 +95,9 @@ void DrumKit::hit (int note, float velocity)
                 slot.active = false;
 
     for (auto& slot : slots)
-        if (! slot.active)
+        if (!slot.active)
         {
-            slot = Slot { voice, 0, velocity, 0.0f, true };
+            slot = Slot{ voice, 0, velocity, 0.0f, true };
             return;
         }
 }
@@ -100,7 +108,7 @@ void DrumKit::render (float* left, float* right, int n)
     const auto rate = (float) sampleRate;
     // Hits take the first free slot, so the sounding ones sit below the last active slot.
     size_t used = slots.size();
-    while (used > 0 && ! slots[used - 1].active)
+    while (used > 0 && !slots[used - 1].active)
         --used;
     for (int i = 0; i < n; ++i)
     {
@@ -115,7 +123,7 @@ void DrumKit::render (float* left, float* right, int n)
         for (size_t k = 0; k < used; ++k)
         {
             auto& slot = slots[k];
-            if (! slot.active)
+            if (!slot.active)
                 continue;
             const float t = (float) slot.age / rate;
             float value = 0.0f;
@@ -125,20 +133,24 @@ void DrumKit::render (float* left, float* right, int n)
                 {
                     const float hz = (sound.kickStart - sound.kickEnd) * std::exp (-sound.kickPitchFall * t) + sound.kickEnd;
                     slot.phase += (float) (twoPi * hz / sampleRate);
-                    value = sv::fastmath::tanh (std::sin (slot.phase) * sound.kickDrive) * std::exp (-sound.kickDecay * t) * 1.1f
-                            + std::exp (-400.0f * t) * noise * sound.kickClick;
+                    value = sv::fastmath::tanh (std::sin (slot.phase) * sound.kickDrive) * std::exp (-sound.kickDecay * t) * 1.1f +
+                            std::exp (-400.0f * t) * noise * sound.kickClick;
                     break;
                 }
                 case snare:
                 {
                     slot.phase += (float) (twoPi * sound.snareTone / sampleRate);
                     const float attack = sound.snareAttack > 0.0f ? std::min (t / 0.02f, 1.0f) : 1.0f;
-                    value = std::exp (-30.0f * t) * std::sin (slot.phase) * sound.snareToneLevel
-                            + std::exp (-sound.snareNoiseDecay * t) * attack * filters[0].band * sound.snareNoiseLevel;
+                    value = std::exp (-30.0f * t) * std::sin (slot.phase) * sound.snareToneLevel +
+                            std::exp (-sound.snareNoiseDecay * t) * attack * filters[0].band * sound.snareNoiseLevel;
                     break;
                 }
-                case closedHat: value = std::exp (-sound.closedDecay * t) * filters[1].high * sound.hatLevel; break;
-                case openHat: value = std::exp (-sound.openDecay * t) * filters[1].high * sound.hatLevel * 0.75f; break;
+                case closedHat:
+                    value = std::exp (-sound.closedDecay * t) * filters[1].high * sound.hatLevel;
+                    break;
+                case openHat:
+                    value = std::exp (-sound.openDecay * t) * filters[1].high * sound.hatLevel * 0.75f;
+                    break;
                 case clap:
                 {
                     // three hand claps in the first 31 ms, then the room of the clap
@@ -150,9 +162,14 @@ void DrumKit::render (float* left, float* right, int n)
                     slot.phase += (float) (twoPi * (110.0 + 60.0 * std::exp (-20.0 * t)) / sampleRate);
                     value = std::exp (-9.0f * t) * std::sin (slot.phase) * 0.8f;
                     break;
-                case rim: value = std::exp (-60.0f * t) * filters[4].band * 3.0f; break;
-                case shaker: value = std::exp (-40.0f * t) * std::min (t / 0.008f, 1.0f) * filters[3].band * 1.2f; break;
-                default: break;
+                case rim:
+                    value = std::exp (-60.0f * t) * filters[4].band * 3.0f;
+                    break;
+                case shaker:
+                    value = std::exp (-40.0f * t) * std::min (t / 0.008f, 1.0f) * filters[3].band * 1.2f;
+                    break;
+                default:
+                    break;
             }
             if (t > voiceLength[(size_t) slot.voice])
                 slot.active = false; // this last sample still sounds

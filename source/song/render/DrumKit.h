@@ -71,9 +71,9 @@ private:
 
     double sampleRate = 48000.0;
     KitSound sound;
-    std::array<Slot, 48> slots {};
+    std::array<Slot, 48> slots{};
     std::uint32_t noiseState = 305419896u;
-    std::array<Filter, 5> filters {};
+    std::array<Filter, 5> filters{};
     float roomState = 0.0f;
 };
 } // namespace sv::song::render

@@ -3,8 +3,8 @@
 #include "audio/dsp/HugePages.h"
 #include "song/model/DrumNotes.h"
 
-#include "song/render/DrumKit.h"
 #include "song/files/LoopAudio.h"
+#include "song/render/DrumKit.h"
 #include "song/render/PitchShift.h"
 #include "song/render/VoiceEffects.h"
 
@@ -33,9 +33,9 @@ namespace
                     if (v.active && v.note == drum::openHat)
                         v.active = false;
             for (auto& v : voices)
-                if (! v.active)
+                if (!v.active)
                 {
-                    v = Voice { &sample, 0, gain, note, true };
+                    v = Voice{ &sample, 0, gain, note, true };
                     return;
                 }
         }
@@ -46,7 +46,7 @@ namespace
             std::fill (right, right + n, 0.0f);
             for (auto& v : voices)
             {
-                if (! v.active)
+                if (!v.active)
                     continue;
                 const int length = v.sample->getNumSamples();
                 const float* l = channelOrLast (*v.sample, 0);
@@ -72,7 +72,7 @@ namespace
             int note = 0;
             bool active = false;
         };
-        std::array<Voice, 48> voices {};
+        std::array<Voice, 48> voices{};
     };
 } // namespace
 
@@ -82,7 +82,7 @@ DrumSource loadDrumSource (const Song& song, const Part& part, double sampleRate
     source.sampleRate = sampleRate;
     source.variant = part.variant;
     const auto& kit = kitOf (song, part);
-    source.playsSamples = ! part.kit.empty() || ! song.drumSamples.empty();
+    source.playsSamples = !part.kit.empty() || !song.drumSamples.empty();
     for (const auto& [note, path] : kit)
     {
         auto sample = loadAudio (path, sampleRate, 1.0, 60.0);
@@ -97,7 +97,7 @@ void renderDrumEvents (float* left, float* right, const std::function<bool (int)
 {
     if (length < 1)
         return;
-    auto wanted = [&] (const Event& e) { return e.start && (! keep || keep (e.pitch)); };
+    auto wanted = [&] (const Event& e) { return e.start && (!keep || keep (e.pitch)); };
 
     if (source.playsSamples)
     {
@@ -106,7 +106,7 @@ void renderDrumEvents (float* left, float* right, const std::function<bool (int)
             events, length, blockLength, [&] (int from, int count) { voices->render (left + from, right + from, count); },
             [&] (const Event& e)
             {
-                if (! wanted (e))
+                if (!wanted (e))
                     return;
                 if (auto sample = source.samples.find (e.pitch); sample != source.samples.end())
                     voices->trigger (sample->second, e.pitch, e.velocity);
@@ -149,11 +149,11 @@ void renderDrumSource (const Song& song, const Part& part, const std::vector<Eve
 
     std::vector<int> ownEffects; // ascending: std::map order
     for (const auto& [note, fx] : part.voiceFx)
-        if (! fx.isDefault())
+        if (!fx.isDefault())
             ownEffects.push_back (note);
     auto hasOwnEffects = [&] (int note) { return std::binary_search (ownEffects.begin(), ownEffects.end(), note); };
 
-    auto sharedVoices = [&] (int note) { return ! hasOwnEffects (note); };
+    auto sharedVoices = [&] (int note) { return !hasOwnEffects (note); };
     juce::AudioBuffer<float> pass;
     auto makePass = [&]
     {
@@ -181,7 +181,8 @@ void renderDrumSource (const Song& song, const Part& part, const std::vector<Eve
     {
         makePass();
         pass.clear();
-        renderDrumEvents (pass.getWritePointer (0), pass.getWritePointer (1), [note] (int n) { return n == note; }, source, events, length);
+        renderDrumEvents (
+            pass.getWritePointer (0), pass.getWritePointer (1), [note] (int n) { return n == note; }, source, events, length);
         applyVoiceFx (pass, part.voiceFx.at (note), sampleRate, song.bpm);
         for (int ch = 0; ch < 2; ++ch)
             out.addFrom (ch, 0, pass, ch, 0, length);
@@ -196,7 +197,7 @@ juce::AudioBuffer<float> renderDrumHit (const Song& song, const Part& part, int 
     const auto& kit = kitOf (song, part);
 
     juce::AudioBuffer<float> hit;
-    if (! kit.empty())
+    if (!kit.empty())
     {
         const auto entry = kit.find (note);
         if (entry == kit.end())
@@ -220,7 +221,7 @@ juce::AudioBuffer<float> renderDrumHit (const Song& song, const Part& part, int 
     if (part.pitchSemis != 0)
         pitchShiftSimple (hit, part.pitchSemis, rate);
 
-    if (const auto fx = part.voiceFx.find (note); fx != part.voiceFx.end() && ! fx->second.isDefault())
+    if (const auto fx = part.voiceFx.find (note); fx != part.voiceFx.end() && !fx->second.isDefault())
     {
         if (fx->second.space > 0.002f || fx->second.echo > 0.002f)
             hit.setSize (2, hit.getNumSamples() + 120000, true, true); // room for the 2.5 s tail

@@ -3,8 +3,8 @@
 // The drum part of a song as sound: sample kits or the synthesised kit, played from the part's
 // note events, with per-voice effects; and single hits for auditioning.
 
-#include "song/render/NoteEvents.h"
 #include "song/model/Song.h"
+#include "song/render/NoteEvents.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

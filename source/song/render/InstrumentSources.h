@@ -5,10 +5,10 @@
 // granular instrument. Each writes into a silent stereo buffer of the render length from the song
 // start. Any thread rendering a part; nothing is shared with the live instruments.
 
+#include "song/model/Song.h"
 #include "song/render/NoteEvents.h"
 #include "song/render/Rendered.h"
 #include "song/render/SourceContext.h"
-#include "song/model/Song.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,8 +1,8 @@
 #include "song/render/LoopSource.h"
 
+#include "song/files/LoopAudio.h"
 #include "song/render/ArrangedLoop.h"
 #include "song/render/BeatStretch.h"
-#include "song/files/LoopAudio.h"
 #include "song/render/TimeStretch.h"
 
 #include <algorithm>
@@ -80,7 +80,7 @@ FittedLoop fitLoop (const juce::String& path, int bars, double samplesPerBar, in
 {
     FittedLoop fitted;
     const auto loaded = loadAudio (path, sampleRate, 1.0, longestLoopSeconds);
-    if (loaded.getNumSamples() < 1 || bars < 1 || ! (samplesPerBar > 0.0))
+    if (loaded.getNumSamples() < 1 || bars < 1 || !(samplesPerBar > 0.0))
         return fitted;
 
     const auto target = (int) roundHalfAway (bars * samplesPerBar);
@@ -116,8 +116,8 @@ bool renderLoopSource (Part& track, const SourceContext& context, juce::AudioBuf
     const bool voice = name.contains ("vocal") || name.contains ("vox");
     const double samplesPerBar = context.samplesPerBar();
 
-    auto fitted = fitLoop (track.samplePath, track.loopBars, samplesPerBar, track.autoTune + track.pitchSemis,
-                           context.sampleRate, drum, voice);
+    auto fitted =
+        fitLoop (track.samplePath, track.loopBars, samplesPerBar, track.autoTune + track.pitchSemis, context.sampleRate, drum, voice);
     auto& loop = fitted.audio;
     if (loop.getNumSamples() < 1)
         return fitted.pitched;
@@ -126,7 +126,7 @@ bool renderLoopSource (Part& track, const SourceContext& context, juce::AudioBuf
     if (track.reversed)
         reverse (loop);
 
-    if (! track.barSrc.empty())
+    if (!track.barSrc.empty())
         renderArrangedLoop (track, loop, samplesPerBar, out, std::min (context.length, out.getNumSamples()), context.sampleRate);
     else
         placeLoop (track, loop, context, out);

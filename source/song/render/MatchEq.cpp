@@ -9,7 +9,12 @@ namespace
     constexpr double nominalHz[toneBands] = { 31.25, 62.5, 125, 250, 500, 1000, 2000, 4000, 8000, 11000 };
     constexpr float minimumGainDb = 0.05f; // below this a band is left out
 
-    enum class Shape { lowShelf, peak, highShelf };
+    enum class Shape
+    {
+        lowShelf,
+        peak,
+        highShelf
+    };
 
     Shape shapeOf (int band)
     {
@@ -82,7 +87,7 @@ void MatchEq::setup (const std::array<float, toneBands>& gainsDb, double sampleR
 
 void MatchEq::process (juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    if (! active || buffer.getNumChannels() == 0)
+    if (!active || buffer.getNumChannels() == 0)
         return;
     numSamples = std::min (numSamples, buffer.getNumSamples());
     const int channels = std::min (2, buffer.getNumChannels());
@@ -91,10 +96,10 @@ void MatchEq::process (juce::AudioBuffer<float>& buffer, int numSamples)
     // neighbouring samples overlap in the pipeline, which a section-by-section pass can't. Both
     // channels go through one loop, so that their two chains overlap as well.
     std::array<std::array<Section, toneBands>, 2> live;
-    std::array<int, 2> count {};
+    std::array<int, 2> count{};
     for (int ch = 0; ch < channels; ++ch)
         for (auto& s : sections[(size_t) ch])
-            if (! s.passesThrough())
+            if (!s.passesThrough())
                 live[(size_t) ch][(size_t) count[(size_t) ch]++] = s;
 
     auto step = [] (Section& s, float x) noexcept
@@ -145,7 +150,7 @@ void MatchEq::process (juce::AudioBuffer<float>& buffer, int numSamples)
     {
         int k = 0;
         for (auto& s : sections[(size_t) ch])
-            if (! s.passesThrough())
+            if (!s.passesThrough())
                 s = live[(size_t) ch][(size_t) k++];
     }
 }

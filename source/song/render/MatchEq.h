@@ -35,7 +35,7 @@ private:
         bool passesThrough() const noexcept { return b0 == 1.0f && b1 == 0.0f && b2 == 0.0f && a1 == 0.0f && a2 == 0.0f; }
     };
 
-    std::array<std::array<Section, toneBands>, 2> sections {};
+    std::array<std::array<Section, toneBands>, 2> sections{};
     bool active = false;
 };
 } // namespace sv::song::render

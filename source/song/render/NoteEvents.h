@@ -16,7 +16,7 @@ struct Event
 {
     juce::int64 position = 0; // samples from the song start
     int pitch = 60;
-    float velocity = 0.0f;    // 0 for an end
+    float velocity = 0.0f; // 0 for an end
     bool start = true;
 };
 

@@ -3,9 +3,10 @@
 #include "audio/dsp/Biquad.h"
 #include "audio/dsp/FastMath.h"
 #include "audio/dsp/HugePages.h"
+#include "song/files/LoopAudio.h"
+#include "song/model/DrumNotes.h"
 #include "song/render/DrumPass.h"
 #include "song/render/InstrumentSources.h"
-#include "song/files/LoopAudio.h"
 #include "song/render/MatchEq.h"
 #include "song/render/NoteEvents.h"
 #include "song/render/PitchShift.h"
@@ -14,7 +15,6 @@
 #include "song/render/TimeEdits.h"
 #include "song/render/TimeStretch.h"
 #include "song/render/Treatments.h"
-#include "song/model/DrumNotes.h"
 
 #include <algorithm>
 #include <climits>
@@ -151,8 +151,8 @@ namespace
     /** Loops leave the low end to the bass, and everything but the drums makes room for the kick. */
     void clearMix (juce::AudioBuffer<float>& out, const Song& song, const Part& track, double sampleRate, double samplesPerBeat)
     {
-        if (track.kind == PartKind::drums || track.kind == PartKind::transitions || contains (track.name, "drum") || track.name == "percussion"
-            || track.name == "fx")
+        if (track.kind == PartKind::drums || track.kind == PartKind::transitions || contains (track.name, "drum") ||
+            track.name == "percussion" || track.name == "fx")
             return;
         const bool songHasBass = std::any_of (song.parts.begin(), song.parts.end(), isBass);
         const bool bass = isBass (track);

@@ -4,8 +4,8 @@
 // track's kind, then levelled, pitched, grain-treated, panned, cleared against the bass and kick,
 // tone-matched, flipped and time-edited. Re-entrant: any thread, each call with its own buffer.
 
-#include "song/render/Rendered.h"
 #include "song/model/Song.h"
+#include "song/render/Rendered.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

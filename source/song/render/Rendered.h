@@ -27,9 +27,9 @@ struct Rendered
     juce::File midi;
     juce::File mix;
     juce::File plan;
-    std::vector<juce::File> stems; // one per part, in part order
+    std::vector<juce::File> stems;                      // one per part, in part order
     std::shared_ptr<juce::AudioBuffer<float>> mixAudio; // empty after a song was opened from disk
-    std::array<float, 10> matchEqDb {};
+    std::array<float, 10> matchEqDb{};
     float matchGainDb = 0.0f;
     float playbackMakeupDb = 0.0f;
 };

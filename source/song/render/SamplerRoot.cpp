@@ -3,8 +3,8 @@
 
 #include "song/render/SamplerRoot.h"
 
-#include "song/files/LoopAudio.h"
 #include "song/analysis/OneNote.h"
+#include "song/files/LoopAudio.h"
 
 #include <cmath>
 

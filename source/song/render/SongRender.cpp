@@ -2,16 +2,16 @@
 
 #include "audio/dsp/HugePages.h"
 #include "audio/dsp/Limiter.h"
+#include "base/AudioIn.h"
+#include "base/NoteNames.h"
+#include "base/SafeFile.h"
+#include "song/analysis/ToneMeasure.h"
 #include "song/files/LoopAudio.h"
+#include "song/files/WavFileWriter.h"
+#include "song/model/SongMidi.h"
 #include "song/render/MatchEq.h"
 #include "song/render/PartRenderer.h"
-#include "base/AudioIn.h"
-#include "base/SafeFile.h"
-#include "song/model/SongMidi.h"
-#include "song/analysis/ToneMeasure.h"
 #include "song/render/Treatments.h"
-#include "song/files/WavFileWriter.h"
-#include "base/NoteNames.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -29,7 +29,7 @@
 #include <thread>
 
 #if JUCE_LINUX
- #include <sched.h>
+#include <sched.h>
 #endif
 
 namespace sv::song::inline render
@@ -191,18 +191,18 @@ namespace
         std::condition_variable changed;
         std::vector<std::unique_ptr<juce::AudioBuffer<float>>> spare;
         size_t buffersMade = 0;
-        std::vector<size_t> order;  // the tracks in the order they are started
+        std::vector<size_t> order; // the tracks in the order they are started
         std::vector<bool> taken;
         size_t takenCount = 0, cursor = 0, earliest = 0;
         int inFlight = 0;
-        std::atomic<bool> stopped { false }; // also read by the renderers' cancel checks
+        std::atomic<bool> stopped{ false }; // also read by the renderers' cancel checks
         std::exception_ptr failure;
 
         std::mutex cancelMutex;
 
         bool askCancel()
         {
-            if (! cancel)
+            if (!cancel)
                 return false;
             const std::lock_guard lock (cancelMutex);
             return cancel();
@@ -223,7 +223,7 @@ namespace
             std::unique_ptr<juce::AudioBuffer<float>> audio;
             {
                 std::unique_lock lock (mutex);
-                changed.wait (lock, [&] { return stopped || takenCount >= slots.size() || ! spare.empty() || buffersMade < mostBuffers; });
+                changed.wait (lock, [&] { return stopped || takenCount >= slots.size() || !spare.empty() || buffersMade < mostBuffers; });
                 if (stopped || takenCount >= slots.size())
                     return false;
                 // The last free buffer goes to the earliest track not taken yet: the caller mixes
@@ -238,7 +238,7 @@ namespace
                 taken[i] = true;
                 ++takenCount;
                 ++inFlight;
-                if (! spare.empty())
+                if (!spare.empty())
                 {
                     audio = std::move (spare.back());
                     spare.pop_back();
@@ -255,8 +255,7 @@ namespace
             {
                 if (audio == nullptr)
                     audio = std::make_unique<juce::AudioBuffer<float>>();
-                ok = renderPart (song, song.parts[i], settings, *audio,
-                                 [this] { return stopped || cancelled(); });
+                ok = renderPart (song, song.parts[i], settings, *audio, [this] { return stopped || cancelled(); });
             }
             catch (...) // std::bad_alloc above all: it goes to the caller, never out of a thread
             {
@@ -271,7 +270,7 @@ namespace
             slot.ok = ok;
             slot.done = true;
             slot.seconds = Timing::now() - started;
-            if (! ok)
+            if (!ok)
                 stopped = true;
             --inFlight;
             changed.notify_all();
@@ -309,7 +308,7 @@ namespace
                                               reader->read (&block, 0, count, start, true, true);
                                               eq.process (block, count);
                                               block.applyGain (0, count, gain);
-                                              if (! writer.write (block.getArrayOfReadPointers(), count))
+                                              if (!writer.write (block.getArrayOfReadPointers(), count))
                                                   return false;
                                           }
                                           return writer.finish();
@@ -386,7 +385,7 @@ bool retoneStems (const std::vector<juce::File>& stems, const std::array<float, 
 }
 
 bool renderSong (const Song& song, const RenderSettings& settings, const juce::File& folder, Rendered& out,
-             std::function<void (float)> progress, std::function<bool()> cancel)
+                 std::function<void (float)> progress, std::function<bool()> cancel)
 {
     const juce::ScopedNoDenormals noDenormals;
     Timing timing;
@@ -529,10 +528,10 @@ bool renderSong (const Song& song, const RenderSettings& settings, const juce::F
     }
     if (mixFailure != nullptr)
         std::rethrow_exception (mixFailure);
-    if (! retoned || cancelled())
+    if (!retoned || cancelled())
         return false;
     timing.stage ("stems re-toned");
-    if (! mixWritten)
+    if (!mixWritten)
         return false;
     out.mixAudio = std::move (mix);
     timing.stage ("mix written");

@@ -6,8 +6,8 @@
 // per available processor), and the written stems are re-toned on min(processors, 5) - 2 more.
 // Tracks are mixed and written in track order, so the result doesn't depend on the thread count.
 
-#include "song/render/Rendered.h"
 #include "song/model/Song.h"
+#include "song/render/Rendered.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -22,7 +22,7 @@ namespace sv::song::inline render
     Either callback may be empty. `progress` is called on the caller's thread; `cancel` also from
     the track renderers, one call at a time. Throws std::bad_alloc when the song is too long to hold. */
 bool renderSong (const Song& song, const RenderSettings& settings, const juce::File& folder, Rendered& out,
-             std::function<void (float)> progress, std::function<bool()> cancel);
+                 std::function<void (float)> progress, std::function<bool()> cancel);
 
 /** A title or track name made safe as a file name: "/", "\" and ":" become "-", and nothing can
     step outside its folder. Any thread. */

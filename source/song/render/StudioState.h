@@ -4,9 +4,9 @@
 // vocal flag, mix class, library flag and chain settings, and the song-wide kicks, bar masks and
 // lead-vocal flag. The owner of a player publishes it whenever the song changes.
 
-#include "song/model/Song.h"
-#include "audio/studio/StudioPlayer.h"
 #include "audio/chain/VocalParams.h"
+#include "audio/studio/StudioPlayer.h"
+#include "song/model/Song.h"
 
 #include <array>
 

@@ -15,8 +15,8 @@ namespace
 {
     /** Runs Rubber Band offline over the whole of `padded`, producing exactly `outFrames` frames;
         false when it gives nothing back. */
-    bool runRubberBand (const juce::AudioBuffer<float>& padded, juce::AudioBuffer<float>& result, int outFrames,
-                        double semitones, double sampleRate, bool keepFormants, StretchEngine engine)
+    bool runRubberBand (const juce::AudioBuffer<float>& padded, juce::AudioBuffer<float>& result, int outFrames, double semitones,
+                        double sampleRate, bool keepFormants, StretchEngine engine)
     {
         using RB = RubberBand::RubberBandStretcher;
         const int inFrames = padded.getNumSamples();
@@ -32,7 +32,7 @@ namespace
 
         constexpr int chunk = 8192;
         stretcher.setMaxProcessSize (chunk);
-        const float* in[2] {};
+        const float* in[2]{};
 
         for (int pos = 0; pos < inFrames; pos += chunk)
         {
@@ -52,7 +52,7 @@ namespace
             {
                 scratch[0].resize ((size_t) avail);
                 scratch[1].resize ((size_t) avail);
-                float* out[2] { scratch[0].data(), scratch[1].data() };
+                float* out[2]{ scratch[0].data(), scratch[1].data() };
                 const int got = (int) stretcher.retrieve (out, (size_t) avail);
                 const int keep = std::min (got, outFrames - written);
                 for (int ch = 0; ch < 2 && keep > 0; ++ch)
@@ -92,13 +92,13 @@ namespace
     }
 } // namespace
 
-juce::AudioBuffer<float> stretchAndPitch (const juce::AudioBuffer<float>& input, int outputLength, double semitones,
-                                          double sampleRate, bool loop, bool keepFormants, StretchEngine engine)
+juce::AudioBuffer<float> stretchAndPitch (const juce::AudioBuffer<float>& input, int outputLength, double semitones, double sampleRate,
+                                          bool loop, bool keepFormants, StretchEngine engine)
 {
     const int length = input.getNumSamples();
     if (length < 1 || input.getNumChannels() < 1 || outputLength < 1)
         return copyOf (input);
-    if (length < shortestStretchInput || outputLength < shortestStretchInput || ! (sampleRate > 0.0))
+    if (length < shortestStretchInput || outputLength < shortestStretchInput || !(sampleRate > 0.0))
         return fallbackStretch (input, outputLength);
 
     // the loop's own last and first 0.35 s stand around it, so the stretcher sees the seam as music
@@ -116,7 +116,7 @@ juce::AudioBuffer<float> stretchAndPitch (const juce::AudioBuffer<float>& input,
     const double margin = roundHalfAway ((double) pad * outputLength / length);
     const int w = (int) margin;
     juce::AudioBuffer<float> stretched;
-    if (! runRubberBand (padded, stretched, outputLength + 2 * w, semitones, sampleRate, keepFormants, engine))
+    if (!runRubberBand (padded, stretched, outputLength + 2 * w, semitones, sampleRate, keepFormants, engine))
         return fallbackStretch (input, outputLength);
 
     juce::AudioBuffer<float> result (2, outputLength);
@@ -138,19 +138,19 @@ juce::AudioBuffer<float> wsolaStretch (const juce::AudioBuffer<float>& input, in
 
     static const auto hann = []
     {
-        std::array<float, window> w {};
+        std::array<float, window> w{};
         for (int k = 0; k < window; ++k)
             w[(size_t) k] = (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * k / window));
         return w;
     }();
 
-    const float* in[2] { channelOrLast (input, 0), channelOrLast (input, 1) };
+    const float* in[2]{ channelOrLast (input, 0), channelOrLast (input, 1) };
     std::vector<float> guide ((size_t) length);
     for (int i = 0; i < length; ++i)
         guide[(size_t) i] = in[0][i] + in[1][i];
 
     const size_t accLength = (size_t) outputLength + window;
-    std::vector<float> acc[2] { std::vector<float> (accLength), std::vector<float> (accLength) };
+    std::vector<float> acc[2]{ std::vector<float> (accLength), std::vector<float> (accLength) };
     std::vector<float> weight (accLength);
 
     int g = 0;
@@ -170,7 +170,7 @@ juce::AudioBuffer<float> wsolaStretch (const juce::AudioBuffer<float>& input, in
                 double similarity = 0.0;
                 for (int j = 0; j < hop; j += 2)
                     similarity += (double) guide[(size_t) (k + j)] * guide[(size_t) (g + hop + j)];
-                if (! found || similarity > best)
+                if (!found || similarity > best)
                 {
                     best = similarity;
                     position = k;

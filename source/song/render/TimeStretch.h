@@ -22,9 +22,8 @@ inline constexpr int shortestStretchInput = 4096;
     the loop's own end and start are laid around it while stretching so the seam survives; with
     `keepFormants` the voice's formants stay where they are. Returns a stereo buffer of exactly
     `outputLength` samples; a copy of the input when it is empty or `outputLength` < 1. Any thread. */
-juce::AudioBuffer<float> stretchAndPitch (const juce::AudioBuffer<float>& input, int outputLength, double semitones,
-                                          double sampleRate, bool loop, bool keepFormants,
-                                          StretchEngine engine = StretchEngine::finer);
+juce::AudioBuffer<float> stretchAndPitch (const juce::AudioBuffer<float>& input, int outputLength, double semitones, double sampleRate,
+                                          bool loop, bool keepFormants, StretchEngine engine = StretchEngine::finer);
 
 /** Waveform-similarity overlap-add time stretch (no pitch change). Returns exactly `outputLength`
     stereo samples, or a copy of the input when it is shorter than 4096 samples or `outputLength`

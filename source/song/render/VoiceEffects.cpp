@@ -102,7 +102,7 @@ namespace
 void applyVoiceFx (juce::AudioBuffer<float>& buffer, const VoiceFx& fx, double sampleRate, double bpm)
 {
     const int n = buffer.getNumSamples();
-    if (n < 2 || fx.isDefault() || buffer.getNumChannels() < 1 || ! (sampleRate > 0.0))
+    if (n < 2 || fx.isDefault() || buffer.getNumChannels() < 1 || !(sampleRate > 0.0))
         return;
 
     juce::ScopedNoDenormals noDenormals;
@@ -111,7 +111,7 @@ void applyVoiceFx (juce::AudioBuffer<float>& buffer, const VoiceFx& fx, double s
     {
         const bool clear = buffer.hasBeenCleared();
         buffer.setSize (2, n, true, true);
-        if (! clear)
+        if (!clear)
             buffer.copyFrom (1, 0, buffer, 0, 0, n);
     }
 
@@ -135,17 +135,17 @@ void applyVoiceFx (juce::AudioBuffer<float>& buffer, const VoiceFx& fx, double s
     const double wobbleStep = juce::MathConstants<double>::pi / rate; // 0.5 Hz
     const double chorusStep = twoPi * 0.7 / rate;
 
-    std::array<Svf::State, 2> toneState {}, saturationState {}, wobbleCutState {};
-    DelayLine wobbleLines[2] { DelayLine (0.02, rate), DelayLine (0.02, rate) };
-    DelayLine chorusLines[2] { DelayLine (0.03, rate), DelayLine (0.03, rate) };
-    std::vector<float> reverbSend[2] { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
-    std::vector<float> echoSend[2] { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    std::array<Svf::State, 2> toneState{}, saturationState{}, wobbleCutState{};
+    DelayLine wobbleLines[2]{ DelayLine (0.02, rate), DelayLine (0.02, rate) };
+    DelayLine chorusLines[2]{ DelayLine (0.03, rate), DelayLine (0.03, rate) };
+    std::vector<float> reverbSend[2]{ std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    std::vector<float> echoSend[2]{ std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
     double wobblePhase = 0.0, chorusPhase = 0.0;
 
-    float* out[2] { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+    float* out[2]{ buffer.getWritePointer (0), buffer.getWritePointer (1) };
     for (int i = 0; i < n; ++i)
     {
-        float x[2] { out[0][i], out[1][i] };
+        float x[2]{ out[0][i], out[1][i] };
 
         if (toneOn)
             for (int ch = 0; ch < 2; ++ch)
@@ -174,8 +174,8 @@ void applyVoiceFx (juce::AudioBuffer<float>& buffer, const VoiceFx& fx, double s
             chorusPhase += chorusStep;
             if (chorusPhase > twoPi)
                 chorusPhase -= twoPi;
-            const double delays[2] { 0.012 * rate + 0.004 * rate * std::sin (chorusPhase),
-                                     0.012 * rate + 0.004 * rate * std::cos (1.13 * chorusPhase) };
+            const double delays[2]{ 0.012 * rate + 0.004 * rate * std::sin (chorusPhase),
+                                    0.012 * rate + 0.004 * rate * std::cos (1.13 * chorusPhase) };
             for (int ch = 0; ch < 2; ++ch)
             {
                 const float delayed = chorusLines[ch].pushThenRead (x[ch], delays[ch]);
@@ -197,7 +197,7 @@ void applyVoiceFx (juce::AudioBuffer<float>& buffer, const VoiceFx& fx, double s
     {
         // three sixteenths of the song tempo, ping-ponging with the left send entering first
         double delay = std::min (45.0 / std::max (bpm, 40.0) * rate, 2.5 * rate);
-        if (delay < 100.0 || ! std::isfinite (delay))
+        if (delay < 100.0 || !std::isfinite (delay))
             delay = 100.0;
         DelayLine lineA (2.6, rate), lineB (2.6, rate);
         const Svf damp (std::min (0.45 * rate, 3500.0), 1.0 / 0.6, rate);

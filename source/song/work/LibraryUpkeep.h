@@ -4,8 +4,8 @@
 // sample folders, and listening to the queued files a slice at a time while the job is idle. Job
 // thread only; the library itself changes under the job lock.
 
-#include "song/library/LibraryScan.h"
 #include "song/job/SongJob.h"
+#include "song/library/LibraryScan.h"
 
 #include <utility>
 #include <vector>

@@ -1,16 +1,16 @@
 #include "song/work/SongJobWork.h"
 
-#include "song/files/AppFolder.h"
+#include "base/SafeFile.h"
 #include "song/edits/EditHelpers.h"
 #include "song/edits/EditTable.h"
-#include "song/render/PartRenderer.h"
-#include "base/SafeFile.h"
+#include "song/files/AppFolder.h"
+#include "song/library/TrackDescription.h"
 #include "song/model/SongFolder.h"
 #include "song/model/SongMidi.h"
+#include "song/render/MixRebuild.h"
+#include "song/render/PartRenderer.h"
 #include "song/work/SongRename.h"
 #include "song/work/SongRequests.h"
-#include "song/library/TrackDescription.h"
-#include "song/render/MixRebuild.h"
 
 namespace sv::song::inline work
 {
@@ -18,10 +18,11 @@ SongJobWork::SongJobWork (Config c) : config (std::move (c))
 {
     if (config.appFolder == juce::File())
         config.appFolder = sv::song::appFolder();
-    if (! config.renderPart)
+    if (!config.renderPart)
         config.renderPart = [] (const Song& song, const Part& part, const RenderSettings& settings, juce::AudioBuffer<float>& out,
-                                const std::function<bool()>& cancelled) { return sv::song::renderPart (song, part, settings, out, cancelled); };
-    if (! config.writeMidi)
+                                const std::function<bool()>& cancelled)
+        { return sv::song::renderPart (song, part, settings, out, cancelled); };
+    if (!config.writeMidi)
         config.writeMidi = [] (const Song& song, const juce::File& file) { sv::song::writeMidi (song, file); };
     sources = library::PackSources (config.appFolder.getChildFile ("sources.json"));
     kits = library::KitCuts (config.appFolder.getChildFile (library::KitCuts::folderName));
@@ -56,12 +57,12 @@ SongJob::Hooks SongJobWork::hooks()
     h.renameOpenSong = [this] (SongJob& job, const juce::String& name) { renameOpenSong (*this, job, name); };
     h.analyseReference = [this] (SongJob& job, const juce::File& file)
     {
-        const SongWriter::FinishedRequest finished { songWriter };
+        const SongWriter::FinishedRequest finished{ songWriter };
         requests::analyseReference (context (job), file);
     };
     h.write = [this] (SongJob& job, const SongJob::WriteRequest& request)
     {
-        const SongWriter::FinishedRequest finished { songWriter };
+        const SongWriter::FinishedRequest finished{ songWriter };
         requests::writeTakes (songWriter, context (job), request, [this, &job] (const juce::File& folder) { openSaved (job, folder); });
     };
     return h;

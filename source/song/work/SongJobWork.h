@@ -11,16 +11,16 @@
 
 #include "song/edits/EditDispatcher.h"
 #include "song/job/EditContext.h"
+#include "song/job/SessionFile.h"
+#include "song/job/SongJob.h"
 #include "song/library/KitCuts.h"
 #include "song/library/Library.h"
-#include "song/work/LibraryUpkeep.h"
 #include "song/library/LoopJudge.h"
 #include "song/library/PackSources.h"
 #include "song/library/SampleFeatures.h"
-#include "song/job/SessionFile.h"
-#include "song/job/SongJob.h"
-#include "song/work/SongWriter.h"
 #include "song/library/Taste.h"
+#include "song/work/LibraryUpkeep.h"
+#include "song/work/SongWriter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -41,7 +41,7 @@ public:
 
     struct Config
     {
-        juce::File appFolder; // where the job's own files live; empty: sv::song::appFolder()
+        juce::File appFolder;  // where the job's own files live; empty: sv::song::appFolder()
         RenderPart renderPart; // empty: the part renderer
         WriteMidi writeMidi;   // empty: the song's MIDI file writer
     };
@@ -169,7 +169,7 @@ private:
     library::Taste tasteRecord;
     work::LibraryUpkeep libraryUpkeep{ *this };
     library::KitCuts kits; // job thread only
-    bool opening = false; // a reopened song is not written back while it is installed
+    bool opening = false;  // a reopened song is not written back while it is installed
 
     SongWriter songWriter{ *this };
 };

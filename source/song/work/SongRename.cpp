@@ -3,8 +3,8 @@
 #include "base/JsonText.h"
 #include "base/SafeFile.h"
 #include "song/model/SongFolder.h"
-#include "song/work/SongJobWork.h"
 #include "song/render/SongRender.h"
+#include "song/work/SongJobWork.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,226 +22,226 @@
 
 namespace sv::song::inline work
 {
-    namespace
+namespace
+{
+    const juce::String couldNotRename = "couldn't rename it: is one of its files open in another app?";
+
+    /** Rewrites paths from the old folder into the new one, and files renamed inside it to their new names. */
+    struct PathMap
     {
-        const juce::String couldNotRename = "couldn't rename it: is one of its files open in another app?";
+        juce::File from, to;
+        std::map<juce::String, juce::String> renamed; // full paths, in the new folder
 
-        /** Rewrites paths from the old folder into the new one, and files renamed inside it to their new names. */
-        struct PathMap
+        juce::String operator() (const juce::String& path) const
         {
-            juce::File from, to;
-            std::map<juce::String, juce::String> renamed; // full paths, in the new folder
+            if (path.isEmpty() || !juce::File::isAbsolutePath (path))
+                return path;
+            auto mapped = path;
+            const juce::File f (path);
+            if (f == from)
+                mapped = to.getFullPathName();
+            else if (from != to && f.isAChildOf (from))
+                mapped = to.getChildFile (f.getRelativePathFrom (from)).getFullPathName();
+            if (auto r = renamed.find (mapped); r != renamed.end())
+                return r->second;
+            return mapped;
+        }
 
-            juce::String operator() (const juce::String& path) const
+        juce::File operator() (const juce::File& f) const { return f == juce::File() ? f : juce::File ((*this) (f.getFullPathName())); }
+
+        void apply (Song& song) const
+        {
+            for (auto& [note, path] : song.drumSamples)
+                path = (*this) (path);
+            for (auto& part : song.parts)
             {
-                if (path.isEmpty() || !juce::File::isAbsolutePath (path))
-                    return path;
-                auto mapped = path;
-                const juce::File f (path);
-                if (f == from)
-                    mapped = to.getFullPathName();
-                else if (from != to && f.isAChildOf (from))
-                    mapped = to.getChildFile (f.getRelativePathFrom (from)).getFullPathName();
-                if (auto r = renamed.find (mapped); r != renamed.end())
-                    return r->second;
-                return mapped;
-            }
-
-            juce::File operator() (const juce::File& f) const { return f == juce::File() ? f : juce::File ((*this) (f.getFullPathName())); }
-
-            void apply (Song& song) const
-            {
-                for (auto& [note, path] : song.drumSamples)
+                part.samplePath = (*this) (part.samplePath);
+                part.tune.source = (*this) (part.tune.source);
+                for (auto& candidate : part.candidates)
+                    candidate = (*this) (candidate);
+                for (auto& [note, path] : part.kit)
                     path = (*this) (path);
-                for (auto& part : song.parts)
-                {
-                    part.samplePath = (*this) (part.samplePath);
-                    part.tune.source = (*this) (part.tune.source);
-                    for (auto& candidate : part.candidates)
-                        candidate = (*this) (candidate);
-                    for (auto& [note, path] : part.kit)
-                        path = (*this) (path);
-                    for (auto& hit : part.fxHits)
-                        hit.path = (*this) (hit.path);
-                }
+                for (auto& hit : part.fxHits)
+                    hit.path = (*this) (hit.path);
             }
-
-            void apply (std::vector<TrackInfo>& infos) const
-            {
-                for (auto& info : infos)
-                {
-                    info.file = (*this) (info.file);
-                    info.samplePath = (*this) (info.samplePath);
-                }
-            }
-
-            void apply (Rendered& rendered) const
-            {
-                for (auto& stem : rendered.stems)
-                    stem = (*this) (stem);
-                rendered.midi = (*this) (rendered.midi);
-                rendered.mix = (*this) (rendered.mix);
-                rendered.plan = (*this) (rendered.plan);
-                rendered.folder = (*this) (rendered.folder);
-            }
-        };
-
-        /** Every path text that names the song's folder: the folder's own path, and whatever the
-            take lists hold that reaches the same folder. Decided before the folder moves. */
-        struct SongPaths
-        {
-            juce::File folder;
-            std::set<juce::String> paths;
-
-            bool refersToSong (const juce::String& path)
-            {
-                if (paths.count (path) != 0)
-                    return true;
-                if (juce::File::isAbsolutePath (path) && file::isSameFolder (juce::File (path), folder))
-                {
-                    paths.insert (path);
-                    return true;
-                }
-                return false;
-            }
-        };
-
-        /** The take lists of the other takes, which have to follow the rename. */
-        juce::Array<juce::File> otherTakes (const juce::Array<juce::File>& takes, SongPaths& song)
-        {
-            juce::Array<juce::File> others;
-            for (auto& take : takes)
-            {
-                if (song.refersToSong (take.getFullPathName()))
-                    continue;
-                others.add (take);
-                juce::var parsed;
-                if (readJsonFile (take.getChildFile (file::songFileName), parsed).wasOk())
-                    if (auto* list = parsed.getProperty ("takes", {}).getArray())
-                        for (auto& entry : *list)
-                            song.refersToSong (entry.toString());
-            }
-            return others;
         }
 
-        void replaceTakes (juce::Array<juce::File>& takes, const SongPaths& song, const juce::File& to)
+        void apply (std::vector<TrackInfo>& infos) const
         {
-            for (auto& take : takes)
-                if (song.paths.count (take.getFullPathName()) != 0)
-                    take = to;
-        }
-
-        void rewriteOtherTake (const juce::File& take, const SongPaths& song, const juce::File& to)
-        {
-            const auto songFile = take.getChildFile (file::songFileName);
-            juce::var parsed;
-            if (readJsonFile (songFile, parsed).failed() || !parsed.isObject())
-                return;
-            auto* list = parsed.getProperty ("takes", {}).getArray();
-            if (list == nullptr)
-                return;
-            bool changed = false;
-            for (auto& entry : *list)
-                if (song.paths.count (entry.toString()) != 0)
-                {
-                    entry = to.getFullPathName();
-                    changed = true;
-                }
-            if (changed)
-                writeJsonFile (songFile, parsed);
-        }
-
-        void recordRename (const juce::File& appFolder, const juce::File& from, const juce::File& to)
-        {
-            const auto file = appFolder.getChildFile (renamedSongsFileName);
-            juce::var parsed;
-            if (!file.existsAsFile() || readJsonFile (file, parsed).failed() || !parsed.isObject())
-                parsed = juce::var (new juce::DynamicObject());
-            parsed.getDynamicObject()->setProperty (from.getFullPathName().toLowerCase(), to.getFullPathName());
-            writeJsonFile (file, parsed);
-        }
-
-        /** Renames the files directly in the folder whose names begin with the old title. Returns
-            the renames that happened, old full path to new. */
-        std::map<juce::String, juce::String> renameTitledFiles (const juce::File& folder, const juce::String& oldPrefix,
-                                                                const juce::String& newPrefix)
-        {
-            std::map<juce::String, juce::String> renamed;
-            if (oldPrefix == newPrefix)
-                return renamed;
-            for (auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+            for (auto& info : infos)
             {
-                const auto name = f.getFileName();
-                if (!name.startsWith (oldPrefix))
-                    continue;
-                const auto target = folder.getChildFile (newPrefix + name.substring (oldPrefix.length()));
-                if (moveWithoutReplacing (f, target))
-                    renamed[f.getFullPathName()] = target.getFullPathName();
+                info.file = (*this) (info.file);
+                info.samplePath = (*this) (info.samplePath);
             }
-            return renamed;
         }
-    } // namespace
 
-    juce::String renamedTitle (const juce::String& requested)
+        void apply (Rendered& rendered) const
+        {
+            for (auto& stem : rendered.stems)
+                stem = (*this) (stem);
+            rendered.midi = (*this) (rendered.midi);
+            rendered.mix = (*this) (rendered.mix);
+            rendered.plan = (*this) (rendered.plan);
+            rendered.folder = (*this) (rendered.folder);
+        }
+    };
+
+    /** Every path text that names the song's folder: the folder's own path, and whatever the
+        take lists hold that reaches the same folder. Decided before the folder moves. */
+    struct SongPaths
     {
-        return requested.trim().replaceCharacters ("/\\:", "---").substring (0, longestTitle).trim();
-    }
+        juce::File folder;
+        std::set<juce::String> paths;
 
-    bool moveWithoutReplacing (const juce::File& from, const juce::File& to)
-    {
-        const auto source = from.getFullPathName(), target = to.getFullPathName();
-        if (source.isEmpty() || target.isEmpty() || !from.exists())
-            return false;
-#if JUCE_LINUX || JUCE_BSD
-        if (::renameat2 (AT_FDCWD, source.toRawUTF8(), AT_FDCWD, target.toRawUTF8(), RENAME_NOREPLACE) == 0)
-            return true;
-        if (errno != EINVAL && errno != ENOSYS)
-            return false;
-        // A disk that can't refuse to replace: claim the name first, so nothing else can take it.
-        if (from.isDirectory())
+        bool refersToSong (const juce::String& path)
         {
-            if (::mkdir (target.toRawUTF8(), 0700) != 0)
-                return false;
-            if (::rename (source.toRawUTF8(), target.toRawUTF8()) == 0)
+            if (paths.count (path) != 0)
                 return true;
-            ::rmdir (target.toRawUTF8());
+            if (juce::File::isAbsolutePath (path) && file::isSameFolder (juce::File (path), folder))
+            {
+                paths.insert (path);
+                return true;
+            }
             return false;
         }
-        if (::link (source.toRawUTF8(), target.toRawUTF8()) != 0)
-            return false;
-        return ::unlink (source.toRawUTF8()) == 0;
-#elif JUCE_MAC
-        return ::renamex_np (source.toRawUTF8(), target.toRawUTF8(), RENAME_EXCL) == 0;
-#elif JUCE_WINDOWS
-        return ::MoveFileExW (source.toWideCharPointer(), target.toWideCharPointer(), 0) != 0;
-#else
-        if (to.exists())
-            return false;
-        std::error_code error;
-        std::filesystem::rename (std::filesystem::path (source.toRawUTF8()), std::filesystem::path (target.toRawUTF8()), error);
-        return !error;
-#endif
-    }
+    };
 
-    juce::File followRenames (const juce::File& appFolder, const juce::File& folder)
+    /** The take lists of the other takes, which have to follow the rename. */
+    juce::Array<juce::File> otherTakes (const juce::Array<juce::File>& takes, SongPaths& song)
     {
-        juce::var renames;
-        const auto file = appFolder.getChildFile (renamedSongsFileName);
-        if (!file.existsAsFile() || readJsonFile (file, renames).failed() || !renames.isObject())
-            return folder;
-
-        auto reached = folder;
-        for (int hop = 0; hop < mostRenameHops && reached != juce::File(); ++hop)
+        juce::Array<juce::File> others;
+        for (auto& take : takes)
         {
-            if (reached.getChildFile (file::songFileName).existsAsFile())
-                break;
-            const auto next = renames.getProperty (reached.getFullPathName().toLowerCase(), {}).toString();
-            if (next.isEmpty() || !juce::File::isAbsolutePath (next))
-                break;
-            reached = juce::File (next);
+            if (song.refersToSong (take.getFullPathName()))
+                continue;
+            others.add (take);
+            juce::var parsed;
+            if (readJsonFile (take.getChildFile (file::songFileName), parsed).wasOk())
+                if (auto* list = parsed.getProperty ("takes", {}).getArray())
+                    for (auto& entry : *list)
+                        song.refersToSong (entry.toString());
         }
-        return reached;
+        return others;
     }
+
+    void replaceTakes (juce::Array<juce::File>& takes, const SongPaths& song, const juce::File& to)
+    {
+        for (auto& take : takes)
+            if (song.paths.count (take.getFullPathName()) != 0)
+                take = to;
+    }
+
+    void rewriteOtherTake (const juce::File& take, const SongPaths& song, const juce::File& to)
+    {
+        const auto songFile = take.getChildFile (file::songFileName);
+        juce::var parsed;
+        if (readJsonFile (songFile, parsed).failed() || !parsed.isObject())
+            return;
+        auto* list = parsed.getProperty ("takes", {}).getArray();
+        if (list == nullptr)
+            return;
+        bool changed = false;
+        for (auto& entry : *list)
+            if (song.paths.count (entry.toString()) != 0)
+            {
+                entry = to.getFullPathName();
+                changed = true;
+            }
+        if (changed)
+            writeJsonFile (songFile, parsed);
+    }
+
+    void recordRename (const juce::File& appFolder, const juce::File& from, const juce::File& to)
+    {
+        const auto file = appFolder.getChildFile (renamedSongsFileName);
+        juce::var parsed;
+        if (!file.existsAsFile() || readJsonFile (file, parsed).failed() || !parsed.isObject())
+            parsed = juce::var (new juce::DynamicObject());
+        parsed.getDynamicObject()->setProperty (from.getFullPathName().toLowerCase(), to.getFullPathName());
+        writeJsonFile (file, parsed);
+    }
+
+    /** Renames the files directly in the folder whose names begin with the old title. Returns
+        the renames that happened, old full path to new. */
+    std::map<juce::String, juce::String> renameTitledFiles (const juce::File& folder, const juce::String& oldPrefix,
+                                                            const juce::String& newPrefix)
+    {
+        std::map<juce::String, juce::String> renamed;
+        if (oldPrefix == newPrefix)
+            return renamed;
+        for (auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        {
+            const auto name = f.getFileName();
+            if (!name.startsWith (oldPrefix))
+                continue;
+            const auto target = folder.getChildFile (newPrefix + name.substring (oldPrefix.length()));
+            if (moveWithoutReplacing (f, target))
+                renamed[f.getFullPathName()] = target.getFullPathName();
+        }
+        return renamed;
+    }
+} // namespace
+
+juce::String renamedTitle (const juce::String& requested)
+{
+    return requested.trim().replaceCharacters ("/\\:", "---").substring (0, longestTitle).trim();
+}
+
+bool moveWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    const auto source = from.getFullPathName(), target = to.getFullPathName();
+    if (source.isEmpty() || target.isEmpty() || !from.exists())
+        return false;
+#if JUCE_LINUX || JUCE_BSD
+    if (::renameat2 (AT_FDCWD, source.toRawUTF8(), AT_FDCWD, target.toRawUTF8(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A disk that can't refuse to replace: claim the name first, so nothing else can take it.
+    if (from.isDirectory())
+    {
+        if (::mkdir (target.toRawUTF8(), 0700) != 0)
+            return false;
+        if (::rename (source.toRawUTF8(), target.toRawUTF8()) == 0)
+            return true;
+        ::rmdir (target.toRawUTF8());
+        return false;
+    }
+    if (::link (source.toRawUTF8(), target.toRawUTF8()) != 0)
+        return false;
+    return ::unlink (source.toRawUTF8()) == 0;
+#elif JUCE_MAC
+    return ::renamex_np (source.toRawUTF8(), target.toRawUTF8(), RENAME_EXCL) == 0;
+#elif JUCE_WINDOWS
+    return ::MoveFileExW (source.toWideCharPointer(), target.toWideCharPointer(), 0) != 0;
+#else
+    if (to.exists())
+        return false;
+    std::error_code error;
+    std::filesystem::rename (std::filesystem::path (source.toRawUTF8()), std::filesystem::path (target.toRawUTF8()), error);
+    return !error;
+#endif
+}
+
+juce::File followRenames (const juce::File& appFolder, const juce::File& folder)
+{
+    juce::var renames;
+    const auto file = appFolder.getChildFile (renamedSongsFileName);
+    if (!file.existsAsFile() || readJsonFile (file, renames).failed() || !renames.isObject())
+        return folder;
+
+    auto reached = folder;
+    for (int hop = 0; hop < mostRenameHops && reached != juce::File(); ++hop)
+    {
+        if (reached.getChildFile (file::songFileName).existsAsFile())
+            break;
+        const auto next = renames.getProperty (reached.getFullPathName().toLowerCase(), {}).toString();
+        if (next.isEmpty() || !juce::File::isAbsolutePath (next))
+            break;
+        reached = juce::File (next);
+    }
+    return reached;
+}
 
 void renameOpenSong (SongJobWork& work, SongJob& job, const juce::String& requested, const SongHelper& helper)
 {

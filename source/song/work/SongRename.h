@@ -5,8 +5,8 @@
 // changes with them, and "renamed-songs.json" in the app folder records the move so that stored
 // references can follow it later.
 
-#include "song/render/Rendered.h"
 #include "song/model/Song.h"
+#include "song/render/Rendered.h"
 
 #include <juce_core/juce_core.h>
 

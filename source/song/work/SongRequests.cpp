@@ -2,9 +2,9 @@
 
 #include "base/AudioIn.h"
 #include "base/SafeFile.h"
-#include "song/library/Library.h"
 #include "song/analysis/ReferenceAnalysis.h"
 #include "song/job/SessionFile.h"
+#include "song/library/Library.h"
 #include "song/model/SongFolder.h"
 #include "song/work/SongWriter.h"
 

@@ -4,9 +4,9 @@
 // recording (kept in the status for the next write; no song is written), and writing a song,
 // several times over when the options ask for takes. Job thread only.
 
-#include "song/library/Library.h"
 #include "song/job/EditContext.h"
 #include "song/job/WriteRequest.h"
+#include "song/library/Library.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,17 +1,17 @@
 #include "song/work/SongWriter.h"
 
+#include "base/SafeFile.h"
 #include "song/compose/Generate.h"
+#include "song/compose/LoopLayers.h"
+#include "song/compose/SongTarget.h"
+#include "song/compose/Transitions.h"
+#include "song/job/SessionFile.h"
 #include "song/library/KitCuts.h"
 #include "song/library/LoopJudge.h"
-#include "song/compose/LoopLayers.h"
 #include "song/library/PackSources.h"
 #include "song/library/SampleFeatures.h"
-#include "base/SafeFile.h"
-#include "song/job/SessionFile.h"
-#include "song/render/SongRender.h"
-#include "song/compose/SongTarget.h"
 #include "song/library/TrackDescription.h"
-#include "song/compose/Transitions.h"
+#include "song/render/SongRender.h"
 
 #include <algorithm>
 #include <cstdio>

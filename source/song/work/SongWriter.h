@@ -8,10 +8,10 @@
 // The render, the DAW helper, the kit cuts and the transitions are called through Config, so a
 // test can stand in for them; an empty step is skipped.
 
-#include "song/library/LoopPicking.h"
+#include "song/compose/WriteSteps.h"
 #include "song/job/EditContext.h"
 #include "song/job/WriteRequest.h"
-#include "song/compose/WriteSteps.h"
+#include "song/library/LoopPicking.h"
 
 #include <juce_core/juce_core.h>
 

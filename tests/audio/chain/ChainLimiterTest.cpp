@@ -36,8 +36,8 @@ Stereo referenceLimit (const Stereo& in, const Params& p)
         const float p0 = scaled (x, i - 2), p1 = scaled (x, i - 1), p2 = scaled (x, i);
         float peak = std::abs (p2);
         for (float t : { 0.25f, 0.5f, 0.75f })
-            peak = std::max (peak, std::abs (0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p2) * t * t
-                                                     + (3.0f * p1 - p0 - 3.0f * p2 + p2) * t * t * t)));
+            peak = std::max (peak, std::abs (0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p2) * t * t +
+                                                     (3.0f * p1 - p0 - 3.0f * p2 + p2) * t * t * t)));
         return peak;
     };
     std::vector<float> targets ((size_t) n), minima ((size_t) n);
@@ -46,7 +46,7 @@ Stereo referenceLimit (const Stereo& in, const Params& p)
         const float peak = std::max (peakAt (in.l, i), peakAt (in.r, i));
         targets[(size_t) i] = peak > ceiling ? ceiling / peak : 1.0f;
     }
-    Stereo out { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    Stereo out{ std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
     float gain = 1.0f, slowGain = 1.0f;
     for (int i = 0; i < n; ++i)
     {
@@ -76,7 +76,7 @@ Stereo referenceLimit (const Stereo& in, const Params& p)
 Stereo burstsAndRests (unsigned seed)
 {
     const int n = (int) (1.5 * rate);
-    Stereo s { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    Stereo s{ std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
     std::mt19937 rng (seed);
     std::normal_distribution<float> noise (0.0f, 0.08f);
     for (int i = 0; i < n; ++i)

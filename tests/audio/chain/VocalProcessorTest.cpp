@@ -1,5 +1,5 @@
-#include "support/AllocationCounter.h"
 #include "audio/chain/VocalProcessor.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -195,7 +195,7 @@ TEST (VocalProcessor, WidthKeepsTheBassCentred)
             side[i] = 0.5f * (out.l[i] - out.r[i]);
         return rms (side, 24000, 48000) / rms (s.l, 24000, 48000);
     };
-    EXPECT_LT (sideKept (30.0f), 0.25); // well under the 220 Hz focus: mostly mono
+    EXPECT_LT (sideKept (30.0f), 0.25);   // well under the 220 Hz focus: mostly mono
     EXPECT_GT (sideKept (3000.0f), 0.95); // above it: the side stays
 }
 
@@ -237,7 +237,9 @@ TEST (VocalProcessor, DelayRepeatsOnTheNoteValueAndPingPongs)
     Stereo s (96000);
     s.l[0] = 0.1f;
     proc.processChain (s.l.data(), s.r.data(), 96000, p, 20.0); // below 40 bpm counts as 40
-    EXPECT_GT (std::abs (*std::max_element (s.l.begin() + 71990, s.l.begin() + 72050, [] (float a, float b) { return std::abs (a) < std::abs (b); })), 0.01f);
+    EXPECT_GT (std::abs (*std::max_element (s.l.begin() + 71990, s.l.begin() + 72050,
+                                            [] (float a, float b) { return std::abs (a) < std::abs (b); })),
+               0.01f);
 }
 
 TEST (VocalProcessor, ReverbTailDecaysAndStaysFinite)

@@ -21,7 +21,7 @@ TEST (FastMath, TanhFollowsTheLibraryAcrossTheSaturatorsRange)
         ASSERT_NEAR (sv::fastmath::tanh (x), std::tanh (x), 5e-7f) << x;
     for (float x : { 1e-30f, 1e-8f, 0.6249f, 0.6251f })
     {
-        EXPECT_NEAR (sv::fastmath::tanh (x) / std::tanh (x), 1.0f, 1e-6f) << x; // small signals keep their level
+        EXPECT_NEAR (sv::fastmath::tanh (x) / std::tanh (x), 1.0f, 1e-6f) << x;     // small signals keep their level
         EXPECT_NEAR (sv::fastmath::tanh (-x), -sv::fastmath::tanh (x), 1e-7f) << x; // no offset on quiet signals
     }
     EXPECT_EQ (sv::fastmath::tanh (0.0f), 0.0f);

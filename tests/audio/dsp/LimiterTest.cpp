@@ -2,8 +2,8 @@
 
 #include "audio/dsp/Limiter.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <random>
@@ -19,7 +19,7 @@ Stereo noiseBurst (int n, float amplitude, unsigned seed)
 {
     std::mt19937 rng (seed);
     std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    Stereo s { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    Stereo s{ std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
     for (int i = 0; i < n; ++i)
     {
         // loud bursts every 2000 samples on top of a quieter bed
@@ -46,7 +46,8 @@ Stereo limitInBlocks (Stereo s, int blockSize, double rate = 48000.0, float ceil
 
 TEST (Limiter, LookaheadIsFourMillisecondsWithAFloorOfEight)
 {
-    const std::pair<double, int> cases[] = { { 48000.0, 192 }, { 44100.0, 176 }, { 96000.0, 384 }, { 1000.0, 8 }, { 2000.0, 8 }, { 2250.0, 9 } };
+    const std::pair<double, int> cases[] = { { 48000.0, 192 }, { 44100.0, 176 }, { 96000.0, 384 },
+                                             { 1000.0, 8 },    { 2000.0, 8 },    { 2250.0, 9 } };
     for (auto [rate, expected] : cases)
     {
         sv::Limiter limiter;
@@ -73,7 +74,7 @@ TEST (Limiter, SinglePeakLandsExactlyOnTheCeiling)
 {
     const int n = 48000;
     const float ceiling = std::pow (10.0f, -0.05f);
-    Stereo s { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    Stereo s{ std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
     s.left[10000] = s.right[10000] = 2.0f * ceiling;
 
     sv::Limiter limiter;
@@ -147,7 +148,7 @@ TEST (Limiter, RealDrumLoopPushedHardStaysUnderTheCeiling)
     int checked = 0;
     for (auto& f : loops)
     {
-        if (! f.getFullPathName().contains ("beats") || checked >= 3)
+        if (!f.getFullPathName().contains ("beats") || checked >= 3)
             continue;
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
         ASSERT_NE (reader, nullptr) << f.getFullPathName();

@@ -71,7 +71,7 @@ TEST (Engine, HeldKeysMakeTheChordAndTheBass)
     std::set<int> classes;
     for (int n : rig.engine.currentChord())
         classes.insert (n % 12);
-    EXPECT_EQ (classes, (std::set<int> { 0, 4, 7 }));
+    EXPECT_EQ (classes, (std::set<int>{ 0, 4, 7 }));
     EXPECT_EQ (rig.engine.currentBassNote(), 36); // C2: the lowest held class, in A1 to G#2
     EXPECT_EQ (rig.engine.shownState.chordKind.load(), -1);
 
@@ -105,7 +105,7 @@ TEST (Engine, CommonTonesKeepSoundingAcrossAChordChangeInAnotherOctave)
         ++common;
         bool sounding = false;
         for (auto& v : rig.engine.padVoicePool())
-            sounding = sounding || (v.active && ! v.fromKey && v.note == n - 12 && v.stage != 2);
+            sounding = sounding || (v.active && !v.fromKey && v.note == n - 12 && v.stage != 2);
         EXPECT_TRUE (sounding) << n;
     }
     EXPECT_GT (common, 0);
@@ -174,8 +174,8 @@ TEST (Engine, TheWeatherPicksTheSound)
         Weather weather;
         int sound;
     } cases[] = {
-        { "thunder", with (Weather {}, [] (Weather& w) { w.thunder = true; }), 5 },
-        { "gale", with (Weather {}, [] (Weather& w) { w.wind = 41.0f; }), 5 },
+        { "thunder", with (Weather{}, [] (Weather& w) { w.thunder = true; }), 5 },
+        { "gale", with (Weather{}, [] (Weather& w) { w.wind = 41.0f; }), 5 },
         { "snow by day", with (day (0, 50), [] (Weather& w) { w.snow = 1.0f; }), 3 },
         { "snow by night", with (night (0, 50), [] (Weather& w) { w.snow = 1.0f; }), 1 },
         { "fog", with (day (12, 50), [] (Weather& w) { w.fog = true; }), 1 },
@@ -227,7 +227,7 @@ TEST (Engine, ASoundChangeReleasesTheChord)
     {
         rig.run (512, true);
         for (int i = 0; i < rig.out.count; ++i)
-            if (rig.out.events[i].channel == 1 && ! rig.out.events[i].on)
+            if (rig.out.events[i].channel == 1 && !rig.out.events[i].on)
                 offs.insert (rig.out.events[i].note);
     }
     EXPECT_EQ (rig.engine.currentSoundId(), 9);

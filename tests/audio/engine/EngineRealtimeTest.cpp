@@ -1,7 +1,7 @@
 // The live instrument runs on the audio thread: process must never touch the heap.
 
-#include "support/AllocationCounter.h"
 #include "audio/engine/Engine.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -59,9 +59,9 @@ TEST (Engine, StaysFiniteAndBoundedForAnyWeatherAndParameters)
         EngineParams params;
         double hostBpm;
     } cases[] = {
-        { "defaults", Weather {}, EngineParams {}, 0.0 },        { "storm, everything up", storm(), loud, 0.0 },
-        { "blizzard at 180 bpm", blizzard(), loud, 180.0 },      { "broken weather", broken, EngineParams {}, 0.0 },
-        { "broken parameters", storm(), broke, 0.0 },            { "everything down", stillDay(), quiet, 30.0 },
+        { "defaults", Weather{}, EngineParams{}, 0.0 },     { "storm, everything up", storm(), loud, 0.0 },
+        { "blizzard at 180 bpm", blizzard(), loud, 180.0 }, { "broken weather", broken, EngineParams{}, 0.0 },
+        { "broken parameters", storm(), broke, 0.0 },       { "everything down", stillDay(), quiet, 30.0 },
     };
     for (auto& c : cases)
     {
@@ -169,7 +169,7 @@ TEST (Engine, TheEventLogKeepsTheSettledTempo)
     int drops = 0;
     for (auto& e : r.events)
     {
-        if (e.event.channel != 2 || ! e.event.on || e.sample < 48000 * 26)
+        if (e.event.channel != 2 || !e.event.on || e.sample < 48000 * 26)
             continue;
         if (first < 0)
             first = e.sample;

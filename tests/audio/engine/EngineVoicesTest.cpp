@@ -89,16 +89,17 @@ TEST (Engine, SamplesSwappedWhileTheAudioThreadPlaysAreNeverReadAfterBeingFreed)
         return s;
     };
     rig.engine.userSample.publish (makeSample (0));
-    std::atomic<bool> done { false };
-    std::thread loader ([&]
-    {
-        for (int n = 1; n < 150 && ! done; ++n)
+    std::atomic<bool> done{ false };
+    std::thread loader (
+        [&]
         {
-            rig.engine.userSample.publish (makeSample (n));
-            rig.engine.userSample.collectGarbage();
-            std::this_thread::sleep_for (std::chrono::microseconds (300));
-        }
-    });
+            for (int n = 1; n < 150 && !done; ++n)
+            {
+                rig.engine.userSample.publish (makeSample (n));
+                rig.engine.userSample.collectGarbage();
+                std::this_thread::sleep_for (std::chrono::microseconds (300));
+            }
+        });
     std::vector<sv::KeyEvent> keys;
     for (int block = 0; block < 600; ++block)
     {

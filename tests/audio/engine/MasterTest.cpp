@@ -1,6 +1,6 @@
-#include "support/AllocationCounter.h"
-#include "audio/engine/DemoTap.h"
 #include "audio/chain/Master.h"
+#include "audio/engine/DemoTap.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ TEST (Master, DefaultThresholdIsTheNinetiethPercentileBlockLessThreeDecibels)
 TEST (Master, CompressorTakesHalfTheExcessUpToThreeDecibels)
 {
     // sine left, cosine right: the detector sees a steady 0.1 (-20 dB); thresholds 2 and 10 dB below it
-    for (auto [threshold, expectedDb] : { std::pair { -22.0f, -1.0f }, std::pair { -30.0f, -3.0f }, std::pair { -10.0f, 0.0f } })
+    for (auto [threshold, expectedDb] : { std::pair{ -22.0f, -1.0f }, std::pair{ -30.0f, -3.0f }, std::pair{ -10.0f, 0.0f } })
     {
         sv::Master stage;
         stage.prepare (48000.0, 0.0f, threshold);
@@ -149,7 +149,8 @@ TEST (DemoTap, RingWrapsAndDropsTheNewestWhenFull)
     juce::MemoryBlock sink;
     {
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream (sink, false), 48000.0, 2, 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (sink, false), 48000.0, 2, 24, {}, 0));
         EXPECT_EQ (tap.drainInto (*writer), 1439800);
 
         // 512 frames at position 1,439,800: 200 at the end, 312 wrapped to the start

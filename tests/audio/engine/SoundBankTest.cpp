@@ -61,10 +61,22 @@ TEST (SoundBank, HoldsTheSeventeenSoundsInBankOrder)
         double rootHz;
     };
     const Row rows[] = {
-        { "Glass", 192000, 261.6256 },        { "Choir", 192000, 261.6256 },     { "Felt Piano", 240000, 261.6256 }, { "Music Box", 144000, 523.2511 },
-        { "Nylon Guitar", 192000, 48000.0 / 183.5 }, { "Tape Strings", 144000, 261.6256 }, { "Vapor Synth", 144000, 261.6256 }, { "Rhodes", 216000, 261.6256 },
-        { "Kalimba", 144000, 261.6256 },      { "Vibes", 240000, 261.6256 },     { "Ocarina", 192000, 261.6256 },    { "Celesta", 168000, 523.2511 },
-        { "Harp", 216000, 48000.0 / 183.5 },  { "Marimba", 120000, 261.6256 },   { "Melodica", 144000, 261.6256 },   { "Organ", 144000, 261.6256 },
+        { "Glass", 192000, 261.6256 },
+        { "Choir", 192000, 261.6256 },
+        { "Felt Piano", 240000, 261.6256 },
+        { "Music Box", 144000, 523.2511 },
+        { "Nylon Guitar", 192000, 48000.0 / 183.5 },
+        { "Tape Strings", 144000, 261.6256 },
+        { "Vapor Synth", 144000, 261.6256 },
+        { "Rhodes", 216000, 261.6256 },
+        { "Kalimba", 144000, 261.6256 },
+        { "Vibes", 240000, 261.6256 },
+        { "Ocarina", 192000, 261.6256 },
+        { "Celesta", 168000, 523.2511 },
+        { "Harp", 216000, 48000.0 / 183.5 },
+        { "Marimba", 120000, 261.6256 },
+        { "Melodica", 144000, 261.6256 },
+        { "Organ", 144000, 261.6256 },
         { "Cello", 144000, 130.8128 },
     };
     const auto& bank = sv::sources::library();

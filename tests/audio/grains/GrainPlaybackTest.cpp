@@ -41,14 +41,15 @@ TEST (GrainPlayback, GroupedGrainsMatchSingleGrains)
             g.edge = fade && i % 2 == 0 ? 0.12f : 0.02f;
             grains.push_back (g);
         }
-        GrainPlayback::Source src { left.data(), right.data(), (double) sourceLength };
+        GrainPlayback::Source src{ left.data(), right.data(), (double) sourceLength };
 
         std::vector<float> singleL ((size_t) n, 0.0f), singleR ((size_t) n, 0.0f);
         auto singles = grains;
         for (auto& g : singles)
         {
             ASSERT_TRUE (GrainPlayback::playsWholeChunk (g, src, n));
-            EXPECT_TRUE (GrainPlayback::play (g, tables[(size_t) juce::jmin (g.shape, 2)].data(), src, { singleL.data(), singleR.data(), n }));
+            EXPECT_TRUE (
+                GrainPlayback::play (g, tables[(size_t) juce::jmin (g.shape, 2)].data(), src, { singleL.data(), singleR.data(), n }));
         }
 
         std::vector<float> groupL ((size_t) n, 0.0f), groupR ((size_t) n, 0.0f);
@@ -76,9 +77,9 @@ TEST (GrainPlayback, GrainsEndAtTheirLengthOrTheSourceEdge)
 {
     std::vector<float> left (1000, 0.5f), right (1000, 0.5f);
     const std::vector<float> table ((size_t) Synth::tableSize, 1.0f);
-    GrainPlayback::Source src { left.data(), right.data(), 1000.0 };
+    GrainPlayback::Source src{ left.data(), right.data(), 1000.0 };
     std::vector<float> outL (512, 0.0f), outR (512, 0.0f);
-    GrainPlayback::Output out { outL.data(), outR.data(), 512 };
+    GrainPlayback::Output out{ outL.data(), outR.data(), 512 };
 
     Synth::Grain g;
     g.active = true;

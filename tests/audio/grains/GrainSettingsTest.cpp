@@ -63,12 +63,11 @@ TEST (GrainSettings, StepAndNameTablesClampTheirIndex)
 
 TEST (GrainSettings, WritesAllKeysInOrderWithFullArrays)
 {
-    auto v = toVar (Settings {});
+    auto v = toVar (Settings{});
     auto* o = v.getDynamicObject();
     ASSERT_NE (o, nullptr);
-    const char* keys[] = { "mode",  "sync",  "chops",   "clock", "knob", "link",  "cells",     "chop",
-                           "env",   "reverse", "choke", "hpOn",  "lpOn", "hpHz",  "lpHz",      "hpRes",
-                           "lpRes", "drive", "filterMix", "outputDb", "trimStart", "trimEnd" };
+    const char* keys[] = { "mode", "sync", "chops", "clock", "knob",  "link",  "cells", "chop",      "env",      "reverse",   "choke",
+                           "hpOn", "lpOn", "hpHz",  "lpHz",  "hpRes", "lpRes", "drive", "filterMix", "outputDb", "trimStart", "trimEnd" };
     auto& props = o->getProperties();
     ASSERT_EQ (props.size(), 22);
     for (int i = 0; i < 22; ++i)
@@ -102,7 +101,7 @@ TEST (GrainSettings, WritesAllKeysInOrderWithFullArrays)
 
 TEST (GrainSettings, RoundTripsThroughObjectAndText)
 {
-    for (const auto& s : { Settings {}, unusual() })
+    for (const auto& s : { Settings{}, unusual() })
     {
         EXPECT_EQ (fromVar (toVar (s)), s);
         auto text = juce::JSON::toString (toVar (s), true);
@@ -135,31 +134,26 @@ TEST (GrainSettings, ReadsForgivingly)
         { R"({"hpHz": "abc"})", [] (const Settings& s) { return s.hpHz == 0.0f; } },
         { R"({"hpHz": 1e300})", [] (const Settings& s) { return s.hpHz == std::numeric_limits<float>::max(); } },
         { R"({"lpHz": null})", [d] (const Settings& s) { return s.lpHz == d.lpHz; } },
-        { R"({"sync": 0})", [] (const Settings& s) { return ! s.sync; } },
+        { R"({"sync": 0})", [] (const Settings& s) { return !s.sync; } },
         { R"({"reverse": "true"})", [] (const Settings& s) { return s.reverse; } },
         { R"({"drive": 5, "outputDb": -500})", [] (const Settings& s) { return s.drive == 5.0f && s.outputDb == -500.0f; } },
         { R"({"knob": [0.5, 200, 0.25]})",
           [d] (const Settings& s)
           {
-              return s.knob[0] == 0.5f && s.knob[1] == 200.0f && s.knob[2] == 0.25f && s.knob[3] == d.knob[3]
-                  && s.knob[5] == d.knob[5] && s.chop[9] == s.knob && s.chop[0] == s.knob;
+              return s.knob[0] == 0.5f && s.knob[1] == 200.0f && s.knob[2] == 0.25f && s.knob[3] == d.knob[3] && s.knob[5] == d.knob[5] &&
+                     s.chop[9] == s.knob && s.chop[0] == s.knob;
           } },
         { R"({"knob": 5})", [d] (const Settings& s) { return s.knob == d.knob; } },
         { R"({"knob": [1, 2, 3, 4, 5, 6, 7, 8]})", [] (const Settings& s) { return s.knob[5] == 6.0f; } },
-        { R"({"link": [false]})", [] (const Settings& s) { return ! s.link[0] && s.link[1]; } },
-        { R"({"cells": [[false, 3]]})",
-          [d] (const Settings& s)
-          {
-              return ! s.cellOn[0] && s.cellChop[0] == 3 && s.cellOn[1] && s.cellChop[1] == 1 && s.cellChop[15] == 15;
-          } },
-        { R"({"cells": [7, [false], [true, 9]]})",
-          [] (const Settings& s) { return s.cellOn[0] && s.cellChop[0] == 0 && ! s.cellOn[1] && s.cellChop[1] == 1 && s.cellChop[2] == 9; } },
+        { R"({"link": [false]})", [] (const Settings& s) { return !s.link[0] && s.link[1]; } },
+        { R"({"cells": [[false, 3]]})", [d] (const Settings& s)
+          { return !s.cellOn[0] && s.cellChop[0] == 3 && s.cellOn[1] && s.cellChop[1] == 1 && s.cellChop[15] == 15; } },
+        { R"({"cells": [7, [false], [true, 9]]})", [] (const Settings& s)
+          { return s.cellOn[0] && s.cellChop[0] == 0 && !s.cellOn[1] && s.cellChop[1] == 1 && s.cellChop[2] == 9; } },
         { R"({"cells": "x"})", [d] (const Settings& s) { return s.cellOn == d.cellOn && s.cellChop == d.cellChop; } },
         { R"({"knob": [0.2], "chop": [[0.9], 5, [0, 1, 2, 3, 4, 5, 6]]})",
-          [] (const Settings& s)
-          {
-              return s.chop[0][0] == 0.9f && s.chop[0][1] == 120.0f && s.chop[1][0] == 0.2f && s.chop[2][5] == 5.0f
-                  && s.chop[3][0] == 0.2f;
+          [] (const Settings& s) {
+              return s.chop[0][0] == 0.9f && s.chop[0][1] == 120.0f && s.chop[1][0] == 0.2f && s.chop[2][5] == 5.0f && s.chop[3][0] == 0.2f;
           } },
         { R"({"name": "My preset", "mode": 0})", [] (const Settings& s) { return s.mode == 0; } },
     };

@@ -45,11 +45,20 @@ TEST (GrainSource, TempoFromName)
         const char* name;
         double bpm;
     } cases[] = {
-        { "Pad 90 BPM", 90 },          { "90bpm pad", 90 },          { "pad 40 bpm 120 bpm", 120 },
-        { "bpm120", 0 },               { "loop_90bpm", 0 },          { "loop-90bpm", 90 },
-        { "loop 300 bpm", 0 },         { "92.5 bpm", 0 },            { "Drums 50bpm", 50 },
-        { "Drums 220 bpm", 220 },      { "Drums 221 bpm", 0 },       { "no tempo here", 0 },
-        { "99999999999999999999999bpm", 0 }, { "", 0 },
+        { "Pad 90 BPM", 90 },
+        { "90bpm pad", 90 },
+        { "pad 40 bpm 120 bpm", 120 },
+        { "bpm120", 0 },
+        { "loop_90bpm", 0 },
+        { "loop-90bpm", 90 },
+        { "loop 300 bpm", 0 },
+        { "92.5 bpm", 0 },
+        { "Drums 50bpm", 50 },
+        { "Drums 220 bpm", 220 },
+        { "Drums 221 bpm", 0 },
+        { "no tempo here", 0 },
+        { "99999999999999999999999bpm", 0 },
+        { "", 0 },
     };
     for (auto& c : cases)
         EXPECT_EQ (tempoFromName (c.name), c.bpm) << c.name;
@@ -62,10 +71,18 @@ TEST (GrainSource, KeyFromName)
         const char* name;
         const char* key;
     } cases[] = {
-        { "Dark Keys Cm 120bpm", "C minor" }, { "Lead - F# min", "F# minor" }, { "Bb_Major", "Bb major" },
-        { "Ebm&G", "Eb minor" },              { "kick_e", "E" },               { "Amaj7", "" },
-        { "(am)", "" },                       { "pad  A", "A" },               { "strings a minor", "A minor" },
-        { "Db-maj pluck", "Db major" },       { "G#minor arp", "G# minor" },   { "nothing", "" },
+        { "Dark Keys Cm 120bpm", "C minor" },
+        { "Lead - F# min", "F# minor" },
+        { "Bb_Major", "Bb major" },
+        { "Ebm&G", "Eb minor" },
+        { "kick_e", "E" },
+        { "Amaj7", "" },
+        { "(am)", "" },
+        { "pad  A", "A" },
+        { "strings a minor", "A minor" },
+        { "Db-maj pluck", "Db major" },
+        { "G#minor arp", "G# minor" },
+        { "nothing", "" },
     };
     for (auto& c : cases)
         EXPECT_EQ (keyFromName (c.name), juce::String (c.key)) << c.name;
@@ -106,8 +123,8 @@ TEST (GrainSource, MonoFileFillsBothChannelsAndNamesAreRead)
 TEST (GrainSource, StereoChannelsStayApart)
 {
     TempFolder tmp;
-    auto source = load (writeWav (tmp.dir.getChildFile ("st.wav"), 2, 1000, 44100,
-                                  [] (int c, juce::int64) { return c == 0 ? 0.25f : -0.5f; }));
+    auto source =
+        load (writeWav (tmp.dir.getChildFile ("st.wav"), 2, 1000, 44100, [] (int c, juce::int64) { return c == 0 ? 0.25f : -0.5f; }));
     ASSERT_NE (source, nullptr);
     EXPECT_NEAR (source->buffer.getSample (0, 500), 0.25f, 1.0e-4);
     EXPECT_NEAR (source->buffer.getSample (1, 500), -0.5f, 1.0e-4);
@@ -118,8 +135,8 @@ TEST (GrainSource, LongFileIsCappedAtTenMinutes)
     TempFolder tmp;
     const double rate = 8000;
     const auto samples = (juce::int64) (rate * 601.5);
-    auto source = load (writeWav (tmp.dir.getChildFile ("long.wav"), 1, samples, rate,
-                                  [] (int, juce::int64 i) { return i < 8000 ? 0.5f : 0.0f; }));
+    auto source =
+        load (writeWav (tmp.dir.getChildFile ("long.wav"), 1, samples, rate, [] (int, juce::int64 i) { return i < 8000 ? 0.5f : 0.0f; }));
     ASSERT_NE (source, nullptr);
     EXPECT_EQ (source->buffer.getNumSamples(), 4'800'000);
 }

@@ -25,13 +25,41 @@ struct Case
 // One row per feature the process path can take.
 const Case cases[] = {
     { "defaults (step, sync)", [] (Settings&) {} },
-    { "hold free", [] (Settings& s) { s.mode = modeHold; s.sync = false; s.knob[knobGrains] = 1.0f; } },
+    { "hold free",
+      [] (Settings& s)
+      {
+          s.mode = modeHold;
+          s.sync = false;
+          s.knob[knobGrains] = 1.0f;
+      } },
     { "keys", [] (Settings& s) { s.mode = modeKeys; } },
-    { "sixteen chops, unlinked", [] (Settings& s) { s.chops = 16; s.link.fill (false); s.chop[3][knobLength] = 900.0f; } },
+    { "sixteen chops, unlinked",
+      [] (Settings& s)
+      {
+          s.chops = 16;
+          s.link.fill (false);
+          s.chop[3][knobLength] = 900.0f;
+      } },
     { "gaussian", [] (Settings& s) { s.env = 0; } },
-    { "triangle reverse", [] (Settings& s) { s.env = 2; s.reverse = true; } },
-    { "trapezoid", [] (Settings& s) { s.env = 3; s.knob[knobChaos] = 1.0f; } },
-    { "square long", [] (Settings& s) { s.env = 4; s.knob[knobLength] = 1000.0f; s.knob[knobSpace] = 1.0f; } },
+    { "triangle reverse",
+      [] (Settings& s)
+      {
+          s.env = 2;
+          s.reverse = true;
+      } },
+    { "trapezoid",
+      [] (Settings& s)
+      {
+          s.env = 3;
+          s.knob[knobChaos] = 1.0f;
+      } },
+    { "square long",
+      [] (Settings& s)
+      {
+          s.env = 4;
+          s.knob[knobLength] = 1000.0f;
+          s.knob[knobSpace] = 1.0f;
+      } },
     { "filters, drive, reverb",
       [] (Settings& s)
       {
@@ -41,8 +69,18 @@ const Case cases[] = {
           s.filterMix = 0.7f;
           s.knob[knobChaos] = 0.8f;
       } },
-    { "trimmed tight", [] (Settings& s) { s.trimStart = 0.995f; s.trimEnd = 0.0f; } },
-    { "tuned far", [] (Settings& s) { s.knob[knobTune] = 24.0f; s.mode = modeHold; } },
+    { "trimmed tight",
+      [] (Settings& s)
+      {
+          s.trimStart = 0.995f;
+          s.trimEnd = 0.0f;
+      } },
+    { "tuned far",
+      [] (Settings& s)
+      {
+          s.knob[knobTune] = 24.0f;
+          s.mode = modeHold;
+      } },
     { "out of range values",
       [] (Settings& s)
       {
@@ -106,7 +144,7 @@ TEST (GrainSynthInvariants, FiniteBoundedAndAudibleForEverySetting)
         auto out = playChord (*synth, 96000, 512);
         ASSERT_TRUE (allFinite (out)) << c.name;
         EXPECT_GT (level (out), 0.001f) << c.name;
-        if (s.outputDb <= 6.0f || ! std::isfinite (s.outputDb))
+        if (s.outputDb <= 6.0f || !std::isfinite (s.outputDb))
             EXPECT_LT (level (out), 16.0f) << c.name;
         EXPECT_TRUE (std::isfinite (synth->peak.load())) << c.name;
         for (auto& p : synth->grainPos)
@@ -215,20 +253,21 @@ TEST (GrainSynthInvariants, HandOverWhileAudioRuns)
 {
     auto synth = makeSynth (sineSource(), {});
     synth->noteOn (60, 1.0f);
-    std::atomic<bool> stop { false };
-    std::thread feeder ([&]
-                        {
-                            Settings s;
-                            for (int i = 0; ! stop.load(); ++i)
-                            {
-                                s.mode = i % 3;
-                                s.knob[knobPosition] = (float) (i % 10) / 10.0f;
-                                synth->setSettings (s);
-                                if (i % 50 == 0)
-                                    synth->setSource (i % 100 == 0 ? sineSource (330.0, 0.5) : nullptr);
-                                synth->queueNote (60 + i % 12, 1.0f, i % 2 == 0);
-                            }
-                        });
+    std::atomic<bool> stop{ false };
+    std::thread feeder (
+        [&]
+        {
+            Settings s;
+            for (int i = 0; !stop.load(); ++i)
+            {
+                s.mode = i % 3;
+                s.knob[knobPosition] = (float) (i % 10) / 10.0f;
+                synth->setSettings (s);
+                if (i % 50 == 0)
+                    synth->setSource (i % 100 == 0 ? sineSource (330.0, 0.5) : nullptr);
+                synth->queueNote (60 + i % 12, 1.0f, i % 2 == 0);
+            }
+        });
     juce::AudioBuffer<float> out (2, 256);
     Transport t;
     for (int block = 0; block < 2000; ++block)

@@ -136,12 +136,9 @@ TEST (GrainSynth, PitchFollowsNoteTuneAndRates)
         double sourceRate;
         double step;
     } cases[] = {
-        { modeHold, 60, 0.0f, false, rate, 1.0 },
-        { modeHold, 72, 0.0f, false, rate, 2.0 },
-        { modeStep, 48, 0.0f, false, rate, 0.5 },
-        { modeHold, 60, 7.0f, false, rate, std::pow (2.0, 7.0 / 12.0) },
-        { modeHold, 60, 0.0f, true, rate, -1.0 },
-        { modeHold, 60, 0.0f, false, 24000.0, 0.5 },
+        { modeHold, 60, 0.0f, false, rate, 1.0 }, { modeHold, 72, 0.0f, false, rate, 2.0 },
+        { modeStep, 48, 0.0f, false, rate, 0.5 }, { modeHold, 60, 7.0f, false, rate, std::pow (2.0, 7.0 / 12.0) },
+        { modeHold, 60, 0.0f, true, rate, -1.0 }, { modeHold, 60, 0.0f, false, 24000.0, 0.5 },
     };
     for (auto& c : cases)
     {
@@ -149,7 +146,8 @@ TEST (GrainSynth, PitchFollowsNoteTuneAndRates)
         s.knob[knobTune] = c.tune;
         s.reverse = c.reverse;
         const double seconds = 8.0;
-        auto source = makeSource (seconds, [] (int, int i) { return std::sin (i * 0.01f); }, c.sourceRate);
+        auto source = makeSource (
+            seconds, [] (int, int i) { return std::sin (i * 0.01f); }, c.sourceRate);
         auto synth = makeSynth (source, s);
         synth->noteOn (c.note, 1.0f);
         EXPECT_NEAR (grainStep (*synth, seconds * c.sourceRate), c.step, 1.0e-3) << c.note << " " << c.tune << " " << c.reverse;
@@ -193,7 +191,7 @@ TEST (GrainSynth, StepModeCells)
         Transport t;
         t.playing = true;
         juce::AudioBuffer<float> out (2, 64);
-        for (auto [ppq, step] : { std::pair { 1.0, 4 }, { 0.3, 1 }, { 2.1, 0 }, { -0.3, 6 }, { -1.0e12, 0 } })
+        for (auto [ppq, step] : { std::pair{ 1.0, 4 }, { 0.3, 1 }, { 2.1, 0 }, { -0.3, 6 }, { -1.0e12, 0 } })
         {
             t.ppq = ppq;
             synth->process (out.getWritePointer (0), out.getWritePointer (1), 64, t);
@@ -254,12 +252,43 @@ TEST (GrainSynth, LimitsWhereValuesAreUsed)
         float velocityA = 1.0f, velocityB = 1.0f;
     } same[] = {
         { "length 5 ms is 10 ms", [] (Settings& s) { s.knob[knobLength] = 5.0f; }, [] (Settings& s) { s.knob[knobLength] = 10.0f; } },
-        { "length 2000 ms is 1000 ms", [] (Settings& s) { s.knob[knobLength] = 2000.0f; }, [] (Settings& s) { s.knob[knobLength] = 1000.0f; } },
+        { "length 2000 ms is 1000 ms", [] (Settings& s) { s.knob[knobLength] = 2000.0f; },
+          [] (Settings& s) { s.knob[knobLength] = 1000.0f; } },
         { "trim start 0.995 is 0.99", [] (Settings& s) { s.trimStart = 0.995f; }, [] (Settings& s) { s.trimStart = 0.99f; } },
         { "trim end 0 is 0.01", [] (Settings& s) { s.trimEnd = 0.0f; }, [] (Settings& s) { s.trimEnd = 0.01f; } },
-        { "high-pass 10 Hz is 20 Hz", [] (Settings& s) { s.hpOn = true; s.hpHz = 10.0f; }, [] (Settings& s) { s.hpOn = true; s.hpHz = 20.0f; } },
-        { "low-pass 30 kHz is 21.6 kHz", [] (Settings& s) { s.lpOn = true; s.lpHz = 30000.0f; }, [] (Settings& s) { s.lpOn = true; s.lpHz = 21600.0f; } },
-        { "filter mix 3 is 1", [] (Settings& s) { s.drive = 0.5f; s.filterMix = 3.0f; }, [] (Settings& s) { s.drive = 0.5f; s.filterMix = 1.0f; } },
+        { "high-pass 10 Hz is 20 Hz",
+          [] (Settings& s)
+          {
+              s.hpOn = true;
+              s.hpHz = 10.0f;
+          },
+          [] (Settings& s)
+          {
+              s.hpOn = true;
+              s.hpHz = 20.0f;
+          } },
+        { "low-pass 30 kHz is 21.6 kHz",
+          [] (Settings& s)
+          {
+              s.lpOn = true;
+              s.lpHz = 30000.0f;
+          },
+          [] (Settings& s)
+          {
+              s.lpOn = true;
+              s.lpHz = 21600.0f;
+          } },
+        { "filter mix 3 is 1",
+          [] (Settings& s)
+          {
+              s.drive = 0.5f;
+              s.filterMix = 3.0f;
+          },
+          [] (Settings& s)
+          {
+              s.drive = 0.5f;
+              s.filterMix = 1.0f;
+          } },
         { "position 2 is 1", [] (Settings& s) { s.knob[knobPosition] = 2.0f; }, [] (Settings& s) { s.knob[knobPosition] = 1.0f; } },
         { "velocity 0 plays at 0.05", [] (Settings&) {}, [] (Settings&) {}, 0.0f, 0.05f },
         { "velocity 2 plays at 1", [] (Settings&) {}, [] (Settings&) {}, 2.0f, 1.0f },
@@ -270,7 +299,8 @@ TEST (GrainSynth, LimitsWhereValuesAreUsed)
         EXPECT_TRUE (identical (a, play (c.b, c.velocityB))) << c.name;
         EXPECT_GT (level (a), 0.0f) << c.name;
     }
-    EXPECT_FALSE (identical (play ([] (Settings& s) { s.knob[knobLength] = 20.0f; }), play ([] (Settings& s) { s.knob[knobLength] = 10.0f; })));
+    EXPECT_FALSE (
+        identical (play ([] (Settings& s) { s.knob[knobLength] = 20.0f; }), play ([] (Settings& s) { s.knob[knobLength] = 10.0f; })));
 }
 
 TEST (GrainSynth, OutputLevelReverbAndSpace)
@@ -285,7 +315,7 @@ TEST (GrainSynth, OutputLevelReverbAndSpace)
         EXPECT_GT (level (out, 0, 64), 0.0f);
         EXPECT_LT (level (out, 24000), 1.0e-6f);
     }
-    for (auto [chaos, tail] : { std::pair { 0.01f, false }, { 0.3f, true } })
+    for (auto [chaos, tail] : { std::pair{ 0.01f, false }, { 0.3f, true } })
     {
         Settings s;
         s.knob[knobChaos] = chaos;
@@ -386,7 +416,7 @@ TEST (GrainRender, RendersNotesWithATail)
 {
     auto source = sineSource (440.0, 4.0);
     // Two touching notes of one pitch: the second restarts it, so the sound carries on.
-    std::vector<TimedNote> notes { { 0.0, 1.0, 60, 1.0f }, { 1.0, 1.0, 60, 1.0f } };
+    std::vector<TimedNote> notes{ { 0.0, 1.0, 60, 1.0f }, { 1.0, 1.0, 60, 1.0f } };
     auto out = renderNotes (source, {}, notes, 120.0, rate);
     EXPECT_EQ (out.getNumSamples(), (int) (rate * 1.0 + rate * offlineTailSeconds));
     EXPECT_GT (level (out, 30000, 2000), 0.0f);

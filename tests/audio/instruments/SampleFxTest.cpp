@@ -1,5 +1,5 @@
-#include "support/AllocationCounter.h"
 #include "audio/instruments/SampleFx.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ TEST (SampleFx, NeutralSettingsOnlyApplyTheOpenWarmthFilter)
 
 TEST (SampleFx, EchoFollowsTheTempoAndPingPongs)
 {
-    for (auto [bpm, expected] : { std::pair { 120.0, 18000 }, std::pair { 20.0, 54000 }, std::pair { 40.0, 54000 } })
+    for (auto [bpm, expected] : { std::pair{ 120.0, 18000 }, std::pair{ 20.0, 54000 }, std::pair{ 40.0, 54000 } })
     {
         sv::SampleFxSettings settings;
         settings.echo = 1.0f;

@@ -1,5 +1,5 @@
-#include "support/AllocationCounter.h"
 #include "audio/instruments/Sampler.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "support/PitchFixtures.h"
 #include "song/analysis/DrumHits.h"
+#include "support/PitchFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,10 @@ std::vector<float> decaying (std::vector<float> s, double perSecond)
     return s;
 }
 
-std::vector<float> kick() { return decaying (fixtures::steady (31.0, 0.3, rate, 1, 0.9f), 12.0); }            // 49 Hz
+std::vector<float> kick()
+{
+    return decaying (fixtures::steady (31.0, 0.3, rate, 1, 0.9f), 12.0);
+} // 49 Hz
 /** Noise with its lows taken out (a first difference), as cymbals sound. */
 std::vector<float> hiss (double seconds, juce::int64 seed)
 {
@@ -34,9 +37,18 @@ std::vector<float> hiss (double seconds, juce::int64 seed)
     return n;
 }
 
-std::vector<float> closedHat() { return decaying (hiss (0.05, 11), 80.0); }
-std::vector<float> openHat() { return decaying (hiss (0.4, 12), 4.0); }
-std::vector<float> click() { return decaying (fixtures::noise (0.004, rate, 0.8f, 13), 300.0); }
+std::vector<float> closedHat()
+{
+    return decaying (hiss (0.05, 11), 80.0);
+}
+std::vector<float> openHat()
+{
+    return decaying (hiss (0.4, 12), 4.0);
+}
+std::vector<float> click()
+{
+    return decaying (fixtures::noise (0.004, rate, 0.8f, 13), 300.0);
+}
 
 std::vector<float> snare()
 {
@@ -48,7 +60,10 @@ std::vector<float> snare()
     return decaying (body, 25.0);
 }
 
-std::vector<float> block() { return decaying (fixtures::steady (83.0, 0.1, rate, 1, 0.7f), 30.0); } // 1 kHz wood block
+std::vector<float> block()
+{
+    return decaying (fixtures::steady (83.0, 0.1, rate, 1, 0.7f), 30.0);
+} // 1 kHz wood block
 } // namespace
 
 TEST (DrumHits, NothingFromSilenceOrTooShortInput)
@@ -67,7 +82,7 @@ TEST (DrumHits, AttacksCloserThan60msAreOneHit)
         double gap;
         size_t hits;
     };
-    for (const auto& c : { Case { 0.05, 1 }, Case { 0.07, 2 }, Case { 0.2, 2 } })
+    for (const auto& c : { Case{ 0.05, 1 }, Case{ 0.07, 2 }, Case{ 0.2, 2 } })
     {
         auto x = fixtures::silence (1.0, rate);
         addSound (x, 0.3, click());

@@ -57,7 +57,7 @@ struct SwingCase
     const char* name;
     bool onBeatHats;
     bool kicks;
-    double offBeatLate;  // hops, odd sixteenths
+    double offBeatLate;   // hops, odd sixteenths
     double referenceLate; // hops, on-beat hats and kicks
     float swing16;
 };
@@ -147,7 +147,7 @@ TEST (MeasureGroove, SilenceAndEdgesAreSafe)
     auto r = g.measure();
     EXPECT_TRUE (r.patterns.measured);
     EXPECT_FALSE (r.groove.valid);
-    EXPECT_EQ (r.groove, Groove {});
+    EXPECT_EQ (r.groove, Groove{});
 
     // A grid running past the last hop and a downbeat at hop 0 read nothing out of range.
     std::vector<float> flux (40, 1.0f);

@@ -35,7 +35,7 @@ TEST (KeyDetect, ReadsTriadsAndTheirTuning)
         SCOPED_TRACE (c.name);
         const auto x = fixtures::chord (44100.0, 4.0, c.notes, c.cents);
         int key = -1;
-        bool minor = ! c.minor;
+        bool minor = !c.minor;
         KeyReading reading;
         const bool clear = detectKey (x.data(), (int) x.size(), 44100.0, key, minor, &reading);
         EXPECT_EQ (key, c.key);
@@ -69,7 +69,7 @@ struct LengthCase
 TEST (KeyDetect, NeedsOneFullFrameOfWorkingSamples)
 {
     const LengthCase cases[] = {
-        { 22050.0, 8191, false }, { 22050.0, 8192, true }, { 44100.0, 16383, false },
+        { 22050.0, 8191, false }, { 22050.0, 8192, true },          { 44100.0, 16383, false },
         { 44100.0, 16384, true }, { 96000.0, 4 * 8192 - 1, false }, { 96000.0, 4 * 8192, true },
     };
     for (const auto& c : cases)
@@ -135,13 +135,13 @@ TEST (KeyDetect, RelativeKeyFollowsTheBass)
 {
     // The white notes alone: whatever the scan picks, a bass on its relative tonic more than 1.6
     // times stronger than on its own tonic moves the key there.
-    Chroma white {};
+    Chroma white{};
     for (int pc : { 0, 2, 4, 5, 7, 9, 11 })
         white[(size_t) pc] = 1.0f;
-    const auto plain = keyscan::chooseKey (white, Chroma {}, 1.6f);
+    const auto plain = keyscan::chooseKey (white, Chroma{}, 1.6f);
     const int relative = plain.minor ? (plain.key + 3) % 12 : (plain.key + 9) % 12;
 
-    Chroma bass {};
+    Chroma bass{};
     bass[(size_t) plain.key] = 1.0f;
     bass[(size_t) relative] = 1.6f;
     const auto atLimit = keyscan::chooseKey (white, bass, 1.6f);
@@ -158,9 +158,9 @@ TEST (KeyDetect, RelativeKeyFollowsTheBass)
 TEST (KeyDetect, ScanPrefersMajorAndLowerTonicOnTies)
 {
     // A flat chroma correlates 0 with every profile: the first key, C major, wins.
-    Chroma flat {};
+    Chroma flat{};
     flat.fill (1.0f);
-    const auto choice = keyscan::chooseKey (flat, Chroma {}, 1.6f);
+    const auto choice = keyscan::chooseKey (flat, Chroma{}, 1.6f);
     EXPECT_EQ (choice.key, 0);
     EXPECT_FALSE (choice.minor);
 }
@@ -197,7 +197,7 @@ TEST (BarChroma, FollowsTheChordOfEachBar)
 {
     // C, F, G, A minor: two seconds each at 22.05 kHz.
     const double rate = 22050.0;
-    const std::vector<std::vector<double>> progression { { 60, 64, 67 }, { 65, 69, 72 }, { 67, 71, 74 }, { 57, 60, 64 } };
+    const std::vector<std::vector<double>> progression{ { 60, 64, 67 }, { 65, 69, 72 }, { 67, 71, 74 }, { 57, 60, 64 } };
     std::vector<float> x ((size_t) (8.0 * rate), 0.0f);
     for (size_t bar = 0; bar < progression.size(); ++bar)
         for (double note : progression[bar])
@@ -238,12 +238,12 @@ TEST (BarChroma, EdgeCases)
     for (size_t bar = 0; bar < many.size(); ++bar)
         if (*std::max_element (many[bar].begin(), many[bar].end()) > 0.0f)
             sounding.push_back ((int) bar);
-    EXPECT_EQ (sounding, (std::vector<int> { 2, 4, 5, 7, 8, 10, 11 }));
+    EXPECT_EQ (sounding, (std::vector<int>{ 2, 4, 5, 7, 8, 10, 11 }));
 
     const std::vector<float> silence (44100, 0.0f);
     const auto quiet = barChroma (silence.data(), (int) silence.size(), rate, 2);
     ASSERT_EQ (quiet.size(), 2u);
-    EXPECT_EQ (quiet[0], Chroma {});
+    EXPECT_EQ (quiet[0], Chroma{});
 }
 
 TEST (KeyDetect, NoiseGivesAnAnswerWithoutCrashing)

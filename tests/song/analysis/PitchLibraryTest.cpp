@@ -3,8 +3,8 @@
 #include "support/TestLibrary.h"
 
 #include "song/analysis/DrumHits.h"
-#include "song/analysis/SamplePitch.h"
 #include "song/analysis/PitchTrack.h"
+#include "song/analysis/SamplePitch.h"
 #include "song/analysis/Tune.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -47,8 +47,10 @@ std::vector<float> mono (const juce::AudioBuffer<float>& b)
 
 TEST (PitchLibrary, InstrumentSamplesReadAtTheirNotes)
 {
-    const std::pair<const char*, int> samples[] = { { "lmms/instruments/church_organ01.wav", 69 }, { "lmms/instruments/church_organ04.wav", 45 },
-                                                    { "lmms/instruments/piano01.wav", 60 },        { "lmms/instruments/trumpet01.wav", 69 },
+    const std::pair<const char*, int> samples[] = { { "lmms/instruments/church_organ01.wav", 69 },
+                                                    { "lmms/instruments/church_organ04.wav", 45 },
+                                                    { "lmms/instruments/piano01.wav", 60 },
+                                                    { "lmms/instruments/trumpet01.wav", 69 },
                                                     { "lmms/instruments/violin_pizzicato01.wav", 67 } };
     SV_NEED_TEST_LIBRARY (sv::test::testLibrary(), "lmms/instruments");
     for (auto [path, note] : samples)

@@ -10,7 +10,7 @@ namespace
 {
 Chroma unit (std::initializer_list<int> pitchClasses)
 {
-    Chroma c {};
+    Chroma c{};
     for (int pc : pitchClasses)
         c[(size_t) pc] = 1.0f;
     float norm = 0.0f;
@@ -45,13 +45,14 @@ struct ChordCase
 TEST (RefSections, ChordPerBar)
 {
     const ChordCase cases[] = {
-        { { 0, 4, 7 }, 0, false }, { { 9, 0, 4 }, 9, true },   { { 7, 11, 2 }, 7, false },
-        { { 2, 5, 9 }, 2, true },  { { 11, 3, 6 }, 11, false }, { { 0, 7 }, 0, false }, // a bare fifth reads major (major is tried first)
-        { {}, -1, false },         { { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }, -1, false },
+        { { 0, 4, 7 }, 0, false },   { { 9, 0, 4 }, 9, true },
+        { { 7, 11, 2 }, 7, false },  { { 2, 5, 9 }, 2, true },
+        { { 11, 3, 6 }, 11, false }, { { 0, 7 }, 0, false }, // a bare fifth reads major (major is tried first)
+        { {}, -1, false },           { { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }, -1, false },
     };
     for (const auto& c : cases)
     {
-        const auto chroma = c.pitchClasses.size() > 0 ? unit (c.pitchClasses) : Chroma {};
+        const auto chroma = c.pitchClasses.size() > 0 ? unit (c.pitchClasses) : Chroma{};
         int root = 99;
         bool minor = true;
         chooseChord (chroma, root, minor);
@@ -69,7 +70,7 @@ TEST (RefSections, ReadBarsAveragesHopsOnTheGrid)
     for (int h = 15; h < 25; ++h)
     {
         rms[(size_t) h] = 0.0f;
-        chroma[(size_t) h] = Chroma {};
+        chroma[(size_t) h] = Chroma{};
     }
     const auto records = readBars ({ rms.data(), chroma.data(), hops }, 5.0, 10.0, 4);
     ASSERT_EQ (records.size(), 4u);
@@ -79,7 +80,7 @@ TEST (RefSections, ReadBarsAveragesHopsOnTheGrid)
     EXPECT_NEAR (records[0].chroma[9], 1.0f / std::sqrt (3.0f), 1e-5f);
     EXPECT_EQ (records[1].rms, 0.0f);
     EXPECT_EQ (records[1].chordRoot, -1);
-    EXPECT_EQ (records[1].chroma, Chroma {});
+    EXPECT_EQ (records[1].chroma, Chroma{});
     // The last bar has only 5 of its 10 hops before the end.
     EXPECT_FLOAT_EQ (records[3].rms, 0.5f);
 }
@@ -135,8 +136,8 @@ TEST (RefSections, SongShapeIsLabelled)
         starts.push_back (s.startBar);
         EXPECT_EQ ((int) s.chordRoots.size(), s.bars);
     }
-    EXPECT_EQ (names, (std::vector<std::string> { "intro", "verse", "chorus", "verse", "chorus", "bridge", "chorus", "outro" }));
-    EXPECT_EQ (starts, (std::vector<int> { 0, 4, 12, 20, 28, 36, 44, 52 }));
+    EXPECT_EQ (names, (std::vector<std::string>{ "intro", "verse", "chorus", "verse", "chorus", "bridge", "chorus", "outro" }));
+    EXPECT_EQ (starts, (std::vector<int>{ 0, 4, 12, 20, 28, 36, 44, 52 }));
 }
 
 TEST (RefSections, ShortSectionJoinsTheOutro)
@@ -155,7 +156,7 @@ TEST (RefSections, ShortSectionJoinsTheOutro)
     EXPECT_EQ (last.startBar, 48);
     EXPECT_EQ (last.bars, 12);
     EXPECT_NEAR (last.energy, (0.6f + 0.2f) / 2.0f, 1e-5f);
-    EXPECT_EQ (last.chordRoots, (std::vector<int> { 7, 7, 7, 7, 9, 9, 9, 9, 9, 9, 9, 9 }));
+    EXPECT_EQ (last.chordRoots, (std::vector<int>{ 7, 7, 7, 7, 9, 9, 9, 9, 9, 9, 9, 9 }));
     EXPECT_EQ (sections[sections.size() - 2].name, "chorus");
 
     // A 4-bar chorus before the outro stays.

@@ -27,14 +27,14 @@ bool allFinite (const Profile& p)
     auto finite = [] (auto&& values)
     {
         for (auto v : values)
-            if (! std::isfinite (v))
+            if (!std::isfinite (v))
                 return false;
         return true;
     };
-    bool ok = std::isfinite (p.bpm) && std::isfinite (p.busy) && std::isfinite (p.brightness) && std::isfinite (p.tonalHold)
-              && std::isfinite (p.subShare) && finite (p.levels) && finite (p.kickPattern) && finite (p.snarePattern)
-              && finite (p.hatPattern) && finite (p.groove.accent) && finite (p.tone.bands)
-              && std::isfinite (p.groove.swing16) && std::isfinite (p.groove.swing8);
+    bool ok = std::isfinite (p.bpm) && std::isfinite (p.busy) && std::isfinite (p.brightness) && std::isfinite (p.tonalHold) &&
+              std::isfinite (p.subShare) && finite (p.levels) && finite (p.kickPattern) && finite (p.snarePattern) &&
+              finite (p.hatPattern) && finite (p.groove.accent) && finite (p.tone.bands) && std::isfinite (p.groove.swing16) &&
+              std::isfinite (p.groove.swing8);
     for (const auto& b : p.layerBands)
         ok = ok && finite (b);
     for (const auto& s : p.sections)
@@ -157,7 +157,7 @@ TEST (ReferenceAnalysis, GrooveSectionsAndChordsOfABand)
         ASSERT_EQ ((int) s.chordRoots.size(), s.bars);
         ASSERT_EQ ((int) s.chordMinor.size(), s.bars);
         for (size_t i = 0; i < s.chordRoots.size(); ++i, ++chords)
-            fitting += (s.chordRoots[i] == 0 || s.chordRoots[i] == 5 || s.chordRoots[i] == 7) && ! s.chordMinor[i];
+            fitting += (s.chordRoots[i] == 0 || s.chordRoots[i] == 5 || s.chordRoots[i] == 7) && !s.chordMinor[i];
     }
     EXPECT_GE (next, 14);
     EXPECT_LE (next, 16);
@@ -244,7 +244,8 @@ TEST (ReferenceAnalysis, StageCallbackSeesEveryStage)
     const auto mono = audio.mono();
     std::vector<std::string> stages;
     analyse (mono.data(), (int) mono.size(), band.rate, 0.0, nullptr, [&] (const char* s) { stages.push_back (s); });
-    EXPECT_EQ (stages, (std::vector<std::string> { "front end", "tone", "onsets", "tonal", "tempo", "key", "bars", "groove", "sections", "layers" }));
+    EXPECT_EQ (stages, (std::vector<std::string>{ "front end", "tone", "onsets", "tonal", "tempo", "key", "bars", "groove", "sections",
+                                                  "layers" }));
 }
 
 // Real loops from the test library, mixed when several play together and repeated to 40 s: the
@@ -310,7 +311,7 @@ TEST (ReferenceAnalysis, TempoOfRealLoops)
         ++tried;
         const bool hit = std::abs (p.bpm / truth - 1.0) < 0.04;
         hits += hit;
-        if (! hit)
+        if (!hit)
             std::cout << "  tempo miss: " << loop.files[0] << " read " << p.bpm << ", the loop says " << truth << "\n";
     }
     ASSERT_GT (tried, 0);

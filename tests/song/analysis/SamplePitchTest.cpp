@@ -1,5 +1,5 @@
-#include "support/PitchFixtures.h"
 #include "song/analysis/SamplePitch.h"
+#include "support/PitchFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ TEST (SamplePitch, CleanTonesGiveTheirFrequency)
         double hz, rate;
         int harmonics;
     };
-    for (const auto& c : { Case { 55.5, 44100.0, 1 }, Case { 82.41, 44100.0, 8 }, Case { 261.63, 44100.0, 4 },
-                           Case { 440.0, 48000.0, 6 }, Case { 880.0, 96000.0, 3 }, Case { 950.0, 22050.0, 1 } })
+    for (const auto& c : { Case{ 55.5, 44100.0, 1 }, Case{ 82.41, 44100.0, 8 }, Case{ 261.63, 44100.0, 4 }, Case{ 440.0, 48000.0, 6 },
+                           Case{ 880.0, 96000.0, 3 }, Case{ 950.0, 22050.0, 1 } })
     {
         const double midi = 69.0 + 12.0 * std::log2 (c.hz / 440.0);
         // A plucked note: loud at first, decaying.
@@ -31,12 +31,13 @@ TEST (SamplePitch, NoAnswerWithoutAClearPitch)
     EXPECT_EQ (detectPitch ({}, rate), 0.0);
     EXPECT_EQ (detectPitch (fixtures::silence (1.0, rate), rate), 0.0);
     EXPECT_EQ (detectPitch (fixtures::noise (1.0, rate, 0.5f, 5), rate), 0.0);
-    EXPECT_EQ (detectPitch (fixtures::steady (86.0, 1.0, rate), rate), 0.0);    // about 1.2 kHz: above the range
-    EXPECT_EQ (detectPitch (fixtures::steady (60.0, 1.0, 800.0), 800.0), 0.0);  // rate too low to search
+    EXPECT_EQ (detectPitch (fixtures::steady (86.0, 1.0, rate), rate), 0.0);   // about 1.2 kHz: above the range
+    EXPECT_EQ (detectPitch (fixtures::steady (60.0, 1.0, 800.0), 800.0), 0.0); // rate too low to search
     EXPECT_EQ (detectPitch (fixtures::steady (60.0, 1.0, rate), 0.0), 0.0);
 
     // A tone that glides an octave: the loudest frames disagree.
-    auto glide = fixtures::tone (1.0, rate, [] (double t) { return 57.0 + 12.0 * t; }, 3);
+    auto glide = fixtures::tone (
+        1.0, rate, [] (double t) { return 57.0 + 12.0 * t; }, 3);
     EXPECT_EQ (detectPitch (glide, rate), 0.0);
 }
 

@@ -5,23 +5,23 @@
 
 #include <cmath>
 
+using sv::song::chordsFromChroma;
 using sv::song::Chroma;
 using sv::song::chords::Chord;
-using sv::song::chordsFromChroma;
 
 namespace
 {
 /** A chroma with the given pitch classes sounding at the given weights. */
 Chroma tones (std::initializer_list<std::pair<int, float>> classes)
 {
-    Chroma c {};
+    Chroma c{};
     for (auto& [pc, w] : classes)
         c[(size_t) pc] += w;
     return c;
 }
 
 const Chroma cMajor = tones ({ { 0, 1.0f }, { 4, 0.8f }, { 7, 0.7f } });
-const Chroma silence {};
+const Chroma silence{};
 
 struct Temp
 {
@@ -44,23 +44,44 @@ TEST (SongChords, ChordQualitySeventhAndBassFollowTheKey)
     };
     const Case cases[] = {
         { "C major in C", cMajor, {}, 0, false, { true, 0, false, false, false, 11, 0 } },
-        { "G7 in C: the fifth's seventh is flat", tones ({ { 7, 1.0f }, { 11, 0.8f }, { 2, 0.7f }, { 5, 0.5f } }), {}, 0, false,
+        { "G7 in C: the fifth's seventh is flat",
+          tones ({ { 7, 1.0f }, { 11, 0.8f }, { 2, 0.7f }, { 5, 0.5f } }),
+          {},
+          0,
+          false,
           { true, 7, false, false, true, 10, 7 } },
-        { "Cmaj7 in C", tones ({ { 0, 1.0f }, { 4, 0.8f }, { 7, 0.7f }, { 11, 0.5f } }), {}, 0, false, { true, 0, false, false, true, 11, 0 } },
+        { "Cmaj7 in C",
+          tones ({ { 0, 1.0f }, { 4, 0.8f }, { 7, 0.7f }, { 11, 0.5f } }),
+          {},
+          0,
+          false,
+          { true, 0, false, false, true, 11, 0 } },
         { "E major in A minor", tones ({ { 4, 1.0f }, { 8, 0.9f }, { 11, 0.7f } }), {}, 9, true, { true, 4, false, false, false, 10, 4 } },
         { "G major in A minor", tones ({ { 7, 1.0f }, { 11, 0.8f }, { 2, 0.7f } }), {}, 9, true, { true, 7, false, false, false, 10, 7 } },
-        { "A minor with its fifth in the bass", tones ({ { 9, 1.0f }, { 0, 0.8f }, { 4, 0.7f } }), tones ({ { 4, 1.0f } }), 9, true,
+        { "A minor with its fifth in the bass",
+          tones ({ { 9, 1.0f }, { 0, 0.8f }, { 4, 0.7f } }),
+          tones ({ { 4, 1.0f } }),
+          9,
+          true,
           { true, 9, true, false, false, 10, 4 } },
-        { "the bass note tips A C E towards C major", tones ({ { 9, 1.0f }, { 0, 0.8f }, { 4, 0.7f } }), tones ({ { 0, 1.0f } }), 9, true,
+        { "the bass note tips A C E towards C major",
+          tones ({ { 9, 1.0f }, { 0, 0.8f }, { 4, 0.7f } }),
+          tones ({ { 0, 1.0f } }),
+          9,
+          true,
           { true, 0, false, false, false, 11, 0 } },
         { "a bass note outside the chord is ignored", cMajor, tones ({ { 2, 1.0f } }), 0, false, { true, 0, false, false, false, 11, 0 } },
-        { "a weak bass note is ignored", cMajor, tones ({ { 4, 0.34f }, { 0, 0.33f }, { 7, 0.33f } }), 0, false,
+        { "a weak bass note is ignored",
+          cMajor,
+          tones ({ { 4, 0.34f }, { 0, 0.33f }, { 7, 0.33f } }),
+          0,
+          false,
           { true, 0, false, false, false, 11, 0 } },
     };
     for (auto& c : cases)
     {
         std::vector<Chroma> bass;
-        if (c.bass != Chroma {})
+        if (c.bass != Chroma{})
             bass.push_back (c.bass);
         const auto out = chordsFromChroma ({ c.harmony }, bass, c.key, c.minor);
         ASSERT_EQ (out.size(), 1u) << c.what;
@@ -76,8 +97,9 @@ TEST (SongChords, EqualHalfBarsMergeAndSilenceBreaksTheChain)
 {
     const auto aMinor = tones ({ { 9, 1.0f }, { 0, 0.8f }, { 4, 0.7f } });
     // C C | silence silence | C (bass G) | Am
-    const std::vector<Chroma> harmony { cMajor, cMajor, silence, silence, cMajor, aMinor };
-    const std::vector<Chroma> bass { tones ({ { 0, 1.0f } }), tones ({ { 0, 1.0f } }), {}, {}, tones ({ { 7, 1.0f } }), tones ({ { 9, 1.0f } }) };
+    const std::vector<Chroma> harmony{ cMajor, cMajor, silence, silence, cMajor, aMinor };
+    const std::vector<Chroma> bass{ tones ({ { 0, 1.0f } }), tones ({ { 0, 1.0f } }), {}, {},
+                                    tones ({ { 7, 1.0f } }), tones ({ { 9, 1.0f } }) };
     const auto out = chordsFromChroma (harmony, bass, 0, false);
     ASSERT_EQ (out.size(), 4u);
     EXPECT_TRUE (out[0].valid);

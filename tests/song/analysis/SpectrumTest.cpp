@@ -67,14 +67,15 @@ TEST (Spectrum, SymmetricHannAndDecimation)
     {
         double rate;
         int step;
-    } steps[] = { { 8000.0, 1 }, { 22050.0, 1 }, { 32000.0, 1 }, { 33075.0, 2 }, { 44100.0, 2 }, { 48000.0, 2 }, { 96000.0, 4 }, { 192000.0, 9 }, { 0.0, 1 }, { -5.0, 1 } };
+    } steps[] = { { 8000.0, 1 },  { 22050.0, 1 }, { 32000.0, 1 },  { 33075.0, 2 }, { 44100.0, 2 },
+                  { 48000.0, 2 }, { 96000.0, 4 }, { 192000.0, 9 }, { 0.0, 1 },     { -5.0, 1 } };
     for (const auto& s : steps)
         EXPECT_EQ (decimationStep (s.rate), s.step) << s.rate;
 
-    const std::vector<float> x { 1, 2, 3, 4, 5, 6, 7 };
-    EXPECT_EQ (pickEvery (x.data(), 7, 2), (std::vector<float> { 1, 3, 5 }));
-    EXPECT_EQ (averageDown (x.data(), 7, 2), (std::vector<float> { 1.5f, 3.5f, 5.5f }));
-    EXPECT_EQ (averageDown (x.data(), 7, 3), (std::vector<float> { 2, 5 }));
+    const std::vector<float> x{ 1, 2, 3, 4, 5, 6, 7 };
+    EXPECT_EQ (pickEvery (x.data(), 7, 2), (std::vector<float>{ 1, 3, 5 }));
+    EXPECT_EQ (averageDown (x.data(), 7, 2), (std::vector<float>{ 1.5f, 3.5f, 5.5f }));
+    EXPECT_EQ (averageDown (x.data(), 7, 3), (std::vector<float>{ 2, 5 }));
     EXPECT_TRUE (averageDown (x.data(), 2, 3).empty());
 }
 } // namespace

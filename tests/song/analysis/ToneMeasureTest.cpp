@@ -30,14 +30,14 @@ TEST (MeasureTone, FullScaleSine)
 TEST (MeasureTone, NeedsTwoFramesAndAPositiveRate)
 {
     const auto x = fixtures::sine (44100.0, 1.0, 440.0, 0.5f);
-    EXPECT_EQ (measureTone (x.data(), 8191, 44100.0), Tone {});
+    EXPECT_EQ (measureTone (x.data(), 8191, 44100.0), Tone{});
     EXPECT_TRUE (measureTone (x.data(), 8192, 44100.0).valid);
-    EXPECT_EQ (measureTone (x.data(), (int) x.size(), 0.0), Tone {});
-    EXPECT_EQ (measureTone (x.data(), (int) x.size(), -1.0), Tone {});
-    EXPECT_EQ (measureTone (x.data(), (int) x.size(), std::numeric_limits<double>::infinity()), Tone {});
-    EXPECT_EQ (measureTone (x.data(), (int) x.size(), std::numeric_limits<double>::quiet_NaN()), Tone {});
+    EXPECT_EQ (measureTone (x.data(), (int) x.size(), 0.0), Tone{});
+    EXPECT_EQ (measureTone (x.data(), (int) x.size(), -1.0), Tone{});
+    EXPECT_EQ (measureTone (x.data(), (int) x.size(), std::numeric_limits<double>::infinity()), Tone{});
+    EXPECT_EQ (measureTone (x.data(), (int) x.size(), std::numeric_limits<double>::quiet_NaN()), Tone{});
     EXPECT_FALSE (measureFeel (x.data(), (int) x.size(), 1.0e300).valid);
-    EXPECT_EQ (measureTone (nullptr, 100000, 44100.0), Tone {});
+    EXPECT_EQ (measureTone (nullptr, 100000, 44100.0), Tone{});
 }
 
 TEST (MeasureTone, SilenceGivesTheDefaults)

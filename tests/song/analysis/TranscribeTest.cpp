@@ -1,6 +1,6 @@
-#include "support/PitchFixtures.h"
 #include "song/analysis/Melody.h"
 #include "song/analysis/PolyNotes.h"
+#include "support/PitchFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,8 @@ TEST (Melody, RunsBridgeShortGapsAndDropBlips)
     // 8 ms frames (44.1 kHz, hop 353): gaps of up to 3 unvoiced frames (30 ms) stay inside a
     // run; runs of under 8 frames (70 ms) are blips.
     const double t = 353.0 / rate;
-    auto frames = [] (std::initializer_list<std::pair<double, int>> parts) {
+    auto frames = [] (std::initializer_list<std::pair<double, int>> parts)
+    {
         std::vector<double> v;
         for (auto [note, count] : parts)
             v.insert (v.end(), (size_t) count, note);
@@ -112,7 +113,7 @@ TEST (Melody, RunsBridgeShortGapsAndDropBlips)
         const auto runs = runsOf (c.targets, t);
         ASSERT_EQ (runs.size(), c.runs.size()) << c.what;
         for (size_t i = 0; i < runs.size(); ++i)
-            EXPECT_EQ ((std::array<int, 3> { runs[i].first, runs[i].end, runs[i].note }), c.runs[i]) << c.what;
+            EXPECT_EQ ((std::array<int, 3>{ runs[i].first, runs[i].end, runs[i].note }), c.runs[i]) << c.what;
     }
 }
 
@@ -135,8 +136,8 @@ TEST (Melody, SilenceBetweenNotesSplitsThemAndBlipsAreDropped)
 TEST (Melody, NotesFollowTheLine)
 {
     auto line = fixtures::steady (69.0, 1.0, rate, 4);                     // A, beats 0-2
-    fixtures::append (line, fixtures::steady (72.0, 0.5, rate, 4));         // C, beats 2-3
-    fixtures::append (line, fixtures::steady (64.2, 0.5, rate, 4, 0.25f));  // a sharp-ish E, quieter
+    fixtures::append (line, fixtures::steady (72.0, 0.5, rate, 4));        // C, beats 2-3
+    fixtures::append (line, fixtures::steady (64.2, 0.5, rate, 4, 0.25f)); // a sharp-ish E, quieter
     const auto notes = melody (line);
     ASSERT_EQ (notes.size(), 3u);
     EXPECT_EQ (notes[0].pitch, 69);
@@ -157,7 +158,8 @@ TEST (Melody, NotesFollowTheLine)
 TEST (Melody, AnOctaveLeapKeepsItsOctave)
 {
     // Legato from A3 up to A4 and back: no unvoiced frame between the notes.
-    const auto x = fixtures::tone (1.5, rate, [] (double t) { return t >= 0.5 && t < 1.0 ? 69.0 : 57.0; }, 4);
+    const auto x = fixtures::tone (
+        1.5, rate, [] (double t) { return t >= 0.5 && t < 1.0 ? 69.0 : 57.0; }, 4);
     const auto notes = melody (x);
     ASSERT_EQ (notes.size(), 3u);
     EXPECT_EQ (notes[0].pitch, 57);
@@ -237,9 +239,8 @@ TEST (PolyNotes, AChordReadsAsItsNotes)
     // The octaves and twelfths above the chord's notes are overtones, not notes.
     for (int overtone : { 72, 76, 79 })
         EXPECT_FALSE (long_.count (overtone)) << overtone;
-    EXPECT_TRUE (std::is_sorted (notes.begin(), notes.end(), [] (const Note& a, const Note& b) {
-        return a.start != b.start ? a.start < b.start : a.pitch < b.pitch;
-    }));
+    EXPECT_TRUE (std::is_sorted (notes.begin(), notes.end(),
+                                 [] (const Note& a, const Note& b) { return a.start != b.start ? a.start < b.start : a.pitch < b.pitch; }));
 
     // One note at a time: never two in a sixteenth.
     o.maxNotes = 1;
@@ -271,6 +272,6 @@ TEST (PolyNotes, ANewAttackStartsANewNote)
             starts.push_back (n.start);
     ASSERT_GE (starts.size(), 2u);
     EXPECT_EQ (starts.front(), 0.0);
-    EXPECT_TRUE (std::find (starts.begin(), starts.end(), 2.0) != starts.end()
-                 || std::find (starts.begin(), starts.end(), 1.75) != starts.end());
+    EXPECT_TRUE (std::find (starts.begin(), starts.end(), 2.0) != starts.end() ||
+                 std::find (starts.begin(), starts.end(), 1.75) != starts.end());
 }

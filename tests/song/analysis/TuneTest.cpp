@@ -1,6 +1,6 @@
-#include "support/PitchFixtures.h"
-#include "song/analysis/PitchTrack.h"
 #include "song/analysis/Tune.h"
+#include "song/analysis/PitchTrack.h"
+#include "support/PitchFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST (TuneTrack, SteadyTonesTrackWithinACent)
     };
     // High notes have short lags at the 16 kHz analysis rate, where the refinement is coarser.
     const Case cases[] = { { 440.0, 44100.0, 69.0, 1.0 }, { 110.0, 44100.0, 45.0, 1.0 }, { 440.0, 48000.0, 69.0, 1.0 },
-                           { 220.0, 22050.0, 57.0, 1.0 },  { 880.0, 96000.0, 81.0, 3.0 }, { 110.0, 16000.0, 45.0, 1.0 } };
+                           { 220.0, 22050.0, 57.0, 1.0 }, { 880.0, 96000.0, 81.0, 3.0 }, { 110.0, 16000.0, 45.0, 1.0 } };
     for (const auto& c : cases)
     {
         const auto pitch = track (fixtures::steady (c.midi, 1.0, c.rate), c.rate, tuningHop (c.rate));
@@ -109,9 +109,9 @@ TEST (TuneTrack, FollowsVibratoAndGlide)
 
 TEST (TuneScales, TableAndNamesClampTheIndex)
 {
-    EXPECT_EQ (scaleSteps (0), (std::vector<int> { 0, 2, 4, 5, 7, 9, 11 }));
-    EXPECT_EQ (scaleSteps (3), (std::vector<int> { 0, 2, 3, 5, 7, 8, 11 }));
-    EXPECT_EQ (scaleSteps (5), (std::vector<int> { 0, 3, 5, 7, 10 }));
+    EXPECT_EQ (scaleSteps (0), (std::vector<int>{ 0, 2, 4, 5, 7, 9, 11 }));
+    EXPECT_EQ (scaleSteps (3), (std::vector<int>{ 0, 2, 3, 5, 7, 8, 11 }));
+    EXPECT_EQ (scaleSteps (5), (std::vector<int>{ 0, 3, 5, 7, 10 }));
     EXPECT_EQ (scaleSteps (2).size(), 12u);
     EXPECT_EQ (&scaleSteps (-4), &scaleSteps (0));
     EXPECT_EQ (&scaleSteps (17), &scaleSteps (5));
@@ -151,7 +151,7 @@ TEST (TuneTargets, PicksTheNearestAllowedNote)
 
 TEST (TuneCorrection, HardSettingsMoveEveryFrameOntoItsTarget)
 {
-    const std::vector<double> pitch { 60.3, 60.1, 0.0, 0.0, 61.8, 62.3, 62.1 };
+    const std::vector<double> pitch{ 60.3, 60.1, 0.0, 0.0, 61.8, 62.3, 62.1 };
     double deviation = -1.0;
     const auto c = correction (pitch, hardSettings (0, 0), 220, 44100.0, &deviation);
     const auto t = targets (pitch, hardSettings (0, 0));
@@ -192,7 +192,8 @@ TEST (TuneCorrection, SpeedSmoothsAndHumanizeKeepsVibrato)
     std::vector<double> vib (400);
     for (size_t i = 0; i < vib.size(); ++i)
         vib[i] = 62.1 + 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 5.0 * (double) i / rate);
-    auto swing = [] (const std::vector<float>& v) {
+    auto swing = [] (const std::vector<float>& v)
+    {
         auto [lo, hi] = std::minmax_element (v.begin() + 100, v.end() - 100);
         return *hi - *lo;
     };
@@ -316,7 +317,8 @@ TEST (TuneApply, TunesAnOffPitchNoteOntoTheScale)
 TEST (TuneApply, ACurveStepLandsWhereItIsWritten)
 {
     // A shift of one semitone from frame 150 on sounds like a tone that really steps there.
-    auto crossing = [] (const std::vector<double>& p) {
+    auto crossing = [] (const std::vector<double>& p)
+    {
         for (size_t i = 100; i < 200; ++i)
             if (p[i] >= 69.5)
                 return (double) i - (p[i] - 69.5) / (p[i] - p[i - 1]);
@@ -328,7 +330,8 @@ TEST (TuneApply, ACurveStepLandsWhereItIsWritten)
         std::vector<float> curve (300, 0.0f);
         std::fill (curve.begin() + 150, curve.end(), 1.0f);
         const auto out = shiftByCurve (fixtures::buffer (fixtures::steady (69.0, 1.5, rate, 6)), rate, curve, hop);
-        const auto real = fixtures::tone (1.5, rate, [] (double t) { return t < 0.75 ? 69.0 : 70.0; }, 6);
+        const auto real = fixtures::tone (
+            1.5, rate, [] (double t) { return t < 0.75 ? 69.0 : 70.0; }, 6);
         const double want = crossing (track (real, rate, hop));
         const double got = crossing (track (channel (out, 0), rate, hop));
         EXPECT_NEAR (got, want, 2.0) << rate; // within two 5 ms frames

@@ -1,5 +1,5 @@
-#include "support/PitchFixtures.h"
 #include "song/analysis/VocalAnalysis.h"
+#include "support/PitchFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@ constexpr double rate = 44100.0;
     no louder than the rest, as in a voice), with small level changes. */
 std::vector<float> voice (double seconds = 4.0)
 {
-    auto x = fixtures::tone (seconds, rate, [] (double t) { return 57.0 + 1.0 * std::sin (t * 3.0); }, 12, 0.3f);
+    auto x = fixtures::tone (
+        seconds, rate, [] (double t) { return 57.0 + 1.0 * std::sin (t * 3.0); }, 12, 0.3f);
     for (size_t i = x.size() - 1; i > 0; --i)
         x[i] = 4.0f * (x[i] - x[i - 1]);
     float peak = 0.0f;
@@ -32,7 +33,10 @@ void add (std::vector<float>& x, const std::vector<float>& y, float gain = 1.0f)
         x[i] += gain * y[i];
 }
 
-juce::StringArray lines (const VocalChain& c) { return juce::StringArray::fromLines (c.analysis); }
+juce::StringArray lines (const VocalChain& c)
+{
+    return juce::StringArray::fromLines (c.analysis);
+}
 
 /** The chain with every field the analysis may set copied from `from`. */
 VocalChain withDecisions (VocalChain c, const VocalChain& from)
@@ -74,15 +78,21 @@ TEST (VocalAnalysis, TooShortOrSilentTakesOnlySwitchTheChainOn)
         juce::String line;
     };
     const Case cases[] = {
-        { "just under half a second", fixtures::buffer (voice (0.49)), rate, "Too short to read: the chain is on with its usual settings." },
+        { "just under half a second", fixtures::buffer (voice (0.49)), rate,
+          "Too short to read: the chain is on with its usual settings." },
         { "empty", juce::AudioBuffer<float> (2, 0), rate, "Too short to read: the chain is on with its usual settings." },
-        { "silence", fixtures::buffer (fixtures::silence (3.0, rate), 2), rate, "Hardly any singing found: the chain is on with its usual settings." },
-        { "one short word in silence", [] {
+        { "silence", fixtures::buffer (fixtures::silence (3.0, rate), 2), rate,
+          "Hardly any singing found: the chain is on with its usual settings." },
+        { "one short word in silence",
+          []
+          {
               auto x = fixtures::silence (3.0, rate);
               add (x, voice (0.2));
               return fixtures::buffer (x);
-          }(), rate, "Hardly any singing found: the chain is on with its usual settings." },
-        { "a rate under 1 kHz", fixtures::buffer (fixtures::steady (40, 2.0, 800.0)), 800.0, "Hardly any singing found: the chain is on with its usual settings." },
+          }(),
+          rate, "Hardly any singing found: the chain is on with its usual settings." },
+        { "a rate under 1 kHz", fixtures::buffer (fixtures::steady (40, 2.0, 800.0)), 800.0,
+          "Hardly any singing found: the chain is on with its usual settings." },
     };
     for (const auto& c : cases)
     {
@@ -147,7 +157,7 @@ TEST (VocalAnalysis, SharpEssesAndJumpsInLevel)
         float deess;
         bool line;
     };
-    for (const auto& c : { Case { 0.3f, true, 0.6f, true }, Case { 0.15f, false, 0.4f, false } })
+    for (const auto& c : { Case{ 0.3f, true, 0.6f, true }, Case{ 0.15f, false, 0.4f, false } })
     {
         auto x = voice();
         for (size_t i = 0; i < x.size(); ++i)

@@ -12,7 +12,7 @@ using sv::song::hook::isChordTone;
 
 namespace
 {
-constexpr std::array<int, 7> major { 0, 2, 4, 5, 7, 9, 11 };
+constexpr std::array<int, 7> major{ 0, 2, 4, 5, 7, 9, 11 };
 
 Chord chord (int root, bool minor = false, bool diminished = false, bool seventh = false, int seventhSemis = 10)
 {
@@ -35,17 +35,35 @@ TEST (ChordTone, TriadsSeventhsAndOctaves)
         bool tone;
     };
     const Case cases[] = {
-        { chord (0), 0, true }, { chord (0), 2, true }, { chord (0), 4, true },
-        { chord (0), 1, false }, { chord (0), 3, false }, { chord (0), 5, false }, { chord (0), 6, false },
-        { chord (0), 7, true }, { chord (0), -5, true }, { chord (0), -3, true }, { chord (0), -7, true },
-        { chord (9, true), 5, true }, { chord (9, true), 0, true }, { chord (9, true), 2, true }, { chord (9, true), 4, false },
-        { chord (11, false, true), 3, true }, { chord (11, false, true), 1, true }, { chord (11, false, true), 4, false },
-        { chord (7, false, false, true, 10), 3, true }, { chord (7), 3, false },
-        { chord (0, false, false, true, 11), 6, true }, { chord (0, false, false, true, 10), 6, false },
-        { chord (0), -8, false }, { chord (7), -8, true }, // -8 is step 6 (B) an octave down
+        { chord (0), 0, true },
+        { chord (0), 2, true },
+        { chord (0), 4, true },
+        { chord (0), 1, false },
+        { chord (0), 3, false },
+        { chord (0), 5, false },
+        { chord (0), 6, false },
+        { chord (0), 7, true },
+        { chord (0), -5, true },
+        { chord (0), -3, true },
+        { chord (0), -7, true },
+        { chord (9, true), 5, true },
+        { chord (9, true), 0, true },
+        { chord (9, true), 2, true },
+        { chord (9, true), 4, false },
+        { chord (11, false, true), 3, true },
+        { chord (11, false, true), 1, true },
+        { chord (11, false, true), 4, false },
+        { chord (7, false, false, true, 10), 3, true },
+        { chord (7), 3, false },
+        { chord (0, false, false, true, 11), 6, true },
+        { chord (0, false, false, true, 10), 6, false },
+        { chord (0), -8, false },
+        { chord (7), -8, true }, // -8 is step 6 (B) an octave down
         // Extreme degrees: INT_MIN is step 5 (A), INT_MAX step 1 (D).
-        { chord (9, true), std::numeric_limits<int>::min(), true }, { chord (0), std::numeric_limits<int>::min(), false },
-        { chord (2, true), std::numeric_limits<int>::max(), true }, { chord (0), std::numeric_limits<int>::max(), false },
+        { chord (9, true), std::numeric_limits<int>::min(), true },
+        { chord (0), std::numeric_limits<int>::min(), false },
+        { chord (2, true), std::numeric_limits<int>::max(), true },
+        { chord (0), std::numeric_limits<int>::max(), false },
     };
     for (auto& c : cases)
     {
@@ -80,7 +98,7 @@ TEST (ChordTone, AgreesWithAMusicTheoryTable)
     for (auto& s : *scales)
     {
         const int tonic = s["tonic"];
-        std::array<int, 7> notes {}, steps {};
+        std::array<int, 7> notes{}, steps{};
         for (int i = 0; i < 7; ++i)
         {
             notes[(size_t) i] = s["notes"][i];

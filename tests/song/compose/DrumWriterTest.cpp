@@ -104,7 +104,8 @@ TEST (DrumWriter, BuildUpBeforeEveryLaterChorus)
             auto has = [&] (int pitch, double length, float v)
             {
                 return std::any_of (landing.begin(), landing.end(),
-                                    [&] (const Note& n) { return n.pitch == pitch && n.length == length && std::abs (n.velocity - v) < 1e-6f; });
+                                    [&] (const Note& n)
+                                    { return n.pitch == pitch && n.length == length && std::abs (n.velocity - v) < 1e-6f; });
             };
             EXPECT_TRUE (has (36, 0.1, 1.0f));
             EXPECT_TRUE (has (46, 0.1, 0.95f));
@@ -220,8 +221,8 @@ TEST (DrumWriter, VelocitiesStayInRange)
 {
     for (juce::uint32 seed = 0; seed < 60; ++seed)
     {
-        const auto song = generate (seed % 2 == 0 ? grooveReference ((float) (seed % 10) / 10.0f) : Profile {}, {},
-                                    styled (seed, (int) seed % 6));
+        const auto song =
+            generate (seed % 2 == 0 ? grooveReference ((float) (seed % 10) / 10.0f) : Profile{}, {}, styled (seed, (int) seed % 6));
         for (auto& n : drumsOf (song).notes)
         {
             EXPECT_GE (n.velocity, 0.05f);

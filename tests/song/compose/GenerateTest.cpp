@@ -77,7 +77,7 @@ void expectWellFormed (const Song& song, const std::string& what)
     EXPECT_FALSE (song.title.isEmpty());
     EXPECT_LE ((int) song.parts.size(), maxTracks);
 
-    const std::set<int> drumVoices { 36, 37, 38, 39, 42, 45, 46, 70 };
+    const std::set<int> drumVoices{ 36, 37, 38, 39, 42, 45, 46, 70 };
     std::set<PartKind> kinds;
     for (auto& p : song.parts)
     {
@@ -121,7 +121,7 @@ TEST (Generate, SongsAreWellFormedOverSeedsStylesAndInputs)
             o.minor = seed % 12 < 6;
         }
         const auto withReference = seed % 2 == 0;
-        const auto song = generate (withReference ? grooveReference (seed) : Profile {}, weatherFor (seed), o);
+        const auto song = generate (withReference ? grooveReference (seed) : Profile{}, weatherFor (seed), o);
         expectWellFormed (song, "seed " + std::to_string (seed) + (withReference ? " with reference" : ""));
         if (o.style >= 0)
             EXPECT_EQ (song.style, std::min (o.style, 5));

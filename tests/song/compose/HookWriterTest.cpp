@@ -78,12 +78,23 @@ TEST (HookWriter, HookSectionsAndTheirNames)
         std::vector<size_t> sections;
         const char* where;
     } const cases[] = {
-        { "both choruses", songWith ({ { "intro", { 4, 0.2f } }, { "verse 1", { 8, 0.5f } }, { "chorus 1", { 8, 0.9f } }, { "chorus 2", { 8, 0.9f } } }),
-          { 2, 3 }, "choruses" },
-        { "drop in any case", songWith ({ { "intro", { 4, 0.2f } }, { "Drop", { 8, 0.9f } }, { "hook 2", { 4, 0.5f } } }), { 1, 2 }, "Drops, hooks" },
-        { "loudest without a chorus", songWith ({ { "a", { 4, 0.5f } }, { "b", { 4, 0.9f } }, { "c", { 4, 0.87f } } }), { 1, 2 }, "bs, cs" },
-        { "loudest verses", songWith ({ { "verse 1", { 4, 0.8f } }, { "bridge", { 4, 0.2f } }, { "verse 2", { 4, 0.8f } } }), { 0, 2 }, "verses" },
-        { "no sections", Song {}, {}, "" },
+        { "both choruses",
+          songWith ({ { "intro", { 4, 0.2f } }, { "verse 1", { 8, 0.5f } }, { "chorus 1", { 8, 0.9f } }, { "chorus 2", { 8, 0.9f } } }),
+          { 2, 3 },
+          "choruses" },
+        { "drop in any case",
+          songWith ({ { "intro", { 4, 0.2f } }, { "Drop", { 8, 0.9f } }, { "hook 2", { 4, 0.5f } } }),
+          { 1, 2 },
+          "Drops, hooks" },
+        { "loudest without a chorus",
+          songWith ({ { "a", { 4, 0.5f } }, { "b", { 4, 0.9f } }, { "c", { 4, 0.87f } } }),
+          { 1, 2 },
+          "bs, cs" },
+        { "loudest verses",
+          songWith ({ { "verse 1", { 4, 0.8f } }, { "bridge", { 4, 0.2f } }, { "verse 2", { 4, 0.8f } } }),
+          { 0, 2 },
+          "verses" },
+        { "no sections", Song{}, {}, "" },
     };
     for (auto& c : cases)
     {
@@ -96,8 +107,12 @@ TEST (HookWriter, HookSectionsAndTheirNames)
 
 TEST (HookWriter, MelodyHookFollowsTheChordsInsideItsSections)
 {
-    const auto song = songWith ({ { "intro", { 4, 0.2f } }, { "verse 1", { 8, 0.5f } }, { "chorus 1", { 8, 0.9f } },
-                                  { "verse 2", { 8, 0.5f } }, { "chorus 2", { 16, 0.9f } }, { "outro", { 4, 0.3f } } });
+    const auto song = songWith ({ { "intro", { 4, 0.2f } },
+                                  { "verse 1", { 8, 0.5f } },
+                                  { "chorus 1", { 8, 0.9f } },
+                                  { "verse 2", { 8, 0.5f } },
+                                  { "chorus 2", { 16, 0.9f } },
+                                  { "outro", { 4, 0.3f } } });
     const auto list = popChords (48);
     std::set<std::vector<double>> rhythms;
     for (std::uint32_t seed = 0; seed < 60; ++seed)

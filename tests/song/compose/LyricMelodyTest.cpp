@@ -27,7 +27,10 @@ bool isTone (const Chord& c, int pitch)
     return pc == c.root || pc == (c.root + (c.minor ? 3 : 4)) % 12 || pc == (c.root + 7) % 12;
 }
 
-juce::var firstSegment (const juce::var& score) { return score["segments"][0]; }
+juce::var firstSegment (const juce::var& score)
+{
+    return score["segments"][0];
+}
 } // namespace
 
 TEST (LyricMelody, SungLinesSkipTagsAndBlanks)
@@ -40,8 +43,8 @@ TEST (LyricMelody, SungLinesSkipTagsAndBlanks)
 TEST (LyricMelody, SyllableCounts)
 {
     const std::pair<const char*, int> cases[] = {
-        { "day", 1 }, { "going", 2 }, { "love", 1 }, { "little", 2 }, { "free", 1 }, { "singing", 2 }, { "the", 1 },
-        { "beautiful", 3 }, { "rhythm", 1 }, { "Love,", 1 }, { "123", 0 }, { "&", 0 }, { "hmm", 1 }, { "seeing", 2 },
+        { "day", 1 },       { "going", 2 },  { "love", 1 },  { "little", 2 }, { "free", 1 }, { "singing", 2 }, { "the", 1 },
+        { "beautiful", 3 }, { "rhythm", 1 }, { "Love,", 1 }, { "123", 0 },    { "&", 0 },    { "hmm", 1 },     { "seeing", 2 },
     };
     for (auto [word, count] : cases)
         EXPECT_EQ (syllableCount (word), count) << word;
@@ -78,8 +81,8 @@ TEST (LyricMelody, EightWordsInTwoBars)
 TEST (LyricMelody, LinesShareTheBarsAndFollowTheChords)
 {
     // Am for the first four bars of the section, F after; the section starts at song beat 32.
-    const std::vector<Chord> list { chord (9, true, 32.0, 16.0), chord (5, false, 48.0, 16.0) };
-    const juce::StringArray four { "walking down the river", "under city lights", "nothing left to say", "only you tonight" };
+    const std::vector<Chord> list{ chord (9, true, 32.0, 16.0), chord (5, false, 48.0, 16.0) };
+    const juce::StringArray four{ "walking down the river", "under city lights", "nothing left to say", "only you tonight" };
     for (std::uint32_t seed = 0; seed < 30; ++seed)
     {
         for (bool rap : { false, true })
@@ -99,7 +102,7 @@ TEST (LyricMelody, LinesShareTheBarsAndFollowTheChords)
                 {
                     EXPECT_DOUBLE_EQ (notes[n].start + notes[n].length, notes[n + 1].start);
                     const auto& covering = notes[n].start + 32.0 < 48.0 - 0.01 ? list[0] : list[1];
-                    if (! notes[n].slur)
+                    if (!notes[n].slur)
                         EXPECT_TRUE (isTone (covering, notes[n].pitch)) << seed << " line " << i << " note " << n;
                 }
                 for (auto& n : notes)
@@ -145,11 +148,11 @@ TEST (LyricMelody, ScoreGapsRestsAndTempo)
 {
     Line line;
     line.notes.push_back ({ 1.0, 1.0, 60, "hold" });
-    line.notes.push_back ({ 2.1, 0.5, 62, "on" });      // 0.1 beat gap: the previous word takes it
-    line.notes.push_back ({ 3.1, 0.01, 64, "to" });     // 0.5 beat gap: a rest first; too short: 0.05
-    Note slurred { 3.11, 1.0, 62, "to" };
+    line.notes.push_back ({ 2.1, 0.5, 62, "on" });  // 0.1 beat gap: the previous word takes it
+    line.notes.push_back ({ 3.1, 0.01, 64, "to" }); // 0.5 beat gap: a rest first; too short: 0.05
+    Note slurred{ 3.11, 1.0, 62, "to" };
     slurred.slur = true;
-    line.notes.push_back (slurred);                     // starts where "to" ends: nothing between
+    line.notes.push_back (slurred); // starts where "to" ends: nothing between
 
     const auto score = toScore ({ line }, 120.0);
     const auto segment = firstSegment (score);

@@ -1,5 +1,5 @@
-#include "song/compose/Generate.h"
 #include "song/compose/PartWriter.h"
+#include "song/compose/Generate.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +35,14 @@ std::vector<Note> notesIn (const Part& part, double from, double to)
     return notes;
 }
 
-double firstBeat (const Section& s) { return 4.0 * s.startBar; }
-double endBeat (const Section& s) { return 4.0 * (s.startBar + s.bars); }
+double firstBeat (const Section& s)
+{
+    return 4.0 * s.startBar;
+}
+double endBeat (const Section& s)
+{
+    return 4.0 * (s.startBar + s.bars);
+}
 
 Options seeded (juce::uint32 seed)
 {
@@ -122,24 +128,15 @@ TEST (PartWriter, ChordSoundFromOptionOrWeatherAndTheMelodyFollows)
         return x;
     };
     const WeatherCase weathers[] = {
-        { "thunder", w (20, 0, 0, 0, 0, true, true), 5 },
-        { "gale", w (20, 0, 0, 45, 0, true), 5 },
-        { "snow by day", w (-2, 0, 1, 0, 0, true), 3 },
-        { "snow by night", w (-2, 0, 1, 0, 0, false), 1 },
-        { "fog", w (10, 0, 0, 0, 0, true, false, true), 1 },
-        { "downpour", w (10, 3, 0, 0, 0, true), 2 },
-        { "rain", w (10, 1.5f, 0, 0, 0, true), 0 },
-        { "drizzle", w (10, 0.5f, 0, 0, 0, true), 7 },
-        { "hot day", w (30, 0, 0, 0, 0, true), 6 },
-        { "cold grey day", w (5, 0, 0, 0, 80, true), 16 },
-        { "mild grey day", w (12, 0, 0, 0, 80, true), 2 },
-        { "cold clear day", w (5, 0, 0, 0, 10, true), 10 },
-        { "warm cloudy day", w (20, 0, 0, 0, 50, true), 13 },
-        { "cool cloudy day", w (14, 0, 0, 0, 50, true), 9 },
-        { "fair day", w (14, 0, 0, 0, 10, true), 4 },
-        { "warm night", w (20, 0, 0, 0, 50, false), 8 },
-        { "clear night", w (10, 0, 0, 0, 10, false), 11 },
-        { "cloudy night", w (10, 0, 0, 0, 50, false), 3 },
+        { "thunder", w (20, 0, 0, 0, 0, true, true), 5 },     { "gale", w (20, 0, 0, 45, 0, true), 5 },
+        { "snow by day", w (-2, 0, 1, 0, 0, true), 3 },       { "snow by night", w (-2, 0, 1, 0, 0, false), 1 },
+        { "fog", w (10, 0, 0, 0, 0, true, false, true), 1 },  { "downpour", w (10, 3, 0, 0, 0, true), 2 },
+        { "rain", w (10, 1.5f, 0, 0, 0, true), 0 },           { "drizzle", w (10, 0.5f, 0, 0, 0, true), 7 },
+        { "hot day", w (30, 0, 0, 0, 0, true), 6 },           { "cold grey day", w (5, 0, 0, 0, 80, true), 16 },
+        { "mild grey day", w (12, 0, 0, 0, 80, true), 2 },    { "cold clear day", w (5, 0, 0, 0, 10, true), 10 },
+        { "warm cloudy day", w (20, 0, 0, 0, 50, true), 13 }, { "cool cloudy day", w (14, 0, 0, 0, 50, true), 9 },
+        { "fair day", w (14, 0, 0, 0, 10, true), 4 },         { "warm night", w (20, 0, 0, 0, 50, false), 8 },
+        { "clear night", w (10, 0, 0, 0, 10, false), 11 },    { "cloudy night", w (10, 0, 0, 0, 50, false), 3 },
     };
     for (auto& c : weathers)
     {
@@ -259,7 +256,7 @@ TEST (PartWriter, PadAndSparkleOnlyInLoudChoruses)
     Profile quiet;
     quiet.valid = true;
     quiet.bpm = 92.0;
-    for (auto [label, energy] : { std::pair { "intro", 0.1f }, { "verse", 1.0f }, { "chorus", 0.3f }, { "verse", 1.0f }, { "outro", 0.1f } })
+    for (auto [label, energy] : { std::pair{ "intro", 0.1f }, { "verse", 1.0f }, { "chorus", 0.3f }, { "verse", 1.0f }, { "outro", 0.1f } })
     {
         RefSection s;
         s.name = label;

@@ -23,7 +23,14 @@ struct Case
 TEST (PromptParser, ReadsTheWorkedExamples)
 {
     const Case cases[] = {
-        { "describe it: dark trap 140 in f minor with piano + flute", true, "trap", 140, 5, true, -1, { 3, 13 },
+        { "describe it: dark trap 140 in f minor with piano + flute",
+          true,
+          "trap",
+          140,
+          5,
+          true,
+          -1,
+          { 3, 13 },
           "trap  -  140 bpm  -  F minor  -  keys, woodwind  -  dark" },
         { "", false, nullptr, 0, -1, false, 0, {}, "" },
         { "warm airy", false, nullptr, 0, -1, false, 0, {}, "warm airy" },

@@ -1,5 +1,5 @@
-#include "song/compose/Generate.h"
 #include "song/compose/SongPlan.h"
+#include "song/compose/Generate.h"
 
 #include <gtest/gtest.h>
 
@@ -78,10 +78,15 @@ TEST (SongPlan, WithoutReferenceTheFixedFullAndSketchPlans)
     // The last section carries the final chord's extra bar.
     for (juce::uint32 seed : { 0u, 1u, 99u })
     {
-        expectSections (generate ({}, {}, seeded (seed)),
-                        { { "intro", 0, 8, 0.25f }, { "verse 1", 8, 16, 0.5f }, { "pre-chorus 1", 24, 4, 0.62f },
-                          { "chorus 1", 28, 16, 0.9f }, { "verse 2", 44, 8, 0.5f }, { "chorus 2", 52, 16, 0.9f },
-                          { "bridge 1", 68, 8, 0.55f }, { "chorus 3", 76, 16, 0.9f }, { "outro", 92, 9, 0.3f } });
+        expectSections (generate ({}, {}, seeded (seed)), { { "intro", 0, 8, 0.25f },
+                                                            { "verse 1", 8, 16, 0.5f },
+                                                            { "pre-chorus 1", 24, 4, 0.62f },
+                                                            { "chorus 1", 28, 16, 0.9f },
+                                                            { "verse 2", 44, 8, 0.5f },
+                                                            { "chorus 2", 52, 16, 0.9f },
+                                                            { "bridge 1", 68, 8, 0.55f },
+                                                            { "chorus 3", 76, 16, 0.9f },
+                                                            { "outro", 92, 9, 0.3f } });
 
         auto sketch = seeded (seed);
         sketch.fullSong = false;
@@ -159,10 +164,12 @@ TEST (SongPlan, AReferenceThatReadsLikeASongIsFollowed)
 
 TEST (SongPlan, TitlesComeFromTheWordListsOfTheMode)
 {
-    const std::set<juce::String> calm { "quiet", "golden", "paper", "slow", "soft", "late", "silver", "little", "faded", "warm", "distant", "sleepy" };
-    const std::set<juce::String> dusk { "blue", "midnight", "hollow", "grey", "lonely", "rain", "cold", "lost", "dim", "violet", "far", "pale" };
-    const std::set<juce::String> nouns { "harbour", "window", "orchard", "lantern", "satellite", "porch", "comet", "meadow",
-                                         "radio", "postcard", "lighthouse", "garden", "tide", "summer", "station", "kite" };
+    const std::set<juce::String> calm{ "quiet",  "golden", "paper", "slow", "soft",    "late",
+                                       "silver", "little", "faded", "warm", "distant", "sleepy" };
+    const std::set<juce::String> dusk{ "blue", "midnight", "hollow", "grey",   "lonely", "rain",
+                                       "cold", "lost",     "dim",    "violet", "far",    "pale" };
+    const std::set<juce::String> nouns{ "harbour", "window",   "orchard",    "lantern", "satellite", "porch",  "comet",   "meadow",
+                                        "radio",   "postcard", "lighthouse", "garden",  "tide",      "summer", "station", "kite" };
     std::set<juce::String> titles;
     for (juce::uint32 seed = 0; seed < 60; ++seed)
     {
@@ -194,7 +201,10 @@ TEST (SongPlan, ScaleFromBrightnessAndMode)
         bool minor;
         const char* scale;
     } const cases[] = {
-        { 30.0f, false, "Lydian" }, { 15.0f, false, "Major" }, { 30.0f, true, "Dorian" }, { 5.0f, true, "Minor" },
+        { 30.0f, false, "Lydian" },
+        { 15.0f, false, "Major" },
+        { 30.0f, true, "Dorian" },
+        { 5.0f, true, "Minor" },
     };
     for (auto& k : cases)
     {
@@ -234,11 +244,11 @@ TEST (SongPlan, ProgressionsStayInTheScaleAndAvoidDiminishedChords)
 TEST (SongPlan, ProgressionsFollowTheReferenceChords)
 {
     // C major song; F, G, Am, C repeated: degrees IV V vi I, cut to four since both halves agree.
-    const std::vector<int> roots { 5, 7, 9, 0, 5, 7, 9, 0, 2, 2 };
-    const std::vector<int> wanted { 3, 4, 5, 0 };
-    const auto ref = referenceWith ({ refSection ("intro", 8, 0.1f, roots), refSection ("verse", 8, 0.3f, roots),
-                                      refSection ("chorus", 8, 0.5f, roots), refSection ("verse", 8, 0.3f, roots),
-                                      refSection ("outro", 8, 0.1f) });
+    const std::vector<int> roots{ 5, 7, 9, 0, 5, 7, 9, 0, 2, 2 };
+    const std::vector<int> wanted{ 3, 4, 5, 0 };
+    const auto ref =
+        referenceWith ({ refSection ("intro", 8, 0.1f, roots), refSection ("verse", 8, 0.3f, roots), refSection ("chorus", 8, 0.5f, roots),
+                         refSection ("verse", 8, 0.3f, roots), refSection ("outro", 8, 0.1f) });
     int exact = 0;
     for (juce::uint32 seed = 0; seed < 50; ++seed)
     {

@@ -1,5 +1,5 @@
-#include "song/compose/Rng.h"
 #include "song/compose/SongTarget.h"
+#include "song/compose/Rng.h"
 
 #include <gtest/gtest.h>
 
@@ -159,16 +159,11 @@ TEST (SongTarget, AutomaticStyleFromTempoAndDensity)
         bool minor;
         int style;
     } const cases[] = {
-        { "busy and fast", 140.0, 0.6f, false, trap },
-        { "busy and slow", 75.0, 0.6f, false, trap },
-        { "minor in the trap range", 145.0, 0.4f, true, trap },
-        { "major in the trap range", 145.0, 0.4f, false, electronic },
-        { "four to the floor", 120.0, 0.4f, false, house },
-        { "head nod", 95.0, 0.4f, false, boomBap },
-        { "sparse and minor", 95.0, 0.2f, true, brushes },
-        { "sparse and major", 95.0, 0.2f, false, dusty },
-        { "plain and fast", 110.0, 0.3f, false, electronic },
-        { "plain and slow", 90.0, 0.3f, false, dusty },
+        { "busy and fast", 140.0, 0.6f, false, trap },          { "busy and slow", 75.0, 0.6f, false, trap },
+        { "minor in the trap range", 145.0, 0.4f, true, trap }, { "major in the trap range", 145.0, 0.4f, false, electronic },
+        { "four to the floor", 120.0, 0.4f, false, house },     { "head nod", 95.0, 0.4f, false, boomBap },
+        { "sparse and minor", 95.0, 0.2f, true, brushes },      { "sparse and major", 95.0, 0.2f, false, dusty },
+        { "plain and fast", 110.0, 0.3f, false, electronic },   { "plain and slow", 90.0, 0.3f, false, dusty },
     };
     for (auto& c : cases)
         for (juce::uint32 seed = 0; seed < 20; ++seed)
@@ -193,7 +188,7 @@ TEST (SongTarget, ExplicitStyleAndAskedTempo)
 
     auto w = calm();
     bool tried = false;
-    for (juce::uint32 seed = 0; seed < 5000 && ! tried; ++seed)
+    for (juce::uint32 seed = 0; seed < 5000 && !tried; ++seed)
     {
         w.wind = 50.0f * (float) (seed % 5) / 4.0f;
         if (chooseTarget ({}, w, seeded (seed)).bpm != 100.0)
@@ -243,7 +238,7 @@ TEST (SongTarget, AskedKeyAndMood)
     o.key = 7;
     o.minor = true;
     o.mood = 1;
-    for (auto& p : { Profile {}, reference (100.0, 2, false) })
+    for (auto& p : { Profile{}, reference (100.0, 2, false) })
     {
         auto t = chooseTarget (p, calm(), o);
         EXPECT_EQ (t.key, 7);

@@ -145,11 +145,11 @@ TEST (EditContext, ASilenceTakesTheFirstRecordOfItsTrackOutOfTheStores)
 
     ASSERT_EQ (rig.context.published.size(), 1u);
     const auto& song = rig.context.published[0].first;
-    EXPECT_EQ (song.parts[1].silent.ranges, (std::map<int, int> { { 0, 1024 } }));
+    EXPECT_EQ (song.parts[1].silent.ranges, (std::map<int, int>{ { 0, 1024 } }));
     EXPECT_TRUE (song.parts[0].silent.ranges.empty());
     ASSERT_EQ (rig.context.args.silences.size(), 2u);
     EXPECT_EQ (rig.context.args.silences[0].track, 0);
-    EXPECT_EQ (rig.context.args.silences[1].ranges, (std::vector<std::pair<int, int>> { { 4096, 5120 } }));
+    EXPECT_EQ (rig.context.args.silences[1].ranges, (std::vector<std::pair<int, int>>{ { 4096, 5120 } }));
 }
 
 TEST (EditContext, NothingIsPublishedWithoutARenderOrForATrackOutsideTheSong)
@@ -161,7 +161,7 @@ TEST (EditContext, NothingIsPublishedWithoutARenderOrForATrackOutsideTheSong)
         bool renders;
         int renderCalls;
     };
-    for (const auto& c : { Case { "failed render", 0, false, 1 }, Case { "past the end", 2, true, 0 }, Case { "negative", -1, true, 0 } })
+    for (const auto& c : { Case{ "failed render", 0, false, 1 }, Case{ "past the end", 2, true, 0 }, Case{ "negative", -1, true, 0 } })
     {
         Rig rig;
         rig.context.renders = c.renders;

@@ -1,9 +1,9 @@
 // The vocal edits' part changes: the tuning's file and text, and renumbered chop slices.
 
 #include "song/edits/VocalEdits.h"
-#include "song/edits/EditHelpers.h"
 #include "song/analysis/PitchTrack.h"
 #include "song/analysis/Tune.h"
+#include "song/edits/EditHelpers.h"
 
 #include "support/AudioFixtures.h"
 #include "support/PitchFixtures.h"

@@ -60,7 +60,11 @@ TEST (LoadAudio, ResamplesAndScalesLength)
     ASSERT_TRUE (writeTestWav (folder.file ("tone.wav"), tone, 44100.0));
     const auto path = folder.file ("tone.wav").getFullPathName();
 
-    struct Case { double rate, factor, expectHz; int expectLength; };
+    struct Case
+    {
+        double rate, factor, expectHz;
+        int expectLength;
+    };
     const Case cases[] = {
         { 48000.0, 1.0, 441.0, (int) (44099 / (44100.0 / 48000.0)) },
         { 48000.0, 2.0, 220.5, (int) (44099 / (44100.0 / 48000.0 / 2.0)) },
@@ -87,7 +91,11 @@ TEST (LoadAudio, BadInputGivesTheEmptyBuffer)
     const auto good = folder.file ("good.wav");
     ASSERT_TRUE (writeTestWav (good, sine (100.0, 48000.0, 480), 48000.0));
 
-    struct Case { juce::String path; double rate, factor, seconds; };
+    struct Case
+    {
+        juce::String path;
+        double rate, factor, seconds;
+    };
     const Case cases[] = {
         { folder.file ("missing.wav").getFullPathName(), 48000.0, 1.0, 60.0 },
         { folder.file ("junk.wav").getFullPathName(), 48000.0, 1.0, 60.0 },
@@ -187,7 +195,13 @@ TEST (LoadAudio, ReadsEveryLibraryFormat)
     juce::AiffAudioFormat aiff;
     juce::FlacAudioFormat flac;
     juce::OggVorbisAudioFormat ogg;
-    struct Case { juce::AudioFormat* format; const char* name; int bits; int quality; };
+    struct Case
+    {
+        juce::AudioFormat* format;
+        const char* name;
+        int bits;
+        int quality;
+    };
     const Case cases[] = { { &wav, "t.wav", 16, 0 }, { &aiff, "t.aiff", 24, 0 }, { &flac, "t.flac", 16, 0 }, { &ogg, "t.ogg", 16, 5 } };
     for (const auto& c : cases)
     {

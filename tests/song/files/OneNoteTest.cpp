@@ -1,8 +1,8 @@
 #include "support/AudioFixtures.h"
 
-#include "song/files/LoopAudio.h"
 #include "song/analysis/OneNote.h"
 #include "song/analysis/SamplePitch.h"
+#include "song/files/LoopAudio.h"
 
 #include <gtest/gtest.h>
 

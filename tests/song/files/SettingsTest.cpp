@@ -41,7 +41,7 @@ struct TempFolder
 struct Settings : ::testing::Test
 {
     TempFolder temp;
-    EnvOverride app { "SV_APP_FOLDER", temp.folder.getFullPathName() };
+    EnvOverride app{ "SV_APP_FOLDER", temp.folder.getFullPathName() };
     juce::File file() const { return temp.folder.getChildFile ("settings.json"); }
 };
 } // namespace
@@ -52,7 +52,7 @@ TEST_F (Settings, StoresAndReadsValuesOfEveryKind)
     EXPECT_EQ ((int) sv::song::setting ("uiScale", 7), 7);
     sv::song::setSetting ("uiScale", 1.25);
     sv::song::setSetting ("voice", "alto");
-    sv::song::setSetting ("hiddenVoices", juce::Array<juce::var> { 1, 2 });
+    sv::song::setSetting ("hiddenVoices", juce::Array<juce::var>{ 1, 2 });
     sv::song::setSetting ("nothing", juce::var());
     sv::song::setSetting ("uiScale", 1.5); // an existing key keeps its place
 

@@ -1,6 +1,6 @@
-#include "song/files/LoopAudio.h"
-#include "base/SafeFile.h"
 #include "song/files/WavFileWriter.h"
+#include "base/SafeFile.h"
+#include "song/files/LoopAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,14 @@ juce::AudioBuffer<float> testSignal (int length, int channels = 2)
         for (int i = 0; i < length; ++i)
             b.setSample (ch, i, 1.2f * (random.nextFloat() - 0.5f) * 2.0f); // some past full scale
     // and the edges of the conversion: full scale, infinities, NaN, the smallest steps
-    const float edges[] = { 1.0f, -1.0f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::quiet_NaN(), 0.5f / 8388608.0f, -0.5f / 8388608.0f, 1.5f / 32768.0f };
+    const float edges[] = { 1.0f,
+                            -1.0f,
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            0.5f / 8388608.0f,
+                            -0.5f / 8388608.0f,
+                            1.5f / 32768.0f };
     for (int k = 0; k < (int) std::size (edges) && k < length; ++k)
         b.setSample (channels - 1, k * 3, edges[k]);
     return b;

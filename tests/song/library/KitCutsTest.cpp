@@ -1,19 +1,19 @@
 #include "song/library/KitCuts.h"
+#include "song/analysis/DrumHits.h"
 #include "support/AudioFixtures.h"
 #include "support/PitchFixtures.h"
-#include "song/analysis/DrumHits.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
+using sv::song::KitCuts;
+using sv::song::KitLoop;
 using sv::song::Note;
 using sv::song::Part;
 using sv::song::PartKind;
 using sv::song::Section;
 using sv::song::Song;
-using sv::song::KitCuts;
-using sv::song::KitLoop;
 
 namespace
 {

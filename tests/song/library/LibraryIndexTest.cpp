@@ -143,14 +143,14 @@ TEST (LibraryIndex, MalformedFilesLoadWhatIsValid)
     };
     const Case cases[] = {
         { R"({"a": [1,2,3]})", 0, 0 },
-        { "[[\"/a.wav\", \"p\", 0, 0, 0, -1, false, 0], ", 0, 0 },          // cut short
+        { "[[\"/a.wav\", \"p\", 0, 0, 0, -1, false, 0], ", 0, 0 }, // cut short
         { "", 0, 0 },
         { "\xff\xfe garbage", 0, 0 },
-        { R"([["/a/Kick.wav","p",0,0,0,-1,false]])", 0, 1 },                // seven values
-        { R"([["/a/Kick.wav","p",0,0,0,-1,false,0,"extra",9]])", 1, 0 },    // nine or more: first eight
+        { R"([["/a/Kick.wav","p",0,0,0,-1,false]])", 0, 1 },             // seven values
+        { R"([["/a/Kick.wav","p",0,0,0,-1,false,0,"extra",9]])", 1, 0 }, // nine or more: first eight
         { R"([5, "x", null, {}, [], ["/a/Kick.wav","p",0,0,0,-1,false,0]])", 1, 5 },
         { R"([[7,"p",0,0,0,-1,false,0], ["","p",0,0,0,-1,false,0]])", 0, 2 }, // no usable path
-        { R"([["/a/Loop 1.wav",3,"x",null,"fast",99,"yes",{}]])", 1, 0 },  // mistyped values read as defaults
+        { R"([["/a/Loop 1.wav",3,"x",null,"fast",99,"yes",{}]])", 1, 0 },     // mistyped values read as defaults
         { R"([["/a/Loop 1.wav","p",7,1,1e999,4,true,1]])", 1, 0 },
     };
     for (auto& c : cases)
@@ -225,7 +225,8 @@ TEST (LibraryScan, IndexesNamedShotsQueuesTheRestAndHonoursHeardRecords)
         queued.add (path.fromFirstOccurrenceOf ("Samples/", false, false));
         EXPECT_EQ (rootPath, root.getFullPathName());
     }
-    EXPECT_EQ (indexed.joinIntoString ("|"), "Pack A/Kicks/KICK 2.WAV|Pack A/Kicks/Kick 1.wav|Pack A/Loops/Drum Loop 120bpm.wav|Pack A/Misc/heard loop.mp3");
+    EXPECT_EQ (indexed.joinIntoString ("|"),
+               "Pack A/Kicks/KICK 2.WAV|Pack A/Kicks/Kick 1.wav|Pack A/Loops/Drum Loop 120bpm.wav|Pack A/Misc/heard loop.mp3");
     EXPECT_EQ (queued.joinIntoString ("|"), "Pack A/Loops/Drum Loop 120bpm.wav|Pack A/Misc/thing.aiff");
     EXPECT_EQ (lib.entries[3].bpm, 96);
     EXPECT_EQ (lib.entries[3].key, 2);

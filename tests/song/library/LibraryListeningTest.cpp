@@ -67,7 +67,7 @@ struct CountingEars
     bool keyClear = false;
     int key = 2;
     bool minor = true;
-    std::pair<float, float> feel { 0.5f, 0.5f };
+    std::pair<float, float> feel{ 0.5f, 0.5f };
 
     Library::Ears ears()
     {
@@ -99,7 +99,7 @@ TEST (LibraryListening, NamedLoopThatFitsItsBarsIsTrustedWithoutDecoding)
     };
     // 4 s at 120 BPM is 2 bars; 4.1 s is 2.5 percent off (and its pulse fits no whole bar count);
     // 64 s is 32 bars, which is not trusted but is heard at 120.
-    for (auto c : { Case { 4.0, false, true }, Case { 4.1, true, false }, Case { 64.0, true, true }, Case { 8.0 * 1.0149, false, true } })
+    for (auto c : { Case{ 4.0, false, true }, Case{ 4.1, true, false }, Case{ 64.0, true, true }, Case{ 8.0 * 1.0149, false, true } })
     {
         SCOPED_TRACE (c.seconds);
         auto f = writeWav (tmp.dir.getChildFile ("beat_120bpm.wav"), clicks (c.seconds, 0.5, 8000.0), 8000.0);
@@ -273,8 +273,8 @@ TEST (LibraryListening, IdleListeningUpdatesTheIndex)
     };
     writeWav (at ("Loops/keys loop 100bpm.wav"), clicks (8.0, 0.5, 8000.0), 8000.0); // heard at 120
     writeWav (at ("Loops/beat 120bpm.wav"), clicks (4.0, 0.5, 8000.0), 8000.0);      // fits its name
-    writeWav (at ("Misc/pulse.wav"), clicks (8.0, 0.5, 8000.0), 8000.0);            // found by listening
-    writeWav (at ("Misc/hiss.wav"), noise (8.0, 8000.0), 8000.0);                   // nothing usable
+    writeWav (at ("Misc/pulse.wav"), clicks (8.0, 0.5, 8000.0), 8000.0);             // found by listening
+    writeWav (at ("Misc/hiss.wav"), noise (8.0, 8000.0), 8000.0);                    // nothing usable
     writeWav (at ("Loops/gone loop 90bpm.wav"), clicks (8.0, 0.5, 8000.0), 8000.0);
 
     auto lib = scanLibrary ({ root });

@@ -168,8 +168,8 @@ TEST (LibraryNaming, StylesFromPathWords)
 TEST (LibraryNaming, TokensSplitAtSeparatorsAndDropBlanks)
 {
     EXPECT_EQ (Library::tokens ("My-Pack (Vol.2)/Kick [A]&B+c,D_e.WAV"),
-               (Library::Tokens { "my", "pack", "vol", "2", "kick", "a", "b", "c", "d", "e", "wav" }));
-    EXPECT_EQ (Library::tokens ("__ \t _x"), (Library::Tokens { "x" }));
+               (Library::Tokens{ "my", "pack", "vol", "2", "kick", "a", "b", "c", "d", "e", "wav" }));
+    EXPECT_EQ (Library::tokens ("__ \t _x"), (Library::Tokens{ "x" }));
     EXPECT_TRUE (Library::tokens ("").empty());
 }
 

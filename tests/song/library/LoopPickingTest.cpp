@@ -67,7 +67,11 @@ struct Calls
 
 LoopBarsFn countingBars (Calls& calls, int bars = 4)
 {
-    return [&calls, bars] (const juce::String& path, double) { ++calls.bars[path]; return bars; };
+    return [&calls, bars] (const juce::String& path, double)
+    {
+        ++calls.bars[path];
+        return bars;
+    };
 }
 
 juce::String describe (const LibraryPicks& p)
@@ -142,9 +146,9 @@ TEST (LoopPicking, SameSeedSamePicksOtherSeedsReorder)
     auto lib = richLibrary();
     auto run = [&] (juce::uint32 seed)
     {
-        return describe (pickFromLibrary (lib, target(), seed, [] (const juce::String&, double) { return 4; }, {},
-                                          [] (const juce::String& p) { return p.length() % 3; },
-                                          [] (const juce::String& p) { return (float) (p.hashCode() & 7) / 8.0f; }));
+        return describe (pickFromLibrary (
+            lib, target(), seed, [] (const juce::String&, double) { return 4; }, {}, [] (const juce::String& p) { return p.length() % 3; },
+            [] (const juce::String& p) { return (float) (p.hashCode() & 7) / 8.0f; }));
     };
     const auto first = run (12345);
     EXPECT_EQ (first, run (12345));
@@ -169,11 +173,11 @@ TEST (LoopPicking, DrumPackCensusGenreWordsAndDraws)
     };
     const Pack packs[] = {
         { "", 1, 0, 1, 1, 0, 0, 0, 3 },
-        { "A Big Kicks", 50, 0, 1, 1, 0, 0, 0, 8 },         // kicks capped at 6
-        { "B No Hats", 10, 10, 10, 0, 10, 10, 0, -1 },      // no hats: never a kit
-        { "C Styled", 2, 2, 0, 1, 0, 0, 4, 6 + 6 + 3 },      // style-matching samples count 3
-        { "D Trap Dark", 1, 1, 0, 1, 0, 0, 0, 3 + 24 },      // two genre words
-        { "E dark dark", 1, 0, 1, 1, 1, 0, 0, 4 + 12 },      // one word, however often it appears
+        { "A Big Kicks", 50, 0, 1, 1, 0, 0, 0, 8 },     // kicks capped at 6
+        { "B No Hats", 10, 10, 10, 0, 10, 10, 0, -1 },  // no hats: never a kit
+        { "C Styled", 2, 2, 0, 1, 0, 0, 4, 6 + 6 + 3 }, // style-matching samples count 3
+        { "D Trap Dark", 1, 1, 0, 1, 0, 0, 0, 3 + 24 }, // two genre words
+        { "E dark dark", 1, 0, 1, 1, 1, 0, 0, 4 + 12 }, // one word, however often it appears
         { "F Snareless", 1, 0, 0, 1, 0, 0, 0, -1 },
     };
     Library lib;
@@ -237,7 +241,12 @@ TEST (LoopPicking, DrumKitRowsComeFromThePackThenStyleThenAnywhere)
 
     auto p = pickFromLibrary (lib, target(), 5, {}, {}, {}, {});
     ASSERT_EQ (p.drumPack, "Kit");
-    auto packOf = [&] (int note) { return p.drumSamples.count (note) ? p.drumSamples[note].fromFirstOccurrenceOf ("/lib/", false, false).upToFirstOccurrenceOf ("/", false, false) : juce::String ("-"); };
+    auto packOf = [&] (int note)
+    {
+        return p.drumSamples.count (note)
+                   ? p.drumSamples[note].fromFirstOccurrenceOf ("/lib/", false, false).upToFirstOccurrenceOf ("/", false, false)
+                   : juce::String ("-");
+    };
     EXPECT_EQ (packOf (36), "Kit");
     EXPECT_EQ (packOf (38), "Other");
     EXPECT_EQ (packOf (39), "Kit");
@@ -310,7 +319,7 @@ TEST (LoopPicking, AnchorAndChoicesFollowTheKindRules)
         EXPECT_EQ (distinct.size(), c.options.size());
     }
     EXPECT_TRUE (kinds.count (LoopKind::drums));
-    EXPECT_TRUE (kinds.count (LoopKind::bass));      // bass at 180 fits 90 at half speed
+    EXPECT_TRUE (kinds.count (LoopKind::bass)); // bass at 180 fits 90 at half speed
     EXPECT_TRUE (kinds.count (LoopKind::percussion));
     // Without a key callback only keyed loops in the key or its relative take part: keys in A minor
     // yes (i % 3 == 0), keys in D major no (pads in C major would be: the relative major).
@@ -329,17 +338,38 @@ TEST (LoopPicking, CallbacksAreCalledWithinTheirCaps)
         lib.entries.push_back (loop ("drums" + juce::String (i), LoopKind::drums, 90));
 
     Calls refuse;
-    auto none = pickFromLibrary (lib, target(), 1, [&] (const juce::String& path, double) { ++refuse.bars[path]; return 0; }, {},
-                                 [&] (const juce::String& path) { ++refuse.tune[path]; return 0; }, {});
+    auto none = pickFromLibrary (
+        lib, target(), 1,
+        [&] (const juce::String& path, double)
+        {
+            ++refuse.bars[path];
+            return 0;
+        },
+        {},
+        [&] (const juce::String& path)
+        {
+            ++refuse.tune[path];
+            return 0;
+        },
+        {});
     EXPECT_EQ (none.anchor, nullptr);
     EXPECT_TRUE (none.choices.empty());
     EXPECT_EQ (refuse.barsTotal(), 16); // anchor candidates only: no anchor, no choices
     EXPECT_EQ (refuse.tuneTotal(), 0);
 
     Calls accept;
-    auto p = pickFromLibrary (lib, target(), 1, countingBars (accept), {},
-                              [&] (const juce::String& path) { ++accept.tune[path]; return 1; },
-                              [&] (const juce::String& path) { ++accept.like[path]; return 0.5f; });
+    auto p = pickFromLibrary (
+        lib, target(), 1, countingBars (accept), {},
+        [&] (const juce::String& path)
+        {
+            ++accept.tune[path];
+            return 1;
+        },
+        [&] (const juce::String& path)
+        {
+            ++accept.like[path];
+            return 0.5f;
+        });
     ASSERT_NE (p.anchor, nullptr);
     EXPECT_EQ (accept.barsTotal(), 16 + 14 + 14); // anchor, then 14 accepted per kind
     EXPECT_EQ (accept.tuneTotal(), 16 + 14);      // drum loops are never asked for a key
@@ -349,7 +379,8 @@ TEST (LoopPicking, CallbacksAreCalledWithinTheirCaps)
 
     // Refusing the bars of every loop in a kind: up to 40 asked, no choice for it.
     Calls keysOnly;
-    auto q = pickFromLibrary (lib, target(), 1, [&] (const juce::String& path, double)
+    auto q = pickFromLibrary (lib, target(), 1,
+                              [&] (const juce::String& path, double)
                               {
                                   ++keysOnly.bars[path];
                                   return path.contains ("drums") ? 0 : 4;
@@ -363,7 +394,7 @@ TEST (LoopPicking, CallbacksAreCalledWithinTheirCaps)
 TEST (LoopPicking, KeyCallbackRejectsAndReplacesTheKeyFilter)
 {
     Library lib;
-    lib.entries.push_back (loop ("keyless", LoopKind::keys, 90));         // anchor without tuneOf, never a choice
+    lib.entries.push_back (loop ("keyless", LoopKind::keys, 90)); // anchor without tuneOf, never a choice
     lib.entries.push_back (loop ("wrong key", LoopKind::keys, 90, 2));
     lib.entries.push_back (loop ("rejected", LoopKind::synth, 90, 9, true));
     lib.entries.push_back (loop ("fx", LoopKind::fx, 90, 2));
@@ -374,8 +405,9 @@ TEST (LoopPicking, KeyCallbackRejectsAndReplacesTheKeyFilter)
         for (auto& o : c.options)
             EXPECT_NE (o.entry->path, lib.entries[0].path);
 
-    auto tuned = pickFromLibrary (lib, target(), 3, [] (const juce::String&, double) { return 2; }, {},
-                                  [] (const juce::String& p) { return p.contains ("rejected") ? rejectTune : -3; }, {});
+    auto tuned = pickFromLibrary (
+        lib, target(), 3, [] (const juce::String&, double) { return 2; }, {},
+        [] (const juce::String& p) { return p.contains ("rejected") ? rejectTune : -3; }, {});
     ASSERT_NE (tuned.anchor, nullptr);
     EXPECT_FALSE (tuned.anchor->path.contains ("rejected"));
     std::map<LoopKind, int> options;
@@ -409,7 +441,8 @@ TEST (LoopPicking, AnchorLeadsItsKindBySwapOrDropsOut)
                 return ++starCalls == 1 ? 1.0f : 0.0f;
             return 0.9f - 0.1f * (float) juce::File (p).getFileNameWithoutExtension().getTrailingIntValue();
         };
-        auto picks = pickFromLibrary (lib, target(), 4, [] (const juce::String&, double) { return 1; }, {}, {}, likeness);
+        auto picks = pickFromLibrary (
+            lib, target(), 4, [] (const juce::String&, double) { return 1; }, {}, {}, likeness);
         ASSERT_NE (picks.anchor, nullptr);
         EXPECT_TRUE (picks.anchor->path.contains ("star"));
         ASSERT_EQ (picks.choices.size(), 1u);
@@ -429,7 +462,7 @@ TEST (LoopPicking, TempoFollowsTheAnchorTowardsTheTarget)
     {
         double loopBpm, targetBpm, bpm;
     };
-    for (auto c : { Case { 90, 90, 90 }, Case { 176, 90, 88 }, Case { 46, 90, 92 }, Case { 95, 100, 95 }, Case { 200, 105, 100 } })
+    for (auto c : { Case{ 90, 90, 90 }, Case{ 176, 90, 88 }, Case{ 46, 90, 92 }, Case{ 95, 100, 95 }, Case{ 200, 105, 100 } })
     {
         Library lib;
         lib.entries.push_back (loop ("pad", LoopKind::pad, c.loopBpm));

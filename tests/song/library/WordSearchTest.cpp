@@ -28,7 +28,8 @@ TEST (WordSearch, SearchWordsDropFillersAndWidenMoods)
 TEST (WordSearch, KindsFollowTheWordGroupsInTheirOrder)
 {
     using V = std::vector<LoopKind>;
-    EXPECT_EQ (sv::song::kindsInWords ("synth lead"), (V{ LoopKind::synth, LoopKind::lead, LoopKind::pluck, LoopKind::pad, LoopKind::lead }));
+    EXPECT_EQ (sv::song::kindsInWords ("synth lead"),
+               (V{ LoopKind::synth, LoopKind::lead, LoopKind::pluck, LoopKind::pad, LoopKind::lead }));
     EXPECT_EQ (sv::song::kindsInWords ("subtle"), (V{ LoopKind::bass }));
     EXPECT_EQ (sv::song::kindsInWords ("Choir over PIANO"), (V{ LoopKind::keys, LoopKind::vocal }));
     EXPECT_TRUE (sv::song::kindsInWords ("something else").empty());

@@ -12,15 +12,13 @@ TEST (SongBars, ALoopCountsInSongBarsAtTheNearestTempoRatio)
         int expected;
     };
     const Case cases[] = {
-        { 4, 140.0, 70.0, 2 },  // half speed
-        { 4, 140.0, 72.0, 2 },
-        { 3, 140.0, 70.0, 0 },  // 1.5 bars is not whole
-        { 2, 60.0, 120.0, 4 },  // double speed
-        { 4, 120.0, 121.0, 4 },
-        { 1, 140.0, 70.0, 0 },  // half a bar
-        { 4, 0.0, 120.0, 0 },   // no tempo
-        { 0, 120.0, 120.0, 0 }, // unmeasured
-        { 2, 100.0, 75.0, 2 },  // 50 and 75 lie as far from 75 as 100: the same speed wins the tie
+        { 4, 140.0, 70.0, 2 },                         // half speed
+        { 4, 140.0, 72.0, 2 },  { 3, 140.0, 70.0, 0 }, // 1.5 bars is not whole
+        { 2, 60.0, 120.0, 4 },                         // double speed
+        { 4, 120.0, 121.0, 4 }, { 1, 140.0, 70.0, 0 }, // half a bar
+        { 4, 0.0, 120.0, 0 },                          // no tempo
+        { 0, 120.0, 120.0, 0 },                        // unmeasured
+        { 2, 100.0, 75.0, 2 },                         // 50 and 75 lie as far from 75 as 100: the same speed wins the tie
     };
     for (auto& c : cases)
         EXPECT_EQ (sv::song::songBarsOf (c.loopBars, c.loopTempo, c.songTempo), c.expected)

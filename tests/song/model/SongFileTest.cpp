@@ -1,5 +1,5 @@
-#include "base/JsonText.h"
 #include "song/model/SongFile.h"
+#include "base/JsonText.h"
 #include "song/model/SongFolder.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +114,10 @@ Song makeSong()
     return s;
 }
 
-juce::String toText (const Song& s) { return juce::JSON::toString (file::songToVar (s)); }
+juce::String toText (const Song& s)
+{
+    return juce::JSON::toString (file::songToVar (s));
+}
 
 juce::var parse (const juce::String& text)
 {
@@ -131,7 +134,10 @@ Song readBack (const Song& s)
     return out;
 }
 
-Part partFrom (const char* json) { return file::partFromVar (parse (json)); }
+Part partFrom (const char* json)
+{
+    return file::partFromVar (parse (json));
+}
 
 using Ranges = std::map<int, int>;
 } // namespace
@@ -154,9 +160,9 @@ TEST (SongFile, StatedExceptionsComeBackAtDefaults)
     auto& p = song.parts[1];
     p.vocal.eqLowCutHz = 300.0f; // changed knobs of a chain that is off, without analysis
     p.vocal.mods[2] = true;
-    p.tune.key = 5;              // a tune without a source
+    p.tune.key = 5; // a tune without a source
     p.tune.speed = 0.0f;
-    p.voiceFx[38] = {};          // a default voice entry
+    p.voiceFx[38] = {}; // a default voice entry
     p.voiceFx[36] = { 0.04f, 0.0f, 0.0f, -0.3f, 0, 0, 0, 0 };
 
     auto v = file::partToVar (p);
@@ -266,15 +272,18 @@ TEST (SongFile, MalformedInputNeverCrashesAndFollowsTheRules)
                                "parts": [{"notes": [[1, 2, 3], [], 5, [0, 1, 60, 1]], "fxHits": [["x"]], "kit": [[36]],
                                           "moved": [[1, 2]], "chops": [[1, 2]], "barFilter": [[1]], "voiceFx": [[36, 1, 1]],
                                           "vocal": {"limit": [], "vals": [1]}, "tune": [], "silentTicks": "x"}],
-                               "drumSamples": [[36], "x"], "refTone": [], "matchEqDb": [1], "groove": {"accent": [0.5]}})", true, true },
+                               "drumSamples": [[36], "x"], "refTone": [], "matchEqDb": [1], "groove": {"accent": [0.5]}})",
+          true, true },
         { "wrong types", R"({"bpm": 90, "title": {"a": 1}, "key": [1], "sections": [[5, "x", true, "y"]],
                              "parts": [5, "x", null, {"name": [1], "notes": {"a": 1}, "kind": "drums", "colour": -16777216,
-                                                      "candidates": [true, 1, {}], "chop": ["3", 4.9], "locked": "true"}]})", true, true },
+                                                      "candidates": [true, 1, {}], "chop": ["3", 4.9], "locked": "true"}]})",
+          true, true },
         { "huge numbers", R"({"bpm": 1e999, "parts": [{"silent": [2147483647, -2147483648], "splits": [99999999],
                               "silentTicks": [0, 123456789012345678901234567890], "ticksPerBar": 1,
                               "notes": [[1e400, -1e400, 1e300, 1e300, 1, 1e20]], "gainDb": -1e300,
                               "moved": [[0, 1e308, 0, [1e308, 1e308]]], "colour": 1e30}],
-                              "sections": [["a", 1e30, -1e30, 1e99]]})", false, true },
+                              "sections": [["a", 1e30, -1e30, 1e99]]})",
+          false, true },
     };
     for (auto& c : cases)
     {
@@ -313,7 +322,7 @@ TEST (SongFile, MalformedValuesReadAsDocumented)
     EXPECT_EQ (p.notes[0].pitch, 60);
     EXPECT_EQ (p.colour, 0xff000000u);
     EXPECT_EQ (p.candidates.joinIntoString ("|"), juce::var (true).toString() + "|1|"); // numbers and bools as text, objects as nothing
-    EXPECT_EQ (p.chop, (std::set<int> { 3, 4 }));
+    EXPECT_EQ (p.chop, (std::set<int>{ 3, 4 }));
 
     auto& q = song.parts[1];
     EXPECT_TRUE (q.silent.empty()); // bar 2^31-1 lies past the last tick
@@ -331,13 +340,12 @@ TEST (SongFile, PartKindsKeepTheirNumbersEvenUnknownOnes)
         const char* json;
         int kind;
     } cases[] = {
-        { R"({"kind": 5})", 5 },          // drums
-        { R"({"kind": 7})", 7 },          // transitions
-        { R"({"kind": 9})", 9 },          // no name: stays as read
-        { R"({"kind": -2})", -2 },
-        { R"({"kind": 6.7})", 6 },        // truncated as any whole number
-        { R"({"kind": "drums"})", 0 },    // text is no number
-        { R"({"name": "x"})", 0 },        // missing: chords
+        { R"({"kind": 5})", 5 },                                  // drums
+        { R"({"kind": 7})", 7 },                                  // transitions
+        { R"({"kind": 9})", 9 },                                  // no name: stays as read
+        { R"({"kind": -2})", -2 },     { R"({"kind": 6.7})", 6 }, // truncated as any whole number
+        { R"({"kind": "drums"})", 0 },                            // text is no number
+        { R"({"name": "x"})", 0 },                                // missing: chords
     };
     for (const auto& c : cases)
     {
@@ -372,19 +380,20 @@ TEST (SongFile, ManyPartsAllReadBack)
 
 TEST (SongFile, ConversionHelpers)
 {
-    EXPECT_EQ (juce::JSON::toString (file::ints (std::set<int> { 5, -1, 3 }), true), "[-1, 3, 5]");
-    EXPECT_EQ (juce::JSON::toString (file::ints (std::vector<int> { 5, -1, 3 }), true), "[5, -1, 3]");
+    EXPECT_EQ (juce::JSON::toString (file::ints (std::set<int>{ 5, -1, 3 }), true), "[-1, 3, 5]");
+    EXPECT_EQ (juce::JSON::toString (file::ints (std::vector<int>{ 5, -1, 3 }), true), "[5, -1, 3]");
     EXPECT_EQ (juce::JSON::toString (file::floats (nullptr, 0), true), "[]");
     EXPECT_EQ (juce::JSON::toString (file::strings ({ "a", "b" }), true), "[\"a\", \"b\"]");
     EXPECT_EQ (file::readInts (parse ("[1, 2.9, -2.9, \"7\", true, null, 1e20, -1e20]")),
-               (std::vector<int> { 1, 2, -2, 7, 1, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::min() }));
+               (std::vector<int>{ 1, 2, -2, 7, 1, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::min() }));
     EXPECT_TRUE (file::readInts (juce::var (5)).empty());
 }
 
 TEST (JsonText, HostileNumbersAndNestingAreHandled)
 {
     juce::var v;
-    ASSERT_TRUE (sv::parseJson ("[123456789012345678901234567890, -99999999999999999999.5, 1e99999999999, \"12345678901234567890123\"]", v).wasOk());
+    ASSERT_TRUE (
+        sv::parseJson ("[123456789012345678901234567890, -99999999999999999999.5, 1e99999999999, \"12345678901234567890123\"]", v).wasOk());
     EXPECT_NEAR ((double) v[0], 1.2345678901234568e29, 1e15);
     EXPECT_NEAR ((double) v[1], -1e20, 1e5);
     EXPECT_TRUE (std::isinf ((double) v[2]));

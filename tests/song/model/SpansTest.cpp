@@ -29,7 +29,12 @@ TEST (Spans, AddAndRemoveKeepRangesDisjointAndMerged)
     const SpanCase cases[] = {
         { "touching ranges merge", { { 0, 1024 } }, true, 1024, 2048, { { 0, 2048 } } },
         { "contained range changes nothing", { { 0, 1024 } }, true, 100, 200, { { 0, 1024 } } },
-        { "overlap with a later range", { { 0, 100 }, { 200, 300 }, { 550, 700 } }, true, 500, 600, { { 0, 100 }, { 200, 300 }, { 500, 700 } } },
+        { "overlap with a later range",
+          { { 0, 100 }, { 200, 300 }, { 550, 700 } },
+          true,
+          500,
+          600,
+          { { 0, 100 }, { 200, 300 }, { 500, 700 } } },
         { "bridge two ranges", { { 0, 100 }, { 200, 300 } }, true, 50, 250, { { 0, 300 } } },
         { "touch at the front", { { 100, 200 } }, true, 50, 100, { { 50, 200 } } },
         { "swallow several", { { 10, 20 }, { 30, 40 }, { 50, 60 } }, true, 0, 100, { { 0, 100 } } },

@@ -11,10 +11,13 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr double barLength = 4 * 60.0 / 97.0 * rate; // fractional on purpose
-constexpr int shortFade = 96;                          // 2 ms
-constexpr int crossfade = 240;                         // 5 ms
+constexpr int shortFade = 96;                        // 2 ms
+constexpr int crossfade = 240;                       // 5 ms
 
-int barStart (int bar) { return (int) std::lround (bar * barLength); }
+int barStart (int bar)
+{
+    return (int) std::lround (bar * barLength);
+}
 
 /** A four-bar loop whose every sample holds (its bar + 1): shows which loop bar plays where. */
 juce::AudioBuffer<float> levelLoop (int bars = 4)

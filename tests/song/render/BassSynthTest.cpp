@@ -18,14 +18,20 @@ juce::AudioBuffer<float> play (const std::vector<Event>& events, bool is808, int
     return out;
 }
 
-Event on (juce::int64 at, int note, float velocity = 0.8f) { return { at, note, velocity, true }; }
-Event off (juce::int64 at, int note) { return { at, note, 0.0f, false }; }
+Event on (juce::int64 at, int note, float velocity = 0.8f)
+{
+    return { at, note, velocity, true };
+}
+Event off (juce::int64 at, int note)
+{
+    return { at, note, 0.0f, false };
+}
 } // namespace
 
 TEST (BassSynth, EightOhEightGlidesIntoAnOverlappingNote)
 {
     // C1 (32.7 Hz) then G1 (49 Hz) before C1 ends; C1's note-off must not release the glided voice
-    const std::vector<Event> events { on (0, 24), on (24000, 31), off (36000, 24), off (96000, 31) };
+    const std::vector<Event> events{ on (0, 24), on (24000, 31), off (36000, 24), off (96000, 31) };
     const auto out = play (events, true, 144000);
     const double g1 = 440.0 * std::pow (2.0, (31 - 69) / 12.0);
     EXPECT_NEAR (zeroCrossingHz (out, rate, 48000, 96000), g1, 0.5);
@@ -41,7 +47,7 @@ TEST (BassSynth, EightOhEightGlidesIntoAnOverlappingNote)
 TEST (BassSynth, RepeatedAndFollowingNotesStartFreshVoices)
 {
     // an 808 repeating its held note restarts with a fresh pitch drop: the first 20 ms run faster
-    const std::vector<Event> repeat { on (0, 36), on (48000, 36), off (72000, 36) };
+    const std::vector<Event> repeat{ on (0, 36), on (48000, 36), off (72000, 36) };
     const auto out = play (repeat, true, 96000);
     const double c2 = 440.0 * std::pow (2.0, (36 - 69) / 12.0);
     const auto held = play ({ on (0, 36), off (72000, 36) }, true, 96000);
@@ -49,7 +55,7 @@ TEST (BassSynth, RepeatedAndFollowingNotesStartFreshVoices)
     EXPECT_NEAR (zeroCrossingHz (out, rate, 48000 + 12000, 72000), c2, 1.0);
 
     // a plain bass note releases the previous one, which fades with a 70 ms time constant
-    const std::vector<Event> line { on (0, 45), on (24000, 52), off (48000, 52) };
+    const std::vector<Event> line{ on (0, 45), on (24000, 52), off (48000, 52) };
     const auto plain = play (line, false, 72000);
     EXPECT_NEAR (spectralPeakHz (plain, rate, 30000, 46000, 80.0, 300.0), 440.0 * std::pow (2.0, (52 - 69) / 12.0), 1.0);
 }
@@ -75,7 +81,7 @@ TEST (BassSynth, FifthSoundingNoteIsDropped)
 
 TEST (BassSynth, InvariantsLevelSilenceAndDeterminism)
 {
-    const std::vector<Event> quiet { on (0, 40, 0.1f), off (24000, 40) }, twice { on (0, 40, 0.2f), off (24000, 40) };
+    const std::vector<Event> quiet{ on (0, 40, 0.1f), off (24000, 40) }, twice{ on (0, 40, 0.2f), off (24000, 40) };
     const auto a = play (quiet, false, 48000), b = play (twice, false, 48000);
     EXPECT_NEAR (rms (b, 0, 4800, 20000) / rms (a, 0, 4800, 20000), 2.0, 0.05); // level follows velocity
 
@@ -88,7 +94,9 @@ TEST (BassSynth, InvariantsLevelSilenceAndDeterminism)
             loud.push_back (on (i * 1200, 30 + i % 12, 1.0f));
             loud.push_back (off (i * 1200 + 2000, 30 + i % 12));
         }
-        std::sort (loud.begin(), loud.end(), [] (const Event& x, const Event& y) { return x.position < y.position || (x.position == y.position && ! x.start && y.start); });
+        std::sort (loud.begin(), loud.end(),
+                   [] (const Event& x, const Event& y)
+                   { return x.position < y.position || (x.position == y.position && !x.start && y.start); });
         const auto out = play (loud, is808, 192000);
         EXPECT_LT (peak (out), 1.0f);
         EXPECT_TRUE (allFinite (out));

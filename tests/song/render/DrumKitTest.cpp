@@ -129,7 +129,8 @@ TEST (DrumPass, SampleKitsChokeSkipAndStaySilentForBadSamples)
     Song song;
     Part drums;
     drums.kind = PartKind::drums;
-    drums.kit = { { 46, folder.file ("open.wav").getFullPathName() }, { 42, folder.file ("closed.wav").getFullPathName() },
+    drums.kit = { { 46, folder.file ("open.wav").getFullPathName() },
+                  { 42, folder.file ("closed.wav").getFullPathName() },
                   { 38, folder.file ("broken.wav").getFullPathName() } };
     const auto source = loadDrumSource (song, drums, rate);
     EXPECT_TRUE (source.playsSamples);
@@ -193,7 +194,7 @@ TEST (DrumPass, VoiceWithItsOwnEffectsRendersApart)
     EXPECT_LT (rms (dry, 0, 30000, 40000), 1e-7);
     EXPECT_GT (rms (wet, 0, 30000, 40000), 1e-3);
 
-    drums.voiceFx[38] = VoiceFx {}; // back at the defaults: one pass again
+    drums.voiceFx[38] = VoiceFx{}; // back at the defaults: one pass again
     const auto again = render (drums);
     for (int i = 0; i < 96000; i += 3)
         ASSERT_EQ (again.getSample (1, i), dry.getSample (1, i));
@@ -218,7 +219,7 @@ TEST (DrumHit, LengthsForKitSamplesSynthAndEffects)
 
     drums.voiceFx[36].space = 0.5f;
     EXPECT_EQ (renderDrumHit (song, drums, 36).getNumSamples(), 67200 + 120000);
-    drums.voiceFx[36] = VoiceFx {};
+    drums.voiceFx[36] = VoiceFx{};
     drums.voiceFx[36].tone = -0.5f; // an effect without a tail: no room added
     EXPECT_EQ (renderDrumHit (song, drums, 36).getNumSamples(), 67200);
 

@@ -2,8 +2,8 @@
 
 #include "support/AudioFixtures.h"
 
-#include "song/render/BeatStretch.h"
 #include "song/files/LoopAudio.h"
+#include "song/render/BeatStretch.h"
 #include "song/render/LoopSource.h"
 #include "song/render/TimeStretch.h"
 

@@ -31,13 +31,13 @@ double gainDbAt (const std::array<float, 10>& gains, double hz, double rate = 48
 
 TEST (MatchEq, BandGainMovesItsOwnOctaveOnly)
 {
-    std::array<float, 10> gains {};
+    std::array<float, 10> gains{};
     gains[5] = 6.0f;
     EXPECT_NEAR (gainDbAt (gains, 1000.0), 6.0, 0.05);
     EXPECT_NEAR (gainDbAt (gains, 62.5), 0.0, 0.25);
     EXPECT_NEAR (gainDbAt (gains, 8000.0), 0.0, 0.25); // a Q of 0.9 is broad
 
-    std::array<float, 10> shelves {};
+    std::array<float, 10> shelves{};
     shelves[0] = -6.0f;
     shelves[9] = 4.0f;
     EXPECT_NEAR (gainDbAt (shelves, 20.0), -6.0, 0.6);
@@ -65,7 +65,7 @@ TEST (MatchEq, TopBandFollowsTheSampleRateAndOnlyTwoChannelsAreFiltered)
     EXPECT_NEAR (sv::song::MatchEq::bandFrequency (9, 22050.0), 9261.0, 1e-9);
     EXPECT_EQ (sv::song::MatchEq::bandFrequency (9, 48000.0), 11000.0);
 
-    std::array<float, 10> gains {};
+    std::array<float, 10> gains{};
     gains[5] = 6.0f;
     sv::song::MatchEq eq;
     eq.setup (gains, 48000.0);

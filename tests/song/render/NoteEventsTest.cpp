@@ -16,11 +16,11 @@ TEST (NoteEvents, SortedWithEndsBeforeStartsAtOnePosition)
     {
         EXPECT_EQ (events[i].position, positions[i]) << i;
         EXPECT_EQ (events[i].start, starts[i]) << i;
-        if (! events[i].start)
+        if (!events[i].start)
             EXPECT_EQ (events[i].velocity, 0.0f);
     }
     EXPECT_EQ (events[4].velocity, 0.5f);
-    EXPECT_TRUE (eventsFor (Part {}, 1000.0).empty());
+    EXPECT_TRUE (eventsFor (Part{}, 1000.0).empty());
 
     // positions are truncated, not rounded
     part.notes = { { 0.0009, 0.0009, 60, 1.0f } };
@@ -29,11 +29,18 @@ TEST (NoteEvents, SortedWithEndsBeforeStartsAtOnePosition)
 
 TEST (NoteEvents, PlayEventsRendersUpToEachEventInBlocks)
 {
-    std::vector<Event> events { { 0, 1, 1.0f, true }, { 300, 2, 1.0f, true }, { 300, 2, 0.0f, false }, { 511, 3, 1.0f, true }, { 900, 4, 1.0f, true } };
+    std::vector<Event> events{
+        { 0, 1, 1.0f, true }, { 300, 2, 1.0f, true }, { 300, 2, 0.0f, false }, { 511, 3, 1.0f, true }, { 900, 4, 1.0f, true }
+    };
     std::vector<std::pair<int, int>> renders;
     std::vector<int> applied;
-    playEvents (events, 600, 256, [&] (int from, int count) { renders.push_back ({ from, count }); }, [&] (const Event& e) { applied.push_back (e.pitch); });
-    const std::vector<std::pair<int, int>> expected { { 0, 256 }, { 256, 44 }, { 300, 211 }, { 511, 1 }, { 512, 88 } };
+    playEvents (
+        events, 600, 256,
+        [&] (int from, int count) {
+            renders.push_back ({ from, count });
+        },
+        [&] (const Event& e) { applied.push_back (e.pitch); });
+    const std::vector<std::pair<int, int>> expected{ { 0, 256 }, { 256, 44 }, { 300, 211 }, { 511, 1 }, { 512, 88 } };
     EXPECT_EQ (renders, expected);
-    EXPECT_EQ (applied, (std::vector<int> { 1, 2, 2, 3 })); // the event past the end is never taken
+    EXPECT_EQ (applied, (std::vector<int>{ 1, 2, 2, 3 })); // the event past the end is never taken
 }

@@ -236,7 +236,8 @@ TEST (PartRenderer, SampleTracksPlayOnTheirSamplers)
         bool resound;
     };
     using enum sv::song::PartKind;
-    for (const auto& c : { Case{ bass, "bass", false }, Case{ lead, "hook", false }, Case{ chords, "chords", true }, Case{ lead, "melody", false } })
+    for (const auto& c :
+         { Case{ bass, "bass", false }, Case{ lead, "hook", false }, Case{ chords, "chords", true }, Case{ lead, "melody", false } })
     {
         auto p = bassLine();
         p.kind = c.kind;

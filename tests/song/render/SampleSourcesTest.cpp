@@ -90,7 +90,13 @@ TEST (LoopSource, NearlyFittingLoopIsResampledOtherwiseStretched)
     const int target = (int) std::lround (4 * c.samplesPerBar());
     ASSERT_TRUE (writeTestWav (folder.file ("long.wav"), sine (400.0, rate, (int) (target * 1.01) + 1), rate, 32));
 
-    struct Case { juce::String name; int semis; bool pitched; double hz; };
+    struct Case
+    {
+        juce::String name;
+        int semis;
+        bool pitched;
+        double hz;
+    };
     const Case cases[] = {
         { "keys loop", 0, false, 400.0 * 1.01 }, // resampled: 1 % shorter, 1 % higher
         { "keys loop", 2, true, 400.0 * std::pow (2.0, 2.0 / 12.0) },
@@ -125,7 +131,7 @@ TEST (LoopSource, RegionRepeatsOverTheLoopSpanAndReversesInPlace)
     const float expected[] = { 2, 3, 2, 3, 0 };
     for (int b = 0; b < 5; ++b)
         EXPECT_NEAR (out.getSample (0, b * bar + bar / 2), expected[b], 1e-5) << b;
-    EXPECT_EQ (p.loopStartBars, (std::vector<int> { 0, 2 }));
+    EXPECT_EQ (p.loopStartBars, (std::vector<int>{ 0, 2 }));
     EXPECT_EQ (p.loopBars, 2);
 
     // reversed after the cut: the region backwards, not the other half of the reversed loop
@@ -136,7 +142,7 @@ TEST (LoopSource, RegionRepeatsOverTheLoopSpanAndReversesInPlace)
     r.barSrc = { 3, 2, -1, 0 };
     out = silentOut (c);
     renderLoopSource (r, c, out);
-    EXPECT_EQ (r.barSrc, (std::vector<int> { 1, 0, -1, 0 }));
+    EXPECT_EQ (r.barSrc, (std::vector<int>{ 1, 0, -1, 0 }));
     const float reversedLevels[] = { 2, 3, 0, 3 };
     for (int b = 0; b < 4; ++b)
         EXPECT_NEAR (out.getSample (0, b * bar + bar / 2), reversedLevels[b], 1e-5) << b;
@@ -242,7 +248,8 @@ TEST (FxHitSource, PeaksLandOnTheBeatAndHitsAreLevelled)
                      { folder.file ("loud.wav").getFullPathName(), 8.0, false, -12.0f } };
     out = silentOut (c);
     renderFxHitSource (level, c, out);
-    const double a = rms (out, 0, 10000, 30000), b = rms (out, 0, (int) (8 * c.samplesPerBeat) + 10000, (int) (8 * c.samplesPerBeat) + 30000);
+    const double a = rms (out, 0, 10000, 30000),
+                 b = rms (out, 0, (int) (8 * c.samplesPerBeat) + 10000, (int) (8 * c.samplesPerBeat) + 30000);
     EXPECT_NEAR (a, b, a * 0.01);
     EXPECT_NEAR (20.0 * std::log10 (a), -12.0, 0.2);
 }

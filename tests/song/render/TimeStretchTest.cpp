@@ -12,7 +12,10 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-int barsAt (double bpm, int bars) { return (int) std::lround (bars * 4 * 60.0 / bpm * rate); }
+int barsAt (double bpm, int bars)
+{
+    return (int) std::lround (bars * 4 * 60.0 / bpm * rate);
+}
 
 /** Sample positions where the envelope jumps up after quiet: the starts of the hits. */
 std::vector<int> onsets (const juce::AudioBuffer<float>& b, float threshold = 0.2f, int holdOff = 2000)
@@ -33,17 +36,17 @@ std::vector<int> onsets (const juce::AudioBuffer<float>& b, float threshold = 0.
 
 TEST (StretchAndPitch, AlwaysGivesExactlyTheAskedLength)
 {
-    struct Case { int in, out; double semis; bool loop; };
+    struct Case
+    {
+        int in, out;
+        double semis;
+        bool loop;
+    };
     const Case cases[] = {
-        { 48000, 64000, 0.0, true },
-        { 48000, 36000, 3.0, true },
-        { 48000, 48000, 0.0, false },
-        { 12000, 20000, 0.0, true },  // a loop under 0.35 s: the margin is the loop itself
-        { 12000, 9000, -2.0, true },
-        { 4095, 6000, 0.0, true },    // too short for the stretcher
-        { 3000, 8000, 5.0, false },
-        { 100, 37, 0.0, true },
-        { 9000, 2000, 0.0, true },    // an output too short for the stretcher: WSOLA
+        { 48000, 64000, 0.0, true }, { 48000, 36000, 3.0, true }, { 48000, 48000, 0.0, false },
+        { 12000, 20000, 0.0, true },                            // a loop under 0.35 s: the margin is the loop itself
+        { 12000, 9000, -2.0, true }, { 4095, 6000, 0.0, true }, // too short for the stretcher
+        { 3000, 8000, 5.0, false },  { 100, 37, 0.0, true },      { 9000, 2000, 0.0, true }, // an output too short for the stretcher: WSOLA
     };
     for (const auto engine : { StretchEngine::finer, StretchEngine::faster })
         for (const auto& c : cases)
@@ -81,7 +84,11 @@ TEST (StretchAndPitch, FourBarLoopFrom90To120KeepsItsPitch)
 
 TEST (StretchAndPitch, ShiftsBySemitones)
 {
-    struct Case { double semis; bool formants; };
+    struct Case
+    {
+        double semis;
+        bool formants;
+    };
     const Case cases[] = { { 12.0, false }, { -12.0, false }, { 7.0, false }, { -3.0, true }, { 12.0, true } };
     const int length = 96000;
     for (const auto& c : cases)
@@ -115,7 +122,7 @@ TEST (WsolaStretch, KeepsPitchAndLengthAndLeavesShortInputAlone)
 TEST (BeatStretch, KeepsHitsOnTheSixteenthGrid)
 {
     // one bar at 90 BPM with hits on sixteenths 0, 3, 4, 8, 10, 14, fitted to 120 and to 80 BPM
-    const std::vector<int> steps { 0, 3, 4, 8, 10, 14 };
+    const std::vector<int> steps{ 0, 3, 4, 8, 10, 14 };
     const int in = barsAt (90.0, 1);
     std::vector<int> at;
     for (const int s : steps)
@@ -143,7 +150,10 @@ TEST (BeatStretch, LoopsWithoutHitsAndShortInputsStillFit)
     ASSERT_EQ (smooth.getNumSamples(), out);
     EXPECT_GT (rms (smooth, 0, out / 2, out / 2 + 4800), 0.3);
 
-    struct Case { int in, out, bars; };
+    struct Case
+    {
+        int in, out, bars;
+    };
     const Case cases[] = { { 3000, 4000, 1 }, { 3000, 4000, 0 }, { 20000, 15000, 0 }, { 50, 70, 1 } };
     for (const auto& c : cases)
     {

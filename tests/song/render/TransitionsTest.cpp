@@ -3,8 +3,8 @@
 
 #include "support/AudioFixtures.h"
 
-#include "song/render/PartRenderer.h"
 #include "song/compose/Transitions.h"
+#include "song/render/PartRenderer.h"
 
 #include <gtest/gtest.h>
 

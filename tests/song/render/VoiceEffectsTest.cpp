@@ -45,7 +45,7 @@ TEST (VoiceEffects, DefaultsAndTinyBuffersAreLeftBitForBit)
     almost.tone = 0.004f;
     almost.volume = 0.04f;
     almost.space = 0.0019f;
-    for (const auto& fx : { VoiceFx {}, almost })
+    for (const auto& fx : { VoiceFx{}, almost })
     {
         applyVoiceFx (mono, fx, rate, 120.0);
         ASSERT_EQ (mono.getNumChannels(), 1);
@@ -70,8 +70,11 @@ TEST (VoiceEffects, VolumePanAndTone)
     applyVoiceFx (b, mute, rate, 120.0);
     EXPECT_EQ (peak (b), 0.0f);
 
-    struct Pan { float pan, left, right; };
-    for (const auto& p : { Pan { 1.0f, 0.0f, 1.0f }, Pan { -0.5f, 1.0f, 0.5f } })
+    struct Pan
+    {
+        float pan, left, right;
+    };
+    for (const auto& p : { Pan{ 1.0f, 0.0f, 1.0f }, Pan{ -0.5f, 1.0f, 0.5f } })
     {
         VoiceFx fx;
         fx.pan = p.pan;
@@ -84,7 +87,12 @@ TEST (VoiceEffects, VolumePanAndTone)
         EXPECT_NEAR (s.getSample (1, 40), sine (300.0, rate, 4800, 1).getSample (0, 40) * g * p.right, 1e-6);
     }
 
-    struct Tone { float tone; double hz; bool passes; };
+    struct Tone
+    {
+        float tone;
+        double hz;
+        bool passes;
+    };
     const Tone tones[] = { { -1.0f, 100.0, true }, { -1.0f, 3000.0, false }, { 1.0f, 100.0, false }, { 1.0f, 6000.0, true } };
     for (const auto& t : tones)
     {
@@ -100,8 +108,11 @@ TEST (VoiceEffects, VolumePanAndTone)
 
 TEST (VoiceEffects, EchoFollowsTheTempoAndStartsOnTheLeft)
 {
-    struct Case { double bpm, seconds; };
-    for (const auto& c : { Case { 120.0, 0.375 }, Case { 30.0, 1.125 }, Case { 90.0, 0.5 } })
+    struct Case
+    {
+        double bpm, seconds;
+    };
+    for (const auto& c : { Case{ 120.0, 0.375 }, Case{ 30.0, 1.125 }, Case{ 90.0, 0.5 } })
     {
         auto b = impulse ((int) (rate * 3));
         applyVoiceFx (b, with (&VoiceFx::echo, 1.0f), rate, c.bpm);
@@ -131,10 +142,11 @@ TEST (VoiceEffects, NostalgiaDelaysAndNarrows)
 TEST (VoiceEffects, InvariantsOverEverySetting)
 {
     std::vector<VoiceFx> settings;
-    for (auto field : { &VoiceFx::volume, &VoiceFx::pan, &VoiceFx::tone, &VoiceFx::space, &VoiceFx::echo, &VoiceFx::warmth, &VoiceFx::nostalgia, &VoiceFx::chorus })
+    for (auto field : { &VoiceFx::volume, &VoiceFx::pan, &VoiceFx::tone, &VoiceFx::space, &VoiceFx::echo, &VoiceFx::warmth,
+                        &VoiceFx::nostalgia, &VoiceFx::chorus })
         settings.push_back (with (field, field == &VoiceFx::volume ? 6.0f : 1.0f));
     settings.push_back (with (&VoiceFx::tone, -1.0f));
-    VoiceFx all { 3.0f, -0.7f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    VoiceFx all{ 3.0f, -0.7f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     settings.push_back (all);
 
     for (const auto& fx : settings)
