@@ -98,96 +98,6 @@ namespace
         part.source = library::PackSources::label (chosen) + "your own kit (mixed)";
         return true;
     }
-
-    bool drumFeel (EditContext& context, Song& copy)
-    {
-        float feel = 1.0f;
-        context.withLock ([&] (EditArgs& args, Status&) { feel = args.drumFeel; });
-        edits::applyDrumFeel (copy, feel);
-        return true;
-    }
-
-    bool drumEffects (EditContext& context, Song& copy, int track)
-    {
-        std::map<int, VoiceFx> effects;
-        context.withLock (
-            [&] (EditArgs& args, Status&)
-            {
-                if (auto found = args.voiceFx.find (track); found != args.voiceFx.end())
-                {
-                    effects = std::move (found->second);
-                    args.voiceFx.erase (found);
-                }
-            });
-        edits::applyVoiceFx (copy.parts[(size_t) track], effects);
-        return true;
-    }
-
-    /** Sets up the track's chain from its audio and commits it to the open song itself, so that
-        edits published while it rendered survive. Writes no stem. */
-    bool vocalAnalysis (EditContext& context, Song& copy, int track)
-    {
-        const auto settings = context.session().render;
-        const auto& part = copy.parts[(size_t) track];
-        juce::AudioBuffer<float> audio;
-        if (!context.renderPart (copy, part, settings, audio) || audio.getNumSamples() == 0)
-            return false;
-        const auto chain = vocal::analyze (audio, settings.sampleRate, part.vocal);
-
-        context.withOpenSong (
-            [&] (Song& open, Status& status)
-            {
-                if (track < (int) open.parts.size())
-                {
-                    open.parts[(size_t) track].vocal = chain;
-                    status.song.parts = open.parts;
-                    ++status.chainVersion;
-                    context.noteChainChange();
-                    context.saveSession();
-                }
-                status.message = "vocal analysed: its chain is set up";
-            });
-        return false;
-    }
-
-    bool chops (EditContext& context, Song& copy, int track)
-    {
-        edits::ChopChange change;
-        context.withLock (
-            [&] (EditArgs& args, Status&)
-            {
-                if (auto found = args.chops.find (track); found != args.chops.end())
-                    change = found->second;
-            });
-        edits::applyChops (copy.parts[(size_t) track], change);
-        return true;
-    }
-
-    bool tuning (EditContext& context, Song& copy, int track)
-    {
-        VocalTune tune;
-        context.withLock (
-            [&] (EditArgs& args, Status&)
-            {
-                if (auto found = args.tunes.find (track); found != args.tunes.end())
-                    tune = found->second;
-            });
-        const auto folder = context.songFolder();
-        if (folder == juce::File())
-            return true;
-
-        auto& part = copy.parts[(size_t) track];
-        const auto tuned = edits::tuneVocal (
-            tune, folder.getChildFile (edits::vocalsFolderName), [&] { return context.nextEditNumber(); },
-            [&] { context.withLock ([&] (EditArgs&, Status& status) { status.message = "tuning " + textOf (part.name) + "..."; }); });
-        if (tuned.outcome == edits::TunedVocal::Outcome::written)
-        {
-            part.samplePath = tuned.file.getFullPathName();
-            part.tune = tune; // the untuned file stays the source: the next tuning starts from it again
-            part.remix = edits::tuneRemix (tune, tuned.meanDistance);
-        }
-        return true;
-    }
 } // namespace
 
 bool drumSwapEdit (EditContext& context, const KitCutLookup& cuts, Song& copy, int track)
@@ -197,26 +107,91 @@ bool drumSwapEdit (EditContext& context, const KitCutLookup& cuts, Song& copy, i
 
 bool drumFeelEdit (EditContext& context, Song& copy, int)
 {
-    return drumFeel (context, copy);
+    float feel = 1.0f;
+    context.withLock ([&] (EditArgs& args, Status&) { feel = args.drumFeel; });
+    edits::applyDrumFeel (copy, feel);
+    return true;
 }
 
 bool drumEffectsEdit (EditContext& context, Song& copy, int track)
 {
-    return drumEffects (context, copy, track);
+    std::map<int, VoiceFx> effects;
+    context.withLock (
+        [&] (EditArgs& args, Status&)
+        {
+            if (auto found = args.voiceFx.find (track); found != args.voiceFx.end())
+            {
+                effects = std::move (found->second);
+                args.voiceFx.erase (found);
+            }
+        });
+    edits::applyVoiceFx (copy.parts[(size_t) track], effects);
+    return true;
 }
 
+/** Sets up the track's chain from its audio and commits it to the open song itself, so that
+    edits published while it rendered survive. Writes no stem. */
 bool vocalAnalysisEdit (EditContext& context, Song& copy, int track)
 {
-    return vocalAnalysis (context, copy, track);
+    const auto settings = context.session().render;
+    const auto& part = copy.parts[(size_t) track];
+    juce::AudioBuffer<float> audio;
+    if (!context.renderPart (copy, part, settings, audio) || audio.getNumSamples() == 0)
+        return false;
+    const auto chain = vocal::analyze (audio, settings.sampleRate, part.vocal);
+
+    context.withOpenSong (
+        [&] (Song& open, Status& status)
+        {
+            if (track < (int) open.parts.size())
+            {
+                open.parts[(size_t) track].vocal = chain;
+                status.song.parts = open.parts;
+                ++status.chainVersion;
+                context.noteChainChange();
+                context.saveSession();
+            }
+            status.message = "vocal analysed: its chain is set up";
+        });
+    return false;
 }
 
 bool chopsEdit (EditContext& context, Song& copy, int track)
 {
-    return chops (context, copy, track);
+    edits::ChopChange change;
+    context.withLock (
+        [&] (EditArgs& args, Status&)
+        {
+            if (auto found = args.chops.find (track); found != args.chops.end())
+                change = found->second;
+        });
+    edits::applyChops (copy.parts[(size_t) track], change);
+    return true;
 }
 
 bool tuningEdit (EditContext& context, Song& copy, int track)
 {
-    return tuning (context, copy, track);
+    VocalTune tune;
+    context.withLock (
+        [&] (EditArgs& args, Status&)
+        {
+            if (auto found = args.tunes.find (track); found != args.tunes.end())
+                tune = found->second;
+        });
+    const auto folder = context.songFolder();
+    if (folder == juce::File())
+        return true;
+
+    auto& part = copy.parts[(size_t) track];
+    const auto tuned = edits::tuneVocal (
+        tune, folder.getChildFile (edits::vocalsFolderName), [&] { return context.nextEditNumber(); },
+        [&] { context.withLock ([&] (EditArgs&, Status& status) { status.message = "tuning " + textOf (part.name) + "..."; }); });
+    if (tuned.outcome == edits::TunedVocal::Outcome::written)
+    {
+        part.samplePath = tuned.file.getFullPathName();
+        part.tune = tune; // the untuned file stays the source: the next tuning starts from it again
+        part.remix = edits::tuneRemix (tune, tuned.meanDistance);
+    }
+    return true;
 }
 } // namespace sv::song::edits
