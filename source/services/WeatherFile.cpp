@@ -62,6 +62,24 @@ Weather weatherFromJson (const juce::var& json)
     return w;
 }
 
+juce::var weatherToJson (const Weather& w)
+{
+    auto* o = new juce::DynamicObject();
+    o->setProperty ("temperature", w.temperature);
+    o->setProperty ("rain", w.rain);
+    o->setProperty ("snow", w.snow);
+    o->setProperty ("wind", w.wind);
+    o->setProperty ("windDirection", w.windDirection);
+    o->setProperty ("clouds", w.clouds);
+    o->setProperty ("pressure", w.pressure);
+    o->setProperty ("humidity", w.humidity);
+    o->setProperty ("daylight", w.daylight);
+    o->setProperty ("thunder", w.thunder);
+    o->setProperty ("fog", w.fog);
+    o->setProperty ("code", w.code);
+    return juce::var (o);
+}
+
 juce::Result readWeatherFile (const juce::File& file, Weather& weather)
 {
     weather = Weather();

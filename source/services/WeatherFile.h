@@ -15,6 +15,9 @@ namespace sv
     object gives the defaults. */
 Weather weatherFromJson (const juce::var& json);
 
+/** A weather as the JSON object weatherFromJson reads back: the record's twelve field names. */
+juce::var weatherToJson (const Weather& weather);
+
 /** Reads a weather file into weather. Fails with a message naming the problem when the file is
     missing, is not valid JSON or does not hold a JSON object; weather then keeps its defaults. */
 juce::Result readWeatherFile (const juce::File& file, Weather& weather);

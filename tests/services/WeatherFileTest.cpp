@@ -103,3 +103,11 @@ TEST (WeatherFile, RefusesFilesWithoutAnObjectAndSaysWhy)
     }
     EXPECT_TRUE (sv::weatherFromJson (juce::var ("rain")) == sv::Weather());
 }
+
+TEST (WeatherFile, WritesTheFormItReads)
+{
+    const sv::Weather w{ -3.25f, 0.0f, 4.5f, 33.0f, 125.0f, 90.0f, 998.0f, 85.0f, false, true, true, 96 };
+    const auto json = sv::weatherToJson (w);
+    EXPECT_EQ (json.getDynamicObject()->getProperties().size(), 12);
+    EXPECT_EQ (sv::weatherFromJson (juce::JSON::parse (juce::JSON::toString (json))), w);
+}
