@@ -295,9 +295,4 @@ juce::String Client::upload (const juce::File& file, const juce::String& kind, j
     error = errorOf (reply, status);
     return {};
 }
-// Commands are not performed yet: each only polls.
-void Client::handle (Cmd&)
-{
-    poll();
-}
 } // namespace sv::voice

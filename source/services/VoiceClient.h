@@ -60,6 +60,13 @@ public:
     explicit Client (juce::File connectionFile = {});
     ~Client() override;
 
+    /** The queueing operations: each pushes one command and wakes the thread, never waiting longer
+        than the push. cancel and fetch drop an invalid job id, fetch a version outside 1-9. Message thread. */
+    void create (Request request);
+    void cancel (const juce::String& jobId);
+    void addVoice (const juce::File& recording);
+    void fetch (const juce::String& jobId, int version, const juce::File& target);
+
     /** Pages set this while they follow the helper; it starts and wakes the thread. Message thread. */
     void setPollWanted (bool wanted);
     /** A copy of the published state. Any thread. */
@@ -100,6 +107,11 @@ public:
 
 private:
     void startIfNeeded();
+    void push (Cmd cmd);
+    void runCreate (Request& request);
+    void runCancel (const juce::String& jobId);
+    void runAddVoice (const juce::File& recording);
+    void runFetch (const juce::String& jobId, int version, const juce::File& target);
     juce::File connectionFilePlace() const;
 
     const juce::File connectionFile;

@@ -58,4 +58,16 @@ SV_VOICE_HELPER_FILE="$scratch/voice-helper.json" check "status from the environ
 expect "status from the environment" '.connected == true'
 case "$out" in *"$token"*) echo "FAIL the token was printed"; fail=1 ;; esac
 
+mkwav "$scratch/section.wav" 100
+printf '{ "lyrics": "la la", "bpm": 140.4, "tag": "cli", "section": "%s" }' "$scratch/section.wav" > "$scratch/request.json"
+check "create" 0 "$svtool" voice create --request "$scratch/request.json" --connection "$scratch/voice-helper.json"
+expect "create" '.message == "Started" and .error == false and .tags["0123456789ab"] == "cli"'
+check "cancel" 0 "$svtool" voice cancel 0123456789ab --connection "$scratch/voice-helper.json"
+expect "cancel" '.message == "Stopping..."'
+check "cancel with a bad id" 2 "$svtool" voice cancel 0123456789AB --connection "$scratch/voice-helper.json"
+check "fetch" 0 "$svtool" voice fetch 0123456789ab 1 "$scratch/vocals/vocal_1.wav" --connection "$scratch/voice-helper.json"
+expect "fetch" '.fetched["0123456789ab/1"] | endswith("vocals/vocal_1.wav")'
+[ -s "$scratch/vocals/vocal_1.wav" ] || { echo "FAIL the fetched vocal is missing"; fail=1; }
+check "add a voice" 0 "$svtool" voice add-voice "$scratch/section.wav" --connection "$scratch/voice-helper.json"
+expect "add a voice" '.message == "Added the voice \"uploaded.wav\""'
 exit $fail
