@@ -6,6 +6,7 @@
 #include "song/model/SongFile.h"
 #include "song/model/SongFolder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sv::song::inline job
@@ -178,7 +179,8 @@ juce::Result readSession (const juce::File& folder, SavedSession& out)
 
     // A reopened song never reuses a stem number, even if the saved counter fell behind.
     const int filesInStems = folder.getChildFile (stemsFolderName).getNumberOfChildFiles (juce::File::findFiles, "*");
-    const int savedCounter = (int) numberOf (parsed.getProperty ("editCounter", {}), 0.0);
+    // bounded before the cast: a forged counter must not wrap into a negative stem number
+    const int savedCounter = (int) std::clamp (numberOf (parsed.getProperty ("editCounter", {}), 0.0), 0.0, 1.0e9);
     saved.session.editCounter = std::max (filesInStems, std::max (0, savedCounter)) + 1;
 
     saved.session.render = renderFromVar (parsed.getProperty ("render", {}));
