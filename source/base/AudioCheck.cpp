@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace sv::inline base::audioin
 {
@@ -345,7 +346,31 @@ namespace
         return c;
     }
 
-    /** MP3: an ID3 tag, when there is one, must fit the file. Anything else is left to the readers. */
+    /** The layer (1-3) of four bytes that the framework's decoder takes for a frame header, or 0. */
+    int mp3Layer (const unsigned char* h)
+    {
+        const auto header = be32 (h);
+        const int layer = 4 - (int) ((header >> 17) & 3);
+        const bool valid = (header & 0xffe00000) == 0xffe00000 && layer != 4 && ((header >> 12) & 15) != 15 && ((header >> 10) & 3) != 3 &&
+                           (header & 3) != 2;
+        return valid ? layer : 0;
+    }
+
+    /** A layer III frame's length in bytes as the decoder reckons it; 0 for free format. */
+    int mp3FrameBytes (const unsigned char* h)
+    {
+        static const int kbps[2][16] = { { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 },
+                                         { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0 } };
+        static const int rates[3][3] = { { 44100, 48000, 32000 }, { 22050, 24000, 16000 }, { 11025, 12000, 8000 } };
+        const bool mpeg25 = (h[1] & 0x10) == 0;
+        const int lsf = mpeg25 ? 1 : ((h[1] & 0x08) != 0 ? 0 : 1);
+        const int rate = rates[mpeg25 ? 2 : lsf][(h[2] >> 2) & 3];
+        const int bitrate = kbps[lsf][h[2] >> 4];
+        return bitrate == 0 ? 0 : bitrate * 144000 / (rate << lsf) + ((h[2] >> 1) & 1);
+    }
+
+    /** MP3: an ID3 tag must fit the file, and no layer III frame may use intensity stereo (the
+        framework's decoder overruns its buffers on some: real encoders don't write it). */
     Container checkMp3 (juce::InputStream& in, juce::int64 start, juce::int64 size)
     {
         Container c;
@@ -354,8 +379,7 @@ namespace
         in.setPosition (start);
         if (!readExactly (in, h, 10))
             return c;
-        if (h[0] == 0xff && (h[1] & 0xe0) == 0xe0)
-            c.kind = Kind::mp3;
+        juce::int64 pos = start;
         if (std::memcmp (h, "ID3", 3) == 0)
         {
             c.kind = Kind::mp3;
@@ -364,6 +388,39 @@ namespace
             const juce::int64 tag = h[6] << 21 | h[7] << 14 | h[8] << 7 | h[9];
             if (tag + 10 >= size)
                 return refused (c, Refusal::unreadable);
+            pos += 10 + tag;
+        }
+        else if (mp3Layer (h) != 0)
+        {
+            c.kind = Kind::mp3;
+        }
+        if (c.kind != Kind::mp3)
+            return c;
+
+        // Walked as the decoder walks: from each frame's end, the first header within 32 KB (of the
+        // first frame's layer) is the next frame, whatever lies between.
+        const auto end = start + size;
+        constexpr int window = 32768 + 4;
+        std::vector<unsigned char> buffer (window);
+        int layer = 0;
+        for (auto at = pos; at + 4 <= end;)
+        {
+            const auto n = (int) std::min<juce::int64> (window, end - at);
+            if (!in.setPosition (at) || !readExactly (in, buffer.data(), n))
+                break;
+            int i = 0;
+            while (i + 4 <= n && (mp3Layer (buffer.data() + i) == 0 || (layer != 0 && mp3Layer (buffer.data() + i) != layer)))
+                ++i;
+            if (i + 4 > n)
+                break;
+            const auto* f = buffer.data() + i;
+            layer = mp3Layer (f);
+            const int bytes = mp3FrameBytes (f);
+            if (layer != 3 || bytes == 0)
+                break;                                  // intensity stereo only goes wrong in layer III; free format stops the decoder
+            if ((f[3] >> 6) == 1 && (f[3] & 0x10) != 0) // joint stereo with intensity stereo on
+                return refused (c, Refusal::unreadable);
+            at += i + std::max (bytes, 4);
         }
         return c;
     }

@@ -16,10 +16,13 @@
 #include "support/HostileFiles.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
@@ -33,11 +36,24 @@ namespace hostile = sv::test::hostile;
 Bytes current;           // the input being run, kept for the crash report
 juce::String targetName; // for the crash file's name
 
+char crashPath[4096] = {};
+
+/** Writes the input being run to the crash file; only calls that are safe in a signal handler. */
 void keepCurrentInput()
 {
-    juce::File::getCurrentWorkingDirectory()
-        .getChildFile ("fuzz-" + targetName + "-crash.bin")
-        .replaceWithData (current.getData(), current.getSize());
+    const int fd = ::open (crashPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const auto written = ::write (fd, current.getData(), current.getSize());
+    ::close (fd);
+}
+
+/** The undefined-behaviour checker aborts (abort_on_error) without calling sanitizer callbacks. */
+void keepOnAbort (int)
+{
+    keepCurrentInput();
+    std::signal (SIGABRT, SIG_DFL);
+    std::raise (SIGABRT);
 }
 
 Bytes text (const std::string& s)
@@ -180,6 +196,7 @@ private:
 struct Target
 {
     bool textual;
+    size_t goodSeeds; // the first seeds are good files; the framework-only run starts from those alone
     std::function<std::vector<Bytes>()> seeds;
     std::function<void (const Bytes&)> run;
 };
@@ -195,15 +212,38 @@ juce::File scratch()
     return dir;
 }
 
+// SV_FUZZ_FRAMEWORK=1 feeds the framework's own readers and parser instead, as the program read
+// files before its opener and parser: the findings of that run are the "before" figures.
+const bool frameworkOnly = juce::SystemStats::getEnvironmentVariable ("SV_FUZZ_FRAMEWORK", {}).isNotEmpty();
+
+std::unique_ptr<juce::AudioFormatReader> openFrameworkOnly (const Bytes& b)
+{
+    static juce::AudioFormatManager formats;
+    if (formats.getNumKnownFormats() == 0)
+        formats.registerBasicFormats();
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (b, false)));
+}
+
+juce::Result parse (const juce::String& text, juce::var& out)
+{
+    return frameworkOnly ? juce::JSON::parse (text, out) : sv::parseJson (text, out);
+}
+
 void readAudio (const Bytes& b)
 {
-    auto reader = sv::audioin::open (std::make_unique<juce::MemoryInputStream> (b, false));
+    auto reader = frameworkOnly ? openFrameworkOnly (b) : sv::audioin::open (std::make_unique<juce::MemoryInputStream> (b, false));
     if (reader == nullptr)
         return;
     // everything it claims, as the readers of library audio would ask for it
-    const double longest = std::min ((double) reader->lengthInSamples, 1800.0 * reader->sampleRate);
+    const double longest = std::min ({ (double) reader->lengthInSamples, 1800.0 * reader->sampleRate, 2147483647.0 });
     juce::AudioBuffer<float> into;
-    sv::audioin::read (*reader, (int) longest, sv::audioin::Layout::stereo, into);
+    if (!frameworkOnly)
+    {
+        sv::audioin::read (*reader, (int) longest, sv::audioin::Layout::stereo, into);
+        return;
+    }
+    into.setSize (2, std::max (0, (int) longest));
+    reader->read (&into, 0, into.getNumSamples(), 0, true, true);
 }
 
 std::vector<Bytes> audioSeeds()
@@ -233,7 +273,7 @@ std::vector<Bytes> songSeeds()
 void readSongText (const Bytes& b)
 {
     juce::var parsed;
-    if (sv::parseJson (b.toString(), parsed).failed())
+    if (parse (b.toString(), parsed).failed())
         return;
     bool wrapped = false;
     const auto value = sv::song::file::songValueOf (parsed, wrapped);
@@ -259,6 +299,12 @@ std::vector<Bytes> appSeeds()
 
 void readAppFiles (const Bytes& b)
 {
+    if (frameworkOnly)
+    {
+        juce::var parsed;
+        juce::JSON::parse (b.toString(), parsed);
+        return;
+    }
     const auto file = scratch().getChildFile ("app.json");
     file.replaceWithData (b.getData(), b.getSize());
     sv::song::Taste taste;
@@ -281,6 +327,12 @@ std::vector<Bytes> librarySeeds()
 
 void readLibrary (const Bytes& b)
 {
+    if (frameworkOnly)
+    {
+        juce::var parsed;
+        juce::JSON::parse (b.toString(), parsed);
+        return;
+    }
     const auto file = scratch().getChildFile ("library-v6.json");
     file.replaceWithData (b.getData(), b.getSize());
     int skipped = 0;
@@ -290,10 +342,10 @@ void readLibrary (const Bytes& b)
 std::map<juce::String, Target> targets()
 {
     return {
-        { "audio", { false, audioSeeds, readAudio } },
-        { "song", { true, songSeeds, readSongText } },
-        { "appjson", { true, appSeeds, readAppFiles } },
-        { "library", { true, librarySeeds, readLibrary } },
+        { "audio", { false, 6, audioSeeds, readAudio } },
+        { "song", { true, 2, songSeeds, readSongText } },
+        { "appjson", { true, 4, appSeeds, readAppFiles } },
+        { "library", { true, 1, librarySeeds, readLibrary } },
     };
 }
 } // namespace
@@ -309,11 +361,16 @@ int main (int argc, char** argv)
     targetName = argv[1];
     const auto inputs = std::atol (argv[2]);
     const auto& target = all.at (targetName);
+    const auto crashFile = juce::File::getCurrentWorkingDirectory().getChildFile ("fuzz-" + targetName + "-crash.bin").getFullPathName();
+    std::strncpy (crashPath, crashFile.toRawUTF8(), sizeof (crashPath) - 1);
+    std::signal (SIGABRT, keepOnAbort);
 #if defined(__SANITIZE_ADDRESS__)
     __sanitizer_set_death_callback (keepCurrentInput);
 #endif
 
     auto corpus = target.seeds();
+    if (frameworkOnly)
+        corpus.resize (target.goodSeeds);
     for (int i = 3; i < argc; ++i)
     {
         Bytes seed;

@@ -4,7 +4,7 @@
 set -euo pipefail
 fuzz=$1 target=$2 inputs=$3
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=1024:allocator_may_return_null=0:hard_rss_limit_mb=3072"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}:abort_on_error=1"
 seeds=()
 if [ "$target" = audio ] && command -v ffmpeg >/dev/null; then
     scratch=$(mktemp -d)

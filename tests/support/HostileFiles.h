@@ -192,6 +192,18 @@ inline std::vector<AudioCase> audioCases()
         static_cast<unsigned char*> (rate.getData())[20] &= 0x0f;
         cases.push_back ({ "FLAC at 0 Hz", "flac", rate, false });
     }
+    {
+        // Layer III frames in joint stereo with intensity stereo on: the decoder's intensity stereo
+        // indexes past its 576 values on some of them.
+        juce::MemoryOutputStream mp3;
+        for (int frame = 0; frame < 8; ++frame)
+        {
+            const unsigned char header[] = { 0xff, 0xfb, 0x90, 0x50 }; // MPEG-1 layer III, 128 kb/s, 44.1 kHz
+            mp3.write (header, 4);
+            mp3.writeRepeatedByte (0, 413);
+        }
+        cases.push_back ({ "MP3 in intensity stereo", "mp3", mp3.getMemoryBlock(), false });
+    }
     return cases;
 }
 

@@ -83,9 +83,9 @@ namespace
     {
         Target t;
         t.bpm = numberOf (v.getProperty ("bpm", {}), 0.0);
-        t.key = juce::jlimit (0, 11, (int) numberOf (v.getProperty ("key", {}), 0.0));
+        t.key = (int) juce::jlimit (0.0, 11.0, numberOf (v.getProperty ("key", {}), 0.0));
         t.minor = (bool) v.getProperty ("minor", false);
-        t.style = juce::jlimit (0, 5, (int) numberOf (v.getProperty ("style", {}), 0.0));
+        t.style = (int) juce::jlimit (0.0, 5.0, numberOf (v.getProperty ("style", {}), 0.0));
         t.genreWords = stringsOf (v.getProperty ("genreWords", {}));
         auto wish = file::readInts (v.getProperty ("wish", {}));
         for (size_t i = 0; i < t.wish.size() && i < wish.size(); ++i)
