@@ -2,6 +2,7 @@
 // every reader passes before its caller sees it.
 
 #include "base/AudioIn.h"
+#include "base/AudioCheck.h"
 
 #include <algorithm>
 
@@ -34,45 +35,76 @@ namespace
         return Refusal::none;
     }
 
-    /** The file opened by its extension's format, with no limits checked. */
-    std::unique_ptr<juce::AudioFormatReader> openAnyHeader (const juce::File& file)
+    juce::String formatName (Container::Kind kind)
     {
-        if (!file.existsAsFile())
-            return {};
-        return std::unique_ptr<juce::AudioFormatReader> (formats().createReaderFor (file));
+        switch (kind)
+        {
+            case Container::Kind::wav:
+                return "WAV file";
+            case Container::Kind::aiff:
+                return "AIFF file";
+            case Container::Kind::flac:
+                return "FLAC file";
+            case Container::Kind::ogg:
+                return "Ogg-Vorbis file";
+            case Container::Kind::mp3:
+                return "MP3 file";
+            case Container::Kind::unknown:
+                break;
+        }
+        return {};
+    }
+
+    /** The stream checked and handed to a reader: WAV and AIFF as their clean copy, other kinds to
+        every format in turn. The reader's length is cut to what the stream's bytes can hold. */
+    Opened openStream (std::unique_ptr<juce::InputStream> stream, const Limits& limits, Container& container)
+    {
+        Opened opened;
+        opened.refusal = Refusal::unreadable;
+        if (stream == nullptr)
+            return opened;
+        const auto start = stream->getPosition();
+        container = checkContainer (*stream);
+        opened.refusal = container.refusal;
+        if (container.refusal == Refusal::badFormat || container.refusal == Refusal::badLength)
+        {
+            opened.sampleRate = container.sampleRate;
+            opened.channels = container.channels;
+        }
+        if (container.refusal != Refusal::none || !stream->setPosition (start))
+            return opened;
+
+        auto clean = cleanStream (std::move (stream), container);
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        if (container.kind == Container::Kind::wav)
+            reader.reset (juce::WavAudioFormat().createReaderFor (clean.release(), true));
+        else if (container.kind == Container::Kind::aiff)
+            reader.reset (juce::AiffAudioFormat().createReaderFor (clean.release(), true));
+        else
+            reader.reset (formats().createReaderFor (std::move (clean)));
+        if (reader == nullptr)
+        {
+            opened.refusal = Refusal::unreadable;
+            return opened;
+        }
+        if (container.frames >= 0)
+            reader->lengthInSamples = std::min (reader->lengthInSamples, container.frames);
+        opened.sampleRate = reader->sampleRate;
+        opened.channels = (int) reader->numChannels;
+        opened.frames = std::max<juce::int64> (0, reader->lengthInSamples);
+        opened.refusal = refusalOf (*reader, limits);
+        if (opened.refusal == Refusal::none)
+            opened.reader = std::move (reader);
+        return opened;
     }
 } // namespace
 
 Opened openChecked (const juce::File& file, const Limits& limits)
 {
-    Opened opened;
     if (!file.existsAsFile())
-        return opened;
-    opened.reader = openAnyHeader (file);
-    auto& reader = opened.reader;
-    if (reader == nullptr)
-    {
-        opened.refusal = Refusal::unreadable;
-        return opened;
-    }
-    opened.sampleRate = reader->sampleRate;
-    opened.channels = (int) reader->numChannels;
-    opened.refusal = refusalOf (*reader, limits);
-    if (opened.refusal != Refusal::none)
-    {
-        reader.reset();
-        return opened;
-    }
-
-    auto frames = reader->lengthInSamples;
-    const bool uncompressed = reader->getFormatName().contains ("WAV") || reader->getFormatName().contains ("AIFF");
-    if (uncompressed)
-    {
-        const auto bytesPerFrame = (juce::int64) opened.channels * std::max (1, (int) reader->bitsPerSample / 8);
-        frames = std::min (frames, file.getSize() / bytesPerFrame);
-    }
-    opened.frames = frames;
-    return opened;
+        return {};
+    Container container;
+    return openStream (file.createInputStream(), limits, container);
 }
 
 std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file, const Limits& limits)
@@ -82,24 +114,39 @@ std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file, const Lim
 
 std::unique_ptr<juce::AudioFormatReader> open (std::unique_ptr<juce::InputStream> stream, const Limits& limits)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (std::move (stream)));
-    if (reader == nullptr || refusalOf (*reader, limits) != Refusal::none)
-        return {};
-    return reader;
+    Container container;
+    return openStream (std::move (stream), limits, container).reader;
 }
 
 Info info (const juce::File& file, const Limits& limits)
 {
     Info info;
-    const auto reader = openAnyHeader (file);
-    if (reader == nullptr)
+    if (!file.existsAsFile())
         return info;
-    info.readable = refusalOf (*reader, limits) == Refusal::none;
-    info.format = reader->getFormatName();
-    info.sampleRate = reader->sampleRate;
-    info.channels = (int) reader->numChannels;
-    info.frames = std::max<juce::int64> (0, reader->lengthInSamples);
-    info.bitsPerSample = (int) reader->bitsPerSample;
+    Limits any;
+    any.lowestRate = 0.0;
+    any.highestRate = std::numeric_limits<double>::infinity();
+    any.mostChannels = std::numeric_limits<int>::max();
+    any.mostFrames = std::numeric_limits<juce::int64>::max();
+    Container container;
+    const auto opened = openStream (file.createInputStream(), any, container);
+    if (container.refusal == Refusal::badFormat || container.refusal == Refusal::badLength)
+    {
+        info.format = formatName (container.kind);
+        info.sampleRate = container.sampleRate;
+        info.channels = container.channels;
+        info.bitsPerSample = container.bits;
+        return info;
+    }
+    if (opened.reader == nullptr)
+        return info;
+    const auto& reader = *opened.reader;
+    info.readable = refusalOf (reader, limits) == Refusal::none;
+    info.format = reader.getFormatName();
+    info.sampleRate = reader.sampleRate;
+    info.channels = (int) reader.numChannels;
+    info.frames = opened.frames;
+    info.bitsPerSample = (int) reader.bitsPerSample;
     return info;
 }
 
@@ -107,6 +154,9 @@ bool read (juce::AudioFormatReader& reader, int frames, Layout layout, juce::Aud
 {
     const bool mono = reader.numChannels < 2;
     const int channels = layout == Layout::everyChannel ? (int) reader.numChannels : (layout == Layout::keepMono && mono ? 1 : 2);
+    // what the buffer will take, in 64 bits before anything is allocated
+    if ((juce::int64) channels * std::max (0, frames) * (juce::int64) sizeof (float) > mostDecodedBytes)
+        return false;
     into.setSize (channels, std::max (0, frames));
     into.clear();
     if (!reader.read (&into, 0, into.getNumSamples(), 0, true, true))

@@ -1,7 +1,8 @@
 #pragma once
 
-// Every audio file the program reads is opened here: one shared set of formats, and header limits
-// checked before anything is allocated, so a damaged or forged header can't ask for gigabytes.
+// Every audio file the program reads is opened here: one shared set of formats, and the container and
+// header checked before anything is allocated, so a damaged or forged file can't crash, hang or ask
+// for gigabytes.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -41,13 +42,14 @@ struct Opened
     juce::int64 frames = 0;
 };
 
-/** Opens a file by its extension's format, checking its header against limits. Any thread. */
+/** Opens a file by what its bytes hold, checking its container and header against limits first
+    (see AudioCheck.h): a damaged or forged file is refused, never handed to a framework reader. Any thread. */
 Opened openChecked (const juce::File& file, const Limits& limits = {});
 
 /** The reader of openChecked, or null. */
 std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file, const Limits& limits = {});
 
-/** Opens a stream, letting every format try it; the reader owns the stream. Any thread. */
+/** Opens a stream with the same checks as a file; the reader owns the stream. Any thread. */
 std::unique_ptr<juce::AudioFormatReader> open (std::unique_ptr<juce::InputStream> stream, const Limits& limits = {});
 
 /** What a header says, without reading any audio. */
@@ -73,7 +75,11 @@ enum class Layout
     keepMono      // two, or one for a mono file
 };
 
-/** Reads frames from the start of an opened file into `into`, sized to them; false when the read fails. */
+/** The most one read may allocate for its samples. */
+inline constexpr juce::int64 mostDecodedBytes = juce::int64 (1) << 30;
+
+/** Reads frames from the start of an opened file into `into`, sized to them; false when the read fails
+    or would take more than mostDecodedBytes. */
 bool read (juce::AudioFormatReader& reader, int frames, Layout layout, juce::AudioBuffer<float>& into);
 
 struct Audio

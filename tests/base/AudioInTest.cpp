@@ -60,8 +60,8 @@ TEST (AudioIn, OpensGoodHeadersAndRefusesTheRest)
     sv::test::TempFolder tmp;
     const auto good = wav (2, 44100, steps (2, 1000));
     juce::MemoryBlock cut (good.getData(), good.getSize() - 400); // 100 frames short of its header's claim
-    Limits from8k;
-    from8k.lowestRate = 8000.0;
+    Limits from11k;
+    from11k.lowestRate = 11025.0;
     Limits minute;
     minute.longestSeconds = 60.0;
     tmp.file ("folder.wav").createDirectory();
@@ -89,8 +89,9 @@ TEST (AudioIn, OpensGoodHeadersAndRefusesTheRest)
         { "no channels", write (tmp.file ("none.wav"), wav (0, 44100, {})), {}, Refusal::unreadable, 0.0 },
         { "100 channels", write (tmp.file ("many.wav"), wav (100, 44100, steps (100, 10))), {}, Refusal::badFormat, 44100.0 },
         { "absurd rate", write (tmp.file ("rate.wav"), wav (1, 0x7fffffff, steps (1, 100))), {}, Refusal::badFormat, 2147483647.0 },
-        { "4 kHz", write (tmp.file ("4k.wav"), wav (1, 4000, steps (1, 100))), {}, Refusal::none, 4000.0, 100, 100 },
-        { "4 kHz, 8 kHz wanted", tmp.file ("4k.wav"), from8k, Refusal::badFormat, 4000.0 },
+        { "8 kHz", write (tmp.file ("8k.wav"), wav (1, 8000, steps (1, 100))), {}, Refusal::none, 8000.0, 100, 100 },
+        { "8 kHz, 11 kHz wanted", tmp.file ("8k.wav"), from11k, Refusal::badFormat, 8000.0 },
+        { "4 kHz: below any recording", write (tmp.file ("4k.wav"), wav (1, 4000, steps (1, 100))), {}, Refusal::badFormat, 4000.0 },
         // The header claims about 6 hours; only its bytes are there.
         { "lying length",
           write (tmp.file ("long.wav"), wav (2, 48000, steps (2, 100), 0xfffffff0u)),
@@ -99,7 +100,10 @@ TEST (AudioIn, OpensGoodHeadersAndRefusesTheRest)
           48000.0,
           100,
           111 },
-        { "lying length, a minute wanted", tmp.file ("long.wav"), minute, Refusal::badLength, 48000.0 },
+        // Its bytes are all it can hold, so a minute's limit doesn't refuse it.
+        { "lying length, a minute wanted", tmp.file ("long.wav"), minute, Refusal::none, 48000.0, 100, 100 },
+        { "two minutes, a minute wanted", write (tmp.file ("2min.wav"), wav (1, 8000, std::vector<std::int16_t> (960000))), minute,
+          Refusal::badLength, 8000.0 },
     };
     for (const auto& c : cases)
     {

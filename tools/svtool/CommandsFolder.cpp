@@ -2,6 +2,8 @@
 
 #include "Svtool.h"
 
+#include "base/JsonText.h"
+
 #include "song/edits/VocalEdits.h"
 #include "song/work/SongJobWork.h"
 
@@ -198,7 +200,7 @@ namespace
         if (!file.existsAsFile())
             throw Failure (("no such notes file: " + file.getFullPathName()).toStdString());
         juce::var parsed;
-        if (juce::JSON::parse (file.loadFileAsString(), parsed).failed() || !parsed.isArray())
+        if (sv::readJsonFile (file, parsed).failed() || !parsed.isArray())
             throw Failure ("the notes file isn't a JSON list of [start, length, pitch, velocity]");
         std::vector<Note> notes;
         for (auto& entry : *parsed.getArray())

@@ -2,6 +2,8 @@
 
 #include "Svtool.h"
 
+#include "base/JsonText.h"
+
 #include "song/model/SongFile.h"
 #include "song/render/SongRender.h"
 
@@ -23,7 +25,7 @@ namespace
         if (juce::String (text).trim().isEmpty())
             throw UsageError ("render needs --song FILE or a song on standard input");
         juce::var parsed;
-        const auto result = juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()), parsed);
+        const auto result = sv::parseJson (juce::String::fromUTF8 (text.data(), (int) text.size()), parsed);
         if (result.failed())
             throw Failure (("standard input is not JSON: " + result.getErrorMessage()).toStdString());
         return parsed;
@@ -66,7 +68,10 @@ namespace
         auto json = readSongJson (args);
         // A song folder's "song.json" holds the song under "song".
         if (json["song"].getDynamicObject() != nullptr && json["parts"].isVoid())
-            json = json["song"];
+        {
+            const juce::var inner = json["song"]; // a copy: assigning the reference would free what it points into
+            json = inner;
+        }
 
         sv::song::Song song;
         const auto read = sv::song::file::readSong (json, song);

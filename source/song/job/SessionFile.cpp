@@ -6,6 +6,7 @@
 #include "song/model/SongFile.h"
 #include "song/model/SongFolder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sv::song::inline job
@@ -82,9 +83,9 @@ namespace
     {
         Target t;
         t.bpm = numberOf (v.getProperty ("bpm", {}), 0.0);
-        t.key = juce::jlimit (0, 11, (int) numberOf (v.getProperty ("key", {}), 0.0));
+        t.key = (int) juce::jlimit (0.0, 11.0, numberOf (v.getProperty ("key", {}), 0.0));
         t.minor = (bool) v.getProperty ("minor", false);
-        t.style = juce::jlimit (0, 5, (int) numberOf (v.getProperty ("style", {}), 0.0));
+        t.style = (int) juce::jlimit (0.0, 5.0, numberOf (v.getProperty ("style", {}), 0.0));
         t.genreWords = stringsOf (v.getProperty ("genreWords", {}));
         auto wish = file::readInts (v.getProperty ("wish", {}));
         for (size_t i = 0; i < t.wish.size() && i < wish.size(); ++i)
@@ -178,7 +179,8 @@ juce::Result readSession (const juce::File& folder, SavedSession& out)
 
     // A reopened song never reuses a stem number, even if the saved counter fell behind.
     const int filesInStems = folder.getChildFile (stemsFolderName).getNumberOfChildFiles (juce::File::findFiles, "*");
-    const int savedCounter = (int) numberOf (parsed.getProperty ("editCounter", {}), 0.0);
+    // bounded before the cast: a forged counter must not wrap into a negative stem number
+    const int savedCounter = (int) std::clamp (numberOf (parsed.getProperty ("editCounter", {}), 0.0), 0.0, 1.0e9);
     saved.session.editCounter = std::max (filesInStems, std::max (0, savedCounter)) + 1;
 
     saved.session.render = renderFromVar (parsed.getProperty ("render", {}));

@@ -2,6 +2,7 @@
 // forgiving: whatever is not a valid row is skipped, and the words decide kind, loop kind and styles
 // again, so an old or damaged file never carries wrong labels forward.
 
+#include "base/JsonText.h"
 #include "base/SafeFile.h"
 #include "song/files/AppFolder.h"
 #include "song/library/Library.h"
@@ -28,8 +29,9 @@ namespace
         e.pack = v[1].isString() ? v[1].toString() : juce::String();
         double bpm = (v[4].isDouble() || v[4].isInt() || v[4].isInt64()) ? (double) v[4] : 0.0;
         e.bpm = std::isfinite (bpm) && bpm > 0 ? bpm : 0.0;
-        int key = (v[5].isInt() || v[5].isInt64() || v[5].isDouble()) ? (int) v[5] : -1;
-        e.key = key >= 0 && key < 12 ? key : -1;
+        // compared as a double: casting a huge or non-finite one to int is undefined
+        const double key = (v[5].isInt() || v[5].isInt64() || v[5].isDouble()) ? (double) v[5] : -1.0;
+        e.key = key >= 0.0 && key < 12.0 ? (int) key : -1;
         e.minor = v[6].isBool() ? (bool) v[6] : false;
 
         auto file = juce::File::isAbsolutePath (e.path) ? juce::File (e.path) : juce::File();
@@ -93,7 +95,7 @@ Library Library::load (const juce::File& file, int* skipped)
     if (!file.existsAsFile())
         return {};
     juce::var json;
-    if (juce::JSON::parse (file.loadFileAsString(), json).failed())
+    if (readJsonFile (file, json).failed())
         return {};
     return fromJson (json, skipped);
 }

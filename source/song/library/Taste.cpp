@@ -188,9 +188,9 @@ void Taste::load (const juce::File& file)
             for (auto& property : o->getProperties())
                 set (property.name.toString(), property.value);
     };
-    each ("samples", [&] (const juce::String& k, const juce::var& v) { samples[k] = (int) numberOf (v); });
+    each ("samples", [&] (const juce::String& k, const juce::var& v) { samples[k] = (int) juce::jlimit (-1.0e9, 1.0e9, numberOf (v)); });
     each ("packs", [&] (const juce::String& k, const juce::var& v) { packs[k] = (float) numberOf (v); });
-    each ("tracks", [&] (const juce::String& k, const juce::var& v) { tracks[k] = (int) numberOf (v); });
+    each ("tracks", [&] (const juce::String& k, const juce::var& v) { tracks[k] = (int) juce::jlimit (-1.0e9, 1.0e9, numberOf (v)); });
     auto readBands = [&] (const char* key, std::array<float, 10>& into)
     {
         if (auto* a = parsed.getProperty (key, {}).getArray())

@@ -1,6 +1,9 @@
 #include "song/model/Song.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace sv::song::inline model
 {
@@ -13,6 +16,9 @@ bool VoiceFx::isDefault() const noexcept
 
 int songBars (const std::vector<Section>& sections)
 {
-    return sections.empty() ? 0 : sections.back().startBar + sections.back().bars;
+    if (sections.empty())
+        return 0;
+    const auto end = (std::int64_t) sections.back().startBar + sections.back().bars;
+    return (int) std::clamp<std::int64_t> (end, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 } // namespace sv::song::model

@@ -1,5 +1,6 @@
 #include "song/model/SongFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -253,8 +254,10 @@ namespace
     {
         Section s;
         s.name = readString (at (e, 0)).toStdString();
-        s.startBar = readInt (at (e, 1));
-        s.bars = readInt (at (e, 2));
+        // far beyond any song, and small enough that bar sums and ticks never overflow
+        constexpr int mostBars = 1 << 20;
+        s.startBar = std::clamp (readInt (at (e, 1)), -mostBars, mostBars);
+        s.bars = std::clamp (readInt (at (e, 2)), -mostBars, mostBars);
         s.energy = readFloat (at (e, 3));
         return s;
     }

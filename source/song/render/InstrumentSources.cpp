@@ -3,6 +3,7 @@
 #include "audio/engine/Engine.h"
 #include "audio/grains/GrainSettingsJson.h"
 #include "audio/grains/GrainSynth.h"
+#include "base/JsonText.h"
 #include "song/render/BassSynth.h"
 
 #include <algorithm>
@@ -123,7 +124,7 @@ void renderGrainSource (const Part& track, const std::vector<Event>& events, dou
     auto synth = std::make_unique<sv::grains::Synth>();
     synth->prepare (context.sampleRate, grainBlock);
     synth->setSource (source);
-    synth->setSettings (sv::grains::fromVar (juce::JSON::parse (track.grains)));
+    synth->setSettings (sv::grains::fromVar (sv::parseJson (track.grains)));
 
     // One discarded sample so the synth takes its settings before the first note.
     std::vector<float> scratchLeft ((size_t) grainBlock), scratchRight ((size_t) grainBlock);

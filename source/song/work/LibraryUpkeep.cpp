@@ -73,11 +73,11 @@ HeardRecords LibraryUpkeep::heardFromJson (const juce::var& json)
         if (a == nullptr || a->size() < 6)
             continue;
         Library::Heard h;
-        h.size = (juce::int64) numberOf (a->getReference (0));
-        h.kind = (SampleKind) juce::jlimit (0, numSampleKinds - 1, (int) numberOf (a->getReference (1), 8));
-        h.loopKind = (LoopKind) juce::jlimit (0, numLoopKinds - 1, (int) numberOf (a->getReference (2)));
+        h.size = (juce::int64) juce::jlimit (-1.0, 9.0e18, numberOf (a->getReference (0)));
+        h.kind = (SampleKind) (int) juce::jlimit (0.0, numSampleKinds - 1.0, numberOf (a->getReference (1), 8));
+        h.loopKind = (LoopKind) (int) juce::jlimit (0.0, numLoopKinds - 1.0, numberOf (a->getReference (2)));
         h.bpm = numberOf (a->getReference (3));
-        h.key = juce::jlimit (-1, 11, (int) numberOf (a->getReference (4), -1));
+        h.key = (int) juce::jlimit (-1.0, 11.0, numberOf (a->getReference (4), -1));
         h.minor = numberOf (a->getReference (5)) != 0.0;
         out[property.name.toString()] = h;
     }

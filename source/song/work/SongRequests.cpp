@@ -1,6 +1,7 @@
 #include "song/work/SongRequests.h"
 
 #include "base/AudioIn.h"
+#include "base/JsonText.h"
 #include "base/SafeFile.h"
 #include "song/analysis/ReferenceAnalysis.h"
 #include "song/job/SessionFile.h"
@@ -179,7 +180,7 @@ void writeTakes (SongWriter& writer, EditContext& context, const WriteRequest& r
     for (auto& f : folders)
     {
         const auto songFile = f.getChildFile (file::songFileName);
-        auto value = juce::JSON::parse (songFile.loadFileAsString());
+        auto value = readJsonFile (songFile);
         if (auto* object = value.getDynamicObject())
         {
             juce::Array<juce::var> list;

@@ -111,7 +111,8 @@ TEST (SessionFile, EditCounterNeverFallsBehindTheStemsFolder)
     struct Case
     {
         int saved, extraFiles, expected;
-    } cases[] = { { 5, 10, 13 }, { 20, 10, 21 }, { -4, 0, 3 } }; // the two stems count as files
+    } cases[] = { { 5, 10, 13 }, { 20, 10, 21 }, { -4, 0, 3 }, { 2147483647, 0, 1000000001 } }; // the two stems count as files;
+                                                                                                // a forged counter is bounded
     for (auto& c : cases)
     {
         auto folder = savedFolder (temp.file ("s" + juce::String (c.saved)),

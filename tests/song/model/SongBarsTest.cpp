@@ -29,10 +29,10 @@ TEST (SongBars, MeasuresTheLoopFileAtItsOwnTempo)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sv-bars-" + juce::Uuid().toString());
     folder.createDirectory();
-    juce::AudioBuffer<float> audio (2, 8 * 4000); // 8 s: 4 bars at 120
+    juce::AudioBuffer<float> audio (2, 8 * 8000); // 8 s: 4 bars at 120
     audio.clear();
     const auto loop = folder.getChildFile ("loop.wav");
-    ASSERT_TRUE (sv::song::writeStem (loop, audio, 4000.0));
+    ASSERT_TRUE (sv::song::writeStem (loop, audio, 8000.0));
     EXPECT_EQ (sv::song::songBars (loop.getFullPathName(), 120.0, 60.0), 2);
     EXPECT_EQ (sv::song::songBars (loop.getFullPathName(), 120.0, 125.0), 4);
     EXPECT_EQ (sv::song::songBars (folder.getChildFile ("gone.wav").getFullPathName(), 120.0, 120.0), 0);

@@ -284,6 +284,7 @@ TEST (SongFile, MalformedInputNeverCrashesAndFollowsTheRules)
                               "moved": [[0, 1e308, 0, [1e308, 1e308]]], "colour": 1e30}],
                               "sections": [["a", 1e30, -1e30, 1e99]]})",
           false, true },
+        { "a section at bar 2^31-1", R"({"bpm": 90, "parts": [], "sections": [["a", 2147483647, 2147483647, 0.5]]})", true, true },
     };
     for (auto& c : cases)
     {
@@ -298,6 +299,7 @@ TEST (SongFile, MalformedInputNeverCrashesAndFollowsTheRules)
         auto text = toText (song);
         EXPECT_TRUE (sv::parseJson (text, v).wasOk()) << c.name;
         EXPECT_FALSE (text.containsIgnoreCase ("inf") || text.containsIgnoreCase ("nan")) << c.name;
+        EXPECT_LE (std::abs ((double) sv::song::songBars (song.sections)), 4.0e6) << c.name; // bar sums stay far from overflow
         for (auto& p : song.parts)
         {
             for (auto& [first, end] : p.silent.ranges)
