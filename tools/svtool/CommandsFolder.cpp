@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <thread>
@@ -85,7 +86,7 @@ namespace
     int optionWordCount (const juce::String& name)
     {
         static const std::map<juce::String, int> counts{ { "region", 2 },  { "grains", 5 },    { "tune", 5 }, { "drum", 2 },
-                                                         { "silence", 2 }, { "copy-bars", 4 }, { "move", 3 } };
+                                                         { "silence", 2 }, { "copy-bars", 4 }, { "move", 3 }, { "vary", 2 } };
         auto found = counts.find (name);
         return found == counts.end() ? 1 : found->second;
     }
@@ -316,9 +317,20 @@ namespace
         return [=] (SongJob& job) { job.addMidiTrack (sound, text, sample, settings); };
     }
 
+    /** --vary SECTION KIND: 0 hit harder, 1 breakdown, 2 build. */
+    Setter varyFlag (const Args& args)
+    {
+        if (!args.has ("vary"))
+            return {};
+        const auto n = flagNumbers (args, "vary");
+        if (n[1] < 0 || n[1] > 2)
+            throw UsageError ("--vary takes SECTION KIND, KIND 0 (hit harder), 1 (breakdown) or 2 (build)");
+        return [=] (SongJob& job) { job.changeSection (n[0], (SongJob::VaryKind) n[1]); };
+    }
+
     Setter setterFlag (const Args& args)
     {
-        for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, midiTrackFlag })
+        for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, midiTrackFlag, varyFlag })
             if (auto setter = parse (args))
                 return setter;
         return {};
@@ -389,7 +401,19 @@ namespace
                                    if (chops)
                                        a.chops[track] = *chops;
                                });
-        if (!waitFor ([&] { return !open.job.getStatus().editsPending; }, editTimeoutMs))
+        // Every new sentence goes to standard error, as the progress of a write does.
+        juce::String said = open.job.getStatus().message;
+        const auto finished = [&]
+        {
+            const auto s = open.job.getStatus();
+            if (s.message != said)
+            {
+                said = s.message;
+                std::cerr << "[" << (int) s.stage << "] " << juce::String (s.progress, 2) << " " << said << std::endl;
+            }
+            return !s.editsPending;
+        };
+        if (!waitFor (finished, editTimeoutMs))
             throw Failure ("the edit didn't finish");
         return statusJson (open.job);
     }
@@ -416,7 +440,8 @@ namespace
           "DIR --track I --op NAME|CODE [--region START COUNT] [--notes FILE.json] [--grains A SIZE CHAOS POS RATE]"
           " [--tune SOURCE ROOT SCALE SPEED HUMANIZE] [--drum NOTE DIR] [--feel F] [--chops FILE.json]"
           " | --track I --silence START END [--restore] | --track I --copy-bars S L D N | --track I --move START END TO [--copy]"
-          " | --track I --duplicate | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings JSON]",
+          " | --track I --duplicate | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings JSON]"
+          " | --vary SECTION KIND (0 hit harder, 1 breakdown, 2 build)",
           "open DIR, run one edit on a track and print the status", edit },
         { "rename", "DIR \"NEW NAME\"", "open DIR, give the song a new title (its folder and files follow) and print the status",
           renameSong },

@@ -2,6 +2,7 @@
 
 #include "song/edits/AddedTracks.h"
 #include "song/edits/ClipEdits.h"
+#include "song/edits/SectionVariation.h"
 
 namespace sv::song::inline edits
 {
@@ -32,5 +33,6 @@ void installEdits (EditDispatcher& d, TrackEditHelpers trackHelpers, KitCutLooku
     d.setOperation (EditOp::addMidiTrack, [] (EditContext& c, const QueuedEdit& e) { addMidiTrack (c, midiTrackRequestOf (e)); });
     d.setOperation (EditOp::rateUp, [] (EditContext& c, const QueuedEdit& e) { c.rate (e.track, 1); });
     d.setOperation (EditOp::rateDown, [] (EditContext& c, const QueuedEdit& e) { c.rate (e.track, -1); });
+    d.setOperation (EditOp::sectionChange, [] (EditContext& c, const QueuedEdit&) { applyVary (c); });
 }
 } // namespace sv::song::edits

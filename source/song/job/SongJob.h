@@ -40,6 +40,7 @@ public:
     using EditArgs = job::EditArgs;
     using QueuedEdit = job::QueuedEdit;
     using WriteRequest = job::WriteRequest;
+    using VaryKind = job::VaryKind;
 
     /** Scoped: the later request handlers are members named like these values. */
     enum class RequestKind : int
@@ -112,6 +113,8 @@ public:
                        const juce::String& kind, bool replace);
     void addTunedVocal (const juce::File& file, bool hard);
     void addChopHookFrom (const juce::File& file);
+    /** Stores the section's index and the variation, and queues (section, 22). */
+    void changeSection (int section, VaryKind kind);
 
     /** The queued pairs, oldest first. Any thread. */
     std::vector<std::pair<int, EditOp>> queuedEdits() const;
