@@ -2,6 +2,7 @@
 
 #include "Svtool.h"
 
+#include "song/edits/TakeTracks.h"
 #include "song/edits/VocalEdits.h"
 #include "song/work/SongJobWork.h"
 
@@ -85,8 +86,9 @@ namespace
     /** How many words each option takes; the words after the first arrive as positional ones. */
     int optionWordCount (const juce::String& name)
     {
-        static const std::map<juce::String, int> counts{ { "region", 2 },  { "grains", 5 },    { "tune", 5 }, { "drum", 2 },
-                                                         { "silence", 2 }, { "copy-bars", 4 }, { "move", 3 }, { "vary", 2 } };
+        static const std::map<juce::String, int> counts{ { "region", 2 }, { "grains", 5 },  { "tune", 5 },
+                                                         { "drum", 2 },   { "silence", 2 }, { "copy-bars", 4 },
+                                                         { "move", 3 },   { "vary", 2 },    { "from-take", 2 } };
         auto found = counts.find (name);
         return found == counts.end() ? 1 : found->second;
     }
@@ -328,9 +330,40 @@ namespace
         return [=] (SongJob& job) { job.changeSection (n[0], (SongJob::VaryKind) n[1]); };
     }
 
+    /** --from-take K J [--track T]: without a track, the one the mix-takes menu would send. */
+    Setter fromTakeFlag (const Args& args)
+    {
+        if (!args.has ("from-take"))
+            return {};
+        const auto n = flagNumbers (args, "from-take");
+        const std::optional<int> given = args.has ("track") ? std::optional<int> (trackOption (args)) : std::nullopt;
+        return [=] (SongJob& job)
+        {
+            int track = -1;
+            if (given)
+                track = *given;
+            else if (const auto takes = job.getStatus().takes; n[0] >= 0 && n[0] < takes.size())
+                track = trackForTakePart (job.openSongCopy(), takes[n[0]], n[1]);
+            job.editWith (track, SongJob::EditOp::trackFromTake,
+                          [&] (SongJob::EditArgs& a)
+                          {
+                              a.takeArgs[1] = n[0];
+                              a.takeArgs[2] = n[1];
+                          });
+        };
+    }
+
+    Setter removeFlag (const Args& args)
+    {
+        if (!args.has ("remove"))
+            return {};
+        const int track = trackOption (args);
+        return [=] (SongJob& job) { job.editTrack (track, SongJob::EditOp::deleteTrack); };
+    }
+
     Setter setterFlag (const Args& args)
     {
-        for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, midiTrackFlag, varyFlag })
+        for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, midiTrackFlag, varyFlag, fromTakeFlag, removeFlag })
             if (auto setter = parse (args))
                 return setter;
         return {};
@@ -441,7 +474,7 @@ namespace
           " [--tune SOURCE ROOT SCALE SPEED HUMANIZE] [--drum NOTE DIR] [--feel F] [--chops FILE.json]"
           " | --track I --silence START END [--restore] | --track I --copy-bars S L D N | --track I --move START END TO [--copy]"
           " | --track I --duplicate | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings JSON]"
-          " | --vary SECTION KIND (0 hit harder, 1 breakdown, 2 build)",
+          " | --vary SECTION KIND (0 hit harder, 1 breakdown, 2 build) | --from-take K J [--track T] | --track I --remove",
           "open DIR, run one edit on a track and print the status", edit },
         { "rename", "DIR \"NEW NAME\"", "open DIR, give the song a new title (its folder and files follow) and print the status",
           renameSong },

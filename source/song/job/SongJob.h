@@ -196,6 +196,11 @@ public:
         ++drumSwapCount;
     }
 
+    /** A track was removed: queued pairs and per-track argument entries of later tracks move
+        down one, those of the track are dropped (the batch the job thread holds too). Call in
+        the lock holding that publishes the removal. Any thread. */
+    void dropTrackEdits (int track);
+
     /** True once the job is being destroyed: long work should stop. */
     bool shouldExit() const { return threadShouldExit(); }
 
@@ -204,7 +209,7 @@ public:
 
 private:
     void run() override;
-    void applyEdits (const std::vector<QueuedEdit>& taken);
+    void applyEdits (std::vector<QueuedEdit> taken);
     void applyOne (const QueuedEdit& edit);
     void undo();
     void handleRequest();
@@ -223,6 +228,7 @@ private:
     juce::File folder;
     std::vector<Snapshot> snapshots;
     std::vector<QueuedEdit> edits;
+    std::vector<int> removedTracks; // removals the edit being applied published; guarded by lock
     EditArgs args;
 
     RequestKind request = RequestKind::none;

@@ -332,6 +332,11 @@ void SongJobWork::setStage (Stage stage, float progress, const juce::String& mes
     boundJob().setStage (stage, progress, message);
 }
 
+void SongJobWork::dropTrackEdits (int track)
+{
+    boundJob().dropTrackEdits (track);
+}
+
 bool SongJobWork::shouldExit() const
 {
     return boundJob().shouldExit();
