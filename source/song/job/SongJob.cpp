@@ -1,8 +1,7 @@
 #include "song/job/SongJob.h"
 
-#include "song/job/TrackShift.h"
-
 #include "base/SafeFile.h"
+#include "song/job/TrackShift.h"
 #include "song/model/SongFile.h"
 #include "song/model/SongFolder.h"
 
