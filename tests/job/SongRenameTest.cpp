@@ -178,6 +178,10 @@ TEST (SongRename, OtherTakesFollowAndRenamesCanBeFollowedLater)
     auto* other = new juce::DynamicObject();
     other->setProperty ("takes", juce::Array<juce::var>{ rain.getFullPathName(), take2.getFullPathName() });
     other->setProperty ("kept", 7);
+    // A track this take borrowed from the renamed song, and one of its own.
+    const auto borrowed = rain.getChildFile ("stems").getChildFile ("01 Keys (take 4).wav").getFullPathName();
+    const auto own = take2.getChildFile ("stems").getChildFile ("01 Drums (added 1).wav").getFullPathName();
+    other->setProperty ("stems", juce::Array<juce::var>{ borrowed, own });
     ASSERT_TRUE (sv::writeJsonFile (take2.getChildFile ("song.json"), juce::var (other)));
     s.job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& st) { st.takes = { rain, take2 }; });
 
@@ -190,6 +194,8 @@ TEST (SongRename, OtherTakesFollowAndRenamesCanBeFollowedLater)
     EXPECT_EQ (otherAfter.getProperty ("takes", {})[0].toString(), sun.getFullPathName());
     EXPECT_EQ (otherAfter.getProperty ("takes", {})[1].toString(), take2.getFullPathName());
     EXPECT_EQ ((int) otherAfter.getProperty ("kept", {}), 7);
+    EXPECT_EQ (otherAfter.getProperty ("stems", {})[0].toString(), sun.getChildFile ("stems/01 Keys (take 4).wav").getFullPathName());
+    EXPECT_EQ (otherAfter.getProperty ("stems", {})[1].toString(), own);
     EXPECT_EQ (juce::JSON::parse (sun.getChildFile ("song.json")).getProperty ("takes", {})[0].toString(), sun.getFullPathName());
 
     // A -> B -> C: both moves are recorded, and the first name reaches the last folder.

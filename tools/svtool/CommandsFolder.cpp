@@ -4,12 +4,14 @@
 
 #include "base/JsonText.h"
 
+#include "song/edits/TakeTracks.h"
 #include "song/edits/VocalEdits.h"
 #include "song/work/SongJobWork.h"
 
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <thread>
@@ -86,8 +88,9 @@ namespace
     /** How many words each option takes; the words after the first arrive as positional ones. */
     int optionWordCount (const juce::String& name)
     {
-        static const std::map<juce::String, int> counts{ { "region", 2 },  { "grains", 5 },    { "tune", 5 }, { "drum", 2 },
-                                                         { "silence", 2 }, { "copy-bars", 4 }, { "move", 3 } };
+        static const std::map<juce::String, int> counts{ { "region", 2 }, { "grains", 5 },  { "tune", 5 },
+                                                         { "drum", 2 },   { "silence", 2 }, { "copy-bars", 4 },
+                                                         { "move", 3 },   { "vary", 2 },    { "from-take", 2 } };
         auto found = counts.find (name);
         return found == counts.end() ? 1 : found->second;
     }
@@ -318,9 +321,51 @@ namespace
         return [=] (SongJob& job) { job.addMidiTrack (sound, text, sample, settings); };
     }
 
+    /** --vary SECTION KIND: 0 hit harder, 1 breakdown, 2 build. */
+    Setter varyFlag (const Args& args)
+    {
+        if (!args.has ("vary"))
+            return {};
+        const auto n = flagNumbers (args, "vary");
+        if (n[1] < 0 || n[1] > 2)
+            throw UsageError ("--vary takes SECTION KIND, KIND 0 (hit harder), 1 (breakdown) or 2 (build)");
+        return [=] (SongJob& job) { job.changeSection (n[0], (SongJob::VaryKind) n[1]); };
+    }
+
+    /** --from-take K J [--track T]: without a track, the one the mix-takes menu would send. */
+    Setter fromTakeFlag (const Args& args)
+    {
+        if (!args.has ("from-take"))
+            return {};
+        const auto n = flagNumbers (args, "from-take");
+        const std::optional<int> given = args.has ("track") ? std::optional<int> (trackOption (args)) : std::nullopt;
+        return [=] (SongJob& job)
+        {
+            int track = -1;
+            if (given)
+                track = *given;
+            else if (const auto takes = job.getStatus().takes; n[0] >= 0 && n[0] < takes.size())
+                track = trackForTakePart (job.openSongCopy(), takes[n[0]], n[1]);
+            job.editWith (track, SongJob::EditOp::trackFromTake,
+                          [&] (SongJob::EditArgs& a)
+                          {
+                              a.takeArgs[1] = n[0];
+                              a.takeArgs[2] = n[1];
+                          });
+        };
+    }
+
+    Setter removeFlag (const Args& args)
+    {
+        if (!args.has ("remove"))
+            return {};
+        const int track = trackOption (args);
+        return [=] (SongJob& job) { job.editTrack (track, SongJob::EditOp::deleteTrack); };
+    }
+
     Setter setterFlag (const Args& args)
     {
-        for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, midiTrackFlag })
+        for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, midiTrackFlag, varyFlag, fromTakeFlag, removeFlag })
             if (auto setter = parse (args))
                 return setter;
         return {};
@@ -391,7 +436,19 @@ namespace
                                    if (chops)
                                        a.chops[track] = *chops;
                                });
-        if (!waitFor ([&] { return !open.job.getStatus().editsPending; }, editTimeoutMs))
+        // Every new sentence goes to standard error, as the progress of a write does.
+        juce::String said = open.job.getStatus().message;
+        const auto finished = [&]
+        {
+            const auto s = open.job.getStatus();
+            if (s.message != said)
+            {
+                said = s.message;
+                std::cerr << "[" << (int) s.stage << "] " << juce::String (s.progress, 2) << " " << said << std::endl;
+            }
+            return !s.editsPending;
+        };
+        if (!waitFor (finished, editTimeoutMs))
             throw Failure ("the edit didn't finish");
         return statusJson (open.job);
     }
@@ -418,7 +475,8 @@ namespace
           "DIR --track I --op NAME|CODE [--region START COUNT] [--notes FILE.json] [--grains A SIZE CHAOS POS RATE]"
           " [--tune SOURCE ROOT SCALE SPEED HUMANIZE] [--drum NOTE DIR] [--feel F] [--chops FILE.json]"
           " | --track I --silence START END [--restore] | --track I --copy-bars S L D N | --track I --move START END TO [--copy]"
-          " | --track I --duplicate | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings JSON]",
+          " | --track I --duplicate | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings JSON]"
+          " | --vary SECTION KIND (0 hit harder, 1 breakdown, 2 build) | --from-take K J [--track T] | --track I --remove",
           "open DIR, run one edit on a track and print the status", edit },
         { "rename", "DIR \"NEW NAME\"", "open DIR, give the song a new title (its folder and files follow) and print the status",
           renameSong },

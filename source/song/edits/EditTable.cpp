@@ -2,6 +2,8 @@
 
 #include "song/edits/AddedTracks.h"
 #include "song/edits/ClipEdits.h"
+#include "song/edits/SectionVariation.h"
+#include "song/edits/TakeTracks.h"
 
 namespace sv::song::inline edits
 {
@@ -32,5 +34,8 @@ void installEdits (EditDispatcher& d, TrackEditHelpers trackHelpers, KitCutLooku
     d.setOperation (EditOp::addMidiTrack, [] (EditContext& c, const QueuedEdit& e) { addMidiTrack (c, midiTrackRequestOf (e)); });
     d.setOperation (EditOp::rateUp, [] (EditContext& c, const QueuedEdit& e) { c.rate (e.track, 1); });
     d.setOperation (EditOp::rateDown, [] (EditContext& c, const QueuedEdit& e) { c.rate (e.track, -1); });
+    d.setOperation (EditOp::trackFromTake, [] (EditContext& c, const QueuedEdit& e) { applyFromTake (c, e.track); });
+    d.setOperation (EditOp::deleteTrack, [] (EditContext& c, const QueuedEdit& e) { removeTrack (c, e.track); });
+    d.setOperation (EditOp::sectionChange, [] (EditContext& c, const QueuedEdit&) { applyVary (c); });
 }
 } // namespace sv::song::edits

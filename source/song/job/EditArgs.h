@@ -50,6 +50,14 @@ struct CopyRecord
     int move = 0; // not 0: source bars that aren't copied onto fall silent (copyBars stores 0)
 };
 
+/** The variations of one section (code 22). */
+enum class VaryKind : int
+{
+    hitHarder = 0,
+    breakdown = 1,
+    build = 2,
+};
+
 /** The stores the setters and the pages fill before queueing an edit. */
 struct EditArgs
 {

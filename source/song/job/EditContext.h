@@ -69,6 +69,11 @@ public:
     /** Sets stage, progress and message together. Any thread. */
     virtual void setStage (Stage stage, float progress, const juce::String& message) = 0;
 
+    /** A track was removed: queued pairs and per-track argument entries of later tracks move
+        down one, those of the track are dropped. Call with the lock held, in the holding that
+        publishes the removal. Any thread. */
+    virtual void dropTrackEdits (int track) = 0;
+
     /** True once the job is being destroyed: long work should stop. Any thread. */
     virtual bool shouldExit() const = 0;
 

@@ -1,6 +1,7 @@
 #include "song/job/SongJob.h"
 
 #include "base/SafeFile.h"
+#include "song/job/TrackShift.h"
 #include "song/model/SongFile.h"
 #include "song/model/SongFolder.h"
 
@@ -231,16 +232,31 @@ bool SongJob::guarded (const std::function<void()>& work)
 //==================================================================================================
 // Edits and undo
 
-void SongJob::applyEdits (const std::vector<QueuedEdit>& taken)
+void SongJob::applyEdits (std::vector<QueuedEdit> taken)
 {
-    for (auto& edit : taken)
+    for (size_t next = 0; next < taken.size();)
     {
         if (threadShouldExit())
             return;
+        const auto edit = taken[next++];
         if (edit.op == EditOp::undo)
             guarded ([this] { undo(); });
         else
             applyOne (edit);
+
+        // The rest of this batch was queued against the tracks as they were before a removal.
+        std::vector<int> removed;
+        {
+            const juce::ScopedLock sl (lock);
+            removed.swap (removedTracks);
+        }
+        for (int track : removed)
+        {
+            std::vector<QueuedEdit> rest (taken.begin() + (std::ptrdiff_t) next, taken.end());
+            job::shiftQueued (rest, track);
+            taken.resize (next);
+            taken.insert (taken.end(), rest.begin(), rest.end());
+        }
     }
 }
 
@@ -296,6 +312,10 @@ void SongJob::undo()
     song = snapshot.song;
     status.song = std::move (snapshot.song);
     status.trackInfos = std::move (snapshot.trackInfos);
+    // The stems the player loads follow the descriptions, also across a removed or added track.
+    status.rendered.stems.clear();
+    for (auto& info : status.trackInfos)
+        status.rendered.stems.push_back (juce::File::isAbsolutePath (info.file) ? juce::File (info.file) : juce::File());
     if (snapshot.removedTrack >= 0)
     {
         status.restoredTrack = snapshot.removedTrack;
@@ -395,6 +415,14 @@ void SongJob::withLock (const std::function<void (EditArgs&, Status&)>& fn)
 {
     const juce::ScopedLock sl (lock);
     fn (args, status);
+}
+
+void SongJob::dropTrackEdits (int track)
+{
+    const juce::ScopedLock sl (lock);
+    job::shiftQueued (edits, track);
+    job::shiftArgs (args, track);
+    removedTracks.push_back (track);
 }
 
 void SongJob::setRating (const juce::String& key, int rating)

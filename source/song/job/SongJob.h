@@ -40,6 +40,7 @@ public:
     using EditArgs = job::EditArgs;
     using QueuedEdit = job::QueuedEdit;
     using WriteRequest = job::WriteRequest;
+    using VaryKind = job::VaryKind;
 
     /** Scoped: the later request handlers are members named like these values. */
     enum class RequestKind : int
@@ -112,6 +113,8 @@ public:
                        const juce::String& kind, bool replace);
     void addTunedVocal (const juce::File& file, bool hard);
     void addChopHookFrom (const juce::File& file);
+    /** Stores the section's index and the variation, and queues (section, 22). */
+    void changeSection (int section, VaryKind kind);
 
     /** The queued pairs, oldest first. Any thread. */
     std::vector<std::pair<int, EditOp>> queuedEdits() const;
@@ -193,6 +196,11 @@ public:
         ++drumSwapCount;
     }
 
+    /** A track was removed: queued pairs and per-track argument entries of later tracks move
+        down one, those of the track are dropped (the batch the job thread holds too). Call in
+        the lock holding that publishes the removal. Any thread. */
+    void dropTrackEdits (int track);
+
     /** True once the job is being destroyed: long work should stop. */
     bool shouldExit() const { return threadShouldExit(); }
 
@@ -201,7 +209,7 @@ public:
 
 private:
     void run() override;
-    void applyEdits (const std::vector<QueuedEdit>& taken);
+    void applyEdits (std::vector<QueuedEdit> taken);
     void applyOne (const QueuedEdit& edit);
     void undo();
     void handleRequest();
@@ -220,6 +228,7 @@ private:
     juce::File folder;
     std::vector<Snapshot> snapshots;
     std::vector<QueuedEdit> edits;
+    std::vector<int> removedTracks; // removals the edit being applied published; guarded by lock
     EditArgs args;
 
     RequestKind request = RequestKind::none;

@@ -161,6 +161,16 @@ void SongJob::addChopHookFrom (const juce::File& file)
     wake();
 }
 
+void SongJob::changeSection (int section, VaryKind kind)
+{
+    editWith (section, EditOp::sectionChange,
+              [&] (EditArgs& a)
+              {
+                  a.varyArgs[0] = section;
+                  a.varyArgs[1] = (int) kind;
+              });
+}
+
 std::vector<std::pair<int, SongJob::EditOp>> SongJob::queuedEdits() const
 {
     const juce::ScopedLock sl (lock);

@@ -50,7 +50,12 @@ SongJob::Hooks SongJobWork::hooks()
     h.applyEdit = [this] (SongJob& job, const SongJob::QueuedEdit& edit) { edits.apply (context (job), edit); };
     h.saveSession = [this] (SongJob& job) { return saveSession (job); };
     h.rebuildMix = [this] (SongJob& job, const Song& song, const std::vector<SongJob::TrackInfo>& tracks)
-    { render::rebuildMix (song, tracks, job.songFolder(), session (job).render.sampleRate); };
+    {
+        // The rebuilt mix is the one that matches the stems, wherever the last render left its own.
+        const auto mix = render::rebuildMix (song, tracks, job.songFolder(), session (job).render.sampleRate);
+        if (mix != juce::File())
+            job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status) { status.rendered.mix = mix; });
+    };
     h.startUp = [this] (SongJob& job) { libraryUpkeep.startUp (job); };
     h.rescan = [this] (SongJob& job, const juce::Array<juce::File>& roots) { libraryUpkeep.rescan (job, roots); };
     h.listen = [this] (SongJob& job) { return libraryUpkeep.listenSlice (job); };
@@ -325,6 +330,11 @@ void SongJobWork::noteDrumSwap (const juce::String& sampleName)
 void SongJobWork::setStage (Stage stage, float progress, const juce::String& message)
 {
     boundJob().setStage (stage, progress, message);
+}
+
+void SongJobWork::dropTrackEdits (int track)
+{
+    boundJob().dropTrackEdits (track);
 }
 
 bool SongJobWork::shouldExit() const

@@ -130,6 +130,7 @@ public:
     void noteChainChange() override;
     void noteDrumSwap (const juce::String& sampleName) override;
     void setStage (Stage stage, float progress, const juce::String& message) override;
+    void dropTrackEdits (int track) override;
     bool shouldExit() const override;
     job::Session session() const override;
     void setSession (job::Session session) override;

@@ -131,22 +131,29 @@ namespace
                 take = to;
     }
 
-    void rewriteOtherTake (const juce::File& take, const SongPaths& song, const juce::File& to)
+    /** The other take's take list names the new folder, and the stems it borrowed from the song
+        (a track from another take) are named where they now lie. */
+    void rewriteOtherTake (const juce::File& take, const SongPaths& song, const PathMap& map)
     {
         const auto songFile = take.getChildFile (file::songFileName);
         juce::var parsed;
         if (readJsonFile (songFile, parsed).failed() || !parsed.isObject())
             return;
-        auto* list = parsed.getProperty ("takes", {}).getArray();
-        if (list == nullptr)
-            return;
         bool changed = false;
-        for (auto& entry : *list)
-            if (song.paths.count (entry.toString()) != 0)
-            {
-                entry = to.getFullPathName();
-                changed = true;
-            }
+        if (auto* list = parsed.getProperty ("takes", {}).getArray())
+            for (auto& entry : *list)
+                if (song.paths.count (entry.toString()) != 0)
+                {
+                    entry = map.to.getFullPathName();
+                    changed = true;
+                }
+        if (auto* stems = parsed.getProperty ("stems", {}).getArray())
+            for (auto& entry : *stems)
+                if (const auto mapped = map (entry.toString()); entry.isString() && mapped != entry.toString())
+                {
+                    entry = mapped;
+                    changed = true;
+                }
         if (changed)
             writeJsonFile (songFile, parsed);
     }
@@ -359,7 +366,7 @@ void renameOpenSong (SongJobWork& work, SongJob& job, const juce::String& reques
     // 6. The other takes list the song under its new folder.
     if (moves)
         for (auto& take : others)
-            rewriteOtherTake (take, songPaths, target);
+            rewriteOtherTake (take, songPaths, map);
 
     // 7. The DAW helper files name the song by its title.
     if (helperFileExists && helper)

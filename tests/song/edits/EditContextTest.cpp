@@ -46,6 +46,7 @@ public:
     void noteChainChange() override {}
     void noteDrumSwap (const juce::String&) override {}
     void setStage (Stage, float, const juce::String&) override {}
+    void dropTrackEdits (int) override {}
     bool shouldExit() const override { return false; }
     Session session() const override { return state; }
     void setSession (Session s) override { state = std::move (s); }
