@@ -6,10 +6,12 @@
 
 #include "song/edits/TakeTracks.h"
 #include "song/edits/VocalEdits.h"
+#include "song/model/SongFile.h"
 #include "song/work/SongJobWork.h"
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -42,7 +44,17 @@ namespace
         const auto status = job.getStatus();
         juce::Array<juce::var> tracks;
         for (auto& info : status.trackInfos)
-            tracks.add (object ({ { "name", info.name }, { "file", info.file } }));
+        {
+            juce::Array<juce::var> splits;
+            for (auto tick : info.splits)
+                splits.add (tick);
+            tracks.add (object ({ { "name", info.name },
+                                  { "file", info.file },
+                                  { "group", info.group },
+                                  { "splits", splits },
+                                  { "locked", info.locked },
+                                  { "colour", juce::String::toHexString ((juce::int64) info.colour).toUpperCase().paddedLeft ('0', 8) } }));
+        }
         const auto folder = job.songFolder();
         return object ({ { "stage", (int) status.stage },
                          { "progress", status.progress },
@@ -50,7 +62,8 @@ namespace
                          { "songOpen", status.songOpen },
                          { "songVersion", status.songVersion },
                          { "folder", folder == juce::File() ? juce::String() : folder.getFullPathName() },
-                         { "tracks", tracks } });
+                         { "tracks", tracks },
+                         { "chainChanges", job.chainChanges() } });
     }
 
     /** A job with the song folder's work, the song in dir open and done. */
@@ -363,6 +376,76 @@ namespace
         return [=] (SongJob& job) { job.editTrack (track, SongJob::EditOp::deleteTrack); };
     }
 
+    //==============================================================================================
+    // The direct setters: they change the song at once, without the queue.
+
+    /** --chain FILE.json: the chain object a part stores under "vocal". */
+    VocalChain chainFile (const juce::File& file)
+    {
+        const auto value = readJsonFile (file);
+        if (value.getDynamicObject() == nullptr)
+            throw Failure (("a chain file holds one JSON object: " + file.getFullPathName()).toStdString());
+        auto* holder = new juce::DynamicObject();
+        holder->setProperty ("vocal", value);
+        return file::partFromVar (juce::var (holder)).vocal;
+    }
+
+    /** --colour ARGB in hex (FF3366CC, optionally with 0x or #). */
+    std::uint32_t colourWord (const juce::String& text)
+    {
+        auto hex = text.trim();
+        if (hex.startsWithIgnoreCase ("0x"))
+            hex = hex.substring (2);
+        else if (hex.startsWithChar ('#'))
+            hex = hex.substring (1);
+        if (hex.isEmpty() || hex.length() > 8 || !hex.containsOnly ("0123456789abcdefABCDEF"))
+            throw UsageError ("--colour takes an ARGB colour in hex, such as FF3366CC");
+        return (std::uint32_t) hex.getHexValue64();
+    }
+
+    /** The direct setter a flag asks for; a chain's answer goes to applied. */
+    Setter directFlag (const Args& args, std::optional<bool>& applied)
+    {
+        if (args.has ("group"))
+        {
+            std::vector<int> tracks;
+            for (auto& word : juce::StringArray::fromTokens (args.option ("tracks"), ",", ""))
+                tracks.push_back (wholeNumber (word, "tracks"));
+            if (tracks.empty())
+                throw UsageError ("--group NAME needs --tracks I,J,...");
+            const auto name = args.option ("group");
+            return [=] (SongJob& job) { job.setGroup (tracks, name); };
+        }
+        if (args.has ("chain"))
+        {
+            const int track = trackOption (args);
+            const auto chain = chainFile (fileArg (args.option ("chain")));
+            return [=, &applied] (SongJob& job) { applied = job.setVocalChain (track, chain); };
+        }
+        if (args.has ("split"))
+        {
+            const int track = trackOption (args);
+            const int tick = wholeNumber (args.option ("split"), "split");
+            const bool on = !args.has ("off");
+            return [=] (SongJob& job) { job.setSplit (track, tick, on); };
+        }
+        if (args.has ("lock"))
+        {
+            const int track = trackOption (args);
+            const auto state = args.option ("lock");
+            if (state != "on" && state != "off")
+                throw UsageError ("--lock takes on or off");
+            return [=] (SongJob& job) { job.setLocked (track, state == "on"); };
+        }
+        if (args.has ("colour"))
+        {
+            const int track = trackOption (args);
+            const auto argb = colourWord (args.option ("colour"));
+            return [=] (SongJob& job) { job.setColour (track, argb); };
+        }
+        return {};
+    }
+
     Setter setterFlag (const Args& args)
     {
         for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, midiTrackFlag, varyFlag, fromTakeFlag, removeFlag })
@@ -383,7 +466,10 @@ namespace
 
     juce::var edit (const Args& args)
     {
-        const auto setter = setterFlag (args);
+        std::optional<bool> applied;
+        auto setter = directFlag (args, applied);
+        if (!setter)
+            setter = setterFlag (args);
         if (!setter && (!args.has ("track") || !args.has ("op")))
             throw UsageError ("give --track I and --op NAME, or an edit flag");
         const int track = args.option ("track").getIntValue();
@@ -450,7 +536,10 @@ namespace
         };
         if (!waitFor (finished, editTimeoutMs))
             throw Failure ("the edit didn't finish");
-        return statusJson (open.job);
+        auto result = statusJson (open.job);
+        if (applied)
+            result.getDynamicObject()->setProperty ("applied", *applied);
+        return result;
     }
 
     juce::var renameSong (const Args& args)
@@ -477,6 +566,10 @@ namespace
           " | --track I --silence START END [--restore] | --track I --copy-bars S L D N | --track I --move START END TO [--copy]"
           " | --track I --duplicate | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings JSON]"
           " | --vary SECTION KIND (0 hit harder, 1 breakdown, 2 build) | --from-take K J [--track T] | --track I --remove",
+    }
+
+          " | --track I --chain FILE.json | --tracks I,J,... --group NAME | --track I --split TICK [--off]"
+          " | --track I --lock on|off | --track I --colour ARGB",
           "open DIR, run one edit on a track and print the status", edit },
         { "rename", "DIR \"NEW NAME\"", "open DIR, give the song a new title (its folder and files follow) and print the status",
           renameSong },

@@ -77,6 +77,25 @@ public:
     /** True once the job is being destroyed: long work should stop. Any thread. */
     virtual bool shouldExit() const = 0;
 
+    /** A long render's progress (fraction 0 to 1) as the status's progress, which keeps room for
+        the steps before and after it. Any thread. */
+    void reportProgress (float fraction)
+    {
+        withLock ([fraction] (EditArgs&, Status& status) { status.progress = 0.05f + 0.9f * fraction; });
+    }
+
+    /** Tells the user which step a long edit is on: the status sentence and the edit note. Any thread. */
+    void reportStep (const juce::String& text)
+    {
+        withLock (
+            [&text] (EditArgs&, Status& status)
+            {
+                status.message = text;
+                status.note = text;
+                status.noteTime = juce::Time::getMillisecondCounter();
+            });
+    }
+
     //==============================================================================================
     // The session beside the open song.
 

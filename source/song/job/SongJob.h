@@ -11,6 +11,7 @@
 #include "song/job/EditOp.h"
 #include "song/job/SongJobStatus.h"
 #include "song/job/WriteRequest.h"
+#include "song/library/PackSources.h"
 #include "song/model/Target.h"
 #include "song/model/TrackInfo.h"
 #include "song/render/Rendered.h"
@@ -18,6 +19,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <utility>
@@ -41,6 +43,7 @@ public:
     using QueuedEdit = job::QueuedEdit;
     using WriteRequest = job::WriteRequest;
     using VaryKind = job::VaryKind;
+    using PackRow = library::PackRow;
 
     /** Scoped: the later request handlers are members named like these values. */
     enum class RequestKind : int
@@ -115,6 +118,21 @@ public:
     void addChopHookFrom (const juce::File& file);
     /** Stores the section's index and the variation, and queues (section, 22). */
     void changeSection (int section, VaryKind kind);
+
+    //==============================================================================================
+    // Direct setters: they change the open song and its track list at once, publish the song copy
+    // and save, in one holding of the lock; nothing is queued and no undo entry is made. An
+    // invalid track changes nothing. Any thread.
+
+    /** The track's chain takes the settings, and the analysis text unless the given one is empty;
+        raises the chain-change counter. False when no song is open or there is no such track. */
+    bool setVocalChain (int track, const VocalChain& chain);
+    /** Names the group of every valid listed track; publishes and saves even when none was valid. */
+    void setGroup (const std::vector<int>& tracks, const juce::String& name);
+    /** Adds a split point (ticks), or removes it when on is false. */
+    void setSplit (int track, int tick, bool on);
+    void setLocked (int track, bool locked);
+    void setColour (int track, std::uint32_t argb);
 
     /** The queued pairs, oldest first. Any thread. */
     std::vector<std::pair<int, EditOp>> queuedEdits() const;
@@ -216,6 +234,12 @@ private:
 
     /** Runs work and turns whatever it throws into the failed stage. False when it threw. */
     bool guarded (const std::function<void()>& work);
+
+    /** Runs change on a valid track's part and track info, then publishes the song copy and
+        saves; must hold the lock. */
+    void changeTrack (int track, const std::function<void (Part&, TrackInfo&)>& change);
+    /** The status's song copy takes the open song; must hold the lock. */
+    void publishSongCopy();
 
     /** Appends an edit; must hold the lock. */
     void enqueue (QueuedEdit edit, bool replace);

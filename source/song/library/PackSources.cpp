@@ -3,6 +3,8 @@
 #include "base/JsonText.h"
 #include "base/SafeFile.h"
 
+#include <map>
+
 namespace sv::song::inline library
 {
 PackSources::Kind PackSources::kindOf (const juce::String& path)
@@ -36,9 +38,17 @@ juce::String PackSources::packKey (int kind, const juce::String& pack)
 
 void PackSources::load()
 {
-    if (loaded)
-        return;
+    if (!loaded)
+        reload();
+}
+
+void PackSources::reload()
+{
     loaded = true;
+    if (file == juce::File())
+        return;
+    on.clear();
+    off.clear();
     if (!file.existsAsFile())
         return;
     juce::var parsed;
@@ -65,7 +75,7 @@ bool PackSources::packOn (int kind, const juce::String& pack)
 
 bool PackSources::setPackOn (int kind, const juce::String& pack, bool switchOn)
 {
-    load();
+    reload();
     const auto key = packKey (kind, pack);
     on.removeString (key);
     off.removeString (key);
@@ -83,6 +93,37 @@ bool PackSources::setPackOn (int kind, const juce::String& pack, bool switchOn)
     object->setProperty ("on", list (on));
     object->setProperty ("off", list (off));
     return file != juce::File() && replaceFileAtomically (file, juce::JSON::toString (root, true) + "\r\n");
+}
+
+juce::String PackSources::fileTitle (const juce::String& path)
+{
+    // Not juce::File: a library index may hold paths written on another system.
+    auto name = path.substring (path.lastIndexOfAnyOf ("/\\") + 1);
+    const auto dot = name.lastIndexOfChar ('.');
+    return dot >= 0 ? name.substring (0, dot) : name;
+}
+
+std::vector<PackRow> PackSources::rows (const std::vector<std::pair<juce::String, juce::String>>& pathsAndPacks)
+{
+    load();
+    std::map<std::pair<int, juce::String>, PackRow> groups; // juce::String orders by character codes
+    for (auto& [path, pack] : pathsAndPacks)
+    {
+        auto& row = groups[{ (int) kindOf (path), pack }];
+        ++row.count;
+        row.names.add (fileTitle (path));
+    }
+
+    std::vector<PackRow> out;
+    out.reserve (groups.size());
+    for (auto& [key, row] : groups)
+    {
+        row.kind = key.first;
+        row.pack = key.second;
+        row.on = packOn (row.kind, row.pack);
+        out.push_back (std::move (row));
+    }
+    return out;
 }
 
 Library PackSources::usable (const Library& library)

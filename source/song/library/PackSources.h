@@ -7,8 +7,21 @@
 
 #include <juce_core/juce_core.h>
 
+#include <utility>
+#include <vector>
+
 namespace sv::song::inline library
 {
+/** One pack of one source, as the sources panel lists it. */
+struct PackRow
+{
+    juce::String pack;
+    int kind = 0; // PackSources::Kind
+    int count = 0;
+    bool on = false;
+    juce::StringArray names; // file names without extension, in library order
+};
+
 class PackSources
 {
 public:
@@ -34,11 +47,23 @@ public:
         as no switches. */
     void load();
 
+    /** Reads the switches again, whatever was read before (another instance may have switched a
+        pack since). Without a file, the switches in memory stay. */
+    void reload();
+
     /** Whether a pack is on; loads the switches first. */
     bool packOn (int kind, const juce::String& pack);
 
-    /** Switches a pack on or off and rewrites the file whole (one line, atomically). */
+    /** Switches a pack on or off and rewrites the file whole (one line, atomically). Reads the
+        file first, so a switch made by another instance since isn't lost. */
     bool setPackOn (int kind, const juce::String& pack, bool on);
+
+    /** The file name's part after the last slash or backslash, without its extension. */
+    static juce::String fileTitle (const juce::String& path);
+
+    /** One row per (source, pack) of the (path, pack) pairs: by source kind, then by pack name
+        compared by character codes; switched on or off as packOn says. */
+    std::vector<PackRow> rows (const std::vector<std::pair<juce::String, juce::String>>& pathsAndPacks);
 
     /** The entries of library whose packs are on, in library order; nothing else is kept. */
     Library usable (const Library& library);

@@ -63,6 +63,23 @@ namespace
     constexpr int mostAnalysed = 40;
     constexpr double secondsRead = 2.0;
 
+    // The song form's lists: never a melodic one-shot; a bonus for a melodic one; a name word
+    // that marks a chord or phrase sample.
+    const juce::StringArray excludedWords{ "vocal", "vox",   "fx",  "foley", "asmr",  "riser", "impact", "noise",
+                                           "kick",  "snare", "hat", "perc",  "crash", "sweep", "drum" };
+    const juce::StringArray tonalWords{ "pluck",  "bell", "keys",  "key",    "piano", "lead",   "synth", "flute",   "guitar", "marimba",
+                                        "mallet", "stab", "chord", "rhodes", "organ", "string", "brass", "kalimba", "harp" };
+    const juce::StringArray chordWords{ "chord", "chords", "minor", "major", "min", "maj", "phrase", "melody" };
+
+    constexpr int mostForSong = 8;
+    constexpr int mostWalkedForSong = 60;
+    constexpr double secondsHeardForSong = 1.5;
+
+    double draw (juce::Random& random)
+    {
+        return std::min ((double) random.nextFloat(), 0.9999999);
+    }
+
     bool holdsAny (const juce::String& text, const juce::StringArray& words)
     {
         for (auto& w : words)
@@ -138,7 +155,7 @@ juce::StringArray oneShotsFor (const Library& usable, const juce::String& text, 
         if (holdsAny (name, phraseWords))
             continue;
         const auto entryText = (entry.path + " " + entry.pack).toLowerCase();
-        double score = std::min ((double) random.nextFloat(), 0.9999999);
+        double score = draw (random);
         for (auto& w : words)
             if (w.length() > 2 && entryText.contains (w))
                 score += 4.0;
@@ -148,7 +165,7 @@ juce::StringArray oneShotsFor (const Library& usable, const juce::String& text, 
         if (score >= 1.0)
             candidates.emplace_back (score, entry.path);
     }
-    std::stable_sort (candidates.begin(), candidates.end(), [] (auto& a, auto& b) { return a.first > b.first; });
+    sortByScore (candidates);
 
     int analysed = 0;
     for (auto& [score, path] : candidates)
@@ -159,5 +176,112 @@ juce::StringArray oneShotsFor (const Library& usable, const juce::String& text, 
             found.add (path);
     }
     return found;
+}
+
+juce::StringArray oneShotsFor (const Library& usable, const Song& song, bool bass, juce::uint32 seed, int* opened)
+{
+    if (opened != nullptr)
+        *opened = 0;
+    juce::StringArray songFiles;
+    for (auto& part : song.parts)
+        if (part.samplePath.isNotEmpty())
+            songFiles.addIfNotAlreadyThere (part.samplePath);
+    for (auto& [note, path] : song.drumSamples)
+        songFiles.addIfNotAlreadyThere (path);
+    juce::StringArray songPacks;
+    for (auto& entry : usable.entries)
+        if (songFiles.contains (entry.path))
+            songPacks.addIfNotAlreadyThere (entry.pack);
+
+    juce::Random random ((juce::int64) seed);
+    std::vector<std::pair<double, juce::String>> candidates;
+    for (auto& entry : usable.entries)
+    {
+        if (!juce::File::isAbsolutePath (entry.path))
+            continue;
+        const auto name = juce::File (entry.path).getFileNameWithoutExtension().toLowerCase();
+        if (holdsAny (name, excludedWords))
+            continue;
+        double score = draw (random);
+        if (!bass)
+        {
+            if (entry.kind != SampleKind::melodicShot)
+                continue;
+            if (holdsAny (name, tonalWords))
+                score += 1.5;
+        }
+        else if (entry.kind != SampleKind::bass808 &&
+                 !(entry.kind == SampleKind::melodicShot && (name.contains ("808") || name.contains ("bass"))))
+        {
+            continue;
+        }
+        if (songPacks.contains (entry.pack))
+            score += 2.0;
+        candidates.emplace_back (score, entry.path);
+    }
+    sortByScore (candidates);
+
+    juce::StringArray found;
+    const auto walked = std::min ((int) candidates.size(), mostWalkedForSong);
+    for (int i = 0; i < walked && found.size() < mostForSong; ++i)
+    {
+        const juce::File file (candidates[(size_t) i].second);
+        audioin::Limits limits;
+        limits.lowestRate = 8000.0;
+        const auto reader = audioin::open (file, limits);
+        if (reader == nullptr || reader->lengthInSamples <= 0)
+            continue;
+        if (opened != nullptr)
+            ++*opened;
+        if ((double) reader->lengthInSamples / reader->sampleRate > (bass ? 10.0 : 6.0))
+            continue;
+
+        const auto name = file.getFileNameWithoutExtension().toLowerCase();
+        if (!bass)
+        {
+            const auto words = juce::StringArray::fromTokens (name.replaceCharacters ("-. ()[]", "_______"), "_", "");
+            if (std::any_of (words.begin(), words.end(), [] (const juce::String& w) { return chordWords.contains (w); }))
+                continue;
+        }
+
+        const auto length = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (secondsHeardForSong * reader->sampleRate));
+        juce::AudioBuffer<float> audio ((int) std::max (1u, std::min (2u, reader->numChannels)), length);
+        if (!reader->read (&audio, 0, length, 0, true, true))
+            continue;
+        const auto heard = onenote::read (audio, reader->sampleRate);
+        const bool clear = heard.agreement > 0.75f && heard.voiced > 0.3f && heard.tonal > 0.2f;
+        bool accept = clear;
+        if (bass)
+        {
+            int octave = 0;
+            const bool wavering = heard.voiced > 0.3f && heard.agreement < 0.55f;
+            accept = !wavering && (clear || onenote::noteInName (file.getFileName(), octave) >= 0);
+        }
+        if (accept)
+            found.add (file.getFullPathName());
+    }
+    return found;
+}
+
+void sortByScore (std::vector<std::pair<double, juce::String>>& candidates)
+{
+    // Stable, so equal scores keep the library's order and a seed always gives the same picks.
+    std::stable_sort (candidates.begin(), candidates.end(), [] (auto& a, auto& b) { return a.first > b.first; });
+}
+
+juce::StringArray chopNameWords (const juce::String& fileName)
+{
+    juce::StringArray words;
+    words.addTokens (fileName.toLowerCase().replaceCharacters ("-.()[]&,_", "         "), " ", "");
+    words.removeEmptyStrings();
+    return words;
+}
+
+bool isMelodicSource (const juce::String& trackName)
+{
+    for (auto* word : { "vocal", "voice", "vox", "hum", "sing", "lead", "flute", "sax", "trumpet", "whistle" })
+        if (trackName.containsIgnoreCase (word))
+            return true;
+    return false;
 }
 } // namespace sv::song::library

@@ -5,9 +5,11 @@
 // thread; the one-shot search reads sample files.
 
 #include "song/library/Library.h"
+#include "song/model/Song.h"
 
 #include <juce_core/juce_core.h>
 
+#include <utility>
 #include <vector>
 
 namespace sv::song::inline library
@@ -25,4 +27,21 @@ std::vector<LoopKind> kindsInWords (const juce::String& text);
     to play one clear note. Names holding a phrase word are skipped; at most 40 files are opened,
     2 seconds of each. random breaks ties between equally fitting names. */
 juce::StringArray oneShotsFor (const Library& usable, const juce::String& words, int most, juce::Random& random);
+
+/** Up to 8 paths of one-shots in `usable` that could play a song's hook (bass false: pitched
+    shots, a tonal word in the name helps) or its 808 (bass true: 808s, and pitched shots named
+    "808" or "bass"); shots from the song's own packs come first. The same seed and library give
+    the same list. At most 60 files are opened, 1.5 seconds of each; opened (optional) counts them. */
+juce::StringArray oneShotsFor (const Library& usable, const Song& song, bool bass, juce::uint32 seed, int* opened = nullptr);
+
+/** (score, path) pairs of candidates, highest score first: the one order of every sample picker. */
+void sortByScore (std::vector<std::pair<double, juce::String>>& candidates);
+
+/** The words of a file name as the vocal-chop search compares them: lower case, split at spaces,
+    - . ( ) [ ] & , and "_", no empty words. */
+juce::StringArray chopNameWords (const juce::String& fileName);
+
+/** True when a track's name says it is a sung or played line (vocal, voice, vox, hum, sing, lead,
+    flute, sax, trumpet, whistle; any case). */
+bool isMelodicSource (const juce::String& trackName);
 } // namespace sv::song::library

@@ -211,6 +211,22 @@ void SongJobWork::setPackOn (SongJob& job, int sourceKind, const juce::String& p
     locked (job, [&] { sources.setPackOn (sourceKind, pack, on); });
 }
 
+std::vector<SongJob::PackRow> SongJobWork::packRows (SongJob& job)
+{
+    std::vector<std::pair<juce::String, juce::String>> pathsAndPacks;
+    library::PackSources switches;
+    locked (job,
+            [&]
+            {
+                sources.reload();
+                switches = sources;
+                pathsAndPacks.reserve (library.entries.size());
+                for (auto& e : library.entries)
+                    pathsAndPacks.emplace_back (e.path, e.pack);
+            });
+    return switches.rows (pathsAndPacks);
+}
+
 //==================================================================================================
 // Library knowledge
 

@@ -95,7 +95,12 @@ public:
     std::shared_ptr<const Library> usable (SongJob& job) const;
 
     bool packOn (SongJob& job, int sourceKind, const juce::String& pack);
+    /** Reads "sources.json" again before switching: another instance may have switched a pack. */
     void setPackOn (SongJob& job, int sourceKind, const juce::String& pack, bool on);
+
+    /** The packs of the whole library per source, with their switches as "sources.json" holds
+        them now. The lock is held only to copy the paths; the walk runs outside it. */
+    std::vector<SongJob::PackRow> packRows (SongJob& job);
 
     /** Changes the library under the job lock. */
     void modifyLibrary (SongJob& job, const std::function<void (Library&)>& change);

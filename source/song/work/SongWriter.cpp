@@ -347,8 +347,7 @@ void SongWriter::addTransitions (Draft& draft)
 
 bool SongWriter::renderSong (Draft& draft)
 {
-    auto progress = [this] (float fraction)
-    { context.withLock ([&] (EditArgs&, Status& status) { status.progress = 0.05f + 0.9f * fraction; }); };
+    auto progress = [this] (float fraction) { context.reportProgress (fraction); };
     auto cancel = [this] { return context.shouldExit(); };
     const auto& settings = draft.request.render;
 

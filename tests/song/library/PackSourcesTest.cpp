@@ -75,3 +75,25 @@ TEST (PackSources, SwitchesDecideAndSurviveInTheFile)
     EXPECT_FALSE (broken.packOn (PackSources::wavs, "B"));
     EXPECT_TRUE (broken.packOn (PackSources::splice, "A"));
 }
+
+TEST (PackSources, ASwitchReadsTheFileAgainFirst)
+{
+    sv::test::TempFolder temp;
+    const auto file = temp.dir.getChildFile ("sources.json");
+    PackSources mine (file), theirs (file);
+    EXPECT_TRUE (mine.packOn (PackSources::splice, "A")); // mine has read the (missing) file
+
+    // Every copy of a key goes, and it ends only in the list it was asked into.
+    file.replaceWithText ("{\"on\": [\"0|A\", \"2|B\", \"0|A\"], \"off\": []}");
+    theirs.setPackOn (PackSources::folder, "C", false);
+    mine.setPackOn (PackSources::splice, "A", false);
+    EXPECT_EQ (file.loadFileAsString(), "{\"on\": [\"2|B\"], \"off\": [\"2|C\", \"0|A\"]}\r\n");
+    EXPECT_EQ (mine.switchedOn(), juce::StringArray ("2|B"));
+
+    // Without a file the switches live in memory only.
+    PackSources memory;
+    memory.setPackOn (PackSources::wavs, "S", true);
+    memory.setPackOn (PackSources::wavs, "T", true);
+    EXPECT_TRUE (memory.packOn (PackSources::wavs, "S"));
+    EXPECT_TRUE (memory.packOn (PackSources::wavs, "T"));
+}
