@@ -38,6 +38,29 @@ static void BM_LimiterSeconds (benchmark::State& state)
 }
 BENCHMARK (BM_LimiterSeconds)->Arg (10)->Arg (60)->Unit (benchmark::kMillisecond);
 
+// One 512-sample stereo block at a time, as the audio callback runs it: arg 6 limits hard throughout,
+// -12 stays well under the ceiling (the peak estimates are skipped).
+static void BM_LimiterBlock (benchmark::State& state)
+{
+    constexpr int block = 512;
+    const int n = 10 * 48000;
+    auto source = programNoise (n);
+    sv::Limiter limiter;
+    limiter.prepare (48000.0, -1.0f);
+    juce::AudioBuffer<float> b (2, block);
+    int position = 0;
+    for (auto _ : state)
+    {
+        b.copyFrom (0, 0, source, 0, position, block);
+        b.copyFrom (1, 0, source, 1, position, block);
+        limiter.process (b.getWritePointer (0), b.getWritePointer (1), block, (float) state.range (0));
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+        position = (position + block) % (n - block);
+    }
+    state.SetItemsProcessed (state.iterations() * block);
+}
+BENCHMARK (BM_LimiterBlock)->Arg (6)->Arg (-12);
+
 static void BM_MatchEqFourMinuteMix (benchmark::State& state)
 {
     const int n = 240 * 48000;

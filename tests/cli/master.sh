@@ -17,5 +17,21 @@ if command -v sox >/dev/null; then
             fi
         done
     fi
+    # The ceiling is a true-peak ceiling by an independent meter: a layered mix of real loops pushed by
+    # some 16 dB towards -8 LUFS, where a sample-peak ceiling lets the rebuilt peaks over -0.5 dBTP.
+    if command -v ffmpeg >/dev/null && have_test_library; then
+        i=0
+        for f in $(find "$test_library/lmms/beats" -name '*.wav' | sort | head -3) \
+            $(find "$test_library/lmms/bassloops" -name '*.wav' | sort | head -3); do
+            i=$((i + 1)); sox "$f" -r 48000 -c 2 -b 24 "$scratch/layer$i.wav" repeat 6 trim 0 8
+        done
+        sox -m "$scratch"/layer*.wav "$scratch/layers.wav" gain -n -10
+        check "master layered loops" 0 "$svtool" master "$scratch/layers.wav" "$scratch/layers-club.wav" --preset "Club / loud"
+        tp=$(ffmpeg -hide_banner -nostats -i "$scratch/layers-club.wav" -af ebur128=peak=true -f null - 2>&1 |
+            awk '/True peak:/{f=1} f && /Peak:/{print $2; exit}')
+        if [ -z "$tp" ] || ! awk -v p="$tp" 'BEGIN{exit !(p <= -0.4)}'; then
+            echo "FAIL true peak of the Club / loud master: ${tp:-unread} dBTP, ceiling -0.5"; fail=1
+        fi
+    fi
 fi
 exit $fail

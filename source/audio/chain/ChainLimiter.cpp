@@ -1,5 +1,7 @@
 #include "audio/chain/ChainLimiter.h"
 
+#include "audio/dsp/TruePeak.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,43 +14,35 @@ namespace
         return std::max (8, (int) std::lround (sampleRate * 0.0015));
     }
 
-    // Catmull-Rom through p0..p3 at t between p1 and p2
-    inline float catmullRom (float p0, float p1, float p2, float p3, float t) noexcept
-    {
-        return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t * t +
-                       (3.0f * p1 - p0 - 3.0f * p2 + p3) * t * t * t);
-    }
-
-    inline float interSamplePeak (float beforeLast, float last, float current) noexcept
-    {
-        const float quarter = std::abs (catmullRom (beforeLast, last, current, current, 0.25f));
-        const float half = std::abs (catmullRom (beforeLast, last, current, current, 0.5f));
-        const float threeQuarters = std::abs (catmullRom (beforeLast, last, current, current, 0.75f));
-        return std::max (std::max (std::max (std::abs (current), quarter), half), threeQuarters);
-    }
+    // The estimates of the peaks between two samples come this many samples after the later of them,
+    // so the gain's average spans that much less than the lookahead and is fully down in time.
+    constexpr int estimateLag = truepeak::lag;
 } // namespace
 
 ChainLimiter::ChainLimiter()
 {
     lookahead = lookaheadFor (48000.0);
-    minimaSum = lookahead;
+    span = lookahead - estimateLag;
+    minimaSum = span;
 }
 
 void ChainLimiter::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     lookahead = lookaheadFor (sampleRate);
+    span = lookahead - estimateLag;
     lineLeft.assign ((size_t) lookahead + 1, 0.0f);
     lineRight.assign ((size_t) lookahead + 1, 0.0f);
-    minima.assign ((size_t) lookahead, 1.0f);
+    minima.assign ((size_t) span, 1.0f);
     queueValues.assign ((size_t) lookahead + 1, 1.0f);
     queueIndexes.assign ((size_t) lookahead + 1, 0);
     queueHead = queueTail = 0;
     sampleCount = 0;
-    minimaSum = lookahead;
+    minimaSum = span;
     gain = 1.0f;
     slowGain = 1.0f;
-    previousLeft[0] = previousLeft[1] = previousRight[0] = previousRight[1] = 0.0f;
+    std::fill (std::begin (previousLeft), std::end (previousLeft), 0.0f);
+    std::fill (std::begin (previousRight), std::end (previousRight), 0.0f);
     minimaSlot = lineSlot = 0;
     settledRun = 2 * lookahead; // as after a long quiet stretch: every minimum 1, nothing queued below 1
 }
@@ -100,39 +94,38 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
     };
 
     constexpr int chunk = 64;
-    float scaledLeft[chunk + 2], scaledRight[chunk + 2]; // the two samples before the chunk, then the chunk
-    float targets[chunk];
+    constexpr int h = truepeak::history;
+    float scaledLeft[h + chunk], scaledRight[h + chunk]; // the samples before the chunk, then the chunk
+    float targets[chunk], peaksRight[chunk];
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int m = std::min (chunk, numSamples - start);
         float* const blockLeft = left + start;
         float* const blockRight = right + start;
-        scaledLeft[0] = previousLeft[0];
-        scaledLeft[1] = previousLeft[1];
-        scaledRight[0] = previousRight[0];
-        scaledRight[1] = previousRight[1];
+        std::copy (previousLeft, previousLeft + h, scaledLeft);
+        std::copy (previousRight, previousRight + h, scaledRight);
         for (int i = 0; i < m; ++i)
         {
-            scaledLeft[i + 2] = blockLeft[i] * inputGain;
-            scaledRight[i + 2] = blockRight[i] * inputGain;
+            scaledLeft[i + h] = blockLeft[i] * inputGain;
+            scaledRight[i + h] = blockRight[i] * inputGain;
         }
-        previousLeft[0] = scaledLeft[m];
-        previousLeft[1] = scaledLeft[m + 1];
-        previousRight[0] = scaledRight[m];
-        previousRight[1] = scaledRight[m + 1];
+        std::copy (scaledLeft + m, scaledLeft + m + h, previousLeft);
+        std::copy (scaledRight + m, scaledRight + m + h, previousRight);
 
-        // The curve through three samples never reaches past 1.15 times the largest of them (plus
-        // rounding far below that), so a chunk well under the ceiling needs no peak estimates.
+        // A target stands for one sample and the peaks between it and the one before, so it comes
+        // a few samples late; a chunk well under the ceiling needs no estimates at all.
         float largest = 0.0f;
-        for (int i = 0; i < m + 2; ++i)
+        for (int i = 0; i < m + h; ++i)
             largest = std::max (largest, std::max (std::abs (scaledLeft[i]), std::abs (scaledRight[i])));
-        bool allOnes = 1.25f * largest < ceiling;
+        bool allOnes = truepeak::bound * largest <= ceiling;
         if (!allOnes)
         {
+            truepeak::peaksBetween (scaledLeft, m, targets);
+            truepeak::peaksBetween (scaledRight, m, peaksRight);
             for (int i = 0; i < m; ++i)
             {
-                const float peak = std::max (interSamplePeak (scaledLeft[i], scaledLeft[i + 1], scaledLeft[i + 2]),
-                                             interSamplePeak (scaledRight[i], scaledRight[i + 1], scaledRight[i + 2]));
+                const float peak = std::max (std::max (targets[i], peaksRight[i]), std::max (std::abs (scaledLeft[i + h - estimateLag]),
+                                                                                             std::abs (scaledRight[i + h - estimateLag])));
                 targets[i] = peak > ceiling ? ceiling / peak : 1.0f;
             }
             allOnes = true;
@@ -151,9 +144,9 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
             indexes[(size_t) queueHead] = sampleCount + m - 1;
             queueTail = queueHead + 1 == queueSize ? 0 : queueHead + 1;
             sampleCount += m;
-            minimaSlot = (minimaSlot + m) % r;
+            minimaSlot = (minimaSlot + m) % span;
             settledRun = std::min (settledRun + m, 2 * r);
-            const float average = (float) (minimaSum / r);
+            const float average = (float) (minimaSum / span);
             float gains[chunk];
             if (gain == average && average <= 1.0f && slow * slowGain + (1.0f - slow) * gain == slowGain)
             {
@@ -169,8 +162,8 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
                 }
             for (int i = 0; i < m; ++i)
             {
-                delayedLeft[(size_t) lineSlot] = scaledLeft[i + 2];
-                delayedRight[(size_t) lineSlot] = scaledRight[i + 2];
+                delayedLeft[(size_t) lineSlot] = scaledLeft[i + h];
+                delayedRight[(size_t) lineSlot] = scaledRight[i + h];
                 lineSlot = lineSlot == r ? 0 : lineSlot + 1;
                 blockLeft[i] = std::clamp (delayedLeft[(size_t) lineSlot] * gains[i], -ceiling, ceiling);
                 blockRight[i] = std::clamp (delayedRight[(size_t) lineSlot] * gains[i], -ceiling, ceiling);
@@ -201,11 +194,11 @@ float ChainLimiter::process (float* left, float* right, int numSamples, const Pa
 
             minimaSum += (double) windowMin - minimaRing[(size_t) minimaSlot];
             minimaRing[(size_t) minimaSlot] = windowMin;
-            minimaSlot = minimaSlot + 1 == r ? 0 : minimaSlot + 1;
-            follow ((float) (minimaSum / r));
+            minimaSlot = minimaSlot + 1 == span ? 0 : minimaSlot + 1;
+            follow ((float) (minimaSum / span));
 
-            delayedLeft[(size_t) lineSlot] = scaledLeft[i + 2];
-            delayedRight[(size_t) lineSlot] = scaledRight[i + 2];
+            delayedLeft[(size_t) lineSlot] = scaledLeft[i + h];
+            delayedRight[(size_t) lineSlot] = scaledRight[i + h];
             lineSlot = lineSlot == r ? 0 : lineSlot + 1; // now the slot written r samples ago
             blockLeft[i] = std::clamp (delayedLeft[(size_t) lineSlot] * gain, -ceiling, ceiling);
             blockRight[i] = std::clamp (delayedRight[(size_t) lineSlot] * gain, -ceiling, ceiling);

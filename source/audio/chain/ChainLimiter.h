@@ -7,9 +7,9 @@
 
 namespace sv::chain
 {
-/** The chain's last step: a short lookahead peak limiter that also estimates the peaks between
-    samples (Catmull-Rom at 1/4, 1/2 and 3/4), with a release that slows down after sustained
-    limiting. Output lags the input by getLookahead() samples. */
+/** The chain's last step: a short lookahead true-peak limiter (the peaks between samples read as a
+    4x oversampling meter reads them), with a release that slows down after sustained limiting.
+    Output lags the input by getLookahead() samples. */
 class ChainLimiter
 {
 public:
@@ -27,8 +27,9 @@ public:
 private:
     double sampleRate = 0.0;
     int lookahead = 72;
+    int span = 65;                          // minima the gain averages: the lookahead less the estimates' lag
     std::vector<float> lineLeft, lineRight; // lookahead + 1 samples
-    std::vector<float> minima;              // the last lookahead window minima
+    std::vector<float> minima;              // the last span window minima
     std::vector<float> queueValues;         // sliding-window minimum of the last lookahead targets:
     std::vector<std::int64_t> queueIndexes; // increasing index, non-decreasing value from head to tail
     int queueHead = 0, queueTail = 0;
@@ -36,9 +37,9 @@ private:
     double minimaSum = 72.0; // double so hours of running sums never drift
     float gain = 1.0f;
     float slowGain = 1.0f;
-    float previousLeft[2]{}, previousRight[2]{}; // [0] the sample before last, [1] the last
-    int minimaSlot = 0;                          // next minima slot to replace
-    int settledRun = 0;                          // targets of exactly 1 in a row up to now (counted up to 2 x lookahead)
-    int lineSlot = 0;                            // next line slot to write
+    float previousLeft[15]{}, previousRight[15]{}; // the last gained inputs, oldest first
+    int minimaSlot = 0;                            // next minima slot to replace
+    int settledRun = 0;                            // targets of exactly 1 in a row up to now (counted up to 2 x lookahead)
+    int lineSlot = 0;                              // next line slot to write
 };
 } // namespace sv::chain

@@ -1,5 +1,7 @@
 #include "audio/dsp/Limiter.h"
 
+#include "audio/dsp/TruePeak.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,6 +32,8 @@ void Limiter::reset (double newSampleRate, float linearCeiling)
     gain = 1.0f;
     head = 0;
     writePos = 0;
+    historyLeft.fill (0.0f);
+    historyRight.fill (0.0f);
     sampleCounter = 0;
     ceiling = linearCeiling;
 
@@ -43,42 +47,77 @@ void Limiter::process (float* left, float* right, int numSamples, float inputGai
     if (numSamples <= 0)
         return;
 
+    // Each sample stands for its own peak and, a few samples late (the interpolator's half length),
+    // for the peaks between two earlier samples; the lookahead's span absorbs the lateness.
+    constexpr int h = truepeak::history;
+    constexpr int chunk = 64;
+    float scaledLeft[h + chunk], scaledRight[h + chunk], peaks[chunk], peaksRight[chunk];
     const int queueSize = lookahead + 2;
-    for (int j = 0; j < numSamples; ++j)
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const float l = left[j] * g;
-        const float r = right[j] * g;
-        const float m = std::max (std::abs (l), std::abs (r));
-        const float needed = m > ceiling ? ceiling / m : 1.0f;
-
-        const auto i = sampleCounter++;
-
-        // Sliding-window minimum: drop queued entries that the new sample outlives and undercuts.
-        while (head != tail)
+        const int count = std::min (chunk, numSamples - start);
+        float* const blockLeft = left + start;
+        float* const blockRight = right + start;
+        std::copy (historyLeft.begin(), historyLeft.end(), scaledLeft);
+        std::copy (historyRight.begin(), historyRight.end(), scaledRight);
+        float largest = 0.0f;
+        for (int k = 0; k < h; ++k)
+            largest = std::max (largest, std::max (std::abs (scaledLeft[k]), std::abs (scaledRight[k])));
+        for (int k = 0; k < count; ++k)
         {
-            const int last = tail == 0 ? queueSize - 1 : tail - 1;
-            if (windowValues[(size_t) last] < needed)
-                break;
-            tail = last;
+            scaledLeft[h + k] = blockLeft[k] * g;
+            scaledRight[h + k] = blockRight[k] * g;
+            largest = std::max (largest, std::max (std::abs (scaledLeft[h + k]), std::abs (scaledRight[h + k])));
         }
-        windowIndexes[(size_t) tail] = i;
-        windowValues[(size_t) tail] = needed;
-        tail = tail + 1 == queueSize ? 0 : tail + 1;
+        std::copy (scaledLeft + count, scaledLeft + count + h, historyLeft.begin());
+        std::copy (scaledRight + count, scaledRight + count + h, historyRight.begin());
 
-        while (windowIndexes[(size_t) head] < i - lookahead)
-            head = head + 1 == queueSize ? 0 : head + 1;
+        if (truepeak::bound * largest > ceiling)
+        {
+            truepeak::peaksBetween (scaledLeft, count, peaks);
+            truepeak::peaksBetween (scaledRight, count, peaksRight);
+            for (int k = 0; k < count; ++k)
+                peaks[k] = std::max (peaks[k], peaksRight[k]);
+        }
+        else
+            std::fill (peaks, peaks + count, 0.0f);
 
-        const float w = windowValues[(size_t) head];
-        gain += (w - gain) * (w < gain ? attackCoef : releaseCoef);
+        for (int j = 0; j < count; ++j)
+        {
+            const float l = scaledLeft[h + j];
+            const float r = scaledRight[h + j];
+            const float m = std::max (std::max (std::abs (l), std::abs (r)), peaks[j]);
+            const float needed = m > ceiling ? ceiling / m : 1.0f;
 
-        const float delayedLeft = delayLeft[(size_t) writePos];
-        const float delayedRight = delayRight[(size_t) writePos];
-        delayLeft[(size_t) writePos] = l;
-        delayRight[(size_t) writePos] = r;
-        writePos = writePos + 1 == lookahead ? 0 : writePos + 1;
+            const auto i = sampleCounter++;
 
-        left[j] = std::clamp (delayedLeft * gain, -ceiling, ceiling);
-        right[j] = std::clamp (delayedRight * gain, -ceiling, ceiling);
+            // Sliding-window minimum: drop queued entries that the new sample outlives and undercuts.
+            while (head != tail)
+            {
+                const int last = tail == 0 ? queueSize - 1 : tail - 1;
+                if (windowValues[(size_t) last] < needed)
+                    break;
+                tail = last;
+            }
+            windowIndexes[(size_t) tail] = i;
+            windowValues[(size_t) tail] = needed;
+            tail = tail + 1 == queueSize ? 0 : tail + 1;
+
+            while (windowIndexes[(size_t) head] < i - lookahead)
+                head = head + 1 == queueSize ? 0 : head + 1;
+
+            const float w = windowValues[(size_t) head];
+            gain += (w - gain) * (w < gain ? attackCoef : releaseCoef);
+
+            const float delayedLeft = delayLeft[(size_t) writePos];
+            const float delayedRight = delayRight[(size_t) writePos];
+            delayLeft[(size_t) writePos] = l;
+            delayRight[(size_t) writePos] = r;
+            writePos = writePos + 1 == lookahead ? 0 : writePos + 1;
+
+            blockLeft[j] = std::clamp (delayedLeft * gain, -ceiling, ceiling);
+            blockRight[j] = std::clamp (delayedRight * gain, -ceiling, ceiling);
+        }
     }
 }
 

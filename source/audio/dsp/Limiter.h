@@ -1,13 +1,16 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 namespace sv
 {
-/** Stereo lookahead peak limiter. The signal is delayed by the lookahead while a sliding-window
-    minimum of the needed gain is tracked, so the gain is already down when a peak arrives; a final
-    clamp at the ceiling catches what the smoothing lets through. The output lags the input by
+/** Stereo lookahead true-peak limiter. The signal is delayed by the lookahead while a sliding-window
+    minimum of the needed gain is tracked, so the gain is already down when a peak arrives; the peaks
+    count those rebuilt between samples (a 4x oversampled estimate), so the ceiling holds after a
+    player's or an encoder's reconstruction too. A final clamp at the ceiling catches what the
+    smoothing lets through. The output lags the input by
     exactly `getLookahead()` samples, and any block size gives the same output as one call.
     One instance serves one stream on one thread at a time. */
 class Limiter
@@ -37,6 +40,7 @@ private:
     std::vector<float> delayLeft, delayRight;
     std::vector<float> windowValues;
     std::vector<std::int64_t> windowIndexes;
+    std::array<float, 15> historyLeft{}, historyRight{}; // the last gained inputs, for the peaks between samples
     int head = 0, tail = 0;
     float gain = 1.0f;
     float ceiling = 0.89f;

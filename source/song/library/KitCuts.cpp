@@ -7,6 +7,7 @@
 #include "base/AudioIn.h"
 #include "base/SafeFile.h"
 #include "song/analysis/DrumHits.h"
+#include "song/analysis/OneShot.h"
 #include "song/files/AppFolder.h"
 #include "song/files/LoopAudio.h"
 #include "song/files/StemFile.h"
@@ -216,6 +217,26 @@ void KitCuts::read (const juce::String& path, KitLoop& loop)
     const auto hits = slice::findHits (audio, rate);
     if ((int) hits.size() < fewestHits || (hits.back().pos - hits.front().pos) / rate < shortestHitSpanSeconds)
         return;
+
+    // A one-shot's decay is no row of hits: one decaying event is never cut, and neither is a file
+    // named as a hit unless listening hears a loop in it.
+    {
+        std::vector<float> mono ((size_t) frames);
+        for (int i = 0; i < frames; ++i)
+            mono[(size_t) i] = 0.5f * (audio.getSample (0, i) + audio.getSample (1, i));
+        if (isOneDecayingEvent (mono.data(), frames, rate))
+            return;
+    }
+    // The tempo: from the name when its length fits, else by listening.
+    LibraryEntry entry;
+    entry.kind = SampleKind::unclassified;
+    entry.loopKind = LoopKind::none;
+    entry.bpm = 0.0;
+    entry.key = -1;
+    const bool heardLoop =
+        Library::checkLabel (file, file.getParentDirectory(), entry, ears) && entry.kind == SampleKind::loop && entry.bpm > 0.0;
+    if (!heardLoop && isOneShotKind (Library::parse (file, file.getParentDirectory()).kind))
+        return;
     loop.ok = true;
 
     std::map<int, KindCount> kinds;
@@ -270,13 +291,7 @@ void KitCuts::read (const juce::String& path, KitLoop& loop)
     }
     audio.setSize (0, 0);
 
-    // The tempo: from the name when its length fits, else by listening.
-    LibraryEntry entry;
-    entry.kind = SampleKind::unclassified;
-    entry.loopKind = LoopKind::none;
-    entry.bpm = 0.0;
-    entry.key = -1;
-    if (!Library::checkLabel (file, file.getParentDirectory(), entry, ears) || entry.kind != SampleKind::loop || !(entry.bpm > 0.0))
+    if (!heardLoop)
         return;
     const double bpm = entry.bpm;
     const double beats = roundHalfAway (duration * bpm / 240.0) * 4.0;

@@ -52,6 +52,12 @@ enum class LoopKind : int
 constexpr int numSampleKinds = 16;
 constexpr int numLoopKinds = 17;
 
+/** A kind that names one hit or one sound rather than a loop: all but loop and unclassified. */
+constexpr bool isOneShotKind (SampleKind kind)
+{
+    return kind != SampleKind::loop && kind != SampleKind::unclassified;
+}
+
 struct LibraryEntry
 {
     juce::String path; // absolute

@@ -3,6 +3,7 @@
 
 #include "base/AudioIn.h"
 #include "song/analysis/KeyDetect.h"
+#include "song/analysis/OneShot.h"
 #include "song/analysis/ToneMeasure.h"
 #include "song/files/LoopBars.h"
 #include "song/library/Library.h"
@@ -159,7 +160,8 @@ bool Library::hear (const juce::File& file, const juce::File& root, LibraryEntry
     const auto feel = ears.measureFeel ? ears.measureFeel (mono.data(), n, rate) : std::pair<float, float> (0.5f, 0.5f);
     const float sustain = feel.first, onsetRate = feel.second;
 
-    if (duration < shortFileSeconds)
+    // One decaying event, however long its tail (a long kick, a crash, a clap's reverb), is a shot.
+    if (duration < shortFileSeconds || isOneDecayingEvent (mono.data(), n, rate))
     {
         if (parsedKind == SampleKind::unclassified && duration >= 0.25 && keyOk)
         {
@@ -200,6 +202,10 @@ bool Library::hear (const juce::File& file, const juce::File& root, LibraryEntry
                         onsets.score (1.43 * best)) /
                        5.0;
     const bool periodic = onsets.score (best) > 1.35 * off + 1e-9;
+
+    // A file named as a hit (a kick, a hat, a crash) becomes a loop only by a real pulse of hits.
+    if (!periodic && isOneShotKind (parsedKind))
+        return false;
 
     double tempo = best;
     if (!periodic)

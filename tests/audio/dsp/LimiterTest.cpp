@@ -1,6 +1,7 @@
 #include "support/TestLibrary.h"
 
 #include "audio/dsp/Limiter.h"
+#include "support/TruePeakMeter.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -58,7 +59,7 @@ TEST (Limiter, LookaheadIsFourMillisecondsWithAFloorOfEight)
 
 TEST (Limiter, QuietSignalOnlyGetsDelayedAndGained)
 {
-    auto input = noiseBurst (5000, 0.2f, 1); // bursts reach 0.6, under -1 dB
+    auto input = noiseBurst (5000, 0.14f, 1); // bursts reach 0.42: even the peaks between samples stay under -1 dB
     auto output = limitInBlocks (input, 5000, 48000.0, -1.0f, 0.0f);
     for (size_t i = 0; i < 5000; ++i)
     {
@@ -169,7 +170,7 @@ TEST (Limiter, RealDrumLoopPushedHardStaysUnderTheCeiling)
 TEST (Limiter, InPlaceLimitingLinesUpWithTheInput)
 {
     // Under the ceiling the clip comes back as it went in, moved by nothing, its last lookahead zeroed.
-    const auto input = noiseBurst (5000, 0.2f, 3);
+    const auto input = noiseBurst (5000, 0.14f, 3);
     auto quiet = input;
     EXPECT_EQ (sv::limitInPlace (quiet.left.data(), quiet.right.data(), 5000, 48000.0, -1.0f, 0.0f), 192);
     for (size_t i = 0; i < 5000; ++i)
@@ -191,4 +192,74 @@ TEST (Limiter, InPlaceLimitingLinesUpWithTheInput)
     EXPECT_EQ (sv::limitInPlace (tiny.left.data(), tiny.right.data(), 100, 48000.0, -1.0f, 0.0f), 192);
     for (size_t i = 0; i < 100; ++i)
         ASSERT_EQ (tiny.left[i], 0.0f) << i;
+}
+
+// The ceiling is a true-peak ceiling: the peaks rebuilt between samples, read by a far finer
+// oversampler than the limiter's own, stay under it (0.1 dB for the estimate's own error); material
+// whose true peaks are under it comes out only delayed, its gain exactly 1.
+TEST (Limiter, TruePeaksStayUnderTheCeiling)
+{
+    const int n = 24000;
+    const double pi = 3.14159265358979;
+    auto make = [&] (auto sample)
+    {
+        Stereo s{ std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+        for (int i = 0; i < n; ++i)
+        {
+            s.left[(size_t) i] = sample (i, 0);
+            s.right[(size_t) i] = sample (i, 1);
+        }
+        return s;
+    };
+    // Every case fades in and out, so the ends' own ringing is not what is measured. Full-band noise has much of its rebuilt peaks above 20
+    // kHz, where a 4x estimate reads low as any meter of its kind does; music has little there, so noise is taken through [1 2 1] / 4
+    // twice.
+    auto musical = [] (Stereo s, bool filter = true)
+    {
+        for (auto* x : { &s.left, &s.right })
+            for (int pass = 0; filter && pass < 2; ++pass)
+                for (size_t i = x->size() - 1; i >= 2; --i)
+                    (*x)[i] = 0.25f * (*x)[i] + 0.5f * (*x)[i - 1] + 0.25f * (*x)[i - 2];
+        for (auto* x : { &s.left, &s.right })
+            for (size_t i = 0; i < 480; ++i)
+            {
+                (*x)[i] *= (float) i / 480.0f;
+                (*x)[x->size() - 1 - i] *= (float) i / 480.0f;
+            }
+        return s;
+    };
+    std::mt19937 rng (11);
+    std::normal_distribution<float> noise (0.0f, 0.3f);
+    struct Case
+    {
+        const char* name;
+        Stereo input;
+        float ceilingDb, gainDb;
+    };
+    const Case cases[] = {
+        // every sample at 0.71 of the crest, under the ceiling: only the true peak is over, by 2.6 dB
+        { "quarter-rate sine", musical (make ([&] (int i, int) { return 1.2f * (float) std::sin (pi * 0.5 * i + pi / 4); }), false), -1.0f,
+          0.0f },
+        { "bright sine",
+          musical (make ([&] (int i, int c) { return 0.7f * (float) std::sin (2 * pi * 15000.0 * i / 48000.0 + c); }), false), -1.0f,
+          6.0f },
+        { "clipped noise", musical (make ([&] (int, int) { return std::clamp (noise (rng), -0.4f, 0.4f); })), -1.0f, 12.0f },
+        { "noise bursts", musical (noiseBurst (n, 0.5f, 12)), -0.5f, 6.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto out = limitInBlocks (c.input, 480, 48000.0, c.ceilingDb, c.gainDb);
+        const float worst = std::max (fixtures::truePeak (out.left), fixtures::truePeak (out.right));
+        EXPECT_LE (20.0f * std::log10 (worst) - c.ceilingDb, 0.1f) << c.name;
+    }
+
+    const float amplitude = std::pow (10.0f, -1.2f / 20.0f); // true peak 0.2 dB under a -1 dB ceiling
+    const auto tone = make ([&] (int i, int) { return amplitude * (float) std::sin (2 * pi * 1000.0 * i / 48000.0 + 0.3); });
+    sv::Limiter limiter;
+    limiter.prepare (48000.0, -1.0f);
+    auto out = tone;
+    limiter.process (out.left.data(), out.right.data(), n, 0.0f);
+    EXPECT_EQ (limiter.getGain(), 1.0f);
+    for (int i = 192; i < n; ++i)
+        ASSERT_EQ (out.left[(size_t) i], tone.left[(size_t) (i - 192)]) << i;
 }

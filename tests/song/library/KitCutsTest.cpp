@@ -589,3 +589,29 @@ TEST (KitCuts, WhenNoCutCanBeWrittenTheLoopStaysTheSampleAndNothingClaimsACut)
     EXPECT_EQ (KitCuts::cutKindFor (record, 36), -1);
     EXPECT_TRUE (kits.cutSources().empty());
 }
+
+// A long one-shot's decay once gave a row of clicky slices: such files stay whole, named as hits or
+// not, and their kit rows keep playing the whole sound.
+TEST (KitCuts, RealLongOneShotsAreNeverCut)
+{
+    const auto library = sv::test::testLibrary();
+    SV_NEED_TEST_LIBRARY (library, "lmms/drums");
+    sv::test::TempFolder folder;
+    auto kits = kitsIn (folder);
+    for (const char* name :
+         { "bassdrum_acoustic02.wav", "kick02.wav", "kick_soft01.wav", "crash02.wav", "tom03.wav", "snare_electro01.wav" })
+    {
+        const auto original = library.getChildFile ("lmms/drums").getChildFile (name);
+        const auto unnamed = folder.file (juce::String ("sound ") + juce::String (original.hashCode()) + ".wav");
+        ASSERT_TRUE (original.copyFileTo (unnamed));
+        for (const auto& file : { original, unnamed })
+        {
+            Song song;
+            song.drumSamples = { { 36, file.getFullPathName() } };
+            EXPECT_FALSE (kits.cutKitLoops (song)) << file.getFullPathName();
+            EXPECT_EQ (song.drumSamples.at (36), file.getFullPathName());
+            EXPECT_FALSE (kits.kitLoopOf (file.getFullPathName()).ok) << file.getFullPathName();
+            EXPECT_TRUE (kits.kitLoopOf (file.getFullPathName()).cuts.empty());
+        }
+    }
+}

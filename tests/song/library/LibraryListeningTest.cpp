@@ -1,5 +1,6 @@
 #include "song/library/Library.h"
 #include "song/library/LibraryScan.h"
+#include "support/TestLibrary.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -307,4 +308,34 @@ TEST (LibraryListening, IdleListeningUpdatesTheIndex)
     EXPECT_EQ (again.entries.size(), 3u);
     for (auto& e : again.entries)
         EXPECT_EQ (e.bpm, 120);
+}
+
+// Long real one-shots are never heard as loops, by their name or (copied under a name that says
+// nothing) by their sound; real loops still are.
+TEST (LibraryListening, RealOneShotsStayShotsAndRealLoopsStayLoops)
+{
+    const auto library = sv::test::testLibrary();
+    SV_NEED_TEST_LIBRARY (library, "lmms/drums", "lmms/beats", "lmms/bassloops");
+    const auto lmms = library.getChildFile ("lmms");
+    TempDir tmp;
+    const auto ears = Library::programEars();
+    for (const char* path : { "drums/bassdrum_acoustic02.wav", "drums/kick_soft01.wav", "drums/crash02.wav", "drums/snare_electro01.wav" })
+    {
+        const auto original = lmms.getChildFile (path);
+        const auto unnamed = tmp.dir.getChildFile ("thing " + juce::String (original.hashCode()) + ".wav");
+        ASSERT_TRUE (original.copyFileTo (unnamed));
+        for (const auto& file : { original, unnamed })
+        {
+            LibraryEntry e;
+            Library::checkLabel (file, file.getParentDirectory(), e, ears);
+            EXPECT_NE (e.kind, SampleKind::loop) << file.getFullPathName();
+        }
+    }
+    for (const char* path : { "beats/909beat01.wav", "beats/jungle01.wav", "bassloops/briff01.wav", "bassloops/tb303_01.wav" })
+    {
+        LibraryEntry e;
+        EXPECT_TRUE (Library::checkLabel (lmms.getChildFile (path), lmms, e, ears)) << path;
+        EXPECT_EQ (e.kind, SampleKind::loop) << path;
+        EXPECT_GT (e.bpm, 0.0) << path;
+    }
 }
