@@ -67,3 +67,19 @@ if(clap-juce-extensions_FOUND AND SV_CLAP_HEADERS)
 else()
     message(STATUS "Plug-ins: VST3 and Standalone (no CLAP: clap-juce-extensions or the CLAP headers were not found)")
 endif()
+
+string(REPLACE ";" "," SV_CLAP_FEATURE_TEXT "${SV_CLAP_FEATURES}")
+
+# d. svhost: the processor in a headless host, told the identity the targets above were given.
+file(GLOB SV_HOST_SOURCES CONFIGURE_DEPENDS tools/svhost/*.cpp)
+add_executable(svhost ${SV_HOST_SOURCES})
+target_link_libraries(svhost PRIVATE sv_processor)
+target_compile_definitions(svhost PRIVATE
+    SV_VERSION="${PROJECT_VERSION}"
+    SV_COMPANY="$<TARGET_PROPERTY:Brakkensol,JUCE_COMPANY_NAME>"
+    SV_MANUFACTURER_CODE="$<TARGET_PROPERTY:Brakkensol,JUCE_PLUGIN_MANUFACTURER_CODE>"
+    SV_PLUGIN_CODE="$<TARGET_PROPERTY:Brakkensol,JUCE_PLUGIN_CODE>"
+    SV_VST3_CATEGORIES="Instrument|Synth|Generator"
+    SV_CLAP_ID="${SV_CLAP_ID}"
+    SV_CLAP_FEATURES="${SV_CLAP_FEATURE_TEXT}"
+    SV_CLAP_BUILT=${SV_CLAP_BUILT})
