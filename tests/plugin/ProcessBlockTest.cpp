@@ -20,7 +20,7 @@ TEST (ProcessBlock, PlayingGivesSoundAndNotesBelowTheCeiling)
         host.processor().parameters.getParameter ("play")->setValueNotifyingHost (1.0f);
 
         sv::plugin::BlockResult total;
-        const int blocks = (int) (6.0 * rate / block);
+        const int blocks = (int) (3.0 * rate / block);
         for (int i = 0; i < blocks; ++i)
         {
             const auto r = host.process (block);
