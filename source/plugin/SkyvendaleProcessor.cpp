@@ -1,0 +1,229 @@
+#include "plugin/SkyvendaleProcessor.h"
+
+#include "audio/engine/DemoTap.h"
+#include "base/AudioIn.h"
+#include "ui/SkyvendaleEditor.h"
+
+#include <cstdlib>
+
+namespace
+{
+constexpr int housekeepingMs = 500;
+constexpr int jobPollMs = 20;
+constexpr float outputCeilingDb = -1.0f;
+constexpr int masterStagesInUse = 5; // one per master preset; stages 5 to 7 stay unprepared
+
+// The environment as the C library sees it: an empty value still counts as set.
+const char* environment (const char* name)
+{
+    return std::getenv (name);
+}
+
+// The weather services' addresses; tests and offline checks point them at a local port.
+juce::String serviceBase (const char* name, const char* fallback)
+{
+    auto* value = environment (name);
+    return juce::String::fromUTF8 (value != nullptr && *value != 0 ? value : fallback);
+}
+} // namespace
+
+SkyvendaleProcessor::BusesProperties SkyvendaleProcessor::busesFor (juce::AudioProcessor::WrapperType kind)
+{
+    auto buses = BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+    // The scripted demo records nothing from a microphone, and plug-ins take no audio from the host.
+    if (kind == wrapperType_Standalone && environment ("SV_DEMO_SCRIPT") == nullptr)
+        buses = buses.withInput ("Mic in", juce::AudioChannelSet::stereo(), true);
+    return buses;
+}
+
+int SkyvendaleProcessor::placeSeedOf (const juce::String& text)
+{
+    std::uint32_t hash = 2166136261u;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        hash ^= (std::uint32_t) p.getAndAdvance();
+        hash *= 16777619u;
+    }
+    return (int) hash;
+}
+
+SkyvendaleProcessor::SkyvendaleProcessor()
+    : juce::AudioProcessor (busesFor (juce::PluginHostType::getPluginLoadedAs())),
+      parameters (*this, nullptr, "Skyvendale", createLayout()), song (songWork.hooks()),
+      // The song job's thread runs before the stem player is built.
+      songBpm ((song.start(), 90.0)), hostIsFlStudio (juce::PluginHostType().isFruityLoops()),
+      weather (serviceBase ("SV_WEATHER_SEARCH_BASE", sv::WeatherService::defaultSearchBase),
+               serviceBase ("SV_WEATHER_BASE", sv::WeatherService::defaultWeatherBase)),
+      placeSeed (placeSeedOf (city.toLowerCase()))
+{
+    for (int i = 0; i < numOwnParameters; ++i)
+        ownValues[(size_t) i] = parameters.getRawParameterValue (ownParameterIds()[i]);
+
+    automation.start();
+
+    if (placeSeed.load() != engine.placeId)
+        engine.autoPeriod = -1; // the automatic sound is chosen again for the new place
+    engine.placeId = placeSeed.load();
+
+    engine.setWeatherNow (getManualWeather());
+    weather.requestCoordinates (city, latitude, longitude);
+    weather.startThread (juce::Thread::Priority::low);
+    startTimer (housekeepingMs);
+
+    // The song job's DAW-helper slot stays empty until the helper files are written.
+
+    if (auto* path = environment ("SV_LOAD_SAMPLE"))
+    {
+        const auto text = juce::String::fromUTF8 (path);
+        if (juce::File::isAbsolutePath (text))
+            loadSample (juce::File (text));
+    }
+    if (auto* bpm = environment ("SV_DAW_BPM"))
+        hostBpm = juce::String::fromUTF8 (bpm).getDoubleValue(); // the leading number; none reads 0
+    if (auto* reference = environment ("SV_SONG_REF"))
+    {
+        const auto text = juce::String::fromUTF8 (reference);
+        if (juce::File::isAbsolutePath (text))
+            song.submitReference (juce::File (text));
+    }
+}
+
+SkyvendaleProcessor::~SkyvendaleProcessor()
+{
+    stopTimer();
+    // Every background job holds a reference to this processor: none may outlive it.
+    while (jobs.load() > 0)
+        juce::Thread::sleep (jobPollMs);
+    automation.stop();
+}
+
+const juce::String SkyvendaleProcessor::getName() const
+{
+    return "Brakkensol";
+}
+
+void SkyvendaleProcessor::prepareToPlay (double sampleRate, int blockSize)
+{
+    engine.prepare (sampleRate);
+    if (liveNotes.capacity() < 1024)
+        liveNotes.reserve (1024);
+
+    const int n = bufferLengthFor (blockSize);
+    player.prepare (n, sampleRate);
+    masterProcessor.prepare (sampleRate);
+    sv::demo::tap().sampleRate = sampleRate;
+
+    previewFx.prepare (sampleRate, n);
+    sampleFx.prepare (sampleRate, n);
+    grains.prepare (sampleRate, n);
+    trackGrains.prepare (sampleRate, n);
+    for (auto& s : scratch)
+        s.assign ((size_t) n, 0.0f);
+
+    // Sixty seconds of microphone; the buffer only grows, so a take survives a lower rate.
+    const int takeLength = (int) (60.0 * sampleRate);
+    if (voiceTakeBuffer.getNumSamples() < takeLength)
+        voiceTakeBuffer.setSize (2, takeLength);
+    voiceTakeRate = sampleRate;
+
+    limiter.prepare (sampleRate, outputCeilingDb);
+    const auto& presets = sv::masterPresets();
+    for (int i = 0; i < masterStagesInUse && i < (int) presets.size(); ++i)
+        masters[(size_t) i].prepare (sampleRate, presets[(size_t) i].ceilingDb, masters[(size_t) i].threshold);
+
+    for (auto& b : blockBuffers)
+        b.assign ((size_t) n, 0.0f);
+    for (auto& b : recordBuffers)
+        b.assign ((size_t) n, 0.0f);
+
+    preparedSampleRate = sampleRate;
+}
+
+void SkyvendaleProcessor::releaseResources() {}
+
+double SkyvendaleProcessor::getTailLengthSeconds() const
+{
+    return tailSeconds;
+}
+
+bool SkyvendaleProcessor::acceptsMidi() const
+{
+    return true;
+}
+
+bool SkyvendaleProcessor::producesMidi() const
+{
+    return true;
+}
+
+bool SkyvendaleProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* SkyvendaleProcessor::createEditor()
+{
+    return new SkyvendaleEditor (*this);
+}
+
+bool SkyvendaleProcessor::hasEditor() const
+{
+    return true;
+}
+
+// The built-in programs are not here yet: one unnamed program.
+int SkyvendaleProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int SkyvendaleProcessor::getCurrentProgram()
+{
+    return currentProgram.load();
+}
+
+void SkyvendaleProcessor::setCurrentProgram (int) {}
+
+const juce::String SkyvendaleProcessor::getProgramName (int)
+{
+    return {};
+}
+
+void SkyvendaleProcessor::changeProgramName (int, const juce::String&) {}
+
+// The framework's XML state block with the parameter tree; instance properties and the studio mix
+// join it later.
+void SkyvendaleProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void SkyvendaleProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (parameters.state.getType()))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool SkyvendaleProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
+        return false;
+    if (layouts.inputBuses.isEmpty())
+        return true;
+    const auto input = layouts.getMainInputChannelSet();
+    return input.isDisabled() || input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo();
+}
+
+// The housekeeping (song hand-over, tempo following, reopening the last song) is not here yet.
+void SkyvendaleProcessor::timerCallback() {}
+
+// Until the sample loader is here, a readable absolute audio file only becomes the named sample.
+void SkyvendaleProcessor::loadSample (const juce::File& file)
+{
+    if (!juce::File::isAbsolutePath (file.getFullPathName()) || sv::audioin::open (file) == nullptr)
+        return;
+    samplePath = file.getFullPathName();
+    sampleName = file.getFileNameWithoutExtension();
+}

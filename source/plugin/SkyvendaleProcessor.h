@@ -1,0 +1,343 @@
+#pragma once
+
+// The one audio processor every build loads (VST3, CLAP and the standalone application). It owns
+// every engine, player, effect stage and long-lived worker as a plain member, in the order below;
+// the constructor builds them in that order and the destructor takes them down in reverse, so each
+// member may rely on those above it. Pages and later parts of the processor reach members by name.
+//
+// Threads: the host or standalone shell runs the constructor, destructor, timers and prepareToPlay
+// on the message thread; processBlock runs on the audio thread. What the two share is an atomic,
+// data behind a spin lock the audio side only tries, or a one-writer one-reader ring.
+
+#include "audio/chain/Master.h"
+#include "audio/chain/VocalProcessor.h"
+#include "audio/dsp/Limiter.h"
+#include "audio/engine/Engine.h"
+#include "audio/engine/EngineTypes.h"
+#include "audio/engine/SourceSound.h"
+#include "audio/grains/GrainSettings.h"
+#include "audio/grains/GrainSource.h"
+#include "audio/grains/GrainSynth.h"
+#include "audio/instruments/LiveDrums.h"
+#include "audio/instruments/SampleFx.h"
+#include "audio/instruments/Sampler.h"
+#include "audio/studio/StudioPlayer.h"
+#include "plugin/AutomationSync.h"
+#include "plugin/SpscRing.h"
+#include "services/VoiceClient.h"
+#include "services/Weather.h"
+#include "services/WeatherService.h"
+#include "song/model/Song.h"
+#include "song/work/SongJobWork.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <bitset>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class SkyvendaleProcessor : public juce::AudioProcessor, public juce::Timer
+{
+public:
+    using SongJob = sv::song::SongJob;
+
+    /** A note played during a Draw & sing recording. */
+    struct TakeNote
+    {
+        std::int64_t time = 0; // samples since the note take started
+        int note = 0;
+        float velocity = 0.0f;
+        bool on = false;
+    };
+
+    /** A MIDI event of a take (in blockEvents the time holds the sample offset in the block). */
+    struct TakeEvent
+    {
+        double time = 0.0; // beats from the song start
+        int note = 0;
+        float velocity = 0.0f;
+        bool on = false;
+    };
+
+    /** A key typed on the computer keyboard. */
+    struct KeyPress
+    {
+        int note = 0;
+        bool on = false;
+    };
+
+    /** A drum or chop pad hit kept for the pad editors. */
+    struct PadHit
+    {
+        int pad = 0;
+        float velocity = 0.0f;
+        double beat = 0.0;
+        bool playing = false;
+    };
+
+    /** A partly re-sung Draw & sing section waiting to be merged into its earlier take. */
+    struct DrawnMerge
+    {
+        std::shared_ptr<juce::AudioBuffer<float>> earlierTake;
+        double offset = 0.0;
+        std::vector<std::pair<double, double>> ranges;
+    };
+
+    /** One note of the Draw & sing guide melody. */
+    struct GuideNote
+    {
+        double start = 0.0, end = 0.0; // seconds on the song's time line
+        int pitch = 60;
+    };
+
+    /** A note the live instrument played, for the recent-notes MIDI file. */
+    struct RecNote
+    {
+        double time = 0.0; // beats on the instrument's timeline
+        int channel = 1;
+        int note = 0;
+        float velocity = 0.0f;
+        bool on = false;
+    };
+
+    static constexpr int keyRingSlots = 256;
+    static constexpr int takeNoteRingSlots = 4096;
+    static constexpr int takeEventRingSlots = 4096;
+    static constexpr int minBlockBuffer = 4096; // every per-block buffer holds at least this many samples
+    static constexpr double tailSeconds = 8.0;
+
+    SkyvendaleProcessor();
+    ~SkyvendaleProcessor() override;
+
+    //==============================================================================================
+    // The overrides, in the order the framework's tables hold them.
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void timerCallback() override;
+
+    //==============================================================================================
+
+    /** The processor's 39 parameters, then the host-automation groups. Message thread. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    /** The weather the manual-weather parameters describe. Any thread. */
+    sv::Weather getManualWeather() const;
+
+    /** Loads an absolute audio file as the live instrument's own sample ("Your Sample"); an
+        unreadable file changes nothing. Message thread. */
+    void loadSample (const juce::File& file);
+
+    /** 32-bit FNV-1a over the text's code points. */
+    static int placeSeedOf (const juce::String& text);
+
+    /** The bus set for the build kind this process was loaded as, read from the environment now. */
+    static BusesProperties busesFor (juce::AudioProcessor::WrapperType kind);
+
+    //==============================================================================================
+    // Members, in declaration order.
+
+    juce::AudioProcessorValueTreeState parameters;
+    std::atomic<int> theme{ 0 };
+    sv::Engine engine;
+    std::atomic<bool> takeNotesOn{ false }, takeNotesReset{ false };
+    std::int64_t takeNotesClock = 0;
+    sv::plugin::SpscRing<TakeNote, takeNoteRingSlots> takeNoteRing;
+    std::atomic<bool> voiceTakeOn{ false };
+    std::atomic<int> voiceTakeLength{ 0 }; // the audio side writes it, the voice page reads it
+    std::atomic<float> inputPeak{ 0.0f };
+    juce::AudioBuffer<float> voiceTakeBuffer;
+    double voiceTakeRate = 48000.0;
+    sv::Sampler sampler;
+    sv::grains::Synth grains;
+    sv::grains::Synth trackGrains;
+    std::atomic<bool> liveTrackLoaded{ false };
+    std::atomic<int> liveTrack{ -1 };
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    std::atomic<bool> grainsPageShown{ false };
+    std::shared_ptr<sv::grains::Source> grainSource;
+    sv::grains::Settings grainSettings;
+    std::atomic<bool> samplerOn{ false };
+    juce::SpinLock samplerLock;
+    juce::String samplerName, samplerInfo;
+    juce::StringArray samplerFiles;
+    std::vector<float> samplerPeaks;
+    std::atomic<int> samplerPeaksVersion{ 0 };
+    sv::SampleFx sampleFx;
+    std::array<std::vector<float>, 4> scratch;
+    std::atomic<int> jobs{ 0 };
+    int trackListSeen = 0;
+    LiveDrums drumPads;
+    LiveDrums chopPads;
+    std::atomic<int> chopTrack{ -1 };
+    juce::SpinLock padHitLock;
+    std::vector<PadHit> padHits;
+    std::atomic<int> padTrack{ -1 };
+    sv::plugin::SpscRing<KeyPress, keyRingSlots> keyRing;
+    std::atomic<bool> soundPageShown{ false };
+    std::atomic<int> midiTakeTrack{ -1 };
+    std::atomic<bool> midiTakeOn{ false }, midiTakeRunning{ false }, midiTakeEnded{ false };
+    sv::plugin::SpscRing<TakeEvent, takeEventRingSlots> takeEventRing;
+    std::array<TakeEvent, 256> blockEvents{};
+    int blockEventCount = 0;
+    std::vector<TakeEvent> takeEvents;
+    int takeEventsTrack = -1;
+    std::atomic<bool> padPanelOn{ false };
+    std::atomic<unsigned> padPanelTime{ 0 };
+    sv::voice::Client voice;
+    std::atomic<bool> guideOn{ false };
+    std::int64_t auditionPos = 0;
+    std::map<juce::String, juce::String> drawTakes;
+    std::map<juce::String, DrawnMerge> drawnMerges;
+    std::shared_ptr<juce::AudioBuffer<float>> notePreview;
+    int notePreviewPos = 0;
+    bool notePreviewDone = false;
+    juce::SpinLock auditionLock;
+    std::shared_ptr<juce::AudioBuffer<float>> audition;
+    std::atomic<int> loopTrack{ -1 };
+    std::atomic<double> loopStart{ 0.0 }, loopLength{ 0.0 };
+    std::int64_t keysIdle = 0;
+    juce::SpinLock pendingLock;
+    juce::ValueTree pendingTree;
+    juce::String pendingText;
+    std::mutex printLock;
+    sv::song::SongJobWork songWork; // the job's disk and library work, as svtool's writer builds it
+    SongJob song;
+    std::atomic<double> songBpm{ 90.0 };
+    std::atomic<bool> songRolling{ false };
+    sv::StudioPlayer player;
+    std::atomic<std::int64_t> songLength{ 0 }; // the hand-over writes it, every block reads it
+    sv::StudioPlayer::Mix masterMix;
+    std::atomic<bool> masterChainOff{ false };
+    std::atomic<double> returnPos{ 0.0 };
+    std::atomic<double> songLoopStart{ 0.0 }, songLoopEnd{ 0.0 };
+    std::atomic<bool> songLoopOn{ false };
+    std::array<std::optional<sv::song::VocalChain>, 16> trackChains;
+    juce::SpinLock masterChainLock;
+    sv::song::VocalChain masterChain;
+    int masterChainChanges = 0;
+    sv::chain::Processor masterProcessor;
+    sv::SampleFx previewFx;
+    sv::Limiter limiter;
+    juce::File mixFile;
+    juce::String mixKey;
+    juce::CriticalSection mixLock;
+    juce::String masterKey;
+    std::atomic<int> masterPreset{ -1 };
+    std::atomic<bool> masterOn{ false }, masterBusy{ false };
+    std::atomic<float> masterGainDb{ 0.0f }, masterThresholdDb{ -18.0f };
+    juce::SpinLock masterLock;
+    juce::String masterText;
+    juce::File masterFile;
+    std::array<sv::Master, 8> masters;
+    std::atomic<int> newSongCount{ 0 };
+    std::atomic<float> outPeakL{ 0.0f }, outPeakR{ 0.0f };
+    std::atomic<float> limiterGainDb{ 0.0f };
+    juce::String lastSongPath;
+    int chainVersionSeen = -1;
+    bool reopenDone = false;
+    int tickCount = 0;
+    int tempoStreak = 0;
+    double tempoFollowed = 0.0;
+    std::atomic<bool> stateNamedSong{ false };
+    std::array<std::vector<float>, 6> blockBuffers;
+    std::atomic<bool> songPlaying{ false };
+    juce::SpinLock guideLock;
+    std::unique_ptr<std::vector<GuideNote>> guideNotes;
+    std::atomic<int> beepPitch{ 60 }, beepCount{ 0 };
+    int beepSeen = 0, beepLeft = 0, guideIndex = -1;
+    double guidePhase = 0.0, guideFreq = 0.0, guideAmp = 0.0, beepPhase = 0.0, beepFreq = 0.0;
+    std::atomic<double> playFrom{ 0.0 };
+    std::atomic<double> hostBpm{ 0.0 };
+    juce::String promptText;
+    bool promptIsSuggestion = false;
+    std::atomic<double> playPosition{ 0.0 };
+    int songVersionSeen = -1;
+    std::atomic<bool> hostPlaying{ false };
+    bool hostIsFlStudio = false;
+    bool hasHostPpq = false;
+    double lastHostPpq = -1.0, hostPpqStep = 0.0, ppqOffset = 0.0;
+    std::atomic<int> recordTrack{ -1 };
+    std::atomic<bool> recording{ false }, recordKeep{ false };
+    std::atomic<double> takeStart{ 0.0 };
+    std::function<void (const juce::String&)> onMessage;
+    juce::TimeSliceThread recordThread{ "Brakkensol record" };
+    juce::SpinLock recordLock;
+    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> recordWriter;
+    juce::File recordFile;
+    double recordRate = 48000.0;
+    std::array<std::vector<float>, 2> recordBuffers;
+    sv::WeatherService weather;
+    juce::String city{ "Tokyo" }, country{ "Japan" }, placeLabel;
+    double latitude = 35.6895, longitude = 139.6917;
+    struct WeatherSlot
+    {
+        sv::Weather weather;
+        bool valid = false;
+        std::int64_t timeMs = 0; // milliseconds since 1970
+    } weatherSlot;
+    juce::SpinLock placeLock;
+    std::atomic<int> placeSeed;                      // the timer writes it under placeLock, the block compares it outside
+    juce::String samplePath, sampleName, sampleInfo; // message thread
+    std::deque<std::unique_ptr<sv::SourceSound>> userSounds;
+    std::bitset<128> heldKeys;
+    std::vector<sv::KeyEvent> liveNotes;
+    std::vector<RecNote> recentNotes;
+    juce::SpinLock recentLock;
+    std::atomic<int> recentCount{ 0 };
+    bool recentWasOn = false;
+    bool exportTestDone = false;
+    int exportTestTicks = 0;
+    std::atomic<int> currentProgram{ 0 };
+    std::vector<float> samplePeaks;
+    juce::SpinLock samplePeaksLock;
+    sv::MidiOut midiOut;
+    double recentBeatBase = 0.0, recentBeatStep = 0.0;
+    bool recentOn = false;
+    sv::automation::Sync automation{ *this };
+
+    //==============================================================================================
+
+    /** Work-buffer length for a block size: the block, at least minBlockBuffer. */
+    static int bufferLengthFor (int blockSize) noexcept { return blockSize > minBlockBuffer ? blockSize : minBlockBuffer; }
+
+    /** The sample rate of the last prepareToPlay (0 before it). Any thread. */
+    double preparedRate() const noexcept { return preparedSampleRate.load(); }
+
+    /** The ids of the processor's own parameters, in layout order. Any thread. */
+    static const juce::StringArray& ownParameterIds();
+    static constexpr int numOwnParameters = 39;
+
+private:
+    /** An own parameter's current value, by its place in the layout (0-based), without a look-up. */
+    float own (int index) const noexcept { return ownValues[(size_t) index]->load (std::memory_order_relaxed); }
+
+    std::atomic<double> preparedSampleRate{ 0.0 };
+    std::array<std::atomic<float>*, numOwnParameters> ownValues{};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SkyvendaleProcessor)
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+// The editor window: a placeholder until the pages are here. It sets the processor's message channel
+// and shows the last message it got.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class SkyvendaleProcessor;
+
+class SkyvendaleEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit SkyvendaleEditor (SkyvendaleProcessor& owner);
+    ~SkyvendaleEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    SkyvendaleProcessor& processor;
+    juce::Label title, message;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SkyvendaleEditor)
+};

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# svhost from the outside: `info` tells what a host sees, `run` renders through the processor, and
+# usage mistakes exit 2.
+source "$(dirname "$0")/../cli/common.bash"
+svhost=$1
+export HOME=$scratch/home SV_APP_FOLDER=$scratch/app
+# the weather client asks a closed local port: checks never reach the network
+export SV_WEATHER_SEARCH_BASE=http://127.0.0.1:9 SV_WEATHER_BASE=http://127.0.0.1:9
+mkdir -p "$HOME" "$SV_APP_FOLDER"
+
+check info 0 "$svhost" info
+expect identity '.name == "Brakkensol" and .company == "Brakkensol" and .version == "0.1.0" and .manufacturerCode == "Bksl" and .pluginCode == "Bks1"'
+expect kind '.acceptsMidi and .producesMidi and (.isMidiEffect | not) and .hasEditor and .tailSeconds == 8 and .vst3Categories == "Instrument|Synth|Generator"'
+expect clap '(.clapId | length) == 30 and .clapFeatures == ["instrument", "synthesizer", "ambient"]'
+expect buses '(.buses.vst3 | map(.name)) == ["Output"] and (.buses.clap | map(.name)) == ["Output"] and (.buses.standalone | map(.name)) == ["Output", "Mic in"] and all(.buses.standalone[]; .channels == 2)'
+expect parameters '.parameterCount >= 39 and .parameters[0].id == "live" and .parameters[38].id == "smpTune" and all(.parameters[0:39][]; .versionHint == 1 and .group == "")'
+expect defaults '.parameters[10].default == "16°c" and .parameters[11].default == "0.8 mm" and .parameters[34].default == "0.0 db" and .parameters[22].default == "75 %"'
+
+check run 0 "$svhost" run "$scratch/out.wav" --seconds 2 --set play=1 --set gain=-3
+expect run '.finite and .peakLeft > 0 and .peakLeft <= 0.8913 and .peakRight <= 0.8913 and .midiOut.noteOns > 0 and .blocks == 188 and .blockMsMean > 0'
+[ "$(soxi -s "$scratch/out.wav" 2>/dev/null)" = 96000 ] || { echo "FAIL run: the file does not hold 2 s at 48 kHz"; fail=1; }
+check run-rate 0 "$svhost" run "$scratch/out44.wav" --seconds 1 --rate 44100 --block 1000
+expect run-rate '.rate == 44100 and .blocks == 45 and .finite'
+
+check unknown-parameter 2 "$svhost" run "$scratch/x.wav" --seconds 1 --set nope=1
+check out-of-range 2 "$svhost" run "$scratch/x.wav" --seconds 1 --set gain=9
+check not-a-number 2 "$svhost" run "$scratch/x.wav" --seconds 1 --set gain=loud
+check no-seconds 2 "$svhost" run "$scratch/x.wav"
+check no-folder 1 "$svhost" run "$scratch/missing/x.wav" --seconds 1
+check no-command 2 "$svhost"
+check unknown-command 2 "$svhost" frob
+[ ! -e "$scratch/x.wav" ] || { echo "FAIL a refused run left a file"; fail=1; }
+exit $fail

@@ -1,0 +1,28 @@
+#pragma once
+
+// The processor tests' world: a message loop on the test thread, and HOME and the app folder in
+// fresh temporary folders so no test reads or writes the user's own files.
+
+#include "plugin/HeadlessHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace svtest
+{
+/** Sets an environment variable for one scope and restores what was there. */
+class ScopedEnv
+{
+public:
+    ScopedEnv (const char* name, const char* value);
+    ~ScopedEnv();
+
+private:
+    std::string name, old;
+    bool had = false;
+};
+
+/** The temporary folder the environment made for this run. */
+juce::File pluginTestFolder();
+} // namespace svtest
