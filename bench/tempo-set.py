@@ -9,19 +9,22 @@ number of 3/2 and 2/3 readings; `aubio tempo` is read in the same run. The set:
   - songs written here as General MIDI (drums, bass, chords, lead in a style at a stated tempo),
     rendered by fluidsynth with Debian's FluidR3_GM soundfont; some play their drums through lmms's
     real one-shots instead;
-  - accompaniments of Debian's mma groove library at stated tempos (needs the mma package);
+  - accompaniments of Debian's mma groove library at stated tempos (needs the mma package, and its groove
+    index made once as root with `mma -G`);
   - the MIDI music of Debian's openttd-openmsx and planetblupi-music-midi (their tempo event is the
     truth; used when installed);
   - lmms-common's beat and bass loops repeated and layered (the tempo follows from the loop's length
     and its bars).
-File names hold no digits, so svtool's tempo-from-the-name rule never reads them. With --min-share X
-the exit code is 1 when any svtool tool's share within 4 % is below X, or a 3/2 or 2/3 reading of
-binary material appears. --quick analyses with svtool only.
+mma, openttd-openmsx and planetblupi-music-midi are not in scripts/deps: install them by hand for the
+full set. File names hold no digits, so svtool's tempo-from-the-name rule never reads them. With
+--min-share X the exit code is 1 when any svtool tool's share within 4 % is below X, or a 3/2 or 2/3
+reading of binary material appears. --quick analyses with svtool only; --seconds sets the length of the
+songs written here (175 s).
 """
 
 import argparse
-import concurrent.futures
 import array
+import concurrent.futures
 import json
 import os
 import random
