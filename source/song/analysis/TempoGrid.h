@@ -6,7 +6,8 @@
 
 namespace sv::song::inline analysis::reference
 {
-/** Tempo from the onset envelope and band flux, doubled when a slow estimate is busy. */
+/** Tempo from the onset envelope and band flux: lifted by half when a slow reading is two thirds of a binary beat,
+ * doubled when a slow estimate is busy. */
 double estimateTempo (const Work& work);
 
 /** Beat phase and downbeat for a tempo: fills beat, downbeat, bar and bars. */
