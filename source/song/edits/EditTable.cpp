@@ -2,6 +2,7 @@
 
 #include "song/edits/AddedTracks.h"
 #include "song/edits/ClipEdits.h"
+#include "song/edits/WholeSongEdits.h"
 
 namespace sv::song::inline edits
 {
@@ -32,5 +33,8 @@ void installEdits (EditDispatcher& d, TrackEditHelpers trackHelpers, KitCutLooku
     d.setOperation (EditOp::addMidiTrack, [] (EditContext& c, const QueuedEdit& e) { addMidiTrack (c, midiTrackRequestOf (e)); });
     d.setOperation (EditOp::rateUp, [] (EditContext& c, const QueuedEdit& e) { c.rate (e.track, 1); });
     d.setOperation (EditOp::rateDown, [] (EditContext& c, const QueuedEdit& e) { c.rate (e.track, -1); });
+    d.setOperation (EditOp::arrangement, [] (EditContext& c, const QueuedEdit&) { applyArrange (c); });
+    d.setOperation (EditOp::tempoChange, [] (EditContext& c, const QueuedEdit&) { retempoSong (c); });
+    d.setOperation (EditOp::keyChange, [] (EditContext& c, const QueuedEdit& e) { retuneSong (c, e.track); });
 }
 } // namespace sv::song::edits
