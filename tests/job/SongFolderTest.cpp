@@ -270,7 +270,7 @@ TEST (SongFolderJob, OperationsOfLaterEditsChangeNothingYet)
     const int rendersBefore = renders;
 
     // (The in-place track edits, "write the rest again" and duplicates are installed now; a dislike swaps.)
-    for (auto op : { EditOp::addInstrument, EditOp::addHook, EditOp::keyChange })
+    for (auto op : { EditOp::addInstrument, EditOp::addHook })
         job.editTrack (1, op);
     ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
     std::this_thread::sleep_for (std::chrono::milliseconds (30));

@@ -234,7 +234,10 @@ TEST (SongJob, UndoOfADeleteBringsTheTrackBack)
     auto hooks = editHooks (log, counter);
     int mixRebuilds = 0;
     hooks.rebuildMix = [&] (SongJob&, const sv::song::Song& s, const std::vector<SongJob::TrackInfo>&)
-    { mixRebuilds += (int) s.parts.size(); };
+    {
+        mixRebuilds += (int) s.parts.size();
+        return juce::File();
+    };
     SongJob job (hooks);
     auto song = makeSong (5);
     job.openSong (song, infosOf (song), {});

@@ -55,6 +55,12 @@ namespace
                                   { "locked", info.locked },
                                   { "colour", juce::String::toHexString ((juce::int64) info.colour).toUpperCase().paddedLeft ('0', 8) } }));
         }
+        juce::Array<juce::var> sections;
+        for (auto& section : status.song.sections)
+            sections.add (object ({ { "name", juce::String (juce::CharPointer_UTF8 (section.name.c_str())) },
+                                    { "firstBar", section.startBar },
+                                    { "bars", section.bars },
+                                    { "energy", section.energy } }));
         const auto folder = job.songFolder();
         return object ({ { "stage", (int) status.stage },
                          { "progress", status.progress },
@@ -63,7 +69,11 @@ namespace
                          { "songVersion", status.songVersion },
                          { "folder", folder == juce::File() ? juce::String() : folder.getFullPathName() },
                          { "tracks", tracks },
-                         { "chainChanges", job.chainChanges() } });
+                         { "chainChanges", job.chainChanges() },
+                         { "bpm", status.song.bpm },
+                         { "key", status.song.key },
+                         { "minor", status.song.minor },
+                         { "sections", sections } });
     }
 
     /** A job with the song folder's work, the song in dir open and done. */
@@ -446,9 +456,52 @@ namespace
         return {};
     }
 
+    /** --arrange FILE.json: [[sectionIndex, bars, "name"], ...]. */
+    Setter arrangeFlag (const Args& args)
+    {
+        if (!args.has ("arrange"))
+            return {};
+        const auto json = readJsonFile (fileArg (args.option ("arrange")));
+        if (!json.isArray())
+            throw Failure ("the arrangement file isn't a JSON list of [sectionIndex, bars, \"name\"]");
+        std::vector<arrange::Item> order;
+        for (auto& entry : *json.getArray())
+        {
+            auto* fields = entry.getArray();
+            if (fields == nullptr || fields->size() != 3 || !(*fields)[0].isInt() || !(*fields)[1].isInt() || !(*fields)[2].isString())
+                throw Failure ("every section is [sectionIndex, bars, \"name\"] with whole numbers");
+            order.push_back ({ (int) (*fields)[0], (int) (*fields)[1], (*fields)[2].toString().toStdString() });
+        }
+        return [order] (SongJob& job) { job.rearrange (order); };
+    }
+
+    /** --bpm B: the song at a new tempo. */
+    Setter bpmFlag (const Args& args)
+    {
+        if (!args.has ("bpm"))
+            return {};
+        if (!isNumber (args.option ("bpm")))
+            throw UsageError ("--bpm takes a number");
+        const double bpm = args.option ("bpm").trim().getDoubleValue();
+        return [bpm] (SongJob& job) { job.setSongBpm (bpm); };
+    }
+
+    /** --key K [--minor]: the song in a new key, K 0-11. */
+    Setter keyFlag (const Args& args)
+    {
+        if (!args.has ("key"))
+            return {};
+        const int key = wholeNumber (args.option ("key"), "key");
+        if (key < 0 || key > 11)
+            throw UsageError ("--key takes 0-11 (C to B)");
+        const int track = key + (args.has ("minor") ? 12 : 0);
+        return [track] (SongJob& job) { job.editTrack (track, EditOp::keyChange); };
+    }
+
     Setter setterFlag (const Args& args)
     {
-        for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, midiTrackFlag, varyFlag, fromTakeFlag, removeFlag })
+        for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, midiTrackFlag, varyFlag, fromTakeFlag,
+                             removeFlag, arrangeFlag, bpmFlag, keyFlag })
             if (auto setter = parse (args))
                 return setter;
         return {};
@@ -462,6 +515,23 @@ namespace
             if (code != (int) EditOp::undo)
                 names.add (editOpName ((EditOp) code));
         return names.joinIntoString (", ");
+    }
+
+    /** Prints stage, progress and message on standard error whenever one of them changes, as
+        svtool write does; returns the status. */
+    SongJob::Status printChange (SongJob::Status status)
+    {
+        static int stage = -1, percent = -1;
+        static juce::String message;
+        const int p = juce::roundToInt (status.progress * 100.0f);
+        if ((int) status.stage != stage || p != percent || status.message != message)
+        {
+            stage = (int) status.stage;
+            percent = p;
+            message = status.message;
+            std::cerr << "[" << stage << "] " << juce::String (status.progress, 2) << " " << message << std::endl;
+        }
+        return status;
     }
 
     juce::var edit (const Args& args)
@@ -522,23 +592,13 @@ namespace
                                    if (chops)
                                        a.chops[track] = *chops;
                                });
-        // Every new sentence goes to standard error, as the progress of a write does.
-        juce::String said = open.job.getStatus().message;
-        const auto finished = [&]
-        {
-            const auto s = open.job.getStatus();
-            if (s.message != said)
-            {
-                said = s.message;
-                std::cerr << "[" << (int) s.stage << "] " << juce::String (s.progress, 2) << " " << said << std::endl;
-            }
-            return !s.editsPending;
-        };
-        if (!waitFor (finished, editTimeoutMs))
+        if (!waitFor ([&] { return !printChange (open.job.getStatus()).editsPending; }, editTimeoutMs))
             throw Failure ("the edit didn't finish");
         auto result = statusJson (open.job);
         if (applied)
             result.getDynamicObject()->setProperty ("applied", *applied);
+        if (open.job.getStatus().stage == job::failed)
+            throw FailedResult (result);
         return result;
     }
 
@@ -565,12 +625,11 @@ namespace
           " [--tune SOURCE ROOT SCALE SPEED HUMANIZE] [--drum NOTE DIR] [--feel F] [--chops FILE.json]"
           " | --track I --silence START END [--restore] | --track I --copy-bars S L D N | --track I --move START END TO [--copy]"
           " | --track I --duplicate | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings JSON]"
-          " | --vary SECTION KIND (0 hit harder, 1 breakdown, 2 build) | --from-take K J [--track T] | --track I --remove",
-    }
-
+          " | --vary SECTION KIND (0 hit harder, 1 breakdown, 2 build) | --from-take K J [--track T] | --track I --remove"
           " | --track I --chain FILE.json | --tracks I,J,... --group NAME | --track I --split TICK [--off]"
-          " | --track I --lock on|off | --track I --colour ARGB",
-          "open DIR, run one edit on a track and print the status", edit },
+          " | --track I --lock on|off | --track I --colour ARGB"
+          " | --arrange FILE.json | --bpm B | --key K [--minor]",
+          "open DIR, run one edit on a track and print the status; progress on standard error, exit 1 when the edit failed", edit },
         { "rename", "DIR \"NEW NAME\"", "open DIR, give the song a new title (its folder and files follow) and print the status",
           renameSong },
     });

@@ -4,6 +4,7 @@
 #include "song/edits/ClipEdits.h"
 #include "song/edits/SectionVariation.h"
 #include "song/edits/TakeTracks.h"
+#include "song/edits/WholeSongEdits.h"
 
 namespace sv::song::inline edits
 {
@@ -37,5 +38,8 @@ void installEdits (EditDispatcher& d, TrackEditHelpers trackHelpers, KitCutLooku
     d.setOperation (EditOp::trackFromTake, [] (EditContext& c, const QueuedEdit& e) { applyFromTake (c, e.track); });
     d.setOperation (EditOp::deleteTrack, [] (EditContext& c, const QueuedEdit& e) { removeTrack (c, e.track); });
     d.setOperation (EditOp::sectionChange, [] (EditContext& c, const QueuedEdit&) { applyVary (c); });
+    d.setOperation (EditOp::arrangement, [] (EditContext& c, const QueuedEdit&) { applyArrange (c); });
+    d.setOperation (EditOp::tempoChange, [] (EditContext& c, const QueuedEdit&) { retempoSong (c); });
+    d.setOperation (EditOp::keyChange, [] (EditContext& c, const QueuedEdit& e) { retuneSong (c, e.track); });
 }
 } // namespace sv::song::edits

@@ -120,6 +120,28 @@ public:
     virtual void writeMidi (const Song& song, const juce::File& file) const = 0;
 
     //==============================================================================================
+    // Whole-song renders, for the edits that reshape the song. Each stands in for nothing (a
+    // failed render, no helper, no key known, no mix) until the job's work provides it.
+
+    /** Renders the whole song into folder (stems, full mix, MIDI, plan) and fills rendered;
+        progress gets fractions 0 to 1, cancel stops it. False on failure or cancel. Job thread. */
+    virtual bool renderSong (const Song&, const RenderSettings&, const juce::File& /*folder*/, Rendered&,
+                             std::function<void (float)> /*progress*/, std::function<bool()> /*cancel*/)
+    {
+        return false;
+    }
+
+    /** Writes the DAW helper files of a rendered song; the helper device file, or a missing one. Job thread. */
+    virtual juce::File songHelper (const Song&, const Rendered&) { return {}; }
+
+    /** The shift (-5..+6) that brings a library loop to the key; 99 when its key can't be known. Job thread. */
+    virtual int tuneFor (const juce::String& /*path*/, int /*key*/, bool /*minor*/) { return 99; }
+
+    /** Writes the song's full mix again from the tracks' stems into the song folder; the file
+        written, or an empty one. Job thread, without the lock. */
+    virtual juce::File rebuildMix (const Song&, const std::vector<model::TrackInfo>&) { return {}; }
+
+    //==============================================================================================
     // The library and what the job knows about its samples.
 
     /** Rebuilds the usable library from the library and the pack switches. Any thread. */

@@ -274,6 +274,13 @@ void SongJob::applyOne (const QueuedEdit& edit)
             names.push_back (info.name);
         snapshot.label = job::editLabel (edit.track, edit.op, names);
         snapshot.removedTrack = edit.op == EditOp::deleteTrack ? edit.track : -1;
+        snapshot.op = edit.op;
+        // A whole-song render leaves its files in a folder of its own: undo points back at the old ones.
+        if (edit.op == EditOp::arrangement || edit.op == EditOp::tempoChange)
+        {
+            snapshot.rendered = status.rendered;
+            snapshot.rendered->mixAudio.reset();
+        }
         versionBefore = status.songVersion;
     }
 
@@ -305,10 +312,18 @@ void SongJob::undo()
         snapshots.pop_back();
     }
 
+    juce::File mix;
     if (hooks.rebuildMix)
-        hooks.rebuildMix (*this, snapshot.song, snapshot.trackInfos);
+        mix = hooks.rebuildMix (*this, snapshot.song, snapshot.trackInfos);
 
     const juce::ScopedLock sl (lock);
+    if (snapshot.rendered)
+        status.rendered = std::move (*snapshot.rendered);
+    if (mix != juce::File())
+        status.rendered.mix = mix;
+    // The MIDI file follows edits that move notes back.
+    if ((snapshot.op == EditOp::keyChange || snapshot.op == EditOp::notes) && hooks.writeMidi && status.rendered.midi != juce::File())
+        hooks.writeMidi (*this, snapshot.song, status.rendered.midi);
     song = snapshot.song;
     status.song = std::move (snapshot.song);
     status.trackInfos = std::move (snapshot.trackInfos);

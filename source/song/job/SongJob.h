@@ -67,8 +67,9 @@ public:
         std::function<void (SongJob&, const juce::File&)> openSaved;           // request 3
         std::function<void (SongJob&, const juce::String&)> renameOpenSong;    // request 4
         std::function<void (SongJob&, const QueuedEdit&)> applyEdit;           // the edit dispatcher
-        std::function<void (SongJob&, const Song&, const std::vector<TrackInfo>&)> rebuildMix;
-        std::function<bool (SongJob&)> saveSession; // replaces the plain song.json save
+        std::function<juce::File (SongJob&, const Song&, const std::vector<TrackInfo>&)> rebuildMix; // the mix written, or none
+        std::function<void (SongJob&, const Song&, const juce::File&)> writeMidi;                    // the song's MIDI file
+        std::function<bool (SongJob&)> saveSession;                                                  // replaces the plain song.json save
     };
 
     explicit SongJob (Hooks hooks = {});

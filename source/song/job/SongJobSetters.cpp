@@ -4,6 +4,7 @@
 #include "song/job/SongJob.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sv::song::inline job
 {
@@ -121,7 +122,7 @@ void SongJob::setSongBpm (double bpm)
 {
     {
         const juce::ScopedLock sl (lock);
-        if (song.parts.empty())
+        if (song.parts.empty() || !std::isfinite (bpm))
             return;
         args.newBpm = bpm;
         // every queued tempo change goes, whatever its track: only the newest tempo is recorded

@@ -3,6 +3,7 @@
 // What the song job publishes: its status record, undo snapshots and the per-track views the
 // pages read. All plain values; readers only ever hold copies.
 
+#include "song/job/EditOp.h"
 #include "song/model/Profile.h"
 #include "song/model/Song.h"
 #include "song/model/TrackInfo.h"
@@ -11,6 +12,7 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace sv::song::inline job
@@ -70,6 +72,8 @@ struct Snapshot
     std::vector<TrackInfo> trackInfos;
     juce::String label;
     int removedTrack = -1; // the track an undone delete brings back
+    EditOp op = EditOp::change;
+    std::optional<Rendered> rendered; // the render result a whole-song render replaced (no mix audio)
 };
 
 inline constexpr int maxSnapshots = 40;

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <string>
 
 namespace sv::song::inline model::arrange
 {
-/** One entry of a new section order: a value chosen by the song view and the section's name. */
+/** One section of a new section order, in song order. */
 struct Item
 {
-    int value = 0;
-    juce::String name;
+    int sectionIndex = 0; // the current section whose bars it plays
+    int bars = 0;         // its length in bars
+    std::string name;     // its base name ("verse"); numbers are added when it repeats
 
     bool operator== (const Item&) const = default;
 };

@@ -50,12 +50,8 @@ SongJob::Hooks SongJobWork::hooks()
     h.applyEdit = [this] (SongJob& job, const SongJob::QueuedEdit& edit) { edits.apply (context (job), edit); };
     h.saveSession = [this] (SongJob& job) { return saveSession (job); };
     h.rebuildMix = [this] (SongJob& job, const Song& song, const std::vector<SongJob::TrackInfo>& tracks)
-    {
-        // The rebuilt mix is the one that matches the stems, wherever the last render left its own.
-        const auto mix = render::rebuildMix (song, tracks, job.songFolder(), session (job).render.sampleRate);
-        if (mix != juce::File())
-            job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status) { status.rendered.mix = mix; });
-    };
+    { return render::rebuildMix (song, tracks, job.songFolder(), session (job).render.sampleRate); };
+    h.writeMidi = [this] (SongJob&, const Song& song, const juce::File& file) { writeMidi (song, file); };
     h.startUp = [this] (SongJob& job) { libraryUpkeep.startUp (job); };
     h.rescan = [this] (SongJob& job, const juce::Array<juce::File>& roots) { libraryUpkeep.rescan (job, roots); };
     h.listen = [this] (SongJob& job) { return libraryUpkeep.listenSlice (job); };
@@ -377,6 +373,30 @@ bool SongJobWork::renderPart (const Song& song, const Part& part, const RenderSe
 {
     auto& job = boundJob();
     return config.renderPart && config.renderPart (song, part, settings, out, [&job] { return job.shouldExit(); });
+}
+
+bool SongJobWork::renderSong (const Song& song, const RenderSettings& settings, const juce::File& folder, Rendered& out,
+                              std::function<void (float)> progress, std::function<bool()> cancel)
+{
+    const auto& render = songWriter.config().render;
+    return render && render (song, settings, folder, out, std::move (progress), std::move (cancel));
+}
+
+juce::File SongJobWork::songHelper (const Song& song, const Rendered& rendered)
+{
+    const auto& helper = songWriter.config().songHelper;
+    return helper ? helper (song, rendered) : juce::File();
+}
+
+int SongJobWork::tuneFor (const juce::String& path, int key, bool minor)
+{
+    return judge().tuneFor (path, key, minor);
+}
+
+juce::File SongJobWork::rebuildMix (const Song& song, const std::vector<model::TrackInfo>& tracks)
+{
+    auto& job = boundJob();
+    return render::rebuildMix (song, tracks, job.songFolder(), session (job).render.sampleRate);
 }
 
 model::TrackInfo SongJobWork::describeTrack (const Part& part, const juce::File& stem, const Song& song) const

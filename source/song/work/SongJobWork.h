@@ -143,6 +143,11 @@ public:
     bool renderPart (const Song& song, const Part& part, const RenderSettings& settings, juce::AudioBuffer<float>& out) override;
     model::TrackInfo describeTrack (const Part& part, const juce::File& stem, const Song& song) const override;
     void writeMidi (const Song& song, const juce::File& file) const override;
+    bool renderSong (const Song& song, const RenderSettings& settings, const juce::File& folder, Rendered& out,
+                     std::function<void (float)> progress, std::function<bool()> cancel) override;
+    juce::File songHelper (const Song& song, const Rendered& rendered) override;
+    int tuneFor (const juce::String& path, int key, bool minor) override;
+    juce::File rebuildMix (const Song& song, const std::vector<model::TrackInfo>& tracks) override;
     void refreshUsable() override;
     std::shared_ptr<const Library> usable() const override;
     /** The library as the job thread reads it (only the job thread changes it). Job thread. */

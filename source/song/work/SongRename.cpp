@@ -353,6 +353,8 @@ void renameOpenSong (SongJobWork& work, SongJob& job, const juce::String& reques
                                     s.song.title = newName;
                                     map.apply (s.song);
                                     map.apply (s.trackInfos);
+                                    if (s.rendered)
+                                        map.apply (*s.rendered);
                                 });
             status.oldFolderPath = folder.getFullPathName();
             status.newFolderPath = target.getFullPathName();
