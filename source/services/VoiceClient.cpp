@@ -3,6 +3,8 @@
 
 #include "services/VoiceClient.h"
 
+#include "base/JsonText.h"
+
 #include "services/LoopbackHttp.h"
 
 #include <cmath>
@@ -183,7 +185,7 @@ bool Client::readConnection()
     if (readStart (file, connectionFileBytes, data))
     {
         const auto text = juce::String::fromUTF8 ((const char*) data.getData(), (int) data.getSize());
-        if (!juce::JSON::parse (text.substring (0, connectionFileCharacters), json).wasOk())
+        if (!sv::parseJson (text.substring (0, connectionFileCharacters), json).wasOk())
             json = juce::var();
     }
     const int newPort = portFrom (json["port"]);
@@ -239,7 +241,7 @@ juce::var Client::callJson (const juce::String& path, const juce::var* body, int
         text = call (path, nullptr, {}, status, jsonTimeoutMs);
     }
     juce::var reply;
-    if (!juce::JSON::parse (text, reply).wasOk())
+    if (!sv::parseJson (text, reply).wasOk())
         return {};
     return reply;
 }
@@ -289,7 +291,7 @@ juce::String Client::upload (const juce::File& file, const juce::String& kind, j
     const auto name = juce::URL::addEscapeChars (file.getFileName().substring (0, 60), true);
     int status = 0;
     const auto text = call ("/api/upload?kind=" + kind + "&name=" + name, &data, "audio/wav", status, uploadTimeoutMs);
-    const auto reply = juce::JSON::parse (text);
+    const auto reply = sv::parseJson (text);
     if (status == 200)
         return reply["name"].toString().substring (0, 120);
     error = errorOf (reply, status);

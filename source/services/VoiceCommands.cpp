@@ -1,6 +1,8 @@
 // The voice client's commands: queued by the pages, performed one at a time on the client thread.
 
 #include "services/LoopbackHttp.h"
+
+#include "base/AudioIn.h"
 #include "services/VoiceClient.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -109,9 +111,7 @@ namespace
     // The first 30 s of a recording, mixed to one channel, as a 16-bit WAV at its own rate.
     Converted convertRecording (const juce::File& recording, const juce::File& wav)
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (recording));
+        auto reader = sv::audioin::open (recording);
         if (reader == nullptr)
             return Converted::unreadable;
         const double rate = reader->sampleRate;

@@ -2,6 +2,8 @@
 
 #include "services/WeatherService.h"
 
+#include "base/JsonText.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -291,7 +293,7 @@ juce::var WeatherService::getJson (const juce::URL& url, juce::String& error)
             continue;
 
         juce::var parsed;
-        if (juce::JSON::parse (juce::String::fromUTF8 ((const char*) body.getData(), (int) body.getDataSize()), parsed).wasOk() &&
+        if (sv::parseJson (juce::String::fromUTF8 ((const char*) body.getData(), (int) body.getDataSize()), parsed).wasOk() &&
             parsed.getDynamicObject() != nullptr)
         {
             error.clear();

@@ -500,8 +500,8 @@ namespace
 
     Setter setterFlag (const Args& args)
     {
-        for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, midiTrackFlag, varyFlag, fromTakeFlag,
-                             removeFlag, arrangeFlag, bpmFlag, keyFlag })
+        for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, midiTrackFlag, varyFlag, fromTakeFlag, removeFlag,
+                             arrangeFlag, bpmFlag, keyFlag })
             if (auto setter = parse (args))
                 return setter;
         return {};

@@ -48,8 +48,7 @@ namespace
     {
         if (folder == juce::File())
             return false;
-        auto progress = [&context] (float fraction)
-        { context.withLock ([&] (EditArgs&, Status& status) { status.progress = 0.05f + 0.9f * fraction; }); };
+        auto progress = [&context] (float fraction) { context.reportProgress (fraction); };
         auto stop = [&context] { return context.shouldExit(); };
         return context.renderSong (song, context.session().render, folder, rendered, progress, stop);
     }
