@@ -190,7 +190,8 @@ void WeatherService::run()
             more = searchPending || coordinatesPending;
             known = haveKnownPlace;
         }
-        if (!more)
+        // A stop that came during the pass may already have used up its wake-up.
+        if (!more && !threadShouldExit())
             wait (known ? std::max (1, timing.refreshMs - sinceLastPass()) : timing.refreshMs);
     }
 }

@@ -35,8 +35,9 @@ expect "invalid defaults" '.valid == false and .tone.valid == false and .tone.ro
 
 check "absurd sample rate" 1 "$svtool" tone "$scratch/rate.wav"
 [[ "$err" == *"unsupported audio format"* ]] || { echo "FAIL absurd rate: $err"; fail=1; }
-check "absurd length" 1 "$svtool" key "$scratch/long.wav"
-[[ "$err" == *"header is broken"* ]] || { echo "FAIL absurd length: $err"; fail=1; }
+# a data chunk that claims far more than the file holds reads as a cut-off file
+check "absurd length" 0 "$svtool" key "$scratch/long.wav"
+expect "reads what the bytes hold" '.key == 0'
 check "a cut-off file" 0 "$svtool" key "$scratch/cut.wav"
 expect "reads what is there" '.key == 0'
 

@@ -435,6 +435,21 @@ TEST_F (WeatherServiceTest, CallersNeverWaitOnAHungReplyAndTheThreadStopsWithout
     }
 }
 
+TEST_F (WeatherServiceTest, AStopDuringThePauseBetweenTriesEndsTheThreadAtOnce)
+{
+    // The stop's wake-up ends the pause; the thread must not then sleep until the next refresh.
+    server.on ("/v1/forecast", FakeReply::text ("{}", 500));
+    sv::WeatherService service (server.base(), server.base());
+    service.requestCoordinates ("Paused", 1, 2);
+    service.startThread (juce::Thread::Priority::low);
+    ASSERT_TRUE (server.waitForRequests (1, 5000));
+    std::this_thread::sleep_for (std::chrono::milliseconds (100)); // inside the first 600 ms pause
+
+    const auto stopStart = Clock::now();
+    EXPECT_TRUE (service.stop());
+    EXPECT_LT (secondsSince (stopStart), 2.0);
+}
+
 TEST_F (WeatherServiceTest, TheRealPausesSpaceFourTries)
 {
     server.on ("/v1/forecast", FakeReply::text ("{}", 500));
