@@ -21,15 +21,8 @@ double residentBytes()
     return 0.0;
 }
 
-juce::ScopedJuceInitialiser_GUI& messageLoop()
-{
-    static juce::ScopedJuceInitialiser_GUI loop;
-    return loop;
-}
-
 void BM_ProcessorConstructAndPrepare (benchmark::State& state)
 {
-    messageLoop();
     for (auto _ : state)
     {
         sv::plugin::HeadlessHost host;
@@ -44,7 +37,6 @@ BENCHMARK (BM_ProcessorConstructAndPrepare)->Unit (benchmark::kMillisecond)->Ite
 
 void BM_ProcessorResidentMemory (benchmark::State& state)
 {
-    messageLoop();
     for (auto _ : state)
     {
         const double before = residentBytes();
@@ -65,7 +57,6 @@ BENCHMARK (BM_ProcessorResidentMemory)->Unit (benchmark::kMillisecond)->Iteratio
 
 void BM_ProcessorBlock (benchmark::State& state)
 {
-    messageLoop();
     sv::plugin::HeadlessHost host;
     host.prepare (48000.0, 512);
     host.processor().parameters.getParameter ("play")->setValueNotifyingHost (1.0f);
@@ -74,3 +65,15 @@ void BM_ProcessorBlock (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessorBlock)->Unit (benchmark::kMicrosecond);
 } // namespace
+
+// The message loop lives in main, so it shuts down before the framework's own statics are destroyed.
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI loop;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
