@@ -1,6 +1,8 @@
 // A section variation on a three-minute, 16-track song through the job thread: the renders of the
 // marked tracks plus the full mix rebuilt from the stems.
 
+#include "BenchFolder.h"
+
 #include "song/job/SessionFile.h"
 #include "song/work/SongJobWork.h"
 
@@ -14,13 +16,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int bars = 68; // about three minutes at 90 bpm
-
-struct TempFolder
-{
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sv-bench-" + juce::Uuid().toString());
-};
 
 /** 15 built-in-sound tracks and a drum kit that play a note per beat everywhere, and a transitions track. */
 sv::song::Song playingEverywhere()

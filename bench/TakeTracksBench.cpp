@@ -1,6 +1,8 @@
 // Removing a track of a three-minute, 16-track song (a song copy and the full mix rebuilt from 15
 // stems), and bringing a track over from a 16-part take (reading and parsing its "song.json").
 
+#include "BenchFolder.h"
+
 #include "base/SafeFile.h"
 #include "song/job/SessionFile.h"
 #include "song/model/SongFile.h"
@@ -16,13 +18,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int bars = 68; // about three minutes at 90 bpm
-
-struct TempFolder
-{
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sv-bench-" + juce::Uuid().toString());
-};
 
 sv::song::Song sixteenTracks (const juce::String& title)
 {

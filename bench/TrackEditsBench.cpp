@@ -1,6 +1,8 @@
 // "Write the rest again" over 16 tracks through the job thread, and the full mix rebuilt from 16
 // three-minute stems.
 
+#include "BenchFolder.h"
+
 #include "song/job/SessionFile.h"
 #include "song/render/MixRebuild.h"
 #include "song/render/PartRenderer.h"
@@ -15,13 +17,6 @@
 namespace
 {
 constexpr double rate = 48000.0;
-
-struct TempFolder
-{
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sv-bench-" + juce::Uuid().toString());
-};
 
 /** A song of bars bars at 90 bpm with 16 built-in-sound tracks that each play a note per beat. */
 sv::song::Song sixteenTracks (int bars)

@@ -3,6 +3,8 @@
 // the mix rebuilt), and a rearrangement and a tempo change, each a whole render.
 // For the 2-core figure: taskset -c 0,1 sv_bench --benchmark_filter=WholeSong
 
+#include "BenchFolder.h"
+
 #include "song/edits/Rearrange.h"
 #include "song/files/StemFile.h"
 #include "song/job/SessionFile.h"
@@ -18,13 +20,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int bars = 90; // three minutes at 120 bpm
-
-struct TempFolder
-{
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sv-bench-" + juce::Uuid().toString());
-};
 
 /** A two-bar loop at 120 bpm: a chord of sines, written once. */
 juce::File loopFile (const juce::File& folder, int index)
