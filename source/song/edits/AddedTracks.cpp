@@ -19,22 +19,6 @@ namespace
         return juce::String (juce::CharPointer_UTF8 (part.name.c_str()));
     }
 
-    /** Appends the part with its stem to the song copy and publishes it. */
-    void publishAdded (EditContext& context, Song copy, Part part, const juce::File& stem)
-    {
-        copy.parts.push_back (std::move (part));
-        context.withLock (
-            [&] (EditArgs&, Status& status)
-            {
-                auto infos = status.trackInfos;
-                infos.resize (copy.parts.size() - 1);
-                infos.push_back (context.describeTrack (copy.parts.back(), stem, copy));
-                if (status.rendered.stems.size() + 1 == copy.parts.size())
-                    status.rendered.stems.push_back (stem);
-                context.publish (std::move (copy), std::move (infos));
-            });
-    }
-
     /** Copies a file through a temporary sibling, so the target is whole or absent. */
     bool copyWhole (const juce::File& from, const juce::File& to)
     {
@@ -84,6 +68,22 @@ namespace
         part.source = "brakkensol: " + juce::String (sv::profileFor (part.sound).name);
     }
 } // namespace
+
+/** Appends the part with its stem to the song copy and publishes it. */
+void publishAdded (EditContext& context, Song copy, Part part, const juce::File& stem)
+{
+    copy.parts.push_back (std::move (part));
+    context.withLock (
+        [&] (EditArgs&, Status& status)
+        {
+            auto infos = status.trackInfos;
+            infos.resize (copy.parts.size() - 1);
+            infos.push_back (context.describeTrack (copy.parts.back(), stem, copy));
+            if (status.rendered.stems.size() + 1 == copy.parts.size())
+                status.rendered.stems.push_back (stem);
+            context.publish (std::move (copy), std::move (infos));
+        });
+}
 
 void duplicateTrack (EditContext& context, int track)
 {

@@ -18,6 +18,10 @@ void duplicateTrack (EditContext& context, int track);
     one already holding 16 tracks. */
 void addMidiTrack (EditContext& context, const MidiTrackRequest& request);
 
+/** Appends the part with its stem to the song copy and publishes it with the track's info; the
+    stem joins the rendered stems when they cover every other track. */
+void publishAdded (EditContext& context, Song copy, Part part, const juce::File& stem);
+
 /** The MIDI track request a queued pair carries; one without it reads the defaults. */
 MidiTrackRequest midiTrackRequestOf (const QueuedEdit& edit);
 } // namespace sv::song::edits

@@ -45,4 +45,12 @@ std::vector<ChopSlice> findChopsIn (const juce::String& path)
         return {};
     return chops::find (source.audio, source.sampleRate);
 }
+
+juce::String sampleSource (const juce::String& path)
+{
+    auto name = path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
+    if (name.containsChar ('.'))
+        name = name.upToLastOccurrenceOf (".", false, false);
+    return library::PackSources::label (path) + name;
+}
 } // namespace sv::song::edits

@@ -37,5 +37,8 @@ StereoAudio readStereo (const juce::File& file, double longestSeconds, bool keep
 /** The chop slices of an audio file, from at most its first 120 seconds; empty when it can't be read. */
 std::vector<ChopSlice> findChopsIn (const juce::String& path);
 
+/** The sample's source label followed by its file name without folder and extension. */
+juce::String sampleSource (const juce::String& path);
+
 inline constexpr double chopSearchSeconds = 120.0;
 } // namespace sv::song::edits

@@ -6,6 +6,7 @@
 #include "song/compose/SongTarget.h"
 #include "song/compose/Transitions.h"
 #include "song/edits/EditDispatcher.h"
+#include "song/edits/EditHelpers.h"
 #include "song/library/KitCuts.h"
 #include "song/library/PackSources.h"
 #include "song/library/SampleFeatures.h"
@@ -72,15 +73,6 @@ namespace
     void setSentence (EditContext& context, const juce::String& text)
     {
         context.withLock ([&] (EditArgs&, Status& status) { status.message = text; });
-    }
-
-    /** The sample's source label followed by its file name without folder and extension. */
-    juce::String sampleSource (const juce::String& path)
-    {
-        auto name = path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
-        if (name.containsChar ('.'))
-            name = name.upToLastOccurrenceOf (".", false, false);
-        return library::PackSources::label (path) + name;
     }
 
     /** Moves the candidate one step on (wrapping) and makes it the part's sample. */
