@@ -30,6 +30,10 @@ public:
 
     bool isRunning() const { return isTimerRunning(); }
 
+    /** The block's automation pass: host changes reach the processor here (nothing to apply yet).
+        Audio thread, first thing in every block. */
+    void processAudio() noexcept {}
+
     /** Raised by every step that applied a host change; the pages repaint when it moves. Any thread. */
     std::atomic<int> changeCount{ 0 };
 

@@ -62,7 +62,7 @@ void HeadlessHost::prepare (double sampleRate, int blockSize)
     p.prepareToPlay (sampleRate, blockSize);
     const int channels = std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
     buffer.setSize (channels, blockSize);
-    midi.ensureSize (4096);
+    midi.ensureSize (2048); // as the VST3 wrapper sizes its buffer
 }
 
 BlockResult HeadlessHost::process (int numSamples, const juce::MidiBuffer& midiIn, const juce::AudioBuffer<float>* input)
@@ -75,7 +75,8 @@ BlockResult HeadlessHost::process (int numSamples, const juce::MidiBuffer& midiI
     if (input != nullptr)
         for (int c = 0; c < std::min (p.getTotalNumInputChannels(), input->getNumChannels()); ++c)
             buffer.copyFrom (c, 0, *input, c, 0, std::min (numSamples, input->getNumSamples()));
-    midi = midiIn;
+    midi.clear(); // keeps its storage, as a wrapper's buffer does
+    midi.addEvents (midiIn, 0, -1, 0);
 
     const auto start = juce::Time::getHighResolutionTicks();
     p.processBlock (buffer, midi);

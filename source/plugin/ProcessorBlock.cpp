@@ -1,13 +1,16 @@
-// The audio callback as far as the live instrument goes: the host's transport, the instrument on
-// the manual weather, its notes as MIDI out and the output limiter. Song playback, the pads, the
-// sampler, grains, recording and the master chain join it later.
+// The audio callback, one block in a fixed order. The live instrument, the stems and their sends go
+// through the master chain, the master volume and the output stage only while the song plays; the
+// grains synth, the sampler and the pads are added after them in every block. Nothing here
+// allocates, waits or writes a file: shared data is atomic, try-locked, or crosses in a ring.
 
-#include "plugin/SkyvendaleProcessor.h"
+#include "plugin/ProcessorBlockParts.h"
+
+#include "audio/engine/DemoTap.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace
+namespace sv::plugin::block
 {
 float peakOf (const float* data, int n) noexcept
 {
@@ -24,51 +27,137 @@ void raiseTo (std::atomic<float>& meter, float value) noexcept
     {
     }
 }
-} // namespace
+
+float gainOf (float db) noexcept
+{
+    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+}
+
+juce::uint8 velocityByte (float velocity) noexcept
+{
+    const float scaled = velocity < 0.01f ? 1.27f : std::min (velocity, 1.0f) * 127.0f;
+    return (juce::uint8) juce::jlimit (0, 127, (int) std::nearbyint (scaled)); // ties to even
+}
+
+void addMidiOut (const sv::MidiOut& notes, juce::MidiBuffer& midi, int n)
+{
+    for (int i = 0; i < notes.count && i < sv::MidiOut::capacity; ++i)
+    {
+        const auto& e = notes.events[i];
+        const auto status = (juce::uint8) ((e.on ? 0x90 : 0x80) | juce::jlimit (0, 15, e.channel - 1));
+        const juce::uint8 bytes[3] = { status, (juce::uint8) (e.note & 0x7F), e.on ? velocityByte (e.velocity) : (juce::uint8) 0 };
+        midi.addEvent (bytes, 3, juce::jlimit (0, std::max (n - 1, 0), e.time));
+    }
+}
+} // namespace sv::plugin::block
+
+using namespace sv::plugin::block;
 
 void SkyvendaleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
+    juce::ScopedNoDenormals noDenormals; // restored when the block returns
     const int n = buffer.getNumSamples();
 
-    if (getTotalNumInputChannels() > 0 && n > 0)
+    automation.processAudio();
+
+    // The microphone: its level, the take's copy and the voice capture.
+    const int inputs = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    if (inputs > 0 && n > 0)
     {
         float in = 0.0f;
-        for (int c = 0; c < getTotalNumInputChannels(); ++c)
-            in = std::max (in, peakOf (buffer.getReadPointer (c), n));
+        for (int c = 0; c < inputs; ++c)
+            in = std::max (in, buffer.getMagnitude (c, 0, n));
         raiseTo (inputPeak, in);
+
+        if (recordTrack.load() >= 0 && (int) recordBuffers[0].size() >= n && (int) recordBuffers[1].size() >= n)
+        {
+            std::copy_n (buffer.getReadPointer (0), n, recordBuffers[0].data());
+            std::copy_n (buffer.getReadPointer (inputs > 1 ? 1 : 0), n, recordBuffers[1].data());
+        }
+        if (voiceTakeOn.load())
+        {
+            const int length = voiceTakeLength.load();
+            const int room = voiceTakeBuffer.getNumSamples() - length;
+            const int k = std::min (room, n);
+            if (k > 0 && voiceTakeBuffer.getNumChannels() >= 2)
+            {
+                voiceTakeBuffer.copyFrom (0, length, buffer, 0, 0, k);
+                voiceTakeBuffer.copyFrom (1, length, buffer, inputs > 1 ? 1 : 0, 0, k);
+                voiceTakeLength = length + k;
+            }
+            if (room < n)
+                voiceTakeOn = false; // the capture is full
+        }
     }
 
     buffer.clear();
+    // Incoming MIDI is routed to the instruments here; until then it is only dropped.
     midi.clear();
     midiOut.count = 0;
-    // Nothing runs before prepareToPlay, nor for a block longer than the buffers it sized.
-    if (n <= 0 || buffer.getNumChannels() < 1 || n > (int) scratch[0].size())
+    // Nothing plays before prepareToPlay, nor for a block longer than the buffers it sized.
+    if (n <= 0 || buffer.getNumChannels() < 1 || n > (int) scratch[0].size() || n > (int) scratch[1].size())
         return;
 
-    sv::TransportInfo transport;
-    if (auto* head = getPlayHead())
-        if (auto position = head->getPosition())
-        {
-            if (auto bpm = position->getBpm(); bpm && *bpm > 0.0)
-                hostBpm = *bpm;
-            if (auto ppq = position->getPpqPosition())
-            {
-                transport.ppq = *ppq;
-                transport.hasPosition = position->getIsPlaying();
-            }
-            hostPlaying = position->getIsPlaying();
-        }
-    transport.bpm = hostBpm.load();
-    transport.playing = own (1) > 0.5f; // "play"
+    takeWeather();
+    auto transport = readHost (n);
+    const auto playback = decidePlayback (transport);
 
+    // A one-channel output gets both sides: the block is built in two scratch lines summed at the end.
+    const bool oneChannel = buffer.getNumChannels() < 2;
+    float* left = oneChannel ? scratch[0].data() : buffer.getWritePointer (0);
+    float* right = oneChannel ? scratch[1].data() : buffer.getWritePointer (1);
+    runLiveEngine (left, right, n, transport);
+    keepRecentNotes();
+
+    if (playback != Playback::none)
+        playSong (left, right, n, playback);
+
+    grains.process (left, right, n, grainsTransport (playback, transport));
+    // The sampler's voices join here with the MIDI routing.
+    runPads (left, right, n, transport);
+
+    raiseTo (outPeakL, peakOf (left, n));
+    raiseTo (outPeakR, peakOf (right, n));
+    player.meterScale = gainOf (limiterGainDb.load());
+
+    if (auto* tap = sv::demo::tapIfBuilt(); tap != nullptr && tap->on.load())
+        tap->write (left, right, n);
+
+    if (oneChannel)
+    {
+        float* out = buffer.getWritePointer (0);
+        for (int i = 0; i < n; ++i)
+            out[i] = left[i] + right[i];
+    }
+
+    addMidiOut (midiOut, midi, n);
+}
+
+void SkyvendaleProcessor::takeWeather() noexcept
+{
+    auto now = getManualWeather();
+    if (own (0) > 0.5f) // "live"
+    {
+        const juce::SpinLock::ScopedTryLockType hold (placeLock);
+        if (hold.isLocked() && weatherSlot.valid)
+            now = weatherSlot.weather;
+    }
+    engine.weather = now;
+
+    const int seed = placeSeed.load();
+    if (seed != engine.placeId)
+    {
+        engine.autoPeriod = -1; // the automatic sound is chosen again for the new place
+        engine.placeId = seed;
+    }
+}
+
+void SkyvendaleProcessor::runLiveEngine (float* left, float* right, int n, const sv::TransportInfo& transport) noexcept
+{
     sv::EngineParams params;
     params.key = juce::roundToInt (own (19)) - 1;
     params.scale = juce::roundToInt (own (20)) - 1;
     params.sound = sv::soundForChoice (juce::roundToInt (own (21)));
-    params.pad = own (22);
-    params.drops = own (23);
-    params.bass = own (24);
     params.grain = own (25);
     params.texture = own (26);
     params.sparkle = own (27);
@@ -78,28 +167,115 @@ void SkyvendaleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     params.space = own (31);
     params.shimmer = own (32);
     params.atmos = own (33);
+    params.pad = own (22);
+    params.drops = own (23);
+    params.bass = own (24);
     params.gain = own (34);
     params.nostalgia = own (35);
-    params.smpStart = own (36);
-    params.smpEnd = own (37);
+    const float start = own (36), end = own (37);
+    params.smpStart = std::min (start, end - 0.02f);
+    params.smpEnd = std::max (end, start + 0.02f);
     params.smpTune = own (38);
 
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : scratch[0].data();
     static const sv::HeldKeys noKeys;
-    engine.process (left, right, n, params, transport, noKeys, midiOut);
+    const bool chordMode = own (9) > 0.5f; // "keymode"
+    engine.process (left, right, n, params, transport, chordMode ? heldKeys : noKeys, midiOut);
+}
+
+void SkyvendaleProcessor::keepRecentNotes() noexcept
+{
+    const juce::SpinLock::ScopedTryLockType hold (recentLock);
+    if (!hold.isLocked())
+        return; // this block's notes are not kept
+
+    const bool on = midiOut.playing;
+    if (on && !recentWasOn)
+    {
+        recentNotes.clear();
+        recentCount = 0;
+    }
+    recentWasOn = on;
+    if (!on)
+        return;
 
     for (int i = 0; i < midiOut.count; ++i)
     {
+        if ((int) recentNotes.size() >= maxRecentNotes)
+        {
+            // The oldest half goes; the count keeps matching the note-ons left in the list.
+            const auto cut = recentNotes.begin() + maxRecentNotes / 2;
+            const auto ons = (int) std::count_if (recentNotes.begin(), cut, [] (const RecNote& r) { return r.on; });
+            recentNotes.erase (recentNotes.begin(), cut);
+            recentCount -= ons;
+        }
         const auto& e = midiOut.events[i];
-        const int time = juce::jlimit (0, n - 1, e.time);
-        const int channel = juce::jlimit (1, 16, e.channel);
-        midi.addEvent (e.on ? juce::MidiMessage::noteOn (channel, e.note, juce::jlimit (0.0f, 1.0f, e.velocity))
-                            : juce::MidiMessage::noteOff (channel, e.note),
-                       time);
+        recentNotes.push_back ({ e.time * midiOut.beatsPerSample + midiOut.ppq, e.channel, e.note, e.velocity, e.on });
+        if (e.on)
+            ++recentCount;
+    }
+}
+
+void SkyvendaleProcessor::runPads (float* left, float* right, int n, const sv::TransportInfo& transport) noexcept
+{
+    const double rate = preparedRate();
+    auto& padLeft = blockBuffers[4];
+    auto& padRight = blockBuffers[5];
+    const bool padBuffers = (int) padLeft.size() >= n && (int) padRight.size() >= n;
+    const sv::grains::Transport synthTransport{ songRolling.load(), 0.0, transport.bpm > 0.0 ? transport.bpm : 120.0 };
+
+    // The audition loop, when it plays, takes this stage's place; it joins with the auditions.
+    const int take = midiTakeTrack.load();
+    const int track = take >= 0 ? take : padTrack.load();
+    if (track < 0 || track >= sv::StudioPlayer::numSlots || !padBuffers)
+    {
+        drumPads.process (left, right, n, rate, false, 0.0, 0.0, 1.0f);
+        if (liveTrackLoaded.load())
+            trackGrains.process (left, right, n, synthTransport);
+    }
+    else
+    {
+        std::fill_n (padLeft.data(), n, 0.0f);
+        std::fill_n (padRight.data(), n, 0.0f);
+        drumPads.process (padLeft.data(), padRight.data(), n, rate, false, 0.0, 0.0, 1.0f);
+        if (liveTrackLoaded.load() && liveTrack.load() == track)
+            trackGrains.process (padLeft.data(), padRight.data(), n, synthTransport);
+
+        const auto& mix = player.mixes[(size_t) track];
+        const float g = mix.mute.load() ? 0.0f : gainOf (mix.gain.load());
+        const float p = mix.pan.load();
+        const float gl = g * std::min (1.0f, 1.0f - p), gr = g * std::min (1.0f, 1.0f + p);
+        float peakL = 0.0f, peakR = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = padLeft[(size_t) i] * gl, r = padRight[(size_t) i] * gr;
+            left[i] += l;
+            right[i] += r;
+            peakL = std::max (peakL, std::abs (l));
+            peakR = std::max (peakR, std::abs (r));
+        }
+        const float scale = player.meterScale.load();
+        raiseTo (player.peakLeft[(size_t) track], peakL * scale);
+        raiseTo (player.peakRight[(size_t) track], peakR * scale);
     }
 
-    limiter.process (left, right, n, limiterGainDb.load());
-    raiseTo (outPeakL, peakOf (left, n));
-    raiseTo (outPeakR, peakOf (right, n));
+    const int chop = chopTrack.load();
+    if (chop >= 0)
+    {
+        const float g = gainOf (player.mixes[(size_t) std::min (chop, sv::StudioPlayer::numSlots - 1)].gain.load());
+        if (padBuffers)
+        {
+            std::fill_n (padLeft.data(), n, 0.0f);
+            std::fill_n (padRight.data(), n, 0.0f);
+            chopPads.process (padLeft.data(), padRight.data(), n, rate, false, 0.0, 0.0, 1.0f);
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] += padLeft[(size_t) i] * g;
+                right[i] += padRight[(size_t) i] * g;
+            }
+        }
+        else
+        {
+            chopPads.process (left, right, n, rate, false, 0.0, 0.0, g);
+        }
+    }
 }

@@ -107,6 +107,17 @@ void SkyvendaleProcessor::prepareToPlay (double sampleRate, int blockSize)
     engine.prepare (sampleRate);
     if (liveNotes.capacity() < 1024)
         liveNotes.reserve (1024);
+    // The callback keeps notes and pad hits without ever growing these lists.
+    {
+        const juce::SpinLock::ScopedLockType hold (recentLock);
+        if (recentNotes.capacity() < (size_t) maxRecentNotes)
+            recentNotes.reserve ((size_t) maxRecentNotes);
+    }
+    {
+        const juce::SpinLock::ScopedLockType hold (padHitLock);
+        if (padHits.capacity() < (size_t) maxPadHits)
+            padHits.reserve ((size_t) maxPadHits);
+    }
 
     const int n = bufferLengthFor (blockSize);
     player.prepare (n, sampleRate);
@@ -128,8 +139,10 @@ void SkyvendaleProcessor::prepareToPlay (double sampleRate, int blockSize)
 
     limiter.prepare (sampleRate, outputCeilingDb);
     const auto& presets = sv::masterPresets();
-    for (int i = 0; i < masterStagesInUse && i < (int) presets.size(); ++i)
-        masters[(size_t) i].prepare (sampleRate, presets[(size_t) i].ceilingDb, masters[(size_t) i].threshold);
+    int stages = 0;
+    for (; stages < masterStagesInUse && stages < (int) presets.size(); ++stages)
+        masters[(size_t) stages].prepare (sampleRate, presets[(size_t) stages].ceilingDb, masters[(size_t) stages].threshold);
+    masterStagesReady = stages;
 
     for (auto& b : blockBuffers)
         b.assign ((size_t) n, 0.0f);

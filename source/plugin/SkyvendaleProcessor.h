@@ -113,6 +113,8 @@ public:
     static constexpr int takeEventRingSlots = 4096;
     static constexpr int minBlockBuffer = 4096; // every per-block buffer holds at least this many samples
     static constexpr double tailSeconds = 8.0;
+    static constexpr int maxPadHits = 512;
+    static constexpr int maxRecentNotes = 20000; // at this many the oldest half goes
 
     SkyvendaleProcessor();
     ~SkyvendaleProcessor() override;
@@ -147,6 +149,20 @@ public:
 
     /** The weather the manual-weather parameters describe. Any thread. */
     sv::Weather getManualWeather() const;
+
+    /** Keeps a pad hit for the pad editors, at the song position plus sampleOffset samples of this
+        block; dropped when maxPadHits wait. Audio or message thread. */
+    void notePadHit (int pad, float velocity, int sampleOffset);
+
+    /** The pad hits kept so far; a reserved empty list takes their place. Message thread. */
+    std::vector<PadHit> takePadHits();
+
+    /** Plays note on track's instrument from the note grid: through the track synth when it holds
+        that track, else as a drum-pad audition; seconds above 0 ends it after that long. Message thread. */
+    void trackNote (int track, int note, float velocity, double seconds);
+
+    /** Switches the sampler off: its voices release and its name, info and files are cleared. Message thread. */
+    void samplerOff();
 
     /** Loads an absolute audio file as the live instrument's own sample ("Your Sample"); an
         unreadable file changes nothing. Message thread. */
@@ -220,7 +236,8 @@ public:
     std::shared_ptr<juce::AudioBuffer<float>> audition;
     std::atomic<int> loopTrack{ -1 };
     std::atomic<double> loopStart{ 0.0 }, loopLength{ 0.0 };
-    std::int64_t keysIdle = 0;
+    static constexpr std::int64_t keysIdleCap = std::int64_t (1) << 40;
+    std::int64_t keysIdle = keysIdleCap; // no key played yet counts as long idle
     juce::SpinLock pendingLock;
     juce::ValueTree pendingTree;
     juce::String pendingText;
@@ -241,6 +258,9 @@ public:
     sv::song::VocalChain masterChain;
     int masterChainChanges = 0;
     sv::chain::Processor masterProcessor;
+    sv::chain::Params masterAudioChain; // the audio thread's copy of masterChain
+    int masterAudioChanges = -1;        // the change count it was taken at
+    int masterStagesReady = 0;          // stages of masters that prepareToPlay prepared
     sv::SampleFx previewFx;
     sv::Limiter limiter;
     juce::File mixFile;
@@ -339,5 +359,28 @@ private:
     std::atomic<double> preparedSampleRate{ 0.0 };
     std::array<std::atomic<float>*, numOwnParameters> ownValues{};
 
+    // The audio callback's stages (ProcessorBlock.cpp, ProcessorSong.cpp). Audio thread.
+    enum class Playback
+    {
+        none,
+        builtIn // the play button and the pages' play controls; following the host joins later
+    };
+    sv::TransportInfo readHost (int n) noexcept;
+    Playback decidePlayback (sv::TransportInfo& transport) noexcept;
+    void takeWeather() noexcept;
+    void runLiveEngine (float* left, float* right, int n, const sv::TransportInfo& transport) noexcept;
+    void keepRecentNotes() noexcept;
+    void playSong (float* left, float* right, int n, Playback playback) noexcept;
+    void runMasterStage (float* left, float* right, int n, double tempo) noexcept;
+    sv::grains::Transport grainsTransport (Playback playback, const sv::TransportInfo& transport) const noexcept;
+    void runPads (float* left, float* right, int n, const sv::TransportInfo& transport) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SkyvendaleProcessor)
 };
+
+namespace sv::fx
+{
+/** Whether effect id is active on track (0-15) or the master (1000): a chain module when the chain
+    and the module are on, else one of the six mix effects when its amount is not about 0. Message thread. */
+bool isOn (SkyvendaleProcessor& processor, int track, const juce::String& id);
+} // namespace sv::fx

@@ -17,11 +17,22 @@ expect parameters '.parameterCount >= 39 and .parameters[0].id == "live" and .pa
 expect defaults '.parameters[10].default == "16°c" and .parameters[11].default == "0.8 mm" and .parameters[34].default == "0.0 db" and .parameters[22].default == "75 %"'
 
 check run 0 "$svhost" run "$scratch/out.wav" --seconds 2 --set play=1 --set gain=-3
-expect run '.finite and .peakLeft > 0 and .peakLeft <= 0.8913 and .peakRight <= 0.8913 and .midiOut.noteOns > 0 and .blocks == 188 and .blockMsMean > 0'
+expect run '.finite and .peakLeft > 0 and .midiOut.noteOns > 0 and (.midiOut.first | length) > 0 and .blocks == 188 and .blockMsMean > 0 and (.peaksPerSecond | length) == 2 and .recentCount > 0'
 [ "$(soxi -s "$scratch/out.wav" 2>/dev/null)" = 96000 ] || { echo "FAIL run: the file does not hold 2 s at 48 kHz"; fail=1; }
 check run-rate 0 "$svhost" run "$scratch/out44.wav" --seconds 1 --rate 44100 --block 1000
 expect run-rate '.rate == 44100 and .blocks == 45 and .finite'
 
+# a song of two numbered stems, one second long, played by the built-in transport to its end
+mkdir -p "$scratch/stems"
+sox -n -r 48000 -c 2 -b 24 "$scratch/stems/01 keys.wav" synth 1 sine 220 vol 0.3
+sox -n -r 48000 -c 2 -b 24 "$scratch/stems/02 bass.wav" synth 1 sine 55 vol 0.3
+echo '{"temperature": -4, "snow": 2, "code": 73}' > "$scratch/weather.json"
+echo '{"on": true, "mods": [true, true, false, false, false, false, false], "limit": [true, 0, -1, 120]}' > "$scratch/chain.json"
+check song 0 "$svhost" run "$scratch/song.wav" --seconds 2 --stems "$scratch/stems" --bpm 100 --play 0 --live-weather "$scratch/weather.json" --master-preset 1 --master-chain "$scratch/chain.json"
+expect song '.finite and .peaksPerSecond[0].left > 0.05 and .peaksPerSecond[1].left == 0 and (.songPlaying | not) and .playFrom == 0 and .underruns == 0 and .midiOut.noteOns == 0'
+check song-no-stems 2 "$svhost" run "$scratch/x.wav" --seconds 1 --play 0
+check song-no-bpm 2 "$svhost" run "$scratch/x.wav" --seconds 1 --stems "$scratch/stems"
+check song-missing-chain 1 "$svhost" run "$scratch/x.wav" --seconds 1 --master-chain "$scratch/none.json"
 check unknown-parameter 2 "$svhost" run "$scratch/x.wav" --seconds 1 --set nope=1
 check out-of-range 2 "$svhost" run "$scratch/x.wav" --seconds 1 --set gain=9
 check not-a-number 2 "$svhost" run "$scratch/x.wav" --seconds 1 --set gain=loud

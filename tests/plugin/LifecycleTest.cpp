@@ -151,10 +151,10 @@ TEST (Lifecycle, PreparingAgainClearsTheOutputLimiter)
     HeadlessHost host;
     host.prepare (48000.0, 512);
     auto& p = host.processor();
-    p.limiterGainDb = 24.0f; // drive it into gain reduction
-    p.parameters.getParameter ("play")->setValueNotifyingHost (1.0f);
-    for (int i = 0; i < 400 && p.limiter.getGain() > 0.99f; ++i)
-        host.process (512);
+    // The limiter runs only while a song plays: drive it into gain reduction directly.
+    std::vector<float> left (512, 0.9f), right (512, -0.9f);
+    for (int i = 0; i < 20 && p.limiter.getGain() > 0.99f; ++i)
+        p.limiter.process (left.data(), right.data(), 512, 24.0f);
     ASSERT_LT (p.limiter.getGain(), 0.99f);
     host.prepare (48000.0, 512);
     EXPECT_EQ (p.limiter.getGain(), 1.0f);

@@ -1,5 +1,5 @@
-// What the audio callback does so far: the live instrument on the manual weather, its notes as MIDI
-// out, the output limiter, and nothing allocated on the audio thread.
+// The live instrument through the audio callback: sound and notes as MIDI out while the host plays,
+// incoming MIDI dropped, and nothing run before prepareToPlay.
 
 #include "PluginTestEnvironment.h"
 
@@ -9,7 +9,7 @@ namespace
 {
 using sv::plugin::HeadlessHost;
 
-TEST (ProcessBlock, PlayingGivesSoundAndNotesBelowTheCeiling)
+TEST (ProcessBlock, PlayingGivesSoundAndNotes)
 {
     for (auto [rate, block] : { std::pair{ 48000.0, 512 }, std::pair{ 44100.0, 1024 } })
     {
@@ -17,7 +17,7 @@ TEST (ProcessBlock, PlayingGivesSoundAndNotesBelowTheCeiling)
         host.prepare (rate, block);
         host.playHead.bpm = 96.0;
         host.playHead.playing = true;
-        host.processor().parameters.getParameter ("play")->setValueNotifyingHost (1.0f);
+        host.processor().soundPageShown = true;
 
         sv::plugin::BlockResult total;
         const int blocks = (int) (3.0 * rate / block);
@@ -32,7 +32,6 @@ TEST (ProcessBlock, PlayingGivesSoundAndNotesBelowTheCeiling)
         }
         EXPECT_GT (total.peakLeft, 0.001f) << rate;
         EXPECT_GT (total.peakRight, 0.001f) << rate;
-        EXPECT_LE (std::max (total.peakLeft, total.peakRight), 0.8912509f + 1e-4f) << rate;
         EXPECT_GT (total.noteOns, 0) << rate;
         EXPECT_EQ (host.processor().hostBpm.load(), 96.0);
         EXPECT_GT (host.processor().outPeakL.load(), 0.0f);
@@ -86,7 +85,7 @@ TEST (ProcessBlock, TheAudioThreadAllocatesNothing)
     host.prepare (48000.0, 512);
     host.playHead.bpm = 120.0;
     host.playHead.playing = true;
-    host.processor().parameters.getParameter ("play")->setValueNotifyingHost (1.0f);
+    host.processor().soundPageShown = true;
     for (int i = 0; i < 50; ++i)
         host.process (512);
 

@@ -2,9 +2,13 @@
 // it without a sound card and prints one JSON value: `svhost info` tells what a host sees, `svhost
 // run` renders through it. Exit codes: 0 done, 1 failed, 2 usage.
 
+#include "base/JsonText.h"
 #include "plugin/HeadlessHost.h"
+#include "services/WeatherFile.h"
 #include "song/files/WavFileWriter.h"
+#include "song/model/SongFile.h"
 
+#include <array>
 #include <iostream>
 #include <stdexcept>
 
@@ -21,7 +25,9 @@ struct Failure : std::runtime_error
 };
 
 const char* const usage = "usage: svhost info\n"
-                          "       svhost run OUT.wav --seconds N [--rate R] [--block B] [--set ID=VALUE]...\n";
+                          "       svhost run OUT.wav --seconds N [--rate R] [--block B] [--set ID=VALUE]...\n"
+                          "                  [--stems DIR --bpm B [--play SECONDS]] [--live-weather FILE.json]\n"
+                          "                  [--master-preset I] [--master-chain FILE.json]\n";
 
 struct Args
 {
@@ -149,6 +155,94 @@ void applySetting (SkyvendaleProcessor& p, const juce::String& setting)
     q->setValueNotifyingHost (q->convertTo0to1 (value));
 }
 
+// Track i's stem is "NN name.wav" with NN = i + 1, as svtool play finds them; a track without one
+// plays silence. The highest number found sets the track count.
+juce::Array<juce::File> stemFiles (const juce::File& folder)
+{
+    if (!folder.isDirectory())
+        throw Failure (("no stems folder: " + folder.getFullPathName()).toStdString());
+    std::array<juce::File, sv::StudioPlayer::numSlots> byTrack;
+    int count = 0;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*.wav"))
+    {
+        const auto number = f.getFileName().upToFirstOccurrenceOf (" ", false, false);
+        const int track = number.containsOnly ("0123456789") && number.isNotEmpty() ? number.getIntValue() : 0;
+        if (track >= 1 && track <= sv::StudioPlayer::numSlots && byTrack[(size_t) track - 1] == juce::File())
+        {
+            byTrack[(size_t) track - 1] = f;
+            count = std::max (count, track);
+        }
+    }
+    juce::Array<juce::File> files;
+    for (int i = 0; i < count; ++i)
+        files.add (byTrack[(size_t) i] != juce::File() ? byTrack[(size_t) i]
+                                                       : folder.getChildFile ("missing stem " + juce::String (i + 1) + ".wav"));
+    return files;
+}
+
+// The song's stems straight into the stem player, the length from what it loaded, as the song's
+// hand-over will do; "--play SECONDS" starts the built-in transport there.
+void loadSong (SkyvendaleProcessor& p, const Args& args)
+{
+    if (!args.has ("bpm"))
+        throw UsageError ("--stems needs --bpm");
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (args.option ("stems"));
+    p.player.load (stemFiles (folder), 5000); // every frame buffered before it is read
+    p.songLength = p.player.getLengthFrames();
+    if (p.songLength.load() <= 0)
+        throw Failure ("none of the stems could be read");
+    p.songBpm = args.number ("bpm", 0.0, 0.0, 400.0);
+    if (args.has ("play"))
+    {
+        p.playFrom = args.number ("play", 0.0, 0.0, 86400.0) * sv::StudioPlayer::stemRate;
+        p.songPlaying = true;
+    }
+}
+
+juce::File inputFile (const Args& args, const char* name)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args.option (name));
+    if (!file.existsAsFile())
+        throw Failure (("no such file: " + file.getFullPathName()).toStdString());
+    return file;
+}
+
+void applyOptions (SkyvendaleProcessor& p, const Args& args)
+{
+    if (args.has ("stems"))
+        loadSong (p, args);
+    else if (args.has ("play") || args.has ("bpm"))
+        throw UsageError ("--play and --bpm need --stems");
+    if (args.has ("live-weather"))
+    {
+        sv::Weather w;
+        const auto read = sv::readWeatherFile (inputFile (args, "live-weather"), w);
+        if (read.failed())
+            throw Failure (read.getErrorMessage().toStdString());
+        const juce::SpinLock::ScopedLockType hold (p.placeLock);
+        p.weatherSlot.weather = w;
+        p.weatherSlot.valid = true;
+    }
+    if (args.has ("master-preset"))
+    {
+        p.masterPreset = (int) args.number ("master-preset", -1.0, -1.0, 7.0);
+        p.masterOn = p.masterPreset.load() >= 0;
+    }
+    if (args.has ("master-chain"))
+    {
+        juce::var chain;
+        const auto read = sv::readJsonFile (inputFile (args, "master-chain"), chain);
+        if (read.failed() || chain.getDynamicObject() == nullptr)
+            throw Failure (read.failed() ? read.getErrorMessage().toStdString() : "the master chain file holds no JSON object");
+        auto* holder = new juce::DynamicObject();
+        holder->setProperty ("vocal", chain);
+        const auto part = sv::song::file::partFromVar (juce::var (holder)); // the song file's chain form
+        const juce::SpinLock::ScopedLockType hold (p.masterChainLock);
+        p.masterChain = part.vocal;
+        ++p.masterChainChanges;
+    }
+}
+
 juce::var run (const Args& args)
 {
     if (args.positional.size() != 2)
@@ -167,6 +261,8 @@ juce::var run (const Args& args)
     for (auto& o : args.options)
         if (o.first == "set")
             applySetting (p, o.second);
+    p.soundPageShown = true; // a host with the editor on its first page
+    applyOptions (p, args);
     host.prepare (rate, block);
 
     const auto partial = out.getSiblingFile (out.getFileName() + ".part");
@@ -179,6 +275,10 @@ juce::var run (const Args& args)
     int noteOns = 0, noteOffs = 0, blocks = 0;
     double sumMs = 0.0, maxMs = 0.0;
     bool finite = true;
+    juce::Array<juce::var> perSecond, midiEvents;
+    float secondL = 0.0f, secondR = 0.0f;
+    juce::int64 secondEnd = (juce::int64) rate;
+    constexpr int midiListed = 200;
     for (juce::int64 done = 0; done < total; done += block)
     {
         const int n = (int) std::min<juce::int64> (block, total - done);
@@ -191,6 +291,24 @@ juce::var run (const Args& args)
         sumMs += r.milliseconds;
         maxMs = std::max (maxMs, r.milliseconds);
         ++blocks;
+        secondL = std::max (secondL, r.peakLeft);
+        secondR = std::max (secondR, r.peakRight);
+        if (done + n >= secondEnd || done + n >= total)
+        {
+            perSecond.add (object ({ { "left", secondL }, { "right", secondR } }));
+            secondL = secondR = 0.0f;
+            secondEnd += (juce::int64) rate;
+        }
+        for (const auto m : host.midiOut())
+            if (midiEvents.size() < midiListed)
+            {
+                const auto message = m.getMessage();
+                midiEvents.add (object ({ { "time", (double) (done + m.samplePosition) / rate },
+                                          { "on", message.isNoteOn() },
+                                          { "channel", message.getChannel() },
+                                          { "note", message.getNoteNumber() },
+                                          { "velocity", (int) message.getVelocity() } }));
+            }
         const auto& buffer = host.output();
         const float* channels[] = { buffer.getReadPointer (0), buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0) };
         if (!writer.write (channels, n))
@@ -212,7 +330,12 @@ juce::var run (const Args& args)
                      { "peakLeft", peakL },
                      { "peakRight", peakR },
                      { "finite", finite },
-                     { "midiOut", object ({ { "noteOns", noteOns }, { "noteOffs", noteOffs } }) },
+                     { "midiOut", object ({ { "noteOns", noteOns }, { "noteOffs", noteOffs }, { "first", midiEvents } }) },
+                     { "peaksPerSecond", perSecond },
+                     { "recentCount", p.recentCount.load() },
+                     { "playFrom", p.playFrom.load() },
+                     { "songPlaying", p.songPlaying.load() },
+                     { "underruns", p.player.underruns.load() },
                      { "blocks", blocks },
                      { "blockMsMean", blocks > 0 ? sumMs / blocks : 0.0 },
                      { "blockMsMax", maxMs },

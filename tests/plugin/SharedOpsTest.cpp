@@ -1,0 +1,158 @@
+// The small operations the callback and the pages share: pad hits, a track's note from the note
+// grid, switching the sampler off, the manual weather and whether an effect is on.
+
+#include "PluginTestEnvironment.h"
+
+#include <memory>
+
+namespace
+{
+using sv::plugin::HeadlessHost;
+
+TEST (SharedOps, PadHitsCarryTheirBeatAndStopAt512)
+{
+    HeadlessHost host;
+    host.prepare (48000.0, 512);
+    auto& p = host.processor();
+    p.songBpm = 120.0;
+    p.playPosition = 0.0;
+    p.notePadHit (36, 0.8f, 24000);
+    p.songRolling = true;
+    p.playPosition = 96000.0; // 2 s: beat 4
+    p.notePadHit (3, 0.5f, 0);
+
+    auto hits = p.takePadHits();
+    ASSERT_EQ (hits.size(), 2u);
+    EXPECT_DOUBLE_EQ (hits[0].beat, 1.0);
+    EXPECT_EQ (hits[0].pad, 36);
+    EXPECT_FALSE (hits[0].playing);
+    EXPECT_DOUBLE_EQ (hits[1].beat, 4.0);
+    EXPECT_TRUE (hits[1].playing);
+    EXPECT_TRUE (p.padHits.empty());
+    EXPECT_GE (p.padHits.capacity(), 512u) << "the list swapped in is reserved";
+
+    for (int i = 0; i < 513; ++i)
+        p.notePadHit (i % 128, 1.0f, 0);
+    EXPECT_EQ (p.takePadHits().size(), 512u);
+}
+
+// The drum pads hold one long sample; the grid's note on an unloaded track auditions it.
+TEST (SharedOps, ATrackNoteWithoutItsSynthIsADrumAuditionCutAtItsLength)
+{
+    HeadlessHost host;
+    host.prepare (48000.0, 480);
+    auto& p = host.processor();
+    auto sample = std::make_shared<juce::AudioBuffer<float>> (2, 96000);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (sample->getWritePointer (c), 0.5f, 96000);
+    p.drumPads.setSamples ({ { 40, sample } });
+
+    p.trackNote (5, 40, 1.0f, 0.5);
+    std::vector<float> peaks;
+    for (int i = 0; i < 100; ++i) // one second in 10 ms blocks
+        peaks.push_back (host.process (480).peakLeft);
+    EXPECT_GT (peaks[10], 0.4f);
+    EXPECT_GT (peaks[48], 0.4f);
+    EXPECT_LT (peaks[52], 0.001f) << "cut at 0.5 s after a short fade";
+    EXPECT_LT (peaks[99], 0.001f);
+}
+
+TEST (SharedOps, ANoteOffDueAfterTheProcessorIsGoneDoesNothing)
+{
+    HeadlessHost host;
+    host.prepare (48000.0, 512);
+    auto& p = host.processor();
+    p.liveTrackLoaded = true;
+    p.liveTrack = 2;
+    p.trackNote (2, 60, 0.9f, 0.02);
+    std::weak_ptr<bool> life = p.alive;
+    host.destroy();
+    EXPECT_TRUE (life.expired());
+    HeadlessHost::pumpMessages (80); // the off falls due now; the sanitizer sees any use of the dead synth
+}
+
+TEST (SharedOps, SamplerOffReleasesAndForgetsTheSound)
+{
+    HeadlessHost host;
+    auto& p = host.processor();
+    p.samplerOn = true;
+    p.samplerName = "kalimba";
+    p.samplerInfo = "3 files";
+    p.samplerFiles.add ("/tmp/a.wav");
+    p.samplerOff();
+    EXPECT_FALSE (p.samplerOn.load());
+    EXPECT_TRUE (p.samplerName.isEmpty());
+    EXPECT_TRUE (p.samplerInfo.isEmpty());
+    EXPECT_TRUE (p.samplerFiles.isEmpty());
+}
+
+TEST (SharedOps, ManualWeatherCodeAndFog)
+{
+    struct Case
+    {
+        float rain, snow, clouds, humidity;
+        bool thunder;
+        int code;
+        bool fog;
+    };
+    const Case cases[] = {
+        { 3.0f, 2.0f, 50.0f, 70.0f, true, 95, false }, // thunder beats snow
+        { 0.0f, 2.0f, 50.0f, 70.0f, false, 73, false }, { 0.06f, 0.0f, 50.0f, 70.0f, false, 61, false },
+        { 0.05f, 0.0f, 50.0f, 70.0f, false, 1, false }, // rain must be above 0.05
+        { 0.05f, 0.0f, 90.0f, 70.0f, false, 3, false }, { 0.0f, 0.0f, 81.0f, 96.0f, false, 1, true },
+        { 0.0f, 0.0f, 81.0f, 95.0f, false, 1, false },  // humidity must be above 95
+        { 0.1f, 0.0f, 81.0f, 96.0f, false, 61, false }, // rain must be below 0.1
+    };
+    HeadlessHost host;
+    auto& p = host.processor();
+    for (const auto& c : cases)
+    {
+        p.parameters.getRawParameterValue ("rain")->store (c.rain);
+        p.parameters.getRawParameterValue ("snow")->store (c.snow);
+        p.parameters.getRawParameterValue ("clouds")->store (c.clouds);
+        p.parameters.getRawParameterValue ("humidity")->store (c.humidity);
+        p.parameters.getRawParameterValue ("thunder")->store (c.thunder ? 1.0f : 0.0f);
+        const auto w = p.getManualWeather();
+        EXPECT_EQ (w.code, c.code) << c.rain << " " << c.snow << " " << c.clouds;
+        EXPECT_EQ (w.fog, c.fog) << c.rain << " " << c.humidity << " " << c.clouds;
+        EXPECT_EQ (w.thunder, c.thunder);
+        EXPECT_EQ (w.windDirection, 250.0f);
+    }
+}
+
+TEST (SharedOps, EffectQueries)
+{
+    HeadlessHost host;
+    auto& p = host.processor();
+    p.player.mixes[0].echo = -0.002f;
+    p.player.mixes[1].echo = 0.0005f;
+    p.player.mixes[15].nostalgia = 0.5f;
+    p.masterMix.space = 0.3f;
+    sv::song::VocalChain chain;
+    chain.on = true;
+    chain.mods = { true, false, false, false, false, false, false };
+    p.trackChains[4] = chain;
+    chain.on = false;
+    p.trackChains[5] = chain;
+    {
+        const juce::SpinLock::ScopedLockType hold (p.masterChainLock);
+        p.masterChain.on = true;
+        p.masterChain.limitOn = true;
+    }
+
+    struct Case
+    {
+        int track;
+        const char* id;
+        bool on;
+    };
+    const Case cases[] = {
+        { 0, "echo", true },     { 1, "echo", false },    { 15, "tape", true },   { 16, "echo", false },
+        { -1, "echo", false },   { 0, "sparkle", false }, { 1000, "room", true }, { 1000, "echo", false },
+        { 4, "eq", true },       { 4, "comp", false },    { 5, "eq", false },     { 6, "eq", false }, // no song open: off
+        { 1000, "limit", true }, { 1000, "sat", false },  { 999, "eq", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (sv::fx::isOn (p, c.track, c.id), c.on) << c.track << " " << c.id;
+}
+} // namespace

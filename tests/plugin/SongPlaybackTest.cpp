@@ -1,0 +1,187 @@
+// The built-in song playback in the audio callback: the stems through the master chain, master
+// volume and output stage, the position moving on and stopping at the song's end.
+
+#include "PluginTestEnvironment.h"
+#include "StemFiles.h"
+
+namespace
+{
+using sv::plugin::HeadlessHost;
+
+struct SongHost
+{
+    HeadlessHost host;
+    SkyvendaleProcessor& p = host.processor();
+
+    SongHost (double rate, int block, double seconds, const char* folder)
+    {
+        host.prepare (rate, block);
+        p.player.load (svtest::writeStems (svtest::pluginTestFolder().getChildFile (folder), 2, seconds), 5000);
+        p.songLength = p.player.getLengthFrames();
+        p.songBpm = 100.0;
+    }
+
+    float play (int blocks, int n)
+    {
+        float peak = 0.0f;
+        for (int i = 0; i < blocks; ++i)
+        {
+            const auto r = host.process (n);
+            EXPECT_TRUE (r.finite);
+            peak = std::max ({ peak, r.peakLeft, r.peakRight });
+        }
+        return peak;
+    }
+};
+
+TEST (SongPlayback, TheStemsPlayAndThePositionMovesAtTheStemRate)
+{
+    SongHost s (44100.0, 441, 3.0, "stems-move");
+    s.p.playFrom = 1000.0;
+    s.p.songPlaying = true;
+    EXPECT_GT (s.play (10, 441), 0.05f);
+    EXPECT_NEAR (s.p.playFrom.load(), 1000.0 + 10 * 480.0, 1e-6);
+    EXPECT_NEAR (s.p.playPosition.load(), s.p.playFrom.load(), 1e-6);
+    EXPECT_TRUE (s.p.songRolling.load());
+    EXPECT_GT (s.p.player.peakLeft[0].load(), 0.0f);
+
+    s.p.songPlaying = false;
+    s.play (1, 441);
+    EXPECT_FALSE (s.p.songRolling.load());
+    EXPECT_NEAR (s.p.playFrom.load(), 1000.0 + 10 * 480.0, 1e-6);
+}
+
+TEST (SongPlayback, ReachingTheEndStopsAtTheReturnPosition)
+{
+    SongHost s (48000.0, 512, 1.0, "stems-end");
+    s.p.returnPos = 1234.0;
+    s.p.playFrom = 48000.0 - 3 * 512 - 100;
+    s.p.songPlaying = true;
+    s.play (3, 512);
+    EXPECT_TRUE (s.p.songPlaying.load());
+    s.play (1, 512);
+    EXPECT_FALSE (s.p.songPlaying.load());
+    EXPECT_EQ (s.p.playFrom.load(), 1234.0);
+    EXPECT_EQ (s.p.playPosition.load(), 1234.0);
+}
+
+TEST (SongPlayback, ASongWithoutATempoIsSilentAndKeepsItsPlace)
+{
+    SongHost s (48000.0, 512, 2.0, "stems-tempo");
+    s.p.soundPageShown = true;
+    s.p.parameters.getParameter ("play")->setValueNotifyingHost (1.0f);
+    s.p.songBpm = 0.0;
+    s.p.playFrom = 4800.0;
+    s.p.songPlaying = true;
+    EXPECT_EQ (s.play (50, 512), 0.0f);
+    EXPECT_EQ (s.p.playFrom.load(), 4800.0);
+    EXPECT_TRUE (s.p.songPlaying.load());
+
+    // No song loaded: nothing plays, whatever the transport says.
+    s.p.songLength = 0;
+    s.p.songBpm = 100.0;
+    s.play (1, 512);
+    EXPECT_FALSE (s.p.songRolling.load());
+    EXPECT_EQ (s.p.playFrom.load(), 4800.0);
+}
+
+TEST (SongPlayback, TheMasterVolumeAndPanApplyOnlyWhileTheSongPlays)
+{
+    SongHost s (48000.0, 512, 3.0, "stems-master");
+    s.p.songPlaying = true;
+    const float open = s.play (40, 512);
+    ASSERT_GT (open, 0.05f);
+
+    s.p.masterMix.gain = -100.0f;
+    s.play (2, 512); // what the output limiter still holds
+    EXPECT_EQ (s.play (5, 512), 0.0f);
+
+    s.p.masterMix.gain = 0.0f;
+    s.p.masterMix.pan = 1.0f; // hard right: the left side goes silent
+    s.play (5, 512);
+    const auto r = s.host.process (512);
+    EXPECT_EQ (r.peakLeft, 0.0f);
+    EXPECT_GT (r.peakRight, 0.05f);
+}
+
+TEST (SongPlayback, TheOutputStageIsTheChosenMasterOrTheLimiter)
+{
+    struct Case
+    {
+        int preset;
+        bool on;
+        float limiterDb, masterDb;
+        bool silent;
+    };
+    const Case cases[] = {
+        { -1, true, -100.0f, 0.0f, true }, // no preset: the limiter, here at -100 dB
+        { 2, false, -100.0f, 0.0f, true }, // a preset that is off: the limiter
+        { 2, true, -100.0f, 0.0f, false }, // the master stage instead of the limiter
+        { 2, true, 0.0f, -100.0f, true },  // the master stage's own gain
+        { 6, true, -100.0f, 0.0f, true },  // a stage never prepared falls back to the limiter
+    };
+    for (const auto& c : cases)
+    {
+        SongHost s (48000.0, 512, 2.0, "stems-stage");
+        s.p.masterPreset = c.preset;
+        s.p.masterOn = c.on;
+        s.p.limiterGainDb = c.limiterDb;
+        s.p.masterGainDb = c.masterDb;
+        s.p.songPlaying = true;
+        s.play (2, 512); // what the output limiter still holds
+        const float peak = s.play (60, 512);
+        if (c.silent)
+            EXPECT_EQ (peak, 0.0f) << c.preset << " " << c.on;
+        else
+            EXPECT_GT (peak, 0.01f) << c.preset << " " << c.on;
+    }
+}
+
+TEST (SongPlayback, TheMasterChainRunsFromItsLatestCopy)
+{
+    SongHost s (48000.0, 512, 3.0, "stems-chain");
+    s.p.songPlaying = true;
+    {
+        const juce::SpinLock::ScopedLockType hold (s.p.masterChainLock);
+        s.p.masterChain.on = true;
+        s.p.masterChain.mods = { false, true, false, false, false, false, false };
+        s.p.masterChain.compAmount = 1.0f;
+        ++s.p.masterChainChanges;
+    }
+    s.play (60, 512);
+    EXPECT_TRUE (s.p.masterAudioChain.on);
+    EXPECT_EQ (s.p.masterAudioChanges, s.p.masterChainChanges);
+    EXPECT_LT (s.p.masterProcessor.compressionMeter.load(), 0.0f);
+
+    // While the page holds the chain, the block keeps its copy.
+    {
+        const juce::SpinLock::ScopedLockType hold (s.p.masterChainLock);
+        s.p.masterChain.on = false;
+        ++s.p.masterChainChanges;
+        s.play (1, 512);
+        EXPECT_TRUE (s.p.masterAudioChain.on);
+    }
+    s.play (1, 512);
+    EXPECT_FALSE (s.p.masterAudioChain.on);
+}
+
+TEST (SongPlayback, TheHostsTempoIsKeptAndItsTransportRead)
+{
+    SongHost s (48000.0, 480, 2.0, "stems-grains");
+    auto& p = s.p;
+    s.host.playHead.bpm = 90.0;
+    s.play (1, 480);
+    EXPECT_FALSE (p.hostPlaying.load());
+    EXPECT_EQ (p.hostBpm.load(), 90.0);
+
+    s.host.playHead.bpm.reset();
+    s.play (1, 480);
+    EXPECT_EQ (p.hostBpm.load(), 90.0) << "kept when the host reports none";
+
+    s.host.playHead.playing = true;
+    s.host.playHead.ppq = 8.0;
+    s.play (1, 480);
+    EXPECT_TRUE (p.hostPlaying.load());
+    EXPECT_FALSE (p.songRolling.load()) << "following the host is not built yet";
+}
+} // namespace
