@@ -1,0 +1,143 @@
+// The audio callback at 48 kHz in 256-sample blocks while the song plays: 16 stems streamed from
+// disk (every frame read, none late), every track chain and the master chain on, a master preset.
+// Reported as the audio thread's CPU time (thread clock) per second of audio, mean and worst block;
+// target: under 10 % of one core.
+
+#include "plugin/HeadlessHost.h"
+#include "song/files/WavFileWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace
+{
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+}
+
+juce::Array<juce::File> writeStems (const juce::File& folder, int count, double seconds)
+{
+    folder.createDirectory();
+    juce::Array<juce::File> files;
+    const int frames = (int) (seconds * 48000.0);
+    std::vector<float> left ((size_t) frames), right ((size_t) frames);
+    juce::Random random (7);
+    for (int t = 0; t < count; ++t)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            left[(size_t) i] = 0.1f * (float) std::sin (0.01 * (t + 1) * i) + 0.02f * (random.nextFloat() - 0.5f);
+            right[(size_t) i] = 0.9f * left[(size_t) i];
+        }
+        const auto file = folder.getChildFile (juce::String (t + 1).paddedLeft ('0', 2) + " stem.wav");
+        sv::song::WavFileWriter writer (file, 48000.0, 2, 24);
+        const float* channels[] = { left.data(), right.data() };
+        writer.write (channels, frames);
+        writer.finish();
+        files.add (file);
+    }
+    return files;
+}
+
+void runSong (benchmark::State& state, bool everyModule, bool trackChains = true)
+{
+    // The weather client asks a closed local port: the benchmark never reaches the network.
+    setenv ("SV_WEATHER_SEARCH_BASE", "http://127.0.0.1:9", 1);
+    setenv ("SV_WEATHER_BASE", "http://127.0.0.1:9", 1);
+    const auto folder = juce::File::createTempFile ("sv-callback-bench");
+    constexpr int block = 256;
+    constexpr double rate = 48000.0;
+    {
+        sv::plugin::HeadlessHost host;
+        host.prepare (rate, block);
+        auto& p = host.processor();
+        p.player.load (writeStems (folder, 16, 20.0), 5000); // reads wait for their frames, as svtool play's do
+        std::array<sv::chain::Params, sv::StudioPlayer::numSlots> chains;
+        for (int i = 0; i < sv::StudioPlayer::numSlots; ++i)
+        {
+            auto& c = chains[(size_t) i];
+            c.on = trackChains; // with the chain's default modules
+            if (everyModule)
+                c.eqOn = c.compOn = c.satOn = c.deessOn = c.widthOn = c.delayOn = c.reverbOn = c.limitOn = true;
+            auto& mix = p.player.mixes[(size_t) i];
+            mix.fromLibrary = i % 2 == 0;
+            mix.space = 0.3f;
+            mix.echo = 0.2f;
+            mix.warmth = 0.3f;
+            mix.chorus = 0.2f;
+            mix.nostalgia = 0.2f;
+            mix.tone = 0.2f;
+            mix.chainOn = true;
+        }
+        p.player.setAllChainParams (chains);
+        {
+            const juce::SpinLock::ScopedLockType hold (p.masterChainLock);
+            p.masterChain.on = true;
+            p.masterChain.limitOn = true;
+            if (everyModule)
+                p.masterChain.mods = { true, true, true, true, true, true, true };
+            ++p.masterChainChanges;
+        }
+        p.masterPreset = 1;
+        p.masterOn = true;
+        p.soundPageShown = true;
+        p.parameters.getParameter ("play")->setValueNotifyingHost (1.0f); // the engine's own playing is on
+        p.songBpm = 96.0;
+        p.songLength = p.player.getLengthFrames();
+        p.playFrom = 0.0;
+        p.songPlaying = true;
+
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        midi.ensureSize (2048);
+        double total = 0.0, worst = 0.0;
+        std::int64_t blocks = 0;
+        for (auto _ : state)
+        {
+            if (!p.songPlaying.load())
+            {
+                p.playFrom = 0.0;
+                p.songPlaying = true;
+            }
+            buffer.clear();
+            midi.clear();
+            const double start = threadSeconds();
+            p.processBlock (buffer, midi);
+            const double used = threadSeconds() - start;
+            total += used;
+            worst = std::max (worst, used);
+            ++blocks;
+        }
+        const double blockSeconds = block / rate;
+        state.counters["cpuPercentMean"] = blocks > 0 ? 100.0 * total / (blocks * blockSeconds) : 0.0;
+        state.counters["cpuPercentWorstBlock"] = 100.0 * worst / blockSeconds;
+        state.counters["underruns"] = p.player.underruns.load();
+    }
+    folder.deleteRecursively();
+}
+// Every module of every chain on, the worst case the rack allows.
+void BM_CallbackSongBlockEveryModule (benchmark::State& state)
+{
+    runSong (state, true);
+}
+
+void BM_CallbackSongBlock (benchmark::State& state)
+{
+    runSong (state, false);
+}
+// The same without the track chains: what the stem player's chains take of the figures above.
+void BM_CallbackSongBlockNoTrackChains (benchmark::State& state)
+{
+    runSong (state, false, false);
+}
+BENCHMARK (BM_CallbackSongBlockNoTrackChains)->Unit (benchmark::kMicrosecond)->Iterations (3750);
+BENCHMARK (BM_CallbackSongBlockEveryModule)->Unit (benchmark::kMicrosecond)->Iterations (3750);
+BENCHMARK (BM_CallbackSongBlock)->Unit (benchmark::kMicrosecond)->Iterations (3750); // 20 s of audio
+} // namespace
