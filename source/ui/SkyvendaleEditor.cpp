@@ -4,6 +4,8 @@
 
 SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner) : juce::AudioProcessorEditor (owner), processor (owner)
 {
+    lookAndFeel.install (*this);
+    lookAndFeel.applyTheme (processor.theme.load());
     title.setText ("Brakkensol", juce::dontSendNotification);
     title.setJustificationType (juce::Justification::centred);
     title.setFont (juce::Font (28.0f));
@@ -19,6 +21,7 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner) : juce::AudioPro
 SkyvendaleEditor::~SkyvendaleEditor()
 {
     processor.onMessage = nullptr;
+    lookAndFeel.uninstall (*this);
 }
 
 void SkyvendaleEditor::paint (juce::Graphics& g)

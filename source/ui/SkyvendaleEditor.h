@@ -3,6 +3,8 @@
 // The editor window: a placeholder until the pages are here. It sets the processor's message channel
 // and shows the last message it got.
 
+#include "ui/look/SkyvendaleLookAndFeel.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class SkyvendaleProcessor;
@@ -18,6 +20,7 @@ public:
 
 private:
     SkyvendaleProcessor& processor;
+    SkyvendaleLookAndFeel lookAndFeel; // before the children, so it outlives them
     juce::Label title, message;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SkyvendaleEditor)
