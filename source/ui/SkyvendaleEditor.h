@@ -3,7 +3,11 @@
 // The editor window: a placeholder until the pages are here. It sets the processor's message channel
 // and shows the last message it got.
 
+#include "ui/demo/Director.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
 
 class SkyvendaleProcessor;
 
@@ -19,6 +23,8 @@ public:
 private:
     SkyvendaleProcessor& processor;
     juce::Label title, message;
+    // The scripted demo, when SV_DEMO_SCRIPT started one; last, so it goes before everything it drives.
+    std::unique_ptr<sv::demo::Director> director;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SkyvendaleEditor)
 };
