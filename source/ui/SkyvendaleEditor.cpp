@@ -1,6 +1,7 @@
 #include "ui/SkyvendaleEditor.h"
 
 #include "plugin/SkyvendaleProcessor.h"
+#include "ui/demo/DemoStart.h"
 
 SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner) : juce::AudioProcessorEditor (owner), processor (owner)
 {
@@ -16,10 +17,12 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner) : juce::AudioPro
     // Workers post their messages to the message thread, which is where this runs.
     processor.onMessage = [this] (const juce::String& text) { message.setText (text, juce::dontSendNotification); };
     setSize (640, 400);
+    sv::demo::scheduleDemo (*this, director);
 }
 
 SkyvendaleEditor::~SkyvendaleEditor()
 {
+    director.reset();
     processor.onMessage = nullptr;
     lookAndFeel.uninstall (*this);
 }

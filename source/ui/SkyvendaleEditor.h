@@ -4,8 +4,11 @@
 // and shows the last message it got.
 
 #include "ui/look/SkyvendaleLookAndFeel.h"
+#include "ui/demo/Director.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
 
 class SkyvendaleProcessor;
 
@@ -22,6 +25,8 @@ private:
     SkyvendaleProcessor& processor;
     SkyvendaleLookAndFeel lookAndFeel; // before the children, so it outlives them
     juce::Label title, message;
+    // The scripted demo, when SV_DEMO_SCRIPT started one; last, so it goes before everything it drives.
+    std::unique_ptr<sv::demo::Director> director;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SkyvendaleEditor)
 };

@@ -1,0 +1,109 @@
+#pragma once
+
+// The scripted demo driver: plays a text script against a live component tree with a virtual pointer.
+// Every event is built here and handed straight to the handler of the component concerned, so the real
+// mouse and keyboard stay free. Message thread only.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace sv::demo
+{
+/** The named editor actions "do" calls; created empty. Message thread. */
+std::function<void (const juce::String&)>& doHook();
+
+/** The live-note slot "midi" calls with (note, true) and later (note, false); created empty. */
+std::function<void (int, bool)>& midiHook();
+
+class Director : public juce::Timer
+{
+public:
+    /** What the director reads from outside; tests replace the clock, the quit and the delayed call. */
+    struct Seams
+    {
+        std::function<double()> clock;                          // milliseconds, high resolution
+        std::function<void()> quit;                             // what "end" does after stopping
+        std::function<void (int, std::function<void()>)> later; // a one-shot call after ms
+    };
+
+    /** Seams with the framework's clock, one-shot timer and, in the standalone application only, its
+        quit (in a plug-in "end" stops the director and the host keeps running). */
+    static Seams liveSeams();
+
+    /** A director on root with the script lines; captureFolder may be none. It doesn't start its timer. */
+    Director (juce::Component& root, juce::StringArray script, juce::File captureFolder, int captureWidth, Seams seams = liveSeams());
+    ~Director() override;
+
+    /** How many directors exist in this process. */
+    static int liveCount();
+
+    void timerCallback() override;
+
+    /** Runs one line; returns whether the next line may run in the same tick. */
+    bool step (const juce::String& line);
+
+    /** The component under the pointer (never null while root exists); local gets the pointer in its
+        coordinates. Desktop windows over the root are searched first, front-most first. */
+    juce::Component* targetAt (juce::Point<float>& local);
+
+    /** The root and the desktop windows showing over it, painted at width pixels wide. An invalid
+        image when the pixels can't be had. */
+    juce::Image render (int width);
+
+    /** Writes "snap-" + name + ".png" into the capture folder at SV_SNAP_WIDTH. */
+    void snap (const juce::String& name);
+
+    /** Stops the director and quits through the quit seam. */
+    void finish();
+
+    void note (const juce::String& event);
+    void dragEnd();
+    void dropHere (const juce::String& path);
+    void pressHere (const juce::String& key);
+
+    juce::Point<float> getPointer() const { return pointer; }
+    const juce::StringArray& getLines() const { return lines; }
+    int getNextLine() const { return nextLine; }
+    double getReadyAt() const { return readyAt; }
+    bool isMoving() const { return moving; }
+    int getMods() const { return mods; }
+    juce::TextEditor* getTextTarget() const { return textTarget.getComponent(); }
+    const juce::Array<juce::var>& getLog() const { return log; }
+
+private:
+    double now() const;
+    juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> local, int modifiers, juce::Point<float> downAt,
+                                 juce::Time downTime, int clicks, bool dragged) const;
+    void click();
+    void doubleClick();
+    void startDrag (float x, float y, double ms);
+    void wheel (float dx, float dy);
+    void glideTo (juce::Point<float> to, double ms);
+    void glideStep (double at);
+
+    juce::Component& editor;
+    juce::StringArray lines;
+    int nextLine = 0;
+    juce::File captureFolder;
+    int captureWidth = 2240;
+    Seams seams;
+    double startMs = 0.0;
+    double readyAt = 0.0;
+    double lastFrameAt = -1000.0;
+    juce::Point<float> pointer;
+    juce::Point<float> moveFrom, moveTo;
+    double moveStart = 0.0, moveLength = 0.0;
+    bool moving = false;
+    bool cutting = false;
+    juce::Array<juce::var> log;
+    juce::Component::SafePointer<juce::TextEditor> textTarget;
+    juce::Component::SafePointer<juce::Component> dragSource;
+    juce::Point<float> dragFrom;
+    juce::Time dragDownTime;
+    int mods = 0;
+    bool debug = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Director)
+};
+} // namespace sv::demo

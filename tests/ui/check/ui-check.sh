@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The UI check: runs a program with a demo script on a virtual display and checks how it went.
+#   ui-check.sh CHECKER PROGRAM SCRIPT OUT_DIR
+# SCRIPT is a demo script; SCRIPT without ".demo" + ".expect" beside it holds "limit SECONDS" (the
+# script's waits and glides plus 60 s) and the expectations, one a line ("#" comments):
+#   size SNAP WIDTH HEIGHT | pixel SNAP X Y RRGGBB [TOLERANCE] | differ SNAP SNAP
+# The run gets a throw-away HOME and app folder ("tourDone" set), SV_VOICE=1, SV_DEMO_DEBUG=1,
+# SV_SNAP_WIDTH=1120, SV_CAPTURE_WIDTH=640 and a fresh capture folder in OUT_DIR, where the snapshots
+# and stderr stay to be looked at. It fails on a non-zero exit or a signal, a sanitizer report or leaked
+# JUCE objects on stderr, a time-out (naming the last script line, the stuck step), no
+# "demo: start (window)", and any expectation that doesn't hold.
+set -uo pipefail
+checker=${1:?usage: ui-check.sh CHECKER PROGRAM SCRIPT OUT_DIR}
+program=${2:?}
+script=$(realpath "${3:?}")
+out=${4:?}
+expect=${script%.demo}.expect
+here=$(cd "$(dirname "$0")" && pwd)
+[ -f "$expect" ] || { echo "ui-check: no $expect"; exit 1; }
+limit=$(awk '$1 == "limit" { print $2 }' "$expect")
+[ -n "$limit" ] || { echo "ui-check: $expect names no limit"; exit 1; }
+
+rm -rf "$out/capture" "$out/stderr.log"
+mkdir -p "$out/capture"
+out=$(realpath "$out")
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/app"
+echo '{"tourDone": true}' >"$home/app/settings.json"
+
+# the weather client asks a closed local port: checks never reach the network
+HOME=$home XDG_CONFIG_HOME=$home/.config SV_APP_FOLDER=$home/app SV_VOICE=1 SV_DEMO_DEBUG=1 \
+    SV_SNAP_WIDTH=1120 SV_CAPTURE_WIDTH=640 SV_CAPTURE_DIR=$out/capture SV_DEMO_SCRIPT=$script \
+    SV_WEATHER_SEARCH_BASE=http://127.0.0.1:9 SV_WEATHER_BASE=http://127.0.0.1:9 SV_LIMIT=$limit \
+    "$here/with-display.sh" "$program" >"$out/stdout.log" 2>"$out/stderr.log"
+status=$?
+
+failures=()
+if [ $status -eq 124 ] || [ $status -eq 137 ]; then
+    stuck=$(grep -a '^demo: line ' "$out/stderr.log" | tail -1)
+    failures+=("timed out after ${limit} s; the last step run: ${stuck:-none}")
+elif [ $status -ne 0 ]; then
+    failures+=("exit status $status")
+fi
+if grep -aqE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|\*\*\* Leaked objects detected' "$out/stderr.log"; then
+    failures+=("a sanitizer report or leaked objects on stderr")
+fi
+grep -aq '^demo: start (window)' "$out/stderr.log" || failures+=('no "demo: start (window)"')
+
+while read -r kind a b c d e; do
+    case "$kind" in
+        '' | '#'* | limit) continue ;;
+        size) args=(size "$out/capture/$a" "$b" "$c") ;;
+        pixel) args=(pixel "$out/capture/$a" "$b" "$c" "$d" ${e:+"$e"}) ;;
+        differ) args=(differ "$out/capture/$a" "$out/capture/$b") ;;
+        *) failures+=("unknown expectation: $kind"); continue ;;
+    esac
+    result=$("$checker" "${args[@]}") || failures+=("$result")
+done <"$expect"
+
+if [ ${#failures[@]} -gt 0 ]; then
+    grep -av 'X returned BadAtom' "$out/stderr.log" | tail -40
+    for f in "${failures[@]}"; do echo "ui-check: $f"; done
+    echo "ui-check: $(basename "$script") FAILED (snapshots and stderr in $out)"
+    exit 1
+fi
+echo "ui-check: $(basename "$script") passed (snapshots and stderr in $out)"

@@ -1,0 +1,372 @@
+// The demo director against a live component tree on an X display (ctest runs this under xvfb-run),
+// with a stepped clock: each tick advances it 16 ms, so glide and wait times are exact.
+
+#include "DemoTestTree.h"
+
+#include "ui/demo/DemoStart.h"
+#include "ui/demo/Director.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace juce
+{
+// The Linux message loop's one-message step; the public loop runners need modal loops, which the
+// build leaves off.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace svtest
+{
+namespace
+{
+    void pump()
+    {
+        for (int i = 0; i < 5; ++i)
+        {
+            while (juce::dispatchNextMessageOnSystemQueue (true))
+            {
+            }
+            juce::Thread::sleep (2);
+        }
+    }
+
+    struct Later
+    {
+        int ms;
+        std::function<void()> call;
+    };
+
+    class DirectorTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            tree.setTopLeftPosition (40, 30);
+            tree.addToDesktop (0);
+            tree.setVisible (true);
+            pump();
+        }
+
+        void TearDown() override
+        {
+            director.reset();
+            juce::PopupMenu::dismissAllActiveMenus();
+            sv::demo::doHook() = nullptr;
+            sv::demo::midiHook() = nullptr;
+            tree.removeFromDesktop();
+            pump();
+        }
+
+        sv::demo::Director& start (const juce::StringArray& script, juce::File folder = {})
+        {
+            sv::demo::Director::Seams seams;
+            seams.clock = [this] { return clock; };
+            seams.quit = [this] { ++quits; };
+            seams.later = [this] (int ms, std::function<void()> call) { laters.push_back ({ ms, std::move (call) }); };
+            director = std::make_unique<sv::demo::Director> (tree, script, folder, 2240, seams);
+            return *director;
+        }
+
+        // Ticks every 16 ms until ms have passed (the first tick at the current time).
+        void run (double ms)
+        {
+            const double end = clock + ms;
+            while (clock <= end)
+            {
+                director->timerCallback();
+                pump();
+                clock += 16.0;
+            }
+        }
+
+        double elapsed() const { return clock - 1000.0; }
+
+        DemoTestTree tree;
+        std::unique_ptr<sv::demo::Director> director;
+        double clock = 1000.0;
+        int quits = 0;
+        std::vector<Later> laters;
+    };
+
+    juce::Colour pixelAt (const juce::Image& image, int x, int y)
+    {
+        return image.getPixelAt (x, y);
+    }
+} // namespace
+
+TEST_F (DirectorTest, MoveThenClickLandsAfterTheGlideWithTheLeftButton)
+{
+    start ({ "move 100 200", "click" });
+    run (784);
+    EXPECT_EQ (tree.recorder.count ("down"), 0) << "the click waits for the 800 ms glide";
+    EXPECT_NE (director->getPointer(), juce::Point<float> (100.0f, 200.0f));
+    run (48);
+    EXPECT_EQ (director->getPointer(), juce::Point<float> (100.0f, 200.0f));
+    ASSERT_EQ (tree.recorder.count ("down"), 1);
+    ASSERT_EQ (tree.recorder.count ("up"), 1);
+    const auto& down =
+        *std::find_if (tree.recorder.seen.begin(), tree.recorder.seen.end(), [] (const Seen& s) { return s.kind == "down"; });
+    EXPECT_EQ (down.at, juce::Point<float> (80.0f, 50.0f)); // the recorder sits at (20, 150)
+    EXPECT_EQ (down.mods, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ (down.clicks, 1);
+    EXPECT_GE (director->getReadyAt(), 800.0 + 120.0) << "a click waits 120 ms";
+    // The glide told the recorder where the pointer went.
+    EXPECT_GT (tree.recorder.count ("move"), 10);
+}
+
+TEST_F (DirectorTest, GlideEasesInAndOut)
+{
+    start ({ "move 800 0 1000" });
+    const auto from = director->getPointer();
+    run (256); // t = 0.256 at the last tick
+    const float early = (director->getPointer().x - from.x) / (800.0f - from.x);
+    EXPECT_NEAR (early, 4.0 * 0.256 * 0.256 * 0.256, 1e-4);
+    run (1000);
+    EXPECT_FALSE (director->isMoving());
+    EXPECT_EQ (director->getPointer(), juce::Point<float> (800.0f, 0.0f));
+}
+
+TEST_F (DirectorTest, ButtonsGetTriggeredClicksAndTextBoxesTakeTypedText)
+{
+    start ({ "move 95 40 16", "click", "move 350 35 16", "click", "type hi", "type a b", "paste !", "char <space>", "char xyz" });
+    run (100);
+    EXPECT_EQ (tree.clicks, 1);
+    EXPECT_EQ (tree.recorder.seen.size(), 0u);
+    run (200);
+    ASSERT_EQ (director->getTextTarget(), tree.text.get());
+    run (1000);
+    EXPECT_EQ (tree.text->getText(), "hia b! x");
+    // "type hi" became its four lines right after it, in reading order.
+    const auto& lines = director->getLines();
+    const int typeLine = lines.indexOf ("type hi");
+    ASSERT_GE (typeLine, 0);
+    EXPECT_EQ (lines[typeLine + 1], "char h");
+    EXPECT_EQ (lines[typeLine + 2], "wait 35");
+    EXPECT_EQ (lines[typeLine + 3], "char i");
+    EXPECT_EQ (lines[typeLine + 4], "wait 35");
+    EXPECT_EQ (lines[lines.indexOf ("type a b") + 3], "char <space>");
+}
+
+TEST_F (DirectorTest, TextCommandsWithTheTextBoxGoneDoNothing)
+{
+    start ({ "move 350 35 16", "click", "wait 50", "type hi", "paste x", "char y", "key return", "do grainsTrack", "midi 60" });
+    run (200);
+    ASSERT_NE (director->getTextTarget(), nullptr);
+    tree.text.reset();
+    run (500);
+    EXPECT_EQ (director->getTextTarget(), nullptr);
+    EXPECT_EQ (director->getNextLine(), director->getLines().size());
+    EXPECT_TRUE (laters.empty());
+}
+
+TEST_F (DirectorTest, KeyCommandReachesTheTextBox)
+{
+    int returns = 0, escapes = 0;
+    tree.text->onReturnKey = [&returns] { ++returns; };
+    tree.text->onEscapeKey = [&escapes] { ++escapes; };
+    start ({ "move 350 35 16", "click", "key return", "key other" });
+    run (300);
+    EXPECT_EQ (returns, 1);
+    EXPECT_EQ (escapes, 1);
+}
+
+TEST_F (DirectorTest, DragSendsDownDragsAlongTheGlideThenUpWhereItEnds)
+{
+    start ({ "move 100 200 16", "wait 20", "drag 300 400 500" });
+    run (64);
+    ASSERT_EQ (tree.recorder.count ("down"), 1);
+    EXPECT_EQ (director->getLines()[director->getNextLine()], "release");
+    run (440);
+    EXPECT_EQ (tree.recorder.count ("up"), 0) << "still gliding";
+    run (64);
+    ASSERT_EQ (tree.recorder.count ("up"), 1);
+    const auto& up = tree.recorder.seen.back();
+    EXPECT_EQ (up.kind, "up");
+    EXPECT_EQ (up.at, juce::Point<float> (280.0f, 250.0f));
+    EXPECT_TRUE (up.dragged);
+    EXPECT_EQ (up.mods, 0);
+    const int drags = tree.recorder.count ("drag");
+    EXPECT_GE (drags, 500 / 16 - 1);
+    for (const auto& s : tree.recorder.seen)
+        if (s.kind == "drag")
+            EXPECT_EQ (s.mods, juce::ModifierKeys::leftButtonModifier);
+}
+
+TEST_F (DirectorTest, PressWithCommandReachesTheParents)
+{
+    start ({ "move 700 230 16", "mods cmd", "press z", "mods", "press space", "mods shift alt", "press delete" });
+    run (100);
+    ASSERT_EQ (tree.keyChild.keys.size(), 3u);
+    ASSERT_EQ (tree.keyParent.keys.size(), 3u);
+    EXPECT_EQ (tree.keyParent.keys[0].key, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 'z'));
+    EXPECT_EQ (tree.keyParent.keys[0].key.getModifiers().getRawFlags(), juce::ModifierKeys::ctrlModifier) << "Ctrl on Linux";
+    EXPECT_EQ (tree.keyParent.keys[1].key, juce::KeyPress (juce::KeyPress::spaceKey));
+    EXPECT_EQ (tree.keyParent.keys[2].key, juce::KeyPress (juce::KeyPress::backspaceKey));
+    EXPECT_EQ (director->getMods(), juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier);
+}
+
+TEST_F (DirectorTest, DropGoesToTheFirstInterestedParent)
+{
+    start ({ "move 650 450 16", "drop  sounds/kick.wav " });
+    run (100);
+    ASSERT_EQ (tree.dropParent.drops.size(), 1u);
+    EXPECT_EQ (tree.dropParent.drops[0].files,
+               juce::StringArray (juce::File::getCurrentWorkingDirectory().getChildFile ("sounds/kick.wav").getFullPathName()));
+    EXPECT_EQ (tree.dropParent.drops[0].at, juce::Point<float> (50.0f, 50.0f));
+    EXPECT_GE (director->getReadyAt(), 120.0);
+}
+
+TEST_F (DirectorTest, DoubleClickAndWheel)
+{
+    start ({ "move 100 200 16", "mods shift", "dclick", "wheel 0.5 -1" });
+    run (200);
+    ASSERT_EQ (tree.recorder.count ("double"), 1);
+    ASSERT_EQ (tree.recorder.count ("wheel"), 1);
+    for (const auto& s : tree.recorder.seen)
+    {
+        if (s.kind == "double")
+        {
+            EXPECT_EQ (s.clicks, 2);
+            EXPECT_EQ (s.mods, juce::ModifierKeys::leftButtonModifier) << "left button only, not the mods";
+        }
+        if (s.kind == "wheel")
+        {
+            EXPECT_FLOAT_EQ (s.wheel.deltaX, 0.5f);
+            EXPECT_FLOAT_EQ (s.wheel.deltaY, -1.0f);
+            EXPECT_TRUE (s.wheel.isSmooth);
+            EXPECT_FALSE (s.wheel.isReversed);
+            EXPECT_EQ (s.mods, 0);
+        }
+    }
+}
+
+TEST_F (DirectorTest, MidiAndDoReachTheHooks)
+{
+    std::vector<std::pair<int, bool>> notes;
+    juce::StringArray actions;
+    sv::demo::midiHook() = [&notes] (int note, bool on) { notes.emplace_back (note, on); };
+    sv::demo::doHook() = [&actions] (const juce::String& action) { actions.add (action); };
+    start ({ "midi 60", "midi 62 2000", "do notesLast" });
+    run (0);
+    ASSERT_EQ (notes.size(), 2u);
+    EXPECT_EQ (notes[0], std::make_pair (60, true));
+    ASSERT_EQ (laters.size(), 2u);
+    EXPECT_EQ (laters[0].ms, 500);
+    EXPECT_EQ (laters[1].ms, 2000);
+    laters[0].call();
+    EXPECT_EQ (notes.back(), std::make_pair (60, false));
+    EXPECT_EQ (actions, juce::StringArray ("notesLast"));
+    // A note that ends after the slot was emptied does nothing.
+    sv::demo::midiHook() = nullptr;
+    laters[1].call();
+    EXPECT_EQ (notes.size(), 3u);
+}
+
+TEST_F (DirectorTest, CommentsBlanksAndUnknownLinesTakeNoTime)
+{
+    start ({ "# a comment", "", "   ", "bogus 1 2", "mods shift", "wait", "mods alt", "move  100 200" });
+    run (0);
+    EXPECT_EQ (director->getMods(), juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ (director->getNextLine(), 6) << "everything before the wait ran in the first tick";
+    EXPECT_EQ (director->getReadyAt(), 0.0) << "wait alone waits 0";
+    run (16);
+    EXPECT_EQ (director->getMods(), juce::ModifierKeys::altModifier);
+    run (400);
+    // Two spaces: the empty word is x, so the glide goes to (0, 100) over 200 ms.
+    EXPECT_EQ (director->getPointer(), juce::Point<float> (0.0f, 100.0f));
+}
+
+TEST_F (DirectorTest, EndStopsAndQuitsOnceAndLaterLinesNeverRun)
+{
+    start ({ "end", "mods shift" });
+    director->startTimer (1000);
+    run (0);
+    EXPECT_EQ (quits, 1);
+    EXPECT_FALSE (director->isTimerRunning());
+    EXPECT_EQ (director->getMods(), 0);
+}
+
+TEST_F (DirectorTest, SnapsAreNamedCleanedAndSizedByTheVariable)
+{
+    auto folder = juce::File::createTempFile ("sv-demo-snaps");
+    folder.createDirectory();
+    start ({ "snap", "wait 100", "snap Intro-1" }, folder);
+    setenv ("SV_SNAP_WIDTH", "100", 1);
+    run (0);
+    setenv ("SV_SNAP_WIDTH", "1120", 1);
+    run (200);
+    unsetenv ("SV_SNAP_WIDTH");
+    const auto first = juce::ImageFileFormat::loadFrom (folder.getChildFile ("snap-.png"));
+    const auto second = juce::ImageFileFormat::loadFrom (folder.getChildFile ("snap-ntro-1.png"));
+    EXPECT_EQ (first.getWidth(), 640);
+    EXPECT_EQ (first.getHeight(), 434);
+    EXPECT_EQ (second.getWidth(), 1120);
+    EXPECT_EQ (second.getHeight(), 760);
+    EXPECT_EQ (pixelAt (second, 1000, 70).getARGB(), DemoTestTree::lampOff);
+    folder.deleteRecursively();
+}
+
+TEST_F (DirectorTest, RenderShowsTheTreeAndThePopupMenuOverIt)
+{
+    start ({ "move 95 40 16", "click" });
+    run (200);
+    const auto image = director->render (2240);
+    ASSERT_EQ (image.getWidth(), 2240);
+    ASSERT_EQ (image.getHeight(), 1520);
+    EXPECT_EQ (pixelAt (image, 2000, 140).getARGB(), DemoTestTree::lampOn) << "the click switched the lamp";
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "First item");
+    menu.addItem (2, "Second item");
+    const auto anchor = tree.localAreaToGlobal (juce::Rectangle<int> (300, 500, 1, 1));
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (anchor));
+    juce::Component* menuWindow = nullptr;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (desktop.getComponent (i) != &tree)
+            menuWindow = desktop.getComponent (i);
+    ASSERT_NE (menuWindow, nullptr);
+    const auto area = tree.getLocalArea (nullptr, menuWindow->getScreenBounds());
+    ASSERT_TRUE (tree.getLocalBounds().contains (area));
+
+    // The pointer over the menu finds its first item, not the tree under it.
+    start ({ "move " + juce::String (area.getCentreX()) + " " + juce::String (area.getY() + area.getHeight() / 4) + " 16" });
+    run (32);
+    juce::Point<float> local;
+    auto* target = director->targetAt (local);
+    EXPECT_EQ (target->getTopLevelComponent(), menuWindow);
+    EXPECT_NE (target, menuWindow) << "the item inside the menu window";
+
+    const auto withMenu = director->render (1120);
+    bool differs = false;
+    const auto before = image.rescaled (1120, 760);
+    for (int y = area.getY() + 2; y < area.getBottom() - 2 && !differs; y += 3)
+        for (int x = area.getX() + 2; x < area.getRight() - 2 && !differs; x += 3)
+            differs = withMenu.getPixelAt (x, y) != before.getPixelAt (x, y);
+    EXPECT_TRUE (differs) << "the menu is painted at its place";
+}
+
+TEST_F (DirectorTest, OnlyOneDirectorRunsPerProcess)
+{
+    start ({});
+    std::unique_ptr<sv::demo::Director> second;
+    sv::demo::startDemo (&tree, second);
+    EXPECT_EQ (second, nullptr);
+    sv::demo::startDemo (nullptr, second);
+    EXPECT_EQ (second, nullptr);
+    EXPECT_EQ (sv::demo::Director::liveCount(), 1);
+}
+} // namespace svtest
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    // The framework installs its forgiving X error handlers only in an application; a bare Xvfb lacks
+    // some window-manager atoms, and the default handler would end the process on the first such error.
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    juce::ScopedJuceInitialiser_GUI gui;
+    const int result = RUN_ALL_TESTS();
+    return result;
+}
