@@ -65,6 +65,7 @@ namespace
         return object ({ { "stage", (int) status.stage },
                          { "progress", status.progress },
                          { "message", status.message },
+                         { "note", status.note },
                          { "songOpen", status.songOpen },
                          { "songVersion", status.songVersion },
                          { "folder", folder == juce::File() ? juce::String() : folder.getFullPathName() },
@@ -333,6 +334,21 @@ namespace
         return [=] (SongJob& job) { job.duplicateTrack (track); };
     }
 
+    Setter sliceFlag (const Args& args)
+    {
+        if (!args.has ("slice"))
+            return {};
+        const int track = trackOption (args);
+        return [=] (SongJob& job) { job.editTrack (track, EditOp::slice); };
+    }
+
+    Setter add808Flag (const Args& args)
+    {
+        if (!args.has ("add-808"))
+            return {};
+        return [] (SongJob& job) { job.editTrack (0, EditOp::add808); };
+    }
+
     Setter midiTrackFlag (const Args& args)
     {
         if (!args.has ("midi-track"))
@@ -500,8 +516,8 @@ namespace
 
     Setter setterFlag (const Args& args)
     {
-        for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, midiTrackFlag, varyFlag, fromTakeFlag, removeFlag,
-                             arrangeFlag, bpmFlag, keyFlag })
+        for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, sliceFlag, add808Flag, midiTrackFlag, varyFlag,
+                             fromTakeFlag, removeFlag, arrangeFlag, bpmFlag, keyFlag })
             if (auto setter = parse (args))
                 return setter;
         return {};
@@ -624,7 +640,8 @@ namespace
           "DIR --track I --op NAME|CODE [--region START COUNT] [--notes FILE.json] [--grains A SIZE CHAOS POS RATE]"
           " [--tune SOURCE ROOT SCALE SPEED HUMANIZE] [--drum NOTE DIR] [--feel F] [--chops FILE.json]"
           " | --track I --silence START END [--restore] | --track I --copy-bars S L D N | --track I --move START END TO [--copy]"
-          " | --track I --duplicate | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings JSON]"
+          " | --track I --duplicate | --track I --slice | --add-808 | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings "
+          "JSON]"
           " | --vary SECTION KIND (0 hit harder, 1 breakdown, 2 build) | --from-take K J [--track T] | --track I --remove"
           " | --track I --chain FILE.json | --tracks I,J,... --group NAME | --track I --split TICK [--off]"
           " | --track I --lock on|off | --track I --colour ARGB"
