@@ -65,6 +65,7 @@ namespace
         return object ({ { "stage", (int) status.stage },
                          { "progress", status.progress },
                          { "message", status.message },
+                         { "note", status.note },
                          { "songOpen", status.songOpen },
                          { "songVersion", status.songVersion },
                          { "folder", folder == juce::File() ? juce::String() : folder.getFullPathName() },
@@ -111,9 +112,9 @@ namespace
     /** How many words each option takes; the words after the first arrive as positional ones. */
     int optionWordCount (const juce::String& name)
     {
-        static const std::map<juce::String, int> counts{ { "region", 2 }, { "grains", 5 },  { "tune", 5 },
-                                                         { "drum", 2 },   { "silence", 2 }, { "copy-bars", 4 },
-                                                         { "move", 3 },   { "vary", 2 },    { "from-take", 2 } };
+        static const std::map<juce::String, int> counts{ { "region", 2 },    { "grains", 5 },    { "tune", 5 }, { "drum", 2 },
+                                                         { "silence", 2 },   { "copy-bars", 4 }, { "move", 3 }, { "vary", 2 },
+                                                         { "from-take", 2 }, { "flip", 4 },      { "layer", 3 } };
         auto found = counts.find (name);
         return found == counts.end() ? 1 : found->second;
     }
@@ -333,6 +334,68 @@ namespace
         return [=] (SongJob& job) { job.duplicateTrack (track); };
     }
 
+    Setter sliceFlag (const Args& args)
+    {
+        if (!args.has ("slice"))
+            return {};
+        const int track = trackOption (args);
+        return [=] (SongJob& job) { job.editTrack (track, EditOp::slice); };
+    }
+
+    /** A loop kind as a code name or number. */
+    int loopKindOption (const juce::String& text, const char* flag)
+    {
+        LoopKind kind;
+        if (!loopKindFromText (text, kind))
+            throw UsageError ((juce::String ("--") + flag + " takes a loop kind (a name such as keys, or 0-16)").toStdString());
+        return (int) kind;
+    }
+
+    /** --add-instrument KIND, --flip KIND FIRST COUNT AMOUNT, --layer KIND FIRST COUNT --text WORDS. */
+    Setter instrumentFlag (const Args& args)
+    {
+        if (args.has ("add-instrument"))
+        {
+            const int kind = loopKindOption (args.option ("add-instrument"), "add-instrument");
+            return [=] (SongJob& job) { job.editTrack (kind, EditOp::addInstrument); };
+        }
+        for (const char* flag : { "flip", "layer" })
+        {
+            if (!args.has (flag))
+                continue;
+            const auto words = optionWords (args, flag);
+            const bool flip = juce::String (flag) == "flip";
+            const int wanted = flip ? 4 : 3;
+            if (words.size() != wanted)
+                throw UsageError (flip ? "--flip takes KIND FIRST COUNT AMOUNT" : "--layer takes KIND FIRST COUNT (and --text WORDS)");
+            const int kind = loopKindOption (words[0], flag);
+            const int first = wholeNumber (words[1], flag), count = wholeNumber (words[2], flag);
+            const int amount = flip ? wholeNumber (words[3], flag) : 0;
+            const auto text = args.option ("text");
+            return [=] (SongJob& job)
+            {
+                job.editWith (kind, flip ? EditOp::flipSample : EditOp::createLayer,
+                              [&] (SongJob::EditArgs& a)
+                              {
+                                  a.instrumentArgs[0] = first;
+                                  a.instrumentArgs[1] = count;
+                                  if (flip)
+                                      a.instrumentArgs[2] = amount;
+                                  else
+                                      a.layerText = text;
+                              });
+            };
+        }
+        return {};
+    }
+
+    Setter add808Flag (const Args& args)
+    {
+        if (!args.has ("add-808"))
+            return {};
+        return [] (SongJob& job) { job.editTrack (0, EditOp::add808); };
+    }
+
     Setter midiTrackFlag (const Args& args)
     {
         if (!args.has ("midi-track"))
@@ -500,8 +563,8 @@ namespace
 
     Setter setterFlag (const Args& args)
     {
-        for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, midiTrackFlag, varyFlag, fromTakeFlag, removeFlag,
-                             arrangeFlag, bpmFlag, keyFlag })
+        for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, sliceFlag, add808Flag, instrumentFlag, midiTrackFlag,
+                             varyFlag, fromTakeFlag, removeFlag, arrangeFlag, bpmFlag, keyFlag })
             if (auto setter = parse (args))
                 return setter;
         return {};
@@ -624,7 +687,8 @@ namespace
           "DIR --track I --op NAME|CODE [--region START COUNT] [--notes FILE.json] [--grains A SIZE CHAOS POS RATE]"
           " [--tune SOURCE ROOT SCALE SPEED HUMANIZE] [--drum NOTE DIR] [--feel F] [--chops FILE.json]"
           " | --track I --silence START END [--restore] | --track I --copy-bars S L D N | --track I --move START END TO [--copy]"
-          " | --track I --duplicate | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings JSON]"
+          " | --track I --duplicate | --track I --slice | --add-808 | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings "
+          "JSON]"
           " | --vary SECTION KIND (0 hit harder, 1 breakdown, 2 build) | --from-take K J [--track T] | --track I --remove"
           " | --track I --chain FILE.json | --tracks I,J,... --group NAME | --track I --split TICK [--off]"
           " | --track I --lock on|off | --track I --colour ARGB"

@@ -207,20 +207,26 @@ LoopSlots sortIntoSlots (std::vector<LoopChoice>& choices, juce::uint32 pickSeed
     return slots;
 }
 
-std::vector<int> chorusAndBridgeStarts (const Song& song, int n)
+std::vector<int> loopStartsIn (const Song& song, int n, const juce::StringArray& names)
 {
     std::vector<int> starts;
     if (n < 1)
         return starts;
     for (auto& s : song.sections)
     {
-        const juce::String name (s.name);
-        if (!(name.startsWith ("chorus") || name.startsWith ("bridge")) || s.bars < n)
+        const juce::String name (juce::CharPointer_UTF8 (s.name.c_str()));
+        const bool named = std::any_of (names.begin(), names.end(), [&] (const juce::String& word) { return name.startsWith (word); });
+        if (!named || s.bars < n)
             continue;
         for (int bar = s.startBar; bar + n <= s.startBar + s.bars; bar += n)
             starts.push_back (bar);
     }
     return starts;
+}
+
+std::vector<int> chorusAndBridgeStarts (const Song& song, int n)
+{
+    return loopStartsIn (song, n, { "chorus", "bridge" });
 }
 
 void clearOpenHatsUnderCrash (Song& song)

@@ -44,8 +44,11 @@ struct LoopSlots
     asked instrument kinds forward, in the order asked. */
 LoopSlots sortIntoSlots (std::vector<LoopChoice>& choices, juce::uint32 pickSeed, const std::vector<int>& instruments);
 
-/** The bars a loop of n bars starts on in the song's choruses and bridges, each whole loop inside
-    its section. */
+/** The bars a loop of n bars starts on in the sections whose names start with one of names, each
+    whole loop inside its section; sections in song order. */
+std::vector<int> loopStartsIn (const Song& song, int n, const juce::StringArray& names);
+
+/** loopStartsIn the song's choruses and bridges. */
 std::vector<int> chorusAndBridgeStarts (const Song& song, int n);
 
 /** Lets a crash on a chorus downbeat ring: drops the open hats that start within 0.01 beat of it. */

@@ -53,4 +53,22 @@ juce::String sampleSource (const juce::String& path)
         name = name.upToLastOccurrenceOf (".", false, false);
     return library::PackSources::label (path) + name;
 }
+
+std::vector<chords::Chord> chordsPerHalfBar (const std::vector<chords::Chord>& merged, int halfBars)
+{
+    std::vector<chords::Chord> out ((size_t) std::max (0, halfBars));
+    for (size_t h = 0; h < out.size(); ++h)
+    {
+        const double at = 2.0 * (double) h;
+        for (const auto& c : merged)
+            if (c.valid && c.start - 0.000001 <= at && at < c.start + c.length - 0.000001)
+            {
+                out[h] = c;
+                out[h].start = at;
+                out[h].length = 2.0;
+                break;
+            }
+    }
+    return out;
+}
 } // namespace sv::song::edits

@@ -5,6 +5,7 @@
 // file. Stateless; any thread.
 
 #include "song/library/LoopPicking.h"
+#include "song/model/Chords.h"
 #include "song/model/Song.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -36,6 +37,10 @@ StereoAudio readStereo (const juce::File& file, double longestSeconds, bool keep
 
 /** The chop slices of an audio file, from at most its first 120 seconds; empty when it can't be read. */
 std::vector<ChopSlice> findChopsIn (const juce::String& path);
+
+/** One chord per half bar for halfBars half bars, read from merged chords by their start and
+    length: the first valid chord sounding at each half bar's start, else one without harmony. */
+std::vector<chords::Chord> chordsPerHalfBar (const std::vector<chords::Chord>& merged, int halfBars);
 
 /** The sample's source label followed by its file name without folder and extension. */
 juce::String sampleSource (const juce::String& path);

@@ -1,8 +1,11 @@
 #include "song/edits/EditTable.h"
 
+#include "song/edits/Add808.h"
+#include "song/edits/AddInstrument.h"
 #include "song/edits/AddedTracks.h"
 #include "song/edits/ClipEdits.h"
 #include "song/edits/SectionVariation.h"
+#include "song/edits/SliceEdit.h"
 #include "song/edits/TakeTracks.h"
 #include "song/edits/WholeSongEdits.h"
 
@@ -32,6 +35,12 @@ void installEdits (EditDispatcher& d, TrackEditHelpers trackHelpers, KitCutLooku
     // Operations that run their own course.
     d.setOperation (EditOp::writeRestAgain, [&d] (EditContext& c, const QueuedEdit&) { writeRestAgain (c, d); });
     d.setOperation (EditOp::duplicate, [] (EditContext& c, const QueuedEdit& e) { duplicateTrack (c, e.track); });
+    const auto instrument = [] (EditContext& c, const QueuedEdit& e) { addInstrument (c, instrumentRequestOf (c, e)); };
+    d.setOperation (EditOp::addInstrument, instrument);
+    d.setOperation (EditOp::flipSample, instrument);
+    d.setOperation (EditOp::createLayer, instrument);
+    d.setOperation (EditOp::add808, [] (EditContext& c, const QueuedEdit&) { add808 (c); });
+    d.setOperation (EditOp::slice, [] (EditContext& c, const QueuedEdit& e) { sliceDrums (c, e.track); });
     d.setOperation (EditOp::addMidiTrack, [] (EditContext& c, const QueuedEdit& e) { addMidiTrack (c, midiTrackRequestOf (e)); });
     d.setOperation (EditOp::rateUp, [] (EditContext& c, const QueuedEdit& e) { c.rate (e.track, 1); });
     d.setOperation (EditOp::rateDown, [] (EditContext& c, const QueuedEdit& e) { c.rate (e.track, -1); });

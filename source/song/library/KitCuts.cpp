@@ -11,6 +11,7 @@
 #include "song/files/AppFolder.h"
 #include "song/files/LoopAudio.h"
 #include "song/files/StemFile.h"
+#include "song/library/HitCuts.h"
 #include "song/model/DrumNotes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -33,8 +34,6 @@ namespace
     constexpr double shortestHitSpanSeconds = 0.6; // first to last hit: a one-shot with a tail is no loop
     constexpr double cutSeconds = 0.6, openHatCutSeconds = 0.9;
     constexpr int shortestCutFrames = 64;
-    constexpr double fadeSeconds = 0.02;
-    constexpr double snapBeats = 0.08; // a hit this near a sixteenth sits on it
     constexpr int nameCharacters = 40;
 
     struct KindCount
@@ -259,31 +258,15 @@ void KitCuts::read (const juce::String& path, KitLoop& loop)
     into.createDirectory();
     for (const auto& [kind, count] : kinds)
     {
-        size_t index = 0;
-        while (!(hits[index].note == kind && hits[index].peak >= 0.999f * count.strongest))
-            ++index;
-        const auto& hit = hits[index];
-
+        const auto index = hitcuts::hitToCut (hits, kind, count.strongest, false);
         const auto cutFile = into.getChildFile (cutFileName (path, length, kind));
         if (!cutFile.existsAsFile())
         {
-            const int next = index + 1 < hits.size() ? hits[index + 1].pos : frames;
             const int longest = (int) ((kind == drum::openHat ? openHatCutSeconds : cutSeconds) * rate);
-            const int cutLength = std::min (next, hit.pos + longest) - hit.pos;
+            const int cutLength = hitcuts::cutLength (hits, index, frames, longest);
             if (cutLength < shortestCutFrames)
                 continue;
-
-            juce::AudioBuffer<float> cut (2, cutLength);
-            for (int c = 0; c < 2; ++c)
-                cut.copyFrom (c, 0, audio, c, hit.pos, cutLength);
-            const int fade = std::min (cutLength / 3, (int) (fadeSeconds * rate));
-            for (int j = 0; j < fade; ++j)
-            {
-                const float gain = 1.0f - (float) j / (float) fade;
-                for (int c = 0; c < 2; ++c)
-                    cut.setSample (c, cutLength - fade + j, cut.getSample (c, cutLength - fade + j) * gain);
-            }
-            if (!writeStem (cutFile, cut, rate))
+            if (!writeStem (cutFile, hitcuts::fadedCut (audio, hits[index].pos, cutLength, rate), rate))
                 continue;
         }
         loop.cuts[kind] = cutFile.getFullPathName();
@@ -301,19 +284,10 @@ void KitCuts::read (const juce::String& path, KitLoop& loop)
 
     for (const auto& hit : hits)
     {
-        double position = hit.pos / rate * bpm / 60.0;
-        const double sixteenth = roundHalfAway (position * 4.0) / 4.0;
-        if (std::abs (position - sixteenth) < snapBeats)
-            position = sixteenth;
-        if (position >= beats - 0.05)
+        auto n = hitcuts::hitNote (hit, rate, bpm, kinds[hit.note].strongest);
+        if (n.start >= beats - 0.05)
             continue;
-        Note n;
-        n.start = std::max (0.0, position);
-        n.length = 0.25;
-        n.pitch = hit.note;
-        n.velocity = juce::jlimit (0.2f, 1.0f, std::sqrt (hit.peak / std::max (kinds[hit.note].strongest, 0.000001f)));
-        n.slide = false;
-        n.slice = -1;
+        n.start = std::max (0.0, n.start);
         loop.notes.push_back (n);
     }
 }
