@@ -1,5 +1,6 @@
 // Song folder commands: reopen a saved song through the song job, and run one edit on it.
 
+#include "ProgressLine.h"
 #include "Svtool.h"
 
 #include "base/JsonText.h"
@@ -449,6 +450,47 @@ namespace
         return [=] (SongJob& job) { job.editTrack (track, SongJob::EditOp::deleteTrack); };
     }
 
+    /** --hook: a melody hook; --vocal-chops [FILE]: chops of FILE, or of a vocal from the library. */
+    Setter hookFlag (const Args& args)
+    {
+        if (args.has ("hook"))
+            return [] (SongJob& job) { job.editTrack (0, SongJob::EditOp::addHook); };
+        if (!args.has ("vocal-chops"))
+            return {};
+        if (args.option ("vocal-chops").isEmpty())
+            return [] (SongJob& job) { job.editTrack (0, SongJob::EditOp::addVocalChops); };
+        const auto file = fileArg (args.option ("vocal-chops"));
+        return [file] (SongJob& job) { job.addChopHookFrom (file); };
+    }
+
+    /** --tuned-vocal FILE [--hard] */
+    Setter tunedVocalFlag (const Args& args)
+    {
+        if (!args.has ("tuned-vocal"))
+            return {};
+        if (args.option ("tuned-vocal").isEmpty())
+            throw UsageError ("--tuned-vocal takes a vocal file");
+        const auto file = fileArg (args.option ("tuned-vocal"));
+        const bool hard = args.has ("hard");
+        return [=] (SongJob& job) { job.addTunedVocal (file, hard); };
+    }
+
+    /** --sung-vocal FILE --name NAME [--remix TEXT] [--source PREFIX] [--layer] [--take] */
+    Setter sungVocalFlag (const Args& args)
+    {
+        if (!args.has ("sung-vocal"))
+            return {};
+        if (args.option ("sung-vocal").isEmpty() || args.option ("name").isEmpty())
+            throw UsageError ("--sung-vocal takes a file and --name NAME");
+        const auto file = fileArg (args.option ("sung-vocal"));
+        const auto name = args.option ("name");
+        const auto remix = args.option ("remix");
+        const auto source = args.option ("source", "your vocal");
+        const bool vocal = !args.has ("layer");
+        const bool take = args.has ("take");
+        return [=] (SongJob& job) { job.addSungVocal (file, name, remix, vocal, source, take); };
+    }
+
     //==============================================================================================
     // The direct setters: they change the song at once, without the queue.
 
@@ -564,7 +606,7 @@ namespace
     Setter setterFlag (const Args& args)
     {
         for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, sliceFlag, add808Flag, instrumentFlag, midiTrackFlag,
-                             varyFlag, fromTakeFlag, removeFlag, arrangeFlag, bpmFlag, keyFlag })
+                             varyFlag, fromTakeFlag, removeFlag, arrangeFlag, bpmFlag, keyFlag, hookFlag, tunedVocalFlag, sungVocalFlag })
             if (auto setter = parse (args))
                 return setter;
         return {};
@@ -578,23 +620,6 @@ namespace
             if (code != (int) EditOp::undo)
                 names.add (editOpName ((EditOp) code));
         return names.joinIntoString (", ");
-    }
-
-    /** Prints stage, progress and message on standard error whenever one of them changes, as
-        svtool write does; returns the status. */
-    SongJob::Status printChange (SongJob::Status status)
-    {
-        static int stage = -1, percent = -1;
-        static juce::String message;
-        const int p = juce::roundToInt (status.progress * 100.0f);
-        if ((int) status.stage != stage || p != percent || status.message != message)
-        {
-            stage = (int) status.stage;
-            percent = p;
-            message = status.message;
-            std::cerr << "[" << stage << "] " << juce::String (status.progress, 2) << " " << message << std::endl;
-        }
-        return status;
     }
 
     juce::var edit (const Args& args)
@@ -655,7 +680,8 @@ namespace
                                    if (chops)
                                        a.chops[track] = *chops;
                                });
-        if (!waitFor ([&] { return !printChange (open.job.getStatus()).editsPending; }, editTimeoutMs))
+        ProgressLine line;
+        if (!waitFor ([&] { return !line.update (open.job.getStatus()).editsPending; }, editTimeoutMs))
             throw Failure ("the edit didn't finish");
         auto result = statusJson (open.job);
         if (applied)
@@ -692,7 +718,8 @@ namespace
           " | --vary SECTION KIND (0 hit harder, 1 breakdown, 2 build) | --from-take K J [--track T] | --track I --remove"
           " | --track I --chain FILE.json | --tracks I,J,... --group NAME | --track I --split TICK [--off]"
           " | --track I --lock on|off | --track I --colour ARGB"
-          " | --arrange FILE.json | --bpm B | --key K [--minor]",
+          " | --arrange FILE.json | --bpm B | --key K [--minor] | --hook | --vocal-chops [FILE] | --tuned-vocal FILE [--hard]"
+          " | --sung-vocal FILE --name NAME [--remix TEXT] [--source PREFIX] [--layer] [--take]",
           "open DIR, run one edit on a track and print the status; progress on standard error, exit 1 when the edit failed", edit },
         { "rename", "DIR \"NEW NAME\"", "open DIR, give the song a new title (its folder and files follow) and print the status",
           renameSong },

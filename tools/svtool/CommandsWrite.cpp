@@ -2,6 +2,7 @@
 // each request, lets the job thread work and polls its status, printing the progress on standard
 // error and the outcome on standard output.
 
+#include "ProgressLine.h"
 #include "Svtool.h"
 
 #include "song/compose/PromptOptions.h"
@@ -20,25 +21,6 @@ namespace
 
     constexpr int pollMs = 75;
     constexpr int listenTimeoutMs = 60 * 60 * 1000;
-
-    /** Prints stage, progress and message whenever one of them changes. */
-    struct ProgressLine
-    {
-        int stage = -1;
-        int percent = -1;
-        juce::String message;
-
-        void update (const SongJob::Status& s)
-        {
-            const int p = juce::roundToInt (s.progress * 100.0f);
-            if ((int) s.stage == stage && p == percent && s.message == message)
-                return;
-            stage = (int) s.stage;
-            percent = p;
-            message = s.message;
-            std::cerr << "[" << stage << "] " << juce::String (s.progress, 2) << " " << message << std::endl;
-        }
-    };
 
     template <typename Pred> bool poll (SongJob& job, ProgressLine& line, Pred done, int timeoutMs = -1)
     {

@@ -69,20 +69,67 @@ namespace
     }
 } // namespace
 
-/** Appends the part with its stem to the song copy and publishes it. */
-void publishAdded (EditContext& context, Song copy, Part part, const juce::File& stem)
+void publishAdded (EditContext& context, Song copy, Part part, const juce::File& stem, const AddedTrack& how)
 {
-    copy.parts.push_back (std::move (part));
+    const bool replacing = how.replaces >= 0 && how.replaces < (int) copy.parts.size();
+    const auto track = replacing ? (size_t) how.replaces : copy.parts.size();
+    if (replacing)
+        copy.parts[track] = std::move (part);
+    else
+        copy.parts.push_back (std::move (part));
+
     context.withLock (
         [&] (EditArgs&, Status& status)
         {
             auto infos = status.trackInfos;
-            infos.resize (copy.parts.size() - 1);
-            infos.push_back (context.describeTrack (copy.parts.back(), stem, copy));
-            if (status.rendered.stems.size() + 1 == copy.parts.size())
-                status.rendered.stems.push_back (stem);
+            const auto info = context.describeTrack (copy.parts[track], stem, copy);
+            if (replacing)
+            {
+                if (track >= infos.size())
+                    infos.resize (copy.parts.size());
+                infos[track] = info;
+                if (track < status.rendered.stems.size())
+                    status.rendered.stems[track] = stem;
+            }
+            else
+            {
+                infos.resize (copy.parts.size() - 1);
+                infos.push_back (info);
+                if (status.rendered.stems.size() + 1 == copy.parts.size())
+                    status.rendered.stems.push_back (stem);
+            }
+            if (how.analyse)
+                context.queueEdit ((int) track, EditOp::vocalAnalysis);
+            if (how.message.isNotEmpty())
+                status.message = how.message;
             context.publish (std::move (copy), std::move (infos));
         });
+}
+
+juce::File renderAdded (EditContext& context, const Song& copy, const Part& part, int track)
+{
+    const auto folder = context.songFolder();
+    if (folder == juce::File() || track < 0 || track > (int) copy.parts.size())
+        return {};
+
+    // The renderer sees the song as it will be, with the part in its place.
+    Song song = copy;
+    if (track < (int) song.parts.size())
+        song.parts[(size_t) track] = part;
+    else
+        song.parts.push_back (part);
+
+    const auto render = context.session().render;
+    juce::AudioBuffer<float> audio;
+    if (!context.renderPart (song, song.parts[(size_t) track], render, audio) || audio.getNumSamples() == 0)
+        return {};
+
+    // The number is taken even when the write then fails: a half-written name is never reused.
+    const auto stems = folder.getChildFile (job::stemsFolderName);
+    auto stem = stems.getChildFile (job::stemFileName (track, nameOf (part), "added", context.nextEditNumber()));
+    while (stem.exists())
+        stem = stems.getChildFile (job::stemFileName (track, nameOf (part), "added", context.nextEditNumber()));
+    return writeStem (stem, audio, render.sampleRate) ? stem : juce::File();
 }
 
 void duplicateTrack (EditContext& context, int track)

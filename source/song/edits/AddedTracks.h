@@ -18,9 +18,25 @@ void duplicateTrack (EditContext& context, int track);
     one already holding 16 tracks. */
 void addMidiTrack (EditContext& context, const MidiTrackRequest& request);
 
-/** Appends the part with its stem to the song copy and publishes it with the track's info; the
-    stem joins the rendered stems when they cover every other track. */
-void publishAdded (EditContext& context, Song copy, Part part, const juce::File& stem);
+/** How an added track is published: its sentence, the track a new take replaces, and whether
+    the new track gets its vocal analysis. */
+struct AddedTrack
+{
+    juce::String message; // the status sentence; empty leaves the last one
+    int replaces = -1;    // a track of the copy whose part and stem the new ones replace; -1 appends
+    bool analyse = false; // queue the vocal analysis of the track in the same holding of the lock
+};
+
+/** Appends the part with its stem to the song copy (or replaces the track how.replaces names)
+    and publishes it with the track's info; an appended stem joins the rendered stems when they
+    cover every other track, a replacing one takes its track's place there. Job thread. */
+void publishAdded (EditContext& context, Song copy, Part part, const juce::File& stem, const AddedTrack& how = {});
+
+/** Renders the part as track index track of the song copy (where it replaces a part, or is
+    appended at the end) and writes its stem "NN name (added N).wav", N the raised edit counter
+    (a name already on disk takes the next number). The stem, or an empty file when nothing could
+    be rendered or written. Job thread. */
+juce::File renderAdded (EditContext& context, const Song& copy, const Part& part, int track);
 
 /** The MIDI track request a queued pair carries; one without it reads the defaults. */
 MidiTrackRequest midiTrackRequestOf (const QueuedEdit& edit);

@@ -4,9 +4,11 @@
 #include "song/edits/AddInstrument.h"
 #include "song/edits/AddedTracks.h"
 #include "song/edits/ClipEdits.h"
+#include "song/edits/HookTracks.h"
 #include "song/edits/SectionVariation.h"
 #include "song/edits/SliceEdit.h"
 #include "song/edits/TakeTracks.h"
+#include "song/edits/VocalTracks.h"
 #include "song/edits/WholeSongEdits.h"
 
 namespace sv::song::inline edits
@@ -42,6 +44,10 @@ void installEdits (EditDispatcher& d, TrackEditHelpers trackHelpers, KitCutLooku
     d.setOperation (EditOp::add808, [] (EditContext& c, const QueuedEdit&) { add808 (c); });
     d.setOperation (EditOp::slice, [] (EditContext& c, const QueuedEdit& e) { sliceDrums (c, e.track); });
     d.setOperation (EditOp::addMidiTrack, [] (EditContext& c, const QueuedEdit& e) { addMidiTrack (c, midiTrackRequestOf (e)); });
+    d.setOperation (EditOp::addHook, [] (EditContext& c, const QueuedEdit&) { addHook (c, false); });
+    d.setOperation (EditOp::addVocalChops, [] (EditContext& c, const QueuedEdit& e) { addHook (c, true, vocalSourceOf (e).file); });
+    d.setOperation (EditOp::addTunedVocal, [] (EditContext& c, const QueuedEdit& e) { addTuned (c, vocalSourceOf (e)); });
+    d.setOperation (EditOp::addTrack, [] (EditContext& c, const QueuedEdit& e) { addSung (c, sungVocalOf (e)); });
     d.setOperation (EditOp::rateUp, [] (EditContext& c, const QueuedEdit& e) { c.rate (e.track, 1); });
     d.setOperation (EditOp::rateDown, [] (EditContext& c, const QueuedEdit& e) { c.rate (e.track, -1); });
     d.setOperation (EditOp::trackFromTake, [] (EditContext& c, const QueuedEdit& e) { applyFromTake (c, e.track); });

@@ -50,42 +50,68 @@ juce::String tunedFileName (const juce::File& source, int number)
     return sv::safeFileName (source.getFileNameWithoutExtension(), "vocal") + " (tuned " + juce::String (number) + ").wav";
 }
 
+namespace
+{
+    /** Reads and tunes the source, then writes the result to the file target chooses (an empty
+        file: nothing suitable to write to). */
+    TunedVocal tuneInto (const VocalTune& tune, const std::function<juce::File()>& target, const std::function<void()>& started)
+    {
+        TunedVocal result;
+        if (!juce::File::isAbsolutePath (tune.source))
+            return result;
+        const juce::File source (tune.source);
+        // A mono take is tuned once and copied to both channels either way; one channel read is
+        // the same result in less memory.
+        auto input = readStereo (source, longestTuneSeconds, true);
+        if (input.audio.getNumSamples() == 0)
+            return result;
+        if (started)
+            started();
+
+        const tune::Settings settings{ tune.key, tune.scale, tune.speed, tune.humanize, tune.amount, tune.mask };
+        double meanDistance = 0.0;
+        auto tuned = tune::apply (input.audio, input.sampleRate, settings, &meanDistance);
+        input.audio = {}; // the untuned take isn't needed while the tuned one is written
+        result.meanDistance = std::isfinite (meanDistance) ? meanDistance : 0.0;
+        result.outcome = TunedVocal::Outcome::notWritten;
+
+        result.file = target();
+        if (result.file != juce::File() && writeStem (result.file, tuned, input.sampleRate))
+            result.outcome = TunedVocal::Outcome::written;
+        return result;
+    }
+} // namespace
+
 TunedVocal tuneVocal (const VocalTune& tune, const juce::File& vocalsFolder, const std::function<int()>& nextNumber,
                       const std::function<void()>& started)
 {
-    TunedVocal result;
-    if (!juce::File::isAbsolutePath (tune.source))
-        return result;
-    const juce::File source (tune.source);
-    // A mono take is tuned once and copied to both channels either way; one channel read is
-    // the same result in less memory.
-    auto input = readStereo (source, longestTuneSeconds, true);
-    if (input.audio.getNumSamples() == 0)
-        return result;
-    if (started)
-        started();
+    const juce::File source (juce::File::isAbsolutePath (tune.source) ? tune.source : juce::String());
+    return tuneInto (
+        tune,
+        [&]
+        {
+            vocalsFolder.createDirectory();
+            // The edit counter is rebuilt from the stems alone when a song is opened, so an older
+            // tuning may already hold the number: such a name takes the next one rather than
+            // being overwritten.
+            constexpr int attempts = 10000;
+            for (int i = 0; i < attempts; ++i)
+                if (const auto file = vocalsFolder.getChildFile (tunedFileName (source, nextNumber())); !file.exists())
+                    return file;
+            return juce::File();
+        },
+        started);
+}
 
-    const tune::Settings settings{ tune.key, tune.scale, tune.speed, tune.humanize, tune.amount, tune.mask };
-    double meanDistance = 0.0;
-    auto tuned = tune::apply (input.audio, input.sampleRate, settings, &meanDistance);
-    input.audio = {}; // the untuned take isn't needed while the tuned one is written
-    result.meanDistance = std::isfinite (meanDistance) ? meanDistance : 0.0;
-    result.outcome = TunedVocal::Outcome::notWritten;
-
-    vocalsFolder.createDirectory();
-    // The edit counter is rebuilt from the stems alone when a song is opened, so an older tuning
-    // may already hold the number: such a name takes the next one rather than being overwritten.
-    constexpr int attempts = 10000;
-    for (int i = 0; i < attempts; ++i)
-    {
-        const auto file = vocalsFolder.getChildFile (tunedFileName (source, nextNumber()));
-        if (file.exists())
-            continue;
-        result.file = file;
-        if (writeStem (file, tuned, input.sampleRate))
-            result.outcome = TunedVocal::Outcome::written;
-        break;
-    }
-    return result;
+TunedVocal tuneVocalInto (const VocalTune& tune, const juce::File& file, const std::function<void()>& started)
+{
+    return tuneInto (
+        tune,
+        [&]
+        {
+            file.getParentDirectory().createDirectory();
+            return file;
+        },
+        started);
 }
 } // namespace sv::song::edits

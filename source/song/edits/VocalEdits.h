@@ -51,6 +51,9 @@ struct TunedVocal
 TunedVocal tuneVocal (const VocalTune& tune, const juce::File& vocalsFolder, const std::function<int()>& nextNumber,
                       const std::function<void()>& started = {});
 
+/** Tunes as tuneVocal does into the one file given, which a new tuning replaces whole. */
+TunedVocal tuneVocalInto (const VocalTune& tune, const juce::File& file, const std::function<void()>& started = {});
+
 /** The file name of a tuned version: the source's name without extension + " (tuned N).wav". */
 juce::String tunedFileName (const juce::File& source, int number);
 } // namespace sv::song::edits

@@ -74,6 +74,10 @@ public:
         publishes the removal. Any thread. */
     virtual void dropTrackEdits (int track) = 0;
 
+    /** Appends a pair to the job's edit queue; inside withLock it joins that holding, and the job
+        thread finds it before it waits again. Any thread. */
+    virtual void queueEdit (int /*track*/, EditOp /*op*/) {}
+
     /** True once the job is being destroyed: long work should stop. Any thread. */
     virtual bool shouldExit() const = 0;
 

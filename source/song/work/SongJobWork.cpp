@@ -349,6 +349,11 @@ void SongJobWork::dropTrackEdits (int track)
     boundJob().dropTrackEdits (track);
 }
 
+void SongJobWork::queueEdit (int track, EditOp op)
+{
+    boundJob().editTrack (track, op);
+}
+
 bool SongJobWork::shouldExit() const
 {
     return boundJob().shouldExit();

@@ -136,6 +136,7 @@ public:
     void noteDrumSwap (const juce::String& sampleName) override;
     void setStage (Stage stage, float progress, const juce::String& message) override;
     void dropTrackEdits (int track) override;
+    void queueEdit (int track, EditOp op) override;
     bool shouldExit() const override;
     job::Session session() const override;
     void setSession (job::Session session) override;
