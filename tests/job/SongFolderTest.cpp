@@ -269,9 +269,8 @@ TEST (SongFolderJob, OperationsOfLaterEditsChangeNothingYet)
     const auto before = job.getStatus();
     const int rendersBefore = renders;
 
-    // (The in-place track edits, "write the rest again", duplicates, hooks and vocal tracks are installed now; a dislike swaps.)
-    for (auto op : { EditOp::addInstrument, EditOp::slice })
-        job.editTrack (1, op);
+    // (Every other edit is installed now; a dislike swaps.)
+    job.editTrack (1, EditOp::resound);
     ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
     std::this_thread::sleep_for (std::chrono::milliseconds (30));
     auto after = job.getStatus();

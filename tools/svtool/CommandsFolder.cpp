@@ -362,7 +362,8 @@ namespace
         }
         for (const char* flag : { "flip", "layer" })
         {
-            if (!args.has (flag))
+            // A sung vocal's --layer is a switch of its own, not a layer request.
+            if (!args.has (flag) || (juce::String (flag) == "layer" && args.has ("sung-vocal")))
                 continue;
             const auto words = optionWords (args, flag);
             const bool flip = juce::String (flag) == "flip";
@@ -713,7 +714,8 @@ namespace
           "DIR --track I --op NAME|CODE [--region START COUNT] [--notes FILE.json] [--grains A SIZE CHAOS POS RATE]"
           " [--tune SOURCE ROOT SCALE SPEED HUMANIZE] [--drum NOTE DIR] [--feel F] [--chops FILE.json]"
           " | --track I --silence START END [--restore] | --track I --copy-bars S L D N | --track I --move START END TO [--copy]"
-          " | --track I --duplicate | --track I --slice | --add-808 | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings "
+          " | --track I --duplicate | --track I --slice | --add-808 | --add-instrument KIND | --flip KIND FIRST COUNT AMOUNT | --layer "
+          "KIND FIRST COUNT [--text WORDS] | --midi-track SOUND [--text WORDS] [--sample FILE] [--grain-settings "
           "JSON]"
           " | --vary SECTION KIND (0 hit harder, 1 breakdown, 2 build) | --from-take K J [--track T] | --track I --remove"
           " | --track I --chain FILE.json | --tracks I,J,... --group NAME | --track I --split TICK [--off]"
