@@ -88,6 +88,8 @@ juce::String safeFileName (const juce::String& text, const juce::String& fallbac
             out << juce::String::charToString (c);
     }
     out = out.trim().trimCharactersAtStart (".").trimCharactersAtEnd (". ");
+    if (out.startsWithChar ('~')) // the framework reads a leading "~" as the home folder
+        out = "_" + out.substring (1);
     if (out.length() > maxLength)
         out = out.substring (0, maxLength).trimEnd();
     if (out.isEmpty() || out.containsOnly ("_"))

@@ -89,5 +89,11 @@ if command -v midicsv >/dev/null; then
     awk -F', ' '$3 == "Marker_t" && $2 % 3840 != 0 {bad=1} END {exit bad}' "$scratch/song.csv" || { echo "FAIL a marker off the bar lines"; fail=1; }
     markers=$(awk -F', ' '$3 == "Marker_t"' "$scratch/song.csv" | wc -l)
     [ "$markers" -eq "$(jq '.sections | length' "$scratch/song.json")" ] || { echo "FAIL $markers markers for $(jq '.sections | length' "$scratch/song.json") sections"; fail=1; }
+    # each key of each track sounds once at a time: every note-off follows its own note-on
+    awk -F', ' '$3 == "Note_on_c" || $3 == "Note_off_c" {
+            k = $1 " " $4 " " $5
+            if ($3 == "Note_on_c" && $6 > 0) { if (open[k]) bad = 1; open[k] = 1 } else { if (!open[k]) bad = 1; open[k] = 0 }
+        } END { for (k in open) if (open[k]) bad = 1; exit bad }' "$scratch/song.csv" ||
+        { echo "FAIL a note-off without its note-on, or a key struck while it sounds"; fail=1; }
 fi
 exit $fail

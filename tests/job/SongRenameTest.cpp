@@ -19,7 +19,7 @@ namespace
 struct SongsFolder
 {
     TempFolder temp, app;
-    juce::File songs = temp.folder.getChildFile ("Songs");
+    juce::File songs = app.folder.getChildFile ("Songs");
     SongJobWork work{ { app.folder, toneRender, {} } };
     SongJob job{ work.hooks() };
 
@@ -141,7 +141,15 @@ TEST (SongRename, NamesAreCleanedNumberedAndKeptInsideTheSongsFolder)
         EXPECT_TRUE (s.job.songFolder().isDirectory()) << name;
     }
     EXPECT_EQ (s.songs.getNumberOfChildFiles (juce::File::findDirectories), 3);
-    EXPECT_EQ (s.temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (s.app.folder.getNumberOfChildFiles (juce::File::findDirectories), 1);
+
+    // A leading "~" is taken literally: the title keeps it, the folder never becomes the home folder.
+    status = s.rename ("~");
+    EXPECT_EQ (status.song.title, "~");
+    EXPECT_EQ (s.job.songFolder().getParentDirectory(), s.songs);
+    status = s.rename ("~/night");
+    EXPECT_EQ (status.song.title, "~-night");
+    EXPECT_EQ (s.job.songFolder(), s.songs.getChildFile ("_-night"));
 }
 
 TEST (SongRename, AChangeOfLetterCaseIsAnOrdinaryMoveHere)
@@ -205,6 +213,23 @@ TEST (SongRename, OtherTakesFollowAndRenamesCanBeFollowedLater)
     EXPECT_EQ (sv::song::followRenames (s.app.folder, rain), moon);
     EXPECT_EQ (sv::song::followRenames (s.app.folder, sun), moon);
     EXPECT_EQ (sv::song::followRenames (s.app.folder, take2), take2); // it holds a song: never followed
+}
+
+// The take list is read from a file: a take that isn't one of the app's songs is never written to.
+TEST (SongRename, TakesOutsideTheSongsFolderAreNeverWritten)
+{
+    SongsFolder s;
+    const auto rain = s.job.songFolder();
+    TempFolder outside;
+    const auto elsewhere = outside.folder.getChildFile ("not a song");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto text = "{\"takes\": [" + juce::JSON::toString (rain.getFullPathName()) + "]}";
+    ASSERT_TRUE (elsewhere.getChildFile ("song.json").replaceWithText (text));
+    s.job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& st) { st.takes = { rain, elsewhere }; });
+
+    s.rename ("Sun");
+    EXPECT_TRUE (s.songs.getChildFile ("Sun").isDirectory());
+    EXPECT_EQ (elsewhere.getChildFile ("song.json").loadFileAsString(), text);
 }
 
 TEST (FollowRenames, StopsAtBrokenEntriesAndAfterTwentyHops)

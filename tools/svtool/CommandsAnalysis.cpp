@@ -186,12 +186,18 @@ namespace
             scores.add (number (s));
         for (float s : reading.minor)
             scores.add (number (s));
+        // the pitch-class content the key was read from, for checking a reading against the notes
+        juce::Array<juce::var> chroma;
+        const auto whole = sv::song::barChroma (audio.mono.data(), (int) audio.mono.size(), audio.rate, 1);
+        for (float c : whole.empty() ? sv::song::Chroma{} : whole[0])
+            chroma.add (number (c));
         return object ({ { "key", key },
                          { "minor", minor },
                          { "clear", clear },
                          { "cents", number (reading.cents) },
                          { "hasThird", reading.hasThird },
-                         { "scores", scores } });
+                         { "scores", scores },
+                         { "chroma", chroma } });
     }
 
     juce::var toneCommand (const Args& args)
@@ -230,7 +236,7 @@ namespace
     }
 
     const Registration analysis ({
-        { "key", "FILE", "print the key, mode, clarity, tuning and 24 key scores of an audio file", keyCommand },
+        { "key", "FILE", "print the key, mode, clarity, tuning, 24 key scores and pitch-class content of an audio file", keyCommand },
         { "tone", "FILE", "print the tone and feel (sustain, onset rate) of an audio file", toneCommand },
         { "analyse", "FILE [--hint BPM]", "analyse a reference recording and print its profile (tempo from the file name unless --hint)",
           analyseCommand },

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <set>
 
 namespace svtool
 {
@@ -43,6 +45,45 @@ namespace
             }
         }
         return best;
+    }
+
+    /** The options a command's usage names, each with whether a value follows it there
+        ("--seed N" takes one, "[--minor]" and "--a|--b" don't). */
+    std::map<juce::String, bool> optionsOf (const Command& command, bool& anyOption)
+    {
+        anyOption = false;
+        std::map<juce::String, bool> known{ { "app-folder", true }, { "help", false } };
+        const auto& usage = command.usage;
+        for (int at = usage.indexOf ("--"); at >= 0; at = usage.indexOf (at + 2, "--"))
+        {
+            int end = at + 2;
+            while (end < usage.length() && (juce::CharacterFunctions::isLetterOrDigit (usage[end]) || usage[end] == '-'))
+                ++end;
+            const auto name = usage.substring (at + 2, end);
+            const auto next = usage.substring (end + 1).trimStart();
+            const bool value = usage[end] == ' ' && next.isNotEmpty() && !juce::String ("-[|(").containsChar (next[0]);
+            if (name.isNotEmpty() && name == name.toUpperCase() && name.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+                anyOption = true; // "--PARAM value": the command takes options by any name
+            else if (name.isNotEmpty())
+                known[name] = known[name] || value;
+        }
+        return known;
+    }
+
+    /** A typo must not run a command with a default in its place: an option the command doesn't
+        know, or one given without the value it needs, is a usage error. */
+    void checkOptions (const Command& command, const Args& args, const std::set<juce::String>& withoutValue)
+    {
+        bool anyOption = false;
+        const auto known = optionsOf (command, anyOption);
+        for (const auto& [name, value] : args.options)
+        {
+            const auto found = known.find (name);
+            if (found == known.end() && !anyOption)
+                throw UsageError (("unknown option --" + name).toStdString());
+            if (found != known.end() && found->second && withoutValue.count (name) != 0)
+                throw UsageError (("--" + name + " needs a value").toStdString());
+        }
     }
 } // namespace
 
@@ -119,6 +160,7 @@ int runMain (int argc, char** argv)
 {
     std::vector<juce::String> words;
     Args args;
+    std::set<juce::String> withoutValue; // options given last or right before another option
     for (int i = 1; i < argc; ++i)
     {
         juce::String a = juce::CharPointer_UTF8 (argv[i]);
@@ -134,6 +176,10 @@ int runMain (int argc, char** argv)
             else if (i + 1 < argc && !juce::String (argv[i + 1]).startsWith ("--"))
             {
                 value = juce::CharPointer_UTF8 (argv[++i]);
+            }
+            else
+            {
+                withoutValue.insert (name);
             }
             args.options.emplace_back (name, value);
         }
@@ -172,6 +218,7 @@ int runMain (int argc, char** argv)
 
     try
     {
+        checkOptions (*command, args, withoutValue);
         auto result = command->run (args);
         std::cout << juce::JSON::toString (result, true) << std::endl;
         return 0;

@@ -32,9 +32,13 @@ namespace
     struct FramePeaks
     {
         std::vector<keyscan::Peak> peaks;
-        std::vector<size_t> firstPeak; // per frame
-        std::vector<int> frameStart;   // per frame, in decimated samples
+        std::vector<size_t> firstPeak;       // per frame
+        std::vector<int> frameStart;         // per frame, in decimated samples
+        std::vector<keyscan::Peak> lowPeaks; // below lowHz: not counted, but their overtones are known
+        std::vector<size_t> firstLowPeak;    // per frame
     };
+
+    constexpr double lowestNote = 25.0; // Hz; overtones of notes from here up are recognised
 
     FramePeaks scanFrames (const float* samples, int decimatedCount, int step, double rate, double lowHz)
     {
@@ -46,8 +50,49 @@ namespace
             result.frameStart.push_back (start);
             const auto* mags = spectrum.magnitudes (samples + (size_t) start * (size_t) step, step);
             keyscan::findPeaks (mags, frameSize, rate, lowHz, highHz, result.peaks);
+            result.firstLowPeak.push_back (result.lowPeaks.size());
+            keyscan::findPeaks (mags, frameSize, rate, lowestNote, lowHz, result.lowPeaks);
         }
         return result;
+    }
+
+    // A bass note's overtones at 3, 5, 6 and 7 times its frequency land on its fifth, its major
+    // third and a flat seventh: counted as notes they read an A minor riff as A major. A peak at a
+    // multiple of a lower peak of the same frame that is not an octave (those keep the pitch class)
+    // and not much weaker than it is taken as an overtone and left out.
+    std::vector<float> noteWeights (const FramePeaks& frames)
+    {
+        constexpr double ratioTolerance = 0.03; // relative; peaks below 100 Hz are placed this loosely
+        constexpr float parentShare = 0.5f;     // the lower peak's weight against the overtone's
+        constexpr int highestOvertone = 16;
+        std::vector<float> weights (frames.peaks.size());
+        for (size_t f = 0; f < frames.firstPeak.size(); ++f)
+        {
+            const size_t first = frames.firstPeak[f];
+            const size_t end = f + 1 < frames.firstPeak.size() ? frames.firstPeak[f + 1] : frames.peaks.size();
+            const size_t firstLow = frames.firstLowPeak[f];
+            const size_t endLow = f + 1 < frames.firstLowPeak.size() ? frames.firstLowPeak[f + 1] : frames.lowPeaks.size();
+            auto isOvertoneOf = [] (const keyscan::Peak& p, const keyscan::Peak& q)
+            {
+                if (!(q.frequency < bassHz) || !(q.frequency * 2.5f < p.frequency) || q.weight < parentShare * p.weight)
+                    return false;
+                const double ratio = (double) p.frequency / q.frequency;
+                const auto k = (int) std::lround (ratio);
+                const bool octave = (k & (k - 1)) == 0;
+                return k <= highestOvertone && !octave && std::abs (ratio - k) < ratioTolerance * k;
+            };
+            for (size_t i = first; i < end; ++i)
+            {
+                const auto& p = frames.peaks[i];
+                bool overtone = false;
+                for (size_t j = firstLow; j < endLow && !overtone; ++j)
+                    overtone = isOvertoneOf (p, frames.lowPeaks[j]);
+                for (size_t j = first; j < i && !overtone; ++j)
+                    overtone = isOvertoneOf (p, frames.peaks[j]);
+                weights[i] = overtone ? 0.0f : p.weight;
+            }
+        }
+        return weights;
     }
 } // namespace
 
@@ -156,7 +201,7 @@ namespace keyscan
     }
 } // namespace keyscan
 
-bool detectKey (const float* samples, int count, double sampleRate, int& key, bool& minor, KeyReading* reading)
+bool detectKey (const float* samples, int count, double sampleRate, int& key, bool& minor, KeyReading* reading, Overtones overtones)
 {
     if (samples == nullptr || count <= 0 || !usableRate (sampleRate))
         return false;
@@ -171,13 +216,20 @@ bool detectKey (const float* samples, int count, double sampleRate, int& key, bo
         return false;
 
     const double tuning = keyscan::tuningOf (frames.peaks);
+    std::vector<float> weights;
+    if (overtones == Overtones::leftOut)
+        weights = noteWeights (frames);
+    else
+        for (const auto& p : frames.peaks)
+            weights.push_back (p.weight);
     Chroma chroma{}, bass{};
-    for (const auto& p : frames.peaks)
+    for (size_t i = 0; i < frames.peaks.size(); ++i)
     {
+        const auto& p = frames.peaks[i];
         const auto pc = (size_t) keyscan::pitchClassOf (p.frequency, tuning);
-        chroma[pc] += p.weight;
+        chroma[pc] += weights[i];
         if (p.frequency < bassHz)
-            bass[pc] += p.weight;
+            bass[pc] += weights[i];
     }
 
     const auto choice = keyscan::chooseKey (chroma, bass, 1.6f);
@@ -208,6 +260,7 @@ std::vector<Chroma> barChroma (const float* samples, int count, double sampleRat
 
     const auto frames = scanFrames (samples, n, step, rate, 60.0);
     const double tuning = keyscan::tuningOf (frames.peaks);
+    const auto weights = noteWeights (frames);
     const double barLength = (double) n / bars;
 
     std::vector<Chroma> result ((size_t) bars, Chroma{});
@@ -217,8 +270,7 @@ std::vector<Chroma> barChroma (const float* samples, int count, double sampleRat
         const size_t end = f + 1 < frames.firstPeak.size() ? frames.firstPeak[f + 1] : frames.peaks.size();
         for (size_t i = frames.firstPeak[f]; i < end; ++i)
         {
-            const auto& p = frames.peaks[i];
-            result[bar][(size_t) keyscan::pitchClassOf (p.frequency, tuning)] += p.weight;
+            result[bar][(size_t) keyscan::pitchClassOf (frames.peaks[i].frequency, tuning)] += weights[i];
         }
     }
     return result;

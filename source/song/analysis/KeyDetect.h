@@ -20,10 +20,18 @@ struct KeyReading
     bool hasThird = false;         // a third above the final tonic carries > 1/4 of the strongest bin
 };
 
-/** Estimates the key of a mono buffer. Returns true when the key is clear (best score above 0.5).
-    key, minor and reading are written only when the buffer was long enough and gave at least one
-    spectral peak; otherwise they keep the caller's values. Any thread. */
-bool detectKey (const float* samples, int count, double sampleRate, int& key, bool& minor, KeyReading* reading = nullptr);
+/** Whether the peaks at overtones of lower notes count as notes of their own. */
+enum class Overtones
+{
+    leftOut, // for the key and the notes a loop plays
+    counted  // for telling a tonal sound from a noise, where a rich tone should read as clear
+};
+
+/** Estimates the key of a mono buffer from its spectral peaks. Returns true when the key is clear
+    (best score above 0.5). key, minor and reading are written only when the buffer was long enough
+    and gave at least one spectral peak; otherwise they keep the caller's values. Any thread. */
+bool detectKey (const float* samples, int count, double sampleRate, int& key, bool& minor, KeyReading* reading = nullptr,
+                Overtones overtones = Overtones::leftOut);
 
 /** One 12-bin chroma per bar of a buffer that spans the given number of bars, in bar order; empty
     when the buffer is unusable (too short, silent rate, bars < 1). Any thread. */

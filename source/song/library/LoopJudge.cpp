@@ -114,7 +114,18 @@ int LoopJudge::tuneFor (const juce::String& path, int key, bool minor)
 {
     const auto& heard = features (path);
     const auto* entry = entryFor (path);
-    return loopTune (heard.reading, heard.clear, entry != nullptr ? entry->key : -1, entry != nullptr && entry->minor, key, minor);
+    bool trusted = false;
+    const int shift =
+        loopTune (heard.reading, heard.clear, entry != nullptr ? entry->key : -1, entry != nullptr && entry->minor, key, minor, &trusted);
+    if (trusted || shift == unknownTune)
+        return shift;
+    // A reading can land a fifth or a semitone off where a short loop's few notes mislead the key
+    // profiles: what the loop plays decides between a shift that keeps it in the song's scale and none.
+    Chroma content{};
+    for (const auto& bar : chordsOf (path))
+        for (size_t pc = 0; pc < 12; ++pc)
+            content[pc] += bar[pc];
+    return scaleSafeTune (shift, content, key, minor);
 }
 
 void LoopJudge::addTaste (const juce::String& path, const Feel* feel, const Taste::Vote& add) const

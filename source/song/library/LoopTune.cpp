@@ -28,12 +28,56 @@ namespace
     constexpr float labelConfidence = 0.72f; // below this best score the label is taken as it stands
     constexpr float labelMargin = 0.3f;      // a label this close to the best reading still counts
     constexpr float searchMargin = 0.06f;    // readings this close to the best are all candidates
+    constexpr float agreeMargin = 0.05f;     // a shift keeping this little less inside the scale than the best still stands
+    constexpr float insideEnough = 0.8f;     // a better shift must keep this share inside the scale, else the loop is refused
 } // namespace
 
 float keyScore (const KeyReading& reading, int index)
 {
     index = std::clamp (index, 0, 23);
     return index < 12 ? reading.major[(size_t) index] : reading.minor[(size_t) (index - 12)];
+}
+
+float inScaleShare (const Chroma& content, int shift, int key, bool minor)
+{
+    // the natural minor shares its relative major's notes
+    static constexpr int major[7] = { 0, 2, 4, 5, 7, 9, 11 };
+    const int tonic = tonicOf (key, minor);
+    double inside = 0.0, total = 0.0;
+    for (int pc = 0; pc < 12; ++pc)
+        total += std::max (0.0f, content[(size_t) pc]);
+    if (!(total > 0.0))
+        return 0.0f;
+    for (int degree : major)
+    {
+        const int heard = mod12 (tonic + degree - shift); // the loop's pitch class that lands on this degree
+        inside += std::max (0.0f, content[(size_t) heard]);
+    }
+    return (float) (inside / total);
+}
+
+int scaleSafeTune (int shift, const Chroma& content, int key, bool minor)
+{
+    float total = 0.0f;
+    for (float v : content)
+        total += std::max (0.0f, v);
+    if (shift == unknownTune || !(total > 0.0f))
+        return shift; // nothing heard to check against
+    const float kept = inScaleShare (content, shift, key, minor);
+    int bestShift = shift;
+    float best = kept;
+    for (int s = -5; s <= 6; ++s)
+    {
+        const float share = inScaleShare (content, s, key, minor);
+        if (share > best + 1.0e-6f || (std::abs (share - best) <= 1.0e-6f && std::abs (s) < std::abs (bestShift)))
+        {
+            best = share;
+            bestShift = s;
+        }
+    }
+    if (kept >= best - agreeMargin)
+        return shift;
+    return best >= insideEnough ? bestShift : unknownTune;
 }
 
 int loopTune (const KeyReading& reading, bool clear, int labelKey, bool labelMinor, int key, bool minor, bool* trusted)

@@ -15,6 +15,16 @@ inline constexpr int unknownTune = 99;
     reading counts. trusted, when given, is set to whether the label decided. Any thread. */
 int loopTune (const KeyReading& reading, bool clear, int labelKey, bool labelMinor, int key, bool minor, bool* trusted = nullptr);
 
+/** The share (0..1) of a loop's pitch content that lands in the scale of key/minor once the loop is
+    moved by shift semitones; 0 for silent content. Any thread. */
+float inScaleShare (const Chroma& content, int shift, int key, bool minor);
+
+/** Checks a reading's shift against what the loop actually plays: a shift that leaves clearly more of
+    the content outside the song's scale than another shift would gives way to the shift that keeps the
+    most inside it, and when no shift keeps most of it inside the loop is refused (unknownTune). A
+    shift the content agrees with, or an unknown one, is returned as it is. Any thread. */
+int scaleSafeTune (int shift, const Chroma& content, int key, bool minor);
+
 /** The score of one of the 24 readings: 0-11 the major keys on C..B, 12-23 the minor keys. */
 float keyScore (const KeyReading& reading, int index);
 } // namespace sv::song::library

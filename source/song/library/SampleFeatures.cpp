@@ -36,6 +36,12 @@ namespace
     }
 
     constexpr int maxChromaBars = 4096; // far beyond any loop: a bar count above it is damage
+
+    // Records measured by an older key scan (which counted a bass's overtones as notes) are measured
+    // again. The mark is a property no path can be, holding an array shorter than any record, so a
+    // reader that doesn't know it skips it.
+    constexpr const char* readingsMark = "readings";
+    constexpr int readingsVersion = 2;
 } // namespace
 
 const Heard* SampleFeatures::find (const juce::String& path) const
@@ -140,6 +146,7 @@ bool SampleFeatures::save (const juce::File& file)
     std::string text;
     text.reserve (records.size() * 420);
     text += '{';
+    text += "\"" + std::string (readingsMark) + "\": [" + std::to_string (readingsVersion) + "]";
     char number[32];
     auto add = [&] (const juce::var& v)
     {
@@ -154,14 +161,11 @@ bool SampleFeatures::save (const juce::File& file)
             text += number;
         }
     };
-    bool first = true;
     for (auto& [path, heard] : records)
     {
-        if (path.isEmpty())
+        if (path.isEmpty() || path == readingsMark)
             continue;
-        if (!first)
-            text += ", ";
-        first = false;
+        text += ", ";
         text += juce::JSON::toString (juce::var (path)).toStdString();
         text += ": [";
         const auto values = toJson (heard);
@@ -187,6 +191,9 @@ SampleFeatures SampleFeatures::load (const juce::File& file)
         return cache;
     auto* object = parsed.getDynamicObject();
     if (object == nullptr)
+        return cache;
+    const auto* mark = object->getProperty (readingsMark).getArray();
+    if (mark == nullptr || mark->size() != 1 || (int) mark->getReference (0) != readingsVersion)
         return cache;
     for (auto& property : object->getProperties())
     {

@@ -84,7 +84,7 @@ Library::Ears Library::programEars()
 {
     Ears ears;
     ears.detectKey = [] (const float* mono, int count, double rate, int& key, bool& minor)
-    { return detectKey (mono, count, rate, key, minor); };
+    { return detectKey (mono, count, rate, key, minor, nullptr, Overtones::counted); };
     ears.measureFeel = [] (const float* mono, int count, double rate)
     {
         const auto feel = measureFeel (mono, count, rate);

@@ -24,6 +24,47 @@ namespace
     }
 } // namespace
 
+std::vector<MidiNote> midiNotes (const std::vector<Note>& notes)
+{
+    std::vector<MidiNote> out;
+    out.reserve (notes.size());
+    for (const auto& n : notes)
+    {
+        MidiNote m;
+        m.key = juce::jlimit (0, 127, n.pitch);
+        const float v = std::isfinite (n.velocity) ? juce::jlimit (0.05f, 1.0f, n.velocity) : 1.0f;
+        m.velocity = (juce::uint8) juce::roundToInt (127.0f * v);
+        m.on = toTick (n.start);
+        // One tick short, so a note that follows directly starts after it; but at least one tick long.
+        m.off = std::max (m.on + 1.0, toTick (n.start + n.length) - 1.0);
+        out.push_back (m);
+    }
+    std::stable_sort (out.begin(), out.end(),
+                      [] (const MidiNote& a, const MidiNote& b) { return a.key != b.key ? a.key < b.key : a.on < b.on; });
+
+    // One key sounds once at a time: hits at one tick merge (the loudest, the longest), and a note
+    // still sounding when its key strikes again ends there, so every note-off follows its own note-on.
+    std::vector<MidiNote> merged;
+    merged.reserve (out.size());
+    for (const auto& m : out)
+    {
+        if (!merged.empty() && merged.back().key == m.key)
+        {
+            auto& last = merged.back();
+            if (last.on == m.on)
+            {
+                last.velocity = std::max (last.velocity, m.velocity);
+                last.off = std::max (last.off, m.off);
+                continue;
+            }
+            last.off = std::min (last.off, m.on);
+        }
+        merged.push_back (m);
+    }
+    std::stable_sort (merged.begin(), merged.end(), [] (const MidiNote& a, const MidiNote& b) { return a.on < b.on; });
+    return merged;
+}
+
 juce::MidiFile songMidi (const Song& song)
 {
     juce::MidiFile file;
@@ -47,18 +88,12 @@ juce::MidiFile songMidi (const Song& song)
         juce::MidiMessageSequence track;
         track.addEvent (juce::MidiMessage::textMetaEvent (3, text (part.name)), 0.0);
         const int channel = part.kind == PartKind::drums ? 10 : 1;
-        for (const auto& n : part.notes)
+        for (const auto& n : midiNotes (part.notes))
         {
-            const int key = juce::jlimit (0, 127, n.pitch);
-            const float v = std::isfinite (n.velocity) ? juce::jlimit (0.05f, 1.0f, n.velocity) : 1.0f;
-            const auto velocity = (juce::uint8) juce::roundToInt (127.0f * v);
-            const double on = toTick (n.start);
-            // One tick short, so a note that follows directly starts after it; but at least one tick
-            // long, since readers put a note-off before a note-on at the same tick.
-            const double off = std::max (on + 1.0, toTick (n.start + n.length) - 1.0);
-            track.addEvent (juce::MidiMessage::noteOn (channel, key, velocity), on);
-            track.addEvent (juce::MidiMessage::noteOff (channel, key, (juce::uint8) 0), off);
+            track.addEvent (juce::MidiMessage::noteOn (channel, n.key, n.velocity), n.on);
+            track.addEvent (juce::MidiMessage::noteOff (channel, n.key, (juce::uint8) 0), n.off);
         }
+        // Stable: a note-off stays before a note-on of the same key at the same tick.
         track.sort();
         track.updateMatchedPairs();
         file.addTrack (track);

@@ -158,6 +158,18 @@ namespace
             writeJsonFile (songFile, parsed);
     }
 
+    /** True when folder lies directly in songs, both taken as they really are on disk (links and
+        ".." resolved), so no spelling of a path reaches outside. */
+    bool isSongFolderIn (const juce::File& songs, const juce::File& folder)
+    {
+        std::error_code error;
+        const auto real = std::filesystem::weakly_canonical (std::filesystem::path (folder.getFullPathName().toStdString()), error);
+        if (error)
+            return false;
+        const auto realSongs = std::filesystem::weakly_canonical (std::filesystem::path (songs.getFullPathName().toStdString()), error);
+        return !error && real.parent_path() == realSongs && std::filesystem::is_directory (real, error);
+    }
+
     void recordRename (const juce::File& appFolder, const juce::File& from, const juce::File& to)
     {
         const auto file = appFolder.getChildFile (renamedSongsFileName);
@@ -365,10 +377,12 @@ void renameOpenSong (SongJobWork& work, SongJob& job, const juce::String& reques
             job.publish (std::move (song), std::move (infos));
         });
 
-    // 6. The other takes list the song under its new folder.
+    // 6. The other takes list the song under its new folder. Only takes among the app's songs are
+    //    rewritten: the list comes from a file, and must not make a rename write anywhere else.
     if (moves)
         for (auto& take : others)
-            rewriteOtherTake (take, songPaths, map);
+            if (isSongFolderIn (work.appFolder().getChildFile ("Songs"), take))
+                rewriteOtherTake (take, songPaths, map);
 
     // 7. The DAW helper files name the song by its title.
     if (helperFileExists && helper)

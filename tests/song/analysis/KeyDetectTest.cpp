@@ -48,6 +48,40 @@ TEST (KeyDetect, ReadsTriadsAndTheirTuning)
     }
 }
 
+// A saw bass plays A minor's notes over an A pedal. Its overtones at three and five times each note
+// (E, C# for the A) must not be read as notes: counted, they made it an A major riff.
+TEST (KeyDetect, BassOvertonesAreNotNotes)
+{
+    const double rate = 44100.0;
+    const int riff[] = { 45, 45, 43, 45, 41, 45, 48, 45 };
+    std::vector<float> x ((size_t) (rate * 4.0));
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double t = (double) i / rate;
+        const int note = riff[(size_t) (t / 0.25) % 8];
+        const double f = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+        double v = 0.0;
+        for (int k = 1; k <= 16; ++k)
+            v += std::sin (2.0 * juce::MathConstants<double>::pi * k * f * t) / k;
+        x[i] = (float) (0.2 * v);
+    }
+    int key = -1;
+    bool minor = false;
+    KeyReading reading;
+    detectKey (x.data(), (int) x.size(), rate, key, minor, &reading);
+    EXPECT_EQ (minor ? (key + 3) % 12 : key, 0) << "read " << key << (minor ? " minor" : " major");
+
+    const auto bars = barChroma (x.data(), (int) x.size(), rate, 2);
+    ASSERT_EQ (bars.size(), 2u);
+    for (const auto& bar : bars)
+    {
+        EXPECT_LT (bar[1], 0.2f * bar[9]); // no C#
+        EXPECT_GT (bar[7], 0.2f * bar[9]); // the G, F and C played stay
+        EXPECT_GT (bar[5], 0.2f * bar[9]);
+        EXPECT_GT (bar[0], 0.2f * bar[9]);
+    }
+}
+
 TEST (KeyDetect, PowerChordHasNoThird)
 {
     const auto x = fixtures::chord (44100.0, 3.0, { 48, 55, 60 });

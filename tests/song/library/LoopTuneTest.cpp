@@ -80,3 +80,47 @@ TEST (LoopTune, WithoutAThirdEitherModeOnARootMayBeMeant)
     r.hasThird = false; // E major (shift -4) scores the same as E minor now
     EXPECT_EQ (loopTune (r, true, -1, false, 0, false), -4);
 }
+
+// What the loop plays decides against a misleading reading: a loop playing F major's notes (the
+// reading took it for A major) moves into an F minor song without leaving its scale; a shift the notes
+// agree with stands; notes no shift keeps in the scale refuse the loop rather than move it confidently.
+TEST (LoopTune, TheLoopsNotesOverruleAShiftThatTakesThemOutOfTheScale)
+{
+    using sv::song::Chroma;
+    auto notes = [] (std::initializer_list<int> pcs, std::initializer_list<int> faint = {})
+    {
+        Chroma c{};
+        for (int pc : pcs)
+            c[(size_t) pc] = 1.0f;
+        for (int pc : faint)
+            c[(size_t) pc] = 0.2f;
+        return c;
+    };
+    const Chroma fMajor = notes ({ 0, 9, 7, 2, 10, 5 }, { 4 }); // C A G D Bb F, a little E
+    const Chroma chromatic = notes ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 });
+    const Chroma wholeTone = notes ({ 0, 2, 4, 6, 8, 10 });
+    struct Case
+    {
+        const char* name;
+        int shift;
+        Chroma content;
+        int key;
+        bool minor;
+        int expected;
+    } cases[] = {
+        { "A major reading into F minor: -1 takes most notes out", -1, fMajor, 5, true, 3 },
+        { "a shift the notes agree with stands", 3, fMajor, 5, true, 3 },
+        { "no shift at all for a song in D minor", 0, fMajor, 2, true, 0 },
+        { "a wrong reading for D minor", 4, fMajor, 2, true, 0 },
+        { "chromatic: every shift is alike, the reading stands", 2, chromatic, 0, false, 2 },
+        { "whole tone: no shift keeps most of it in, refused", 2, wholeTone, 0, false, sv::song::unknownTune },
+        { "an unknown key stays unknown", sv::song::unknownTune, fMajor, 0, false, sv::song::unknownTune },
+        { "nothing heard: the reading stands", -2, Chroma{}, 0, false, -2 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (sv::song::scaleSafeTune (c.shift, c.content, c.key, c.minor), c.expected) << c.name;
+
+    EXPECT_FLOAT_EQ (sv::song::inScaleShare (fMajor, 3, 5, true), 1.0f);
+    EXPECT_FLOAT_EQ (sv::song::inScaleShare (fMajor, 0, 0, false), 5.2f / 6.2f); // in C major only the Bb is out
+    EXPECT_EQ (sv::song::inScaleShare (Chroma{}, 0, 0, false), 0.0f);
+}

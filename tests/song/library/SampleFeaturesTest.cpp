@@ -79,6 +79,15 @@ TEST (SampleFeatures, SavesOnlyWhenChangedAndLoadsBack)
     EXPECT_EQ (loaded.find ("/a/b.wav")->key, 2);
     EXPECT_FALSE (loaded.isChanged());
 
+    // A file of the older key scan (no readings mark, or another version) is measured again.
+    const auto current = file.loadFileAsString();
+    ASSERT_TRUE (current.startsWith ("{\"readings\": [2], \"/a/b.wav\": ["));
+    for (const auto& older : { current.replace ("\"readings\": [2], ", ""), current.replace ("[2]", "[1]") })
+    {
+        file.replaceWithText (older);
+        EXPECT_EQ (sv::song::SampleFeatures::load (file).size(), 0u);
+    }
+
     file.replaceWithText ("[1, 2");
     EXPECT_EQ (sv::song::SampleFeatures::load (file).size(), 0u);
 }

@@ -1,6 +1,8 @@
 #include "song/model/SongMidi.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <tuple>
 
 using namespace sv::song;
 
@@ -139,6 +141,53 @@ TEST (SongMidi, NotesLandOnTheirTicksAndChannels)
         EXPECT_GE (e->message.getVelocity(), 6);
     }
     EXPECT_EQ (keys, (std::vector<int>{ 127, 0 }));
+}
+
+// A drum track's duplicate hits at one instant, a hit shorter than a tick and a note struck again
+// while it still sounds: each key sounds once at a time, every note-off after its own note-on.
+TEST (SongMidi, EachKeySoundsOnceAtATime)
+{
+    auto song = twoSections();
+    Part drums;
+    drums.name = "drums";
+    drums.kind = PartKind::drums;
+    drums.notes = { { 0.0, 0.25, 36, 0.5f }, { 0.0, 0.5, 36, 0.9f },  { 1.0, 0.0001, 36, 0.7f }, { 1.0002, 0.25, 36, 0.7f },
+                    { 2.0, 2.0, 38, 0.7f },  { 2.5, 0.25, 38, 0.7f }, { 2.0, 0.1, 42, 0.7f },    { 3.0, 0.0001, 42, 0.7f } };
+    song.parts = { drums };
+    const auto midi = roundTrip (song);
+    ASSERT_EQ (midi.getNumTracks(), 2);
+    const auto& t = *midi.getTrack (1);
+
+    std::map<int, double> sounding; // key -> tick of its note-on
+    std::vector<std::tuple<int, double, double, int>> notes;
+    for (int i = 0; i < t.getNumEvents(); ++i)
+    {
+        const auto& m = t.getEventPointer (i)->message;
+        if (m.isNoteOn())
+        {
+            EXPECT_EQ (sounding.count (m.getNoteNumber()), 0u) << "key " << m.getNoteNumber() << " struck while sounding";
+            sounding[m.getNoteNumber()] = m.getTimeStamp();
+            notes.emplace_back (m.getNoteNumber(), m.getTimeStamp(), -1.0, m.getVelocity());
+        }
+        else if (m.isNoteOff())
+        {
+            auto on = sounding.find (m.getNoteNumber());
+            ASSERT_NE (on, sounding.end()) << "a note-off without its note-on at " << m.getTimeStamp();
+            EXPECT_GT (m.getTimeStamp(), on->second);
+            for (auto& n : notes)
+                if (std::get<0> (n) == m.getNoteNumber() && std::get<2> (n) < 0)
+                    std::get<2> (n) = m.getTimeStamp();
+            sounding.erase (on);
+        }
+    }
+    EXPECT_TRUE (sounding.empty());
+    const std::vector<std::tuple<int, double, double, int>> expected{
+        { 36, 0.0, 479.0, 114 },    // the two hits at one instant: the loudest, the longest
+        { 36, 960.0, 1199.0, 89 },  // within a tick is one instant too
+        { 38, 1920.0, 2400.0, 89 }, // cut where it strikes again
+        { 42, 1920.0, 2015.0, 89 }, { 38, 2400.0, 2639.0, 89 }, { 42, 2880.0, 2881.0, 89 }, // shorter than a tick: one tick
+    };
+    EXPECT_EQ (notes, expected);
 }
 
 TEST (SongMidi, UnwritableFileIsReported)
