@@ -48,7 +48,7 @@ namespace
     }
 
     /** The options a command's usage names, each with whether a value follows it there
-        ("--seed N" takes one, "[--minor]" and "--a|--b" don't). */
+        ("--seed N" takes one, "[--minor]" and "--a|--b" don't; one named both ways may go without). */
     std::map<juce::String, bool> optionsOf (const Command& command, bool& anyOption)
     {
         anyOption = false;
@@ -64,8 +64,8 @@ namespace
             const bool value = usage[end] == ' ' && next.isNotEmpty() && !juce::String ("-[|(").containsChar (next[0]);
             if (name.isNotEmpty() && name == name.toUpperCase() && name.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
                 anyOption = true; // "--PARAM value": the command takes options by any name
-            else if (name.isNotEmpty())
-                known[name] = known[name] || value;
+            else if (auto [it, added] = known.emplace (name, value); !added)
+                it->second = it->second && value; // a value is needed only where every use names one
         }
         return known;
     }
