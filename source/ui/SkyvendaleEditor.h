@@ -3,8 +3,8 @@
 // The editor window: a placeholder until the pages are here. It sets the processor's message channel
 // and shows the last message it got.
 
-#include "ui/look/SkyvendaleLookAndFeel.h"
 #include "ui/demo/Director.h"
+#include "ui/look/SkyvendaleLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
