@@ -11,6 +11,7 @@
 #include "song/work/SongJobWork.h"
 
 #include "JobWait.h"
+#include "OpenedSong.h"
 #include "support/AudioFixtures.h"
 #include "support/PitchFixtures.h"
 
@@ -53,23 +54,7 @@ struct Rig
     void open (const Song& song, juce::uint32 seed = 7)
     {
         folder = songs.dir.getChildFile (song.title);
-        ASSERT_TRUE (folder.createDirectory());
-        std::vector<SongJob::TrackInfo> infos;
-        const auto settings = work.session (job).render;
-        for (size_t i = 0; i < song.parts.size(); ++i)
-        {
-            juce::AudioBuffer<float> audio;
-            ASSERT_TRUE (standInRender (song, song.parts[i], settings, audio, [] { return false; }));
-            const auto stem =
-                folder.getChildFile ("stems").getChildFile (job::stemFileName ((int) i, song.parts[i].name, "added", (int) i + 1));
-            ASSERT_TRUE (sv::song::writeStem (stem, audio, settings.sampleRate));
-            infos.push_back (work.info (job, song.parts[i], stem, song));
-        }
-        auto session = work.session (job);
-        session.seed = seed;
-        session.editCounter = (int) song.parts.size();
-        work.setSession (job, session);
-        job.openSong (song, infos, folder);
+        svtest::openAsWritten (work, job, folder, song, standInRender, seed);
     }
 
     /** Queues one edit with its stored arguments and waits until the job has applied it. */
