@@ -4,6 +4,7 @@
 // figures are the edits' own work.
 
 #include "BenchFolder.h"
+#include "support/SilentRender.h"
 
 #include "song/files/StemFile.h"
 #include "song/job/SessionFile.h"
@@ -16,20 +17,11 @@
 #include <thread>
 
 using namespace sv::song;
+using svtest::silentRender;
 
 namespace
 {
 constexpr double rate = 48000.0;
-
-bool silentRender (const Song& song, const Part&, const RenderSettings& settings, juce::AudioBuffer<float>& out,
-                   const std::function<bool()>& cancelled)
-{
-    if (cancelled() || song.bpm <= 0.0)
-        return false;
-    out.setSize (2, (int) (settings.sampleRate * 0.05));
-    out.clear();
-    return true;
-}
 
 struct Rig
 {

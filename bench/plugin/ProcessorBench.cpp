@@ -66,15 +66,3 @@ void BM_ProcessorBlock (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessorBlock)->Unit (benchmark::kMicrosecond);
 } // namespace
-
-// The message loop lives in main, so it shuts down before the framework's own statics are destroyed.
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI loop;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

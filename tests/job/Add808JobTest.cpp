@@ -7,6 +7,7 @@
 
 #include "JobWait.h"
 #include "support/AudioFixtures.h"
+#include "support/SilentRender.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,7 @@ using namespace sv::song;
 
 namespace
 {
-bool standInRender (const Song& song, const Part&, const RenderSettings& settings, juce::AudioBuffer<float>& out,
-                    const std::function<bool()>& cancelled)
-{
-    if (cancelled() || song.bpm <= 0.0)
-        return false;
-    out.setSize (2, (int) (settings.sampleRate * 0.05));
-    out.clear();
-    return true;
-}
+constexpr auto standInRender = svtest::silentRender;
 
 /** A two-bar song at 120 bpm in C major: drums (kicks on beats 0 and 2 of each bar, unless left
     out), keys, and a bass track whose stem plays A (55 Hz) throughout, or is silent. */

@@ -7,6 +7,7 @@
 
 #include "JobWait.h"
 #include "support/AudioFixtures.h"
+#include "support/SilentRender.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,7 @@ using namespace sv::song;
 
 namespace
 {
-bool standInRender (const Song& song, const Part&, const RenderSettings& settings, juce::AudioBuffer<float>& out,
-                    const std::function<bool()>& cancelled)
-{
-    if (cancelled() || song.bpm <= 0.0)
-        return false;
-    out.setSize (2, (int) (settings.sampleRate * 0.05));
-    out.clear();
-    return true;
-}
+constexpr auto standInRender = svtest::silentRender;
 
 /** A song at 120 bpm in C with sections intro (bars 0-1), verse (2-3) and chorus (4-7), and a
     library of two-bar loops at 120 bpm: two drum loops and a C major piano. */
