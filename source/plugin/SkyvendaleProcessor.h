@@ -168,6 +168,17 @@ public:
         unreadable file changes nothing. Message thread. */
     void loadSample (const juce::File& file);
 
+    /** Asks the song job to rebuild the library index from the known sample folders; returns once
+        the request is stored. Message thread. */
+    void rescanLibrary();
+
+    /** Writes the last bars the live instrument played as a MIDI file in a temporary folder; an
+        empty file when there is nothing to write or it cannot be written. Message thread. */
+    juce::File exportRecentNotes();
+
+    /** Ends recording mode and keeps the MIDI take. Message thread. */
+    void stopRecording();
+
     /** 32-bit FNV-1a over the text's code points. */
     static int placeSeedOf (const juce::String& text);
 
