@@ -13,8 +13,8 @@ juce_add_binary_data(sv_fonts
         ${PROJECT_SOURCE_DIR}/resources/SpaceMono-Regular.ttf
         ${PROJECT_SOURCE_DIR}/resources/SpaceMono-Bold.ttf)
 
-# b. The look and feel and the demo driver (which finds the app folder through the core).
-file(GLOB SV_UI_SOURCES CONFIGURE_DEPENDS source/ui/look/*.cpp source/ui/demo/*.cpp)
+# b. The look and feel, the shared widgets and the demo driver (which finds the app folder through the core).
+file(GLOB SV_UI_SOURCES CONFIGURE_DEPENDS source/ui/look/*.cpp source/ui/demo/*.cpp source/ui/widgets/*.cpp)
 add_library(sv_ui STATIC ${SV_UI_SOURCES})
 target_include_directories(sv_ui PUBLIC source)
 target_link_libraries(sv_ui PUBLIC sv_core sv_juce_gui PRIVATE sv_fonts)
