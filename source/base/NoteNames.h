@@ -3,6 +3,8 @@
 // The one table of note names by pitch class, for every text that names a key or a note: saved plans,
 // descriptions and svtool's output all spell them with sharps. Flats are only ever read.
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 
 namespace sv::inline base
@@ -14,5 +16,17 @@ inline constexpr std::array<const char*, 12> flatNoteNames{ "C", "Db", "D", "Eb"
 constexpr const char* noteNameOf (int pitchClass)
 {
     return noteNames[(size_t) (((pitchClass % 12) + 12) % 12)];
+}
+
+/** The pitch-class name of a MIDI note: "C" .. "B", negatives wrapped. Any thread. */
+inline juce::String noteName (int note)
+{
+    return noteNameOf (note);
+}
+
+/** A MIDI note with its octave, note / 12 - 1: 60 reads "C4". Any thread. */
+inline juce::String noteWithOctave (int note)
+{
+    return noteName (note) + juce::String (note / 12 - 1);
 }
 } // namespace sv::base

@@ -1,7 +1,6 @@
 #include "plugin/SkyvendaleProcessor.h"
 
 #include "audio/engine/DemoTap.h"
-#include "base/AudioIn.h"
 #include "ui/SkyvendaleEditor.h"
 
 #include <cstdlib>
@@ -231,12 +230,3 @@ bool SkyvendaleProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 
 // The housekeeping (song hand-over, tempo following, reopening the last song) is not here yet.
 void SkyvendaleProcessor::timerCallback() {}
-
-// Until the sample loader is here, a readable absolute audio file only becomes the named sample.
-void SkyvendaleProcessor::loadSample (const juce::File& file)
-{
-    if (!juce::File::isAbsolutePath (file.getFullPathName()) || sv::audioin::open (file) == nullptr)
-        return;
-    samplePath = file.getFullPathName();
-    sampleName = file.getFileNameWithoutExtension();
-}

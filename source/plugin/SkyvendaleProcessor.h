@@ -168,6 +168,17 @@ public:
         unreadable file changes nothing. Message thread. */
     void loadSample (const juce::File& file);
 
+    /** Loads an audio file and its velocity-layer siblings as the sampler instrument; false, with
+        nothing changed, when no layer could be read. Message thread. */
+    bool loadSamplerInstrument (const juce::File& file);
+
+    /** Cuts a vocal into chops on the sampler's keys from C3, tuned to the open song's key first;
+        the number of chops (0-24), and 0 changes nothing. Message thread. */
+    int loadVocalChops (const juce::File& file);
+
+    /** Replaces samplerPeaks with the overview of buffers, one after another. Message thread. */
+    void setSamplerPeaks (const std::vector<std::shared_ptr<juce::AudioBuffer<float>>>& buffers);
+
     /** Asks the song job to rebuild the library index from the known sample folders; returns once
         the request is stored. Message thread. */
     void rescanLibrary();
@@ -332,9 +343,9 @@ public:
         std::int64_t timeMs = 0; // milliseconds since 1970
     } weatherSlot;
     juce::SpinLock placeLock;
-    std::atomic<int> placeSeed;                      // the timer writes it under placeLock, the block compares it outside
-    juce::String samplePath, sampleName, sampleInfo; // message thread
-    std::deque<std::unique_ptr<sv::SourceSound>> userSounds;
+    std::atomic<int> placeSeed;                                    // the timer writes it under placeLock, the block compares it outside
+    juce::String samplePath, sampleName, sampleInfo;               // message thread
+    std::deque<std::shared_ptr<const sv::SourceSound>> userSounds; // the newest three; the engine's slot frees them safely
     std::bitset<128> heldKeys;
     std::vector<sv::KeyEvent> liveNotes;
     std::vector<RecNote> recentNotes;

@@ -30,6 +30,17 @@ echo '{"temperature": -4, "snow": 2, "code": 73}' > "$scratch/weather.json"
 echo '{"on": true, "mods": [true, true, false, false, false, false, false], "limit": [true, 0, -1, 120]}' > "$scratch/chain.json"
 check song 0 "$svhost" run "$scratch/song.wav" --seconds 2 --stems "$scratch/stems" --bpm 100 --play 0 --live-weather "$scratch/weather.json" --master-preset 1 --master-chain "$scratch/chain.json"
 expect song '.finite and .peaksPerSecond[0].left > 0.05 and .peaksPerSecond[1].left == 0 and (.songPlaying | not) and .playFrom == 0 and .underruns == 0 and .midiOut.noteOns == 0'
+# the sound page's loaders before a run: the sample plays as "Your Sample", the sampler holds chops
+sox -D -n -r 48000 -c 1 -b 16 "$scratch/tone.wav" synth 1 sine 440 gain -n -6
+for i in 1 2 3; do sox -D -n -r 48000 -c 1 -b 16 "$scratch/syl$i.wav" synth 0.15 sine 330 pad 0 0.15; done
+sox -D "$scratch"/syl[1-3].wav "$scratch/hey.wav" pad 0.1 0
+check loaders 0 "$svhost" run "$scratch/loaded.wav" --seconds 0.5 --load-sample "$scratch/tone.wav" --load-instrument "$scratch/tone.wav" --load-chops "$scratch/hey.wav"
+expect loaders-sample '.loaders.sample.info == "pitch A4" and .loaders.sample.sound == "Your Sample" and .loaders.sample.slot.foldRange == 8 and .loaders.sample.userSounds == 1 and .loaders.sample.peaks.count == 400'
+expect loaders-sampler '.loaders.instrumentLoaded and .loaders.chopsLoaded == 3 and .loaders.sampler.info == "3 chops on C3 to D3: play them in Play mode" and .loaders.sampler.peaksVersion == 2 and .loaders.sampler.activeVoices == 0 and (.loaders.sampler.files | startswith("chops:"))'
+sox -D -n -r 48000 -c 1 -b 16 "$scratch/zeros.wav" trim 0 1
+check loaders-nothing 0 "$svhost" run "$scratch/loaded.wav" --seconds 0.1 --load-instrument "$scratch/none.wav" --load-chops "$scratch/zeros.wav"
+expect loaders-nothing '(.loaders.instrumentLoaded | not) and .loaders.chopsLoaded == 0 and .loaders.sampler.on == false and .loaders.sampler.peaksVersion == 0'
+check loaders-no-song 1 "$svhost" run "$scratch/loaded.wav" --seconds 0.1 --open "$scratch/stems"
 check song-no-stems 2 "$svhost" run "$scratch/x.wav" --seconds 1 --play 0
 check song-no-bpm 2 "$svhost" run "$scratch/x.wav" --seconds 1 --stems "$scratch/stems"
 check song-missing-chain 1 "$svhost" run "$scratch/x.wav" --seconds 1 --master-chain "$scratch/none.json"

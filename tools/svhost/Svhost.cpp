@@ -2,6 +2,8 @@
 // it without a sound card and prints one JSON value: `svhost info` tells what a host sees, `svhost
 // run` renders through it. Exit codes: 0 done, 1 failed, 2 usage.
 
+#include "HostLoaders.h"
+
 #include "base/JsonText.h"
 #include "plugin/HeadlessHost.h"
 #include "services/WeatherFile.h"
@@ -27,7 +29,8 @@ struct Failure : std::runtime_error
 const char* const usage = "usage: svhost info\n"
                           "       svhost run OUT.wav --seconds N [--rate R] [--block B] [--set ID=VALUE]...\n"
                           "                  [--stems DIR --bpm B [--play SECONDS]] [--live-weather FILE.json]\n"
-                          "                  [--master-preset I] [--master-chain FILE.json]\n";
+                          "                  [--master-preset I] [--master-chain FILE.json]\n"
+                          "                  [--open DIR] [--load-sample FILE] [--load-instrument FILE] [--load-chops FILE]\n";
 
 struct Args
 {
@@ -263,6 +266,12 @@ juce::var run (const Args& args)
             applySetting (p, o.second);
     p.soundPageShown = true; // a host with the editor on its first page
     applyOptions (p, args);
+    svhost::LoadRequests loads;
+    for (auto [option, file] : { std::pair{ "open", &loads.songFolder }, std::pair{ "load-sample", &loads.sample },
+                                 std::pair{ "load-instrument", &loads.instrument }, std::pair{ "load-chops", &loads.chops } })
+        if (args.has (option))
+            *file = juce::File::getCurrentWorkingDirectory().getChildFile (args.option (option));
+    const auto loaded = svhost::applyLoaders (p, loads);
     host.prepare (rate, block);
 
     const auto partial = out.getSiblingFile (out.getFileName() + ".part");
@@ -339,7 +348,8 @@ juce::var run (const Args& args)
                      { "blocks", blocks },
                      { "blockMsMean", blocks > 0 ? sumMs / blocks : 0.0 },
                      { "blockMsMax", maxMs },
-                     { "blockMsBudget", blockMs } });
+                     { "blockMsBudget", blockMs },
+                     { "loaders", loaded } });
 }
 } // namespace
 

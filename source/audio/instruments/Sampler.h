@@ -22,7 +22,8 @@ public:
         double rootNote = 60.0;
         float velocityLow = 0.0f, velocityHigh = 1.0f;
         int noteLow = 0, noteHigh = 127;
-        juce::String name;
+        bool choke = false; // a new hit stops the voices already playing this layer
+        juce::String name;  // a chop's label ("1", "2", ...)
     };
 
     struct Voice

@@ -52,11 +52,6 @@ namespace
     }
 } // namespace
 
-juce::String noteName (int key)
-{
-    return noteNameOf (key);
-}
-
 juce::String keyText (int key, bool minor)
 {
     return noteName (key) + (minor ? " minor" : " major");

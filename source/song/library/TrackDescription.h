@@ -4,6 +4,7 @@
 // that say what was done to a library sample when it was placed in a song. Job thread, or any
 // thread holding copies of what they read.
 
+#include "base/NoteNames.h"
 #include "song/library/Library.h"
 #include "song/library/SampleFeatures.h"
 #include "song/model/Song.h"
@@ -13,9 +14,6 @@
 
 namespace sv::song::inline library
 {
-/** "C" .. "B", sharps only; negative keys wrap into 0-11. */
-juce::String noteName (int key);
-
 /** The note name and " minor" or " major". */
 juce::String keyText (int key, bool minor);
 
