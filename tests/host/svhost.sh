@@ -40,6 +40,12 @@ expect loaders-sampler '.loaders.instrumentLoaded and .loaders.chopsLoaded == 3 
 sox -D -n -r 48000 -c 1 -b 16 "$scratch/zeros.wav" trim 0 1
 check loaders-nothing 0 "$svhost" run "$scratch/loaded.wav" --seconds 0.1 --load-instrument "$scratch/none.wav" --load-chops "$scratch/zeros.wav"
 expect loaders-nothing '(.loaders.instrumentLoaded | not) and .loaders.chopsLoaded == 0 and .loaders.sampler.on == false and .loaders.sampler.peaksVersion == 0'
+# with a song open (the example song, A minor, over silent stems) the vocal is tuned to its key first
+mkdir -p "$scratch/Rainy/stems"
+for i in 1 2 3; do sox -D -n -r 48000 -c 2 -b 16 "$scratch/Rainy/stems/0$i part.wav" trim 0 1; done
+jq --arg s "$scratch/Rainy/stems" '.stems = [range(1; 4) | "\($s)/0\(.) part.wav"]' "$(dirname "$0")/../../examples/song.json" >"$scratch/Rainy/song.json"
+check loaders-song 0 "$svhost" run "$scratch/loaded.wav" --seconds 0.1 --open "$scratch/Rainy" --load-chops "$scratch/hey.wav"
+expect loaders-song '.loaders.song == {"key": 9, "minor": true} and .loaders.chopsLoaded > 0'
 check loaders-no-song 1 "$svhost" run "$scratch/loaded.wav" --seconds 0.1 --open "$scratch/stems"
 check song-no-stems 2 "$svhost" run "$scratch/x.wav" --seconds 1 --play 0
 check song-no-bpm 2 "$svhost" run "$scratch/x.wav" --seconds 1 --stems "$scratch/stems"

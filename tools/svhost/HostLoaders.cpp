@@ -34,6 +34,7 @@ namespace
     {
         if (!folder.getChildFile ("song.json").existsAsFile())
             throw std::runtime_error (("no song in " + folder.getFullPathName()).toStdString());
+        const int handled = p.song.requestsHandled();
         p.song.submitOpen (folder);
         const auto deadline = juce::Time::getMillisecondCounter() + 120000;
         while (juce::Time::getMillisecondCounter() < deadline)
@@ -43,6 +44,8 @@ namespace
                 return;
             if (status.stage == sv::song::Stage::failed)
                 throw std::runtime_error (("couldn't open the song: " + status.message).toStdString());
+            if (p.song.requestsHandled() > handled && !p.song.getStatus().songOpen) // read again: it may have opened just now
+                throw std::runtime_error (("couldn't open the song in " + folder.getFullPathName()).toStdString());
             sv::plugin::HeadlessHost::pumpMessages (20);
         }
         throw std::runtime_error (("the song didn't open in time: " + folder.getFullPathName()).toStdString());
