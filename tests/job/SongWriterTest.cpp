@@ -367,8 +367,8 @@ TEST (SongWriter, ThreeTakesThroughTheJob)
         const auto parsed = juce::JSON::parse (songFile.loadFileAsString());
         ASSERT_TRUE (parsed["takes"].isArray());
         ASSERT_EQ (parsed["takes"].size(), 3);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ (parsed["takes"][k].toString(), s.takes[k].getFullPathName());
+        for (int k = 0; k < 3; ++k) // each names itself "."
+            EXPECT_EQ (parsed["takes"][k].toString(), k == i ? juce::String (".") : s.takes[k].getFullPathName());
         Song song;
         ASSERT_TRUE (file::loadSong (songFile, song).wasOk());
         if (i == 0)
