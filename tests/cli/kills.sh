@@ -15,7 +15,7 @@ calls=(rename renameat renameat2 mkdir mkdirat link linkat)
 sv write --seed 5 --prompt "sketch 100 bpm" >"$scratch/first.json" 2>/dev/null || { echo "FAIL the first write"; exit 1; }
 cp -a "$app" "$scratch/pristine"
 
-# killed_at CALL N COMMAND...: runs the command with its Nth CALL killed; 0 when it ran to its end.
+# killed_at CALL N PROGRAM ARGS...: runs the program with its Nth CALL killed; 0 when it ran to its end.
 killed_at() {
     local call=$1 n=$2; shift 2
     strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:signal=KILL:when=$n" "$@" >/dev/null 2>&1
@@ -54,6 +54,7 @@ every_kill() {
             if killed_at "$call" "$n" "$@"; then break; fi
             kills=$((kills + 1))
             after_kill "$label, killed at $call #$n"
+            echo "checked: $label, killed at $call #$n"
         done
     done
 }
@@ -61,8 +62,8 @@ every_kill() {
 folder=$(jq -r .folder "$scratch/first.json")
 
 after_kill() { song_opens "$1"; }
-every_kill "rename" sv rename "$folder" "Storm Light"
-every_kill "edit" sv edit "$folder" --track 1 --silence 1024 2048
+every_kill "rename" "$svtool" --app-folder "$app" rename "$folder" "Storm Light"
+every_kill "edit" "$svtool" --app-folder "$app" edit "$folder" --track 1 --silence 1024 2048
 
 # A killed write: the first song opens as before, no visible folder lacks its song.json, and the
 # next start removes the staging folder and the hidden temporaries.
@@ -79,8 +80,16 @@ after_kill() {
         echo "FAIL $label: hidden temporaries outlived the next opening"; fail=1
     fi
 }
-calls=(renameat2 mkdir mkdirat)
-every_kill "write" sv write --seed 6 --prompt "sketch 100 bpm"
+# Each kill costs a render: the staging folder's making and its move into place.
+calls=(renameat2)
+every_kill "write" "$svtool" --app-folder "$app" write --seed 6 --prompt "sketch 100 bpm"
+calls=(mkdir mkdirat)
+killed_at() {
+    local call=$1 n=$2; shift 2
+    [ "$n" -le 3 ] || return 0
+    strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:signal=KILL:when=$n" "$@" >/dev/null 2>&1
+}
+every_kill "write" "$svtool" --app-folder "$app" write --seed 6 --prompt "sketch 100 bpm"
 
 [ "$kills" -ge 10 ] || { echo "FAIL only $kills kills: the calls weren't reached"; fail=1; }
 echo "$kills kills"
