@@ -18,7 +18,9 @@ cp -a "$app" "$scratch/pristine"
 # killed_at CALL N PROGRAM ARGS...: runs the program with its Nth CALL killed; 0 when it ran to its end.
 killed_at() {
     local call=$1 n=$2; shift 2
-    strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:signal=KILL:when=$n" "$@" >/dev/null 2>&1
+    # the leak checker of a sanitizer build can't work under a tracer
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:signal=KILL:when=$n" "$@" >/dev/null 2>&1
 }
 
 # song_opens LABEL: the one song folder in Songs opens, and the files its song.json names are there.
@@ -87,7 +89,9 @@ calls=(mkdir mkdirat)
 killed_at() {
     local call=$1 n=$2; shift 2
     [ "$n" -le 3 ] || return 0
-    strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:signal=KILL:when=$n" "$@" >/dev/null 2>&1
+    # the leak checker of a sanitizer build can't work under a tracer
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:signal=KILL:when=$n" "$@" >/dev/null 2>&1
 }
 every_kill "write" "$svtool" --app-folder "$app" write --seed 6 --prompt "sketch 100 bpm"
 
