@@ -8,6 +8,7 @@
 #include "song/edits/VocalEdits.h"
 #include "song/job/SessionFile.h"
 #include "song/model/SongFile.h"
+#include "song/model/SongFolder.h"
 #include "song/work/SongJobWork.h"
 
 #include "JobWait.h"
@@ -68,8 +69,8 @@ struct Rig
 
     Song saved() const
     {
-        Song song;
-        EXPECT_TRUE (file::songFromVar (juce::JSON::parse (folder.getChildFile ("song.json")).getProperty ("song", {}), song));
+        Song song; // read as the folder is opened: its own files in full
+        EXPECT_TRUE (file::loadSong (folder, song).wasOk());
         return song;
     }
 

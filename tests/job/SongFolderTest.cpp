@@ -236,9 +236,9 @@ TEST (SongFolderJob, ReRenderWritesANewStemVersionAndKeepsTheOld)
         EXPECT_EQ (reader->numChannels, 2u);
         EXPECT_EQ (reader->sampleRate, 44100.0);
     }
-    // The session names the new stem.
+    // The session names the new stem, inside the song's folder.
     auto saved = juce::JSON::parse (folder.getChildFile ("song.json"));
-    EXPECT_EQ (saved.getProperty ("stems", {})[2].toString(), stem.getFullPathName());
+    EXPECT_EQ (saved.getProperty ("stems", {})[2].toString(), "stems/" + stem.getFileName());
     EXPECT_EQ ((int) saved.getProperty ("editCounter", {}), counter + 1);
 
     // A code past the table renders too; a failed render keeps the counter, out-of-range does nothing.

@@ -204,7 +204,7 @@ TEST (SongRename, OtherTakesFollowAndRenamesCanBeFollowedLater)
     EXPECT_EQ ((int) otherAfter.getProperty ("kept", {}), 7);
     EXPECT_EQ (otherAfter.getProperty ("stems", {})[0].toString(), sun.getChildFile ("stems/01 Keys (take 4).wav").getFullPathName());
     EXPECT_EQ (otherAfter.getProperty ("stems", {})[1].toString(), own);
-    EXPECT_EQ (juce::JSON::parse (sun.getChildFile ("song.json")).getProperty ("takes", {})[0].toString(), sun.getFullPathName());
+    EXPECT_EQ (juce::JSON::parse (sun.getChildFile ("song.json")).getProperty ("takes", {})[0].toString(), ".");
 
     // A -> B -> C: both moves are recorded, and the first name reaches the last folder.
     s.rename ("Moon");

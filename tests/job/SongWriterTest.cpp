@@ -6,6 +6,7 @@
 #include "song/model/SongFolder.h"
 #include "song/work/SongJobWork.h"
 #include "song/work/SongRequests.h"
+#include "song/work/SongStaging.h"
 
 #include "JobWait.h"
 
@@ -367,8 +368,8 @@ TEST (SongWriter, ThreeTakesThroughTheJob)
         const auto parsed = juce::JSON::parse (songFile.loadFileAsString());
         ASSERT_TRUE (parsed["takes"].isArray());
         ASSERT_EQ (parsed["takes"].size(), 3);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ (parsed["takes"][k].toString(), s.takes[k].getFullPathName());
+        for (int k = 0; k < 3; ++k) // each names itself "."
+            EXPECT_EQ (parsed["takes"][k].toString(), k == i ? juce::String (".") : s.takes[k].getFullPathName());
         Song song;
         ASSERT_TRUE (file::loadSong (songFile, song).wasOk());
         if (i == 0)
@@ -520,4 +521,69 @@ TEST (SongWriter, FromARealLibrary)
         EXPECT_TRUE (only.used.contains (name + ": ")) << only.used;
     }
     EXPECT_GE (layers, 1);
+}
+
+TEST (SongWriter, ASongIsWrittenOutOfSightAndTakesItsFolderOnlyWhole)
+{
+    Writer w;
+    juce::Array<juce::File> seenDuring;
+    w.render->during = [&] (const juce::File& folder)
+    {
+        seenDuring = w.songs().findChildFiles (juce::File::findDirectories, false, "*");
+        EXPECT_TRUE (folder.isHidden());
+    };
+    ASSERT_EQ (w.write (Writer::request (21)).stage, job::done);
+    // While it rendered, the only folder in Songs was the hidden one it rendered into.
+    ASSERT_EQ (seenDuring.size(), 1);
+    EXPECT_TRUE (seenDuring[0].getFileName().startsWith (".writing "));
+    const auto folder = w.job.songFolder();
+    EXPECT_EQ (folder.getParentDirectory(), w.songs());
+    EXPECT_FALSE (folder.isHidden());
+    EXPECT_EQ (w.songs().getNumberOfChildFiles (juce::File::findDirectories), 1);
+    // Every path names the placed folder, in the status, the plan and the saved session.
+    const auto s = w.full();
+    EXPECT_EQ (s.rendered.folder, folder);
+    EXPECT_TRUE (s.rendered.mix.isAChildOf (folder) && s.rendered.mix.existsAsFile());
+    EXPECT_FALSE (folder.getChildFile (job::planFileName).loadFileAsString().contains (".writing"));
+    job::SavedSession saved;
+    ASSERT_TRUE (job::readSession (folder, saved).wasOk());
+    EXPECT_EQ (saved.rendered.stems.front().getParentDirectory(), folder.getChildFile ("stems"));
+
+    // A render that fails leaves nothing behind.
+    w.render->during = {};
+    w.render->fail = true;
+    EXPECT_EQ (w.write (Writer::request (22)).stage, job::failed);
+    EXPECT_EQ (w.songs().getNumberOfChildFiles (juce::File::findDirectories), 1);
+}
+
+TEST (SongWriter, WhatKilledRunsLeftIsClearedAtTheNextStartAndOpening)
+{
+    const auto app = tempFolder ("staging");
+    const auto songs = app.getChildFile ("Songs");
+    // One of a process that no longer runs (no process has that number), and one of this process.
+    const auto left = songs.getChildFile (".writing 999999999 abc");
+    const auto mine = staging::newStagingFolder (songs);
+    for (auto& f : { left, mine })
+    {
+        ASSERT_TRUE (f.getChildFile ("stems").createDirectory());
+        f.getChildFile ("stems/01 a.wav").replaceWithText ("x");
+    }
+    const auto song = songs.getChildFile ("Rain");
+    ASSERT_TRUE (song.getChildFile ("stems").createDirectory());
+    const auto temporaries = { song.getChildFile ("stems/.01 a (edit 3)_temp12ab.wav"), song.getChildFile (".song_temp99.json") };
+    for (auto& f : temporaries)
+        f.replaceWithText ("x");
+    song.getChildFile ("stems/01 a.wav").replaceWithText ("kept");
+
+    {
+        SongJobWork work{ { app } };
+        EXPECT_FALSE (left.exists());
+        EXPECT_TRUE (mine.exists());
+        SongJob job{ work.hooks() };
+        work.openSaved (job, song); // not a song: it doesn't open, and its temporaries go anyway
+    }
+    for (auto& f : temporaries)
+        EXPECT_FALSE (f.exists()) << f.getFileName();
+    EXPECT_TRUE (song.getChildFile ("stems/01 a.wav").existsAsFile());
+    app.deleteRecursively();
 }

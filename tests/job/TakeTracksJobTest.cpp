@@ -149,7 +149,7 @@ TEST (TakeTracks, TheDrumsOfTake2ReplaceTheDrumTrackAndPlayItsStemFromThisFolder
     EXPECT_TRUE (stem.hasIdenticalContentTo (juce::File (take.stems[0])));
     EXPECT_EQ (status.rendered.stems[1], stem);
     const auto saved = juce::JSON::parse (open.folder.getChildFile ("song.json"));
-    EXPECT_EQ (saved["stems"][1].toString(), stem.getFullPathName());
+    EXPECT_EQ (saved["stems"][1].toString(), "stems/" + stem.getFileName());
     EXPECT_EQ (open.job.editArgs().takeArgs[1], 1); // the arguments stay
     EXPECT_TRUE (waitFor ([&] { return open.job.getStatus().undoLabel == "track from a take"; }));
 
@@ -202,7 +202,8 @@ TEST (TakeTracks, WhatCantBeHadChangesNothing)
         { "a part with no stem listed", 1, 1, [] (Take& t) { t.write (sv::song::file::strings ({ t.stems[0] })); } },
         { "stems not a list", 1, 0, [] (Take& t) { t.write (juce::var ("stems")); } },
         { "a missing stem", 1, 2, {} },
-        { "a relative stem path", 1, 0, [] (Take& t) { t.write (sv::song::file::strings ({ "stems/take2 stem 0.wav" })); } },
+        { "a relative stem path, read in the take's folder", 1, 0,
+          [] (Take& t) { t.write (sv::song::file::strings ({ "take2 stem 0.wav" })); } },
         { "an unreadable song.json", 1, 0, [] (Take& t) { t.folder.getChildFile ("song.json").replaceWithText ("{ not json"); } },
         { "a song.json without a song", 1, 0, [] (Take& t) { t.folder.getChildFile ("song.json").replaceWithText ("{\"stems\": []}"); } },
     };

@@ -24,7 +24,7 @@ namespace
     {
         if (!from.existsAsFile() || !to.getParentDirectory().createDirectory())
             return false;
-        juce::TemporaryFile temp (to);
+        juce::TemporaryFile temp (to, juce::TemporaryFile::useHiddenFile);
         return from.copyFileTo (temp.getFile()) && temp.overwriteTargetFileWithTemporary();
     }
 

@@ -5,6 +5,7 @@
 #include "song/job/SessionFile.h"
 #include "song/model/SongFile.h"
 #include "song/model/SongFolder.h"
+#include "song/model/SongPaths.h"
 
 #include <unistd.h>
 
@@ -25,9 +26,12 @@ namespace
             return false;
         if (file::readSong (parsed.getProperty ("song", {}), song).failed())
             return false;
+        // The take's own files are named relative to its folder: in full here, they are borrowed.
+        const auto savedFolder = file::savedFolderOf (parsed);
+        file::resolvePaths (song, folder, savedFolder);
         if (auto* list = parsed.getProperty ("stems", {}).getArray())
             for (auto& entry : *list)
-                stems.add (entry.toString());
+                stems.add (file::resolvedPath (entry.toString(), folder, savedFolder));
         return true;
     }
 
@@ -38,7 +42,7 @@ namespace
             return false;
         if (::link (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0)
             return true;
-        juce::TemporaryFile temp (to);
+        juce::TemporaryFile temp (to, juce::TemporaryFile::useHiddenFile);
         return from.copyFileTo (temp.getFile()) && temp.overwriteTargetFileWithTemporary();
     }
 } // namespace

@@ -12,8 +12,9 @@ bool writeStem (const juce::File& file, const juce::AudioBuffer<float>& buffer, 
     if (!(sampleRate > 0) || buffer.getNumChannels() < 1 || !file.getParentDirectory().createDirectory())
         return false;
 
-    // Written beside the target and moved over it, so a failed write never leaves half a stem.
-    juce::TemporaryFile temp (file);
+    // Written beside the target and moved over it, so a failed write never leaves half a stem;
+    // hidden, so a killed one leaves nothing in sight (the song's next opening removes it).
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
     {
         std::unique_ptr<juce::FileOutputStream> stream (temp.getFile().createOutputStream (32768));
         if (stream == nullptr || stream->failedToOpen())

@@ -5,6 +5,7 @@
 #include "song/library/TrackDescription.h"
 #include "song/model/SongFile.h"
 #include "song/model/SongFolder.h"
+#include "song/model/SongPaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +19,9 @@ namespace
         return f == juce::File() ? juce::String() : f.getFullPathName();
     }
 
-    juce::File fileOf (const juce::var& v)
+    juce::var path (const juce::File& f, const juce::File& folder)
     {
-        auto text = v.toString();
-        return text.isNotEmpty() && juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+        return f == juce::File() ? juce::String() : file::storedPath (f.getFullPathName(), folder);
     }
 
     juce::StringArray stringsOf (const juce::var& v)
@@ -125,12 +125,14 @@ juce::String jsonText (const juce::var& value)
     return juce::JSON::toString (finiteJson (value), false);
 }
 
-juce::var sessionToVar (const Song& song, const Session& session, const Status& status)
+juce::var sessionToVar (const Song& song, const Session& session, const Status& status, const juce::File& folder)
 {
     auto* o = new juce::DynamicObject();
     juce::var root (o);
     o->setProperty ("version", 1);
-    o->setProperty ("song", file::songToVar (song));
+    auto stored = song;
+    file::storePaths (stored, folder);
+    o->setProperty ("song", file::songToVar (stored));
     o->setProperty ("render", renderToVar (session.render));
     o->setProperty ("target", targetToVar (session.target));
     o->setProperty ("seed", (juce::int64) session.seed);
@@ -139,16 +141,16 @@ juce::var sessionToVar (const Song& song, const Session& session, const Status& 
     o->setProperty ("ref", referenceToVar (session.reference));
     juce::StringArray stems;
     for (auto& info : status.trackInfos)
-        stems.add (info.file);
+        stems.add (file::storedPath (info.file, folder));
     o->setProperty ("stems", file::strings (stems));
-    o->setProperty ("midi", path (status.rendered.midi));
-    o->setProperty ("mix", path (status.rendered.mix));
-    o->setProperty ("plan", path (status.rendered.plan));
-    o->setProperty ("ableton", status.ableton);
+    o->setProperty ("midi", path (status.rendered.midi, folder));
+    o->setProperty ("mix", path (status.rendered.mix, folder));
+    o->setProperty ("plan", path (status.rendered.plan, folder));
+    o->setProperty ("ableton", file::storedPath (status.ableton, folder));
     o->setProperty ("used", status.used);
     juce::StringArray takes;
     for (auto& take : status.takes)
-        takes.add (take.getFullPathName());
+        takes.add (file::storedPath (take.getFullPathName(), folder));
     o->setProperty ("takes", file::strings (takes));
     return root;
 }
@@ -165,6 +167,10 @@ juce::Result readSession (const juce::File& folder, SavedSession& out)
     SavedSession saved;
     if (auto result = file::readSong (parsed.getProperty ("song", {}), saved.song); result.failed())
         return result;
+    // Paths are read against the folder opened, wherever it was saved.
+    const auto savedFolder = file::savedFolderOf (parsed);
+    file::resolvePaths (saved.song, folder, savedFolder);
+    const auto fileOf = [&] (const juce::var& v) { return file::resolvedFile (v.toString(), folder, savedFolder); };
 
     const auto stemPaths = stringsOf (parsed.getProperty ("stems", {}));
     if (stemPaths.size() != (int) saved.song.parts.size())
@@ -197,7 +203,7 @@ juce::Result readSession (const juce::File& folder, SavedSession& out)
     saved.rendered.matchGainDb = saved.song.matchGainDb;
     saved.rendered.playbackMakeupDb = saved.song.playbackMakeupDb;
 
-    saved.ableton = parsed.getProperty ("ableton", {}).toString();
+    saved.ableton = file::resolvedPath (parsed.getProperty ("ableton", {}).toString(), folder, savedFolder);
     saved.used = parsed.getProperty ("used", {}).toString();
     for (auto& take : stringsOf (parsed.getProperty ("takes", {})))
         if (auto f = fileOf (take); f != juce::File() && f.isDirectory())

@@ -43,12 +43,13 @@ inline constexpr const char* planFileName = "plan.json";
 inline constexpr const char* latestSongFileName = "latest-song.json";
 inline constexpr const char* stemsFolderName = "stems";
 
-/** The object written to "song.json", in its key order. */
-juce::var sessionToVar (const Song& song, const Session& session, const Status& status);
+/** The object written to "song.json" of folder, in its key order. Paths inside folder are
+    written relative to it, the others in full. */
+juce::var sessionToVar (const Song& song, const Session& session, const Status& status, const juce::File& folder);
 
-/** Reads "song.json" of folder. Fails (with a one-line reason) when it is missing or unreadable,
-    holds no valid song, lists a different number of stems than parts, or a stem file is missing.
-    The edit counter is the larger of the saved one and the number of files in "stems", plus 1. */
+/** Reads "song.json" of folder, its paths taken in folder wherever it was saved. Fails (with a one-line reason) when it is missing or
+   unreadable, holds no valid song, lists a different number of stems than parts, or a stem file is missing. The edit counter is the larger
+   of the saved one and the number of files in "stems", plus 1. */
 juce::Result readSession (const juce::File& folder, SavedSession& out);
 
 /** The plan object; null when the song has no parts. */

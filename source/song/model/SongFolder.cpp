@@ -3,6 +3,7 @@
 #include "base/JsonText.h"
 #include "base/SafeFile.h"
 #include "song/model/SongFile.h"
+#include "song/model/SongPaths.h"
 
 #include <filesystem>
 
@@ -40,12 +41,17 @@ juce::Result loadSong (const juce::File& fileOrFolder, Song& out, juce::var* wra
     auto value = songValueOf (parsed, wrapped);
     if (wrapper != nullptr)
         *wrapper = wrapped ? parsed : juce::var();
-    return readSong (value, out);
+    result = readSong (value, out);
+    if (result.wasOk())
+        resolvePaths (out, file.getParentDirectory(), wrapped ? savedFolderOf (parsed) : juce::File());
+    return result;
 }
 
 bool saveSong (const juce::File& file, const Song& song, const juce::var& wrapper)
 {
-    auto value = songToVar (song);
+    auto stored = song;
+    storePaths (stored, file.getParentDirectory());
+    auto value = songToVar (stored);
     if (auto* outer = wrapper.getDynamicObject())
     {
         auto copy = outer->clone();

@@ -19,13 +19,14 @@ juce::File songFileFor (const juce::File& fileOrFolder);
     set), otherwise the value itself. */
 juce::var songValueOf (const juce::var& fileValue, bool& wrapped);
 
-/** Reads a song from a song folder or file. On failure the message is one line for the user and
-    out may have been replaced (see readSong). wrapper, when given, receives the outer object of a
-    wrapped file (void for a bare one). Any thread. */
+/** Reads a song from a song folder or file, its relative paths taken in the file's folder. On failure the message is one line for the user
+   and out may have been replaced (see readSong). wrapper, when given, receives the outer object of a wrapped file (void for a bare one).
+   Any thread. */
 juce::Result loadSong (const juce::File& fileOrFolder, Song& out, juce::var* wrapper = nullptr);
 
 /** Writes the song atomically: under "song" in a copy of wrapper when wrapper is an object (its
-    other keys kept), otherwise as the bare song value. False when the file can't be written. */
+    other keys kept), otherwise as the bare song value; paths inside the file's folder are written
+    relative to it. False when the file can't be written. */
 bool saveSong (const juce::File& file, const Song& song, const juce::var& wrapper);
 
 /** True when both name the same folder on disk (or the very same path): a folder reached in

@@ -11,6 +11,7 @@
 #include "song/render/PartRenderer.h"
 #include "song/work/SongRename.h"
 #include "song/work/SongRequests.h"
+#include "song/work/SongStaging.h"
 
 namespace sv::song::inline work
 {
@@ -26,6 +27,7 @@ SongJobWork::SongJobWork (Config c) : config (std::move (c))
         config.writeMidi = [] (const Song& song, const juce::File& file) { sv::song::writeMidi (song, file); };
     sources = library::PackSources (config.appFolder.getChildFile ("sources.json"));
     kits = library::KitCuts (config.appFolder.getChildFile (library::KitCuts::folderName));
+    staging::removeLeftStaging (config.appFolder.getChildFile ("Songs")); // a killed write's
     installEdits (edits, { edits::recut, edits::kitLabel, edits::findChopsIn, {}, {} });
 }
 
@@ -86,14 +88,15 @@ bool SongJobWork::saveSession (SongJob& job)
             if (folder == juce::File())
                 return;
             // A song whose folder vanished can't be saved: say so rather than lose the change quietly.
-            saved =
-                folder.isDirectory() && writeJsonFile (folder.getChildFile (file::songFileName), job::sessionToVar (song, state, status));
+            saved = folder.isDirectory() &&
+                    writeJsonFile (folder.getChildFile (file::songFileName), job::sessionToVar (song, state, status, folder));
         });
     return saved;
 }
 
 void SongJobWork::openSaved (SongJob& job, const juce::File& folder)
 {
+    staging::removeTemporaries (folder); // a killed write's
     job::SavedSession saved;
     if (readSession (folder, saved).failed())
         return;

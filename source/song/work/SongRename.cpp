@@ -18,6 +18,7 @@
 #include <unistd.h>
 #elif JUCE_MAC
 #include <stdio.h>
+#include <unistd.h>
 #endif
 
 namespace sv::song::inline work
@@ -180,25 +181,49 @@ namespace
         writeJsonFile (file, parsed);
     }
 
-    /** Renames the files directly in the folder whose names begin with the old title. Returns
-        the renames that happened, old full path to new. */
-    std::map<juce::String, juce::String> renameTitledFiles (const juce::File& folder, const juce::String& oldPrefix,
-                                                            const juce::String& newPrefix)
+    bool secondName (const juce::File& from, const juce::File& to)
     {
-        std::map<juce::String, juce::String> renamed;
-        if (oldPrefix == newPrefix)
-            return renamed;
-        for (auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
-        {
-            const auto name = f.getFileName();
-            if (!name.startsWith (oldPrefix))
-                continue;
-            const auto target = folder.getChildFile (newPrefix + name.substring (oldPrefix.length()));
-            if (moveWithoutReplacing (f, target))
-                renamed[f.getFullPathName()] = target.getFullPathName();
-        }
-        return renamed;
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+        return ::link (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+#else
+        juce::ignoreUnused (from, to);
+        return false;
+#endif
     }
+
+    /** The files directly in the folder whose names begin with the old title, under their new
+        names too: each gets a second name (a hard link) and loses the old one only once the song
+        file names the new, so a kill at any moment leaves every file the song file names. Where
+        the disk has no links, a plain move. */
+    struct TitledFiles
+    {
+        std::map<juce::String, juce::String> renamed; // old full path to new
+        juce::Array<juce::File> oldNames;             // to remove once the song is saved
+
+        void rename (const juce::File& folder, const juce::String& oldPrefix, const juce::String& newPrefix)
+        {
+            if (oldPrefix == newPrefix)
+                return;
+            for (auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+            {
+                const auto name = f.getFileName();
+                if (!name.startsWith (oldPrefix) || name == file::songFileName)
+                    continue;
+                const auto target = folder.getChildFile (newPrefix + name.substring (oldPrefix.length()));
+                if (secondName (f, target))
+                    oldNames.add (f);
+                else if (target.exists() || !moveWithoutReplacing (f, target))
+                    continue;
+                renamed[f.getFullPathName()] = target.getFullPathName();
+            }
+        }
+
+        void dropOldNames() const
+        {
+            for (auto& f : oldNames)
+                f.deleteFile();
+        }
+    };
 } // namespace
 
 juce::String renamedTitle (const juce::String& requested)
@@ -302,15 +327,16 @@ void renameOpenSong (SongJobWork& work, SongJob& job, const juce::String& reques
 
     PathMap map{ folder, target, {} };
 
-    // 3. The move, and at once a save in the new folder, so the song opens from there whatever
-    //    happens next. Under the lock: nothing may save into the old folder meanwhile.
+    // 3. The move. The song file is saved first, so its paths are relative to the folder whatever
+    //    form it was in, and the moved folder opens as it is; then saved again in the new folder.
+    //    Under the lock: nothing may save into the old folder meanwhile.
     if (moves)
     {
         bool moved = false;
         job.withLock (
             [&] (SongJob::EditArgs&, SongJob::Status& status)
             {
-                if (!work::moveWithoutReplacing (folder, target))
+                if (!work.saveSession (job) || !work::moveWithoutReplacing (folder, target))
                 {
                     status.message = couldNotRename;
                     return;
@@ -341,12 +367,14 @@ void renameOpenSong (SongJobWork& work, SongJob& job, const juce::String& reques
     }
 
     // 4. Files named by the old title follow the new one; only those that moved are remapped.
-    map.renamed = renameTitledFiles (target, legalOld, legalNew);
+    TitledFiles titled;
+    titled.rename (target, legalOld, legalNew);
+    map.renamed = titled.renamed;
 
     // 5. The new title and paths, published and saved in one step.
     Song songCopy;
     Rendered renderedCopy;
-    bool helperFileExists = false;
+    bool helperFileExists = false, saved = false;
     job.withLock (
         [&] (SongJob::EditArgs&, SongJob::Status& status)
         {
@@ -375,7 +403,11 @@ void renameOpenSong (SongJobWork& work, SongJob& job, const juce::String& reques
             songCopy = song;
             renderedCopy = status.rendered;
             job.publish (std::move (song), std::move (infos));
+            saved = status.stage != sv::song::job::failed;
         });
+    // The old names go only once the song file names the new ones.
+    if (saved)
+        titled.dropOldNames();
 
     // 6. The other takes list the song under its new folder. Only takes among the app's songs are
     //    rewritten: the list comes from a file, and must not make a rename write anywhere else.

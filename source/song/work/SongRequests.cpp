@@ -7,6 +7,7 @@
 #include "song/job/SessionFile.h"
 #include "song/library/Library.h"
 #include "song/model/SongFolder.h"
+#include "song/model/SongPaths.h"
 #include "song/work/SongWriter.h"
 
 #include <algorithm>
@@ -185,7 +186,7 @@ void writeTakes (SongWriter& writer, EditContext& context, const WriteRequest& r
         {
             juce::Array<juce::var> list;
             for (auto& p : paths)
-                list.add (p);
+                list.add (file::storedPath (p, f)); // its own folder as "."
             object->setProperty ("takes", list);
             writeJsonFile (songFile, value);
         }

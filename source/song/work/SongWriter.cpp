@@ -11,7 +11,9 @@
 #include "song/library/PackSources.h"
 #include "song/library/SampleFeatures.h"
 #include "song/library/TrackDescription.h"
+#include "song/model/SongFolder.h"
 #include "song/render/SongRender.h"
+#include "song/work/SongStaging.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,7 +64,8 @@ struct SongWriter::Draft
     Song song;
     bool hasKit = false;
     juce::String missingNote;
-    juce::File folder;
+    juce::File folder;  // where the song lies once written
+    juce::File staging; // where it is written
     Rendered rendered;
     juce::String used;
     juce::File ableton;
@@ -145,7 +148,9 @@ void SongWriter::write (const WriteRequest& request, const TakeSettings& take)
     draft.used = write::usedText (song, draft.hasKit);
     timings.layers = secondsSince (mark);
 
-    draft.folder = write::newSongFolder (context.appFolder().getChildFile ("Songs"), song.title);
+    const auto songs = context.appFolder().getChildFile ("Songs");
+    draft.folder = write::newSongFolder (songs, song.title);
+    draft.staging = staging::newStagingFolder (songs);
 
     timingMark ("ready to record");
     context.setStage (job::rendering, 0.05f, "recording \"" + song.title + "\"...");
@@ -156,6 +161,7 @@ void SongWriter::write (const WriteRequest& request, const TakeSettings& take)
     timings.render = secondsSince (mark);
     if (!rendered)
     {
+        draft.staging.deleteRecursively();
         context.setStage (job::failed, 0.0f, write::couldNotSaveSentence);
         timings.total = secondsSince (started);
         return;
@@ -351,7 +357,15 @@ bool SongWriter::renderSong (Draft& draft)
     auto cancel = [this] { return context.shouldExit(); };
     const auto& settings = draft.request.render;
 
-    if (!setup.render || !setup.render (draft.song, settings, draft.folder, draft.rendered, progress, cancel))
+    if (!setup.render || !setup.render (draft.song, settings, draft.staging, draft.rendered, progress, cancel))
+        return false;
+
+    auto& song = draft.song;
+    song.matchEqDb = draft.rendered.matchEqDb;
+    song.matchGainDb = draft.rendered.matchGainDb;
+    song.playbackMakeupDb = draft.rendered.playbackMakeupDb;
+    song.mixShaped = true;
+    if (!placeSong (draft))
         return false;
 
     timingMark ("recorded");
@@ -365,25 +379,59 @@ bool SongWriter::renderSong (Draft& draft)
         const auto text = draft.rendered.plan.loadFileAsString().replace ("\r\n", "\n").replace ("\n", "\r\n");
         replaceFileAtomically (context.appFolder().getChildFile (job::latestSongFileName), text);
     }
-
-    auto& song = draft.song;
-    song.matchEqDb = draft.rendered.matchEqDb;
-    song.matchGainDb = draft.rendered.matchGainDb;
-    song.playbackMakeupDb = draft.rendered.playbackMakeupDb;
-    song.mixShaped = true;
     return true;
 }
 
-void SongWriter::publishSong (Draft& draft)
+bool SongWriter::placeSong (Draft& draft)
 {
-    const auto& song = draft.song;
+    // The song file goes in first, its paths relative, so the folder opens the moment it has its name.
+    job::Status written;
+    for (auto& stem : draft.rendered.stems)
+    {
+        TrackInfo info;
+        info.file = stem.getFullPathName();
+        written.trackInfos.push_back (info);
+    }
+    written.rendered = draft.rendered;
+    written.used = draft.used;
+    const auto staged = draft.staging;
+    if (!writeJsonFile (staged.getChildFile (file::songFileName), job::sessionToVar (draft.song, sessionOf (draft), written, staged)) ||
+        !staging::placeStaged (staged, draft.folder))
+    {
+        staged.deleteRecursively();
+        return false;
+    }
 
+    const auto moved = [&] (const juce::File& f)
+    { return f.isAChildOf (staged) ? draft.folder.getChildFile (f.getRelativePathFrom (staged)) : f; };
+    for (auto& stem : draft.rendered.stems)
+        stem = moved (stem);
+    draft.rendered.midi = moved (draft.rendered.midi);
+    draft.rendered.mix = moved (draft.rendered.mix);
+    draft.rendered.plan = moved (draft.rendered.plan);
+    draft.rendered.folder = draft.folder;
+    // The plan names the files where they were written; it is written again at the save.
+    if (draft.rendered.plan.existsAsFile())
+        replaceFileAtomically (draft.rendered.plan,
+                               draft.rendered.plan.loadFileAsString().replace (staged.getFullPathName(), draft.folder.getFullPathName()));
+    return true;
+}
+
+job::Session SongWriter::sessionOf (const Draft& draft) const
+{
     job::Session session;
     session.render = draft.request.render;
     session.target = draft.target;
     session.seed = draft.options.seed;
     session.drumPacks = draft.picks.drumPacks;
     session.reference = draft.profile;
+    return session;
+}
+
+void SongWriter::publishSong (Draft& draft)
+{
+    const auto& song = draft.song;
+    const auto session = sessionOf (draft);
 
     std::vector<int> loopCounts ((size_t) numLoopKinds, 0);
     if (draft.usable != nullptr)

@@ -10,6 +10,7 @@
 
 #include "song/compose/WriteSteps.h"
 #include "song/job/EditContext.h"
+#include "song/job/SessionFile.h"
 #include "song/job/WriteRequest.h"
 #include "song/library/LoopPicking.h"
 
@@ -87,6 +88,8 @@ private:
     void addLoopTrack (Draft& draft);
     void addTransitions (Draft& draft);
     bool renderSong (Draft& draft);
+    bool placeSong (Draft& draft);
+    job::Session sessionOf (const Draft& draft) const;
     void publishSong (Draft& draft);
 
     EditContext& context;

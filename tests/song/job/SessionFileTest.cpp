@@ -60,7 +60,7 @@ juce::File savedFolder (const juce::File& folder, const std::function<void (juce
         info.file = stem.getFullPathName();
         status.trackInfos.push_back (info);
     }
-    auto v = job::sessionToVar (song, {}, status);
+    auto v = job::sessionToVar (song, {}, status, folder);
     if (extra)
         extra (*v.getDynamicObject());
     sv::writeJsonFile (folder.getChildFile ("song.json"), v);

@@ -1,0 +1,93 @@
+#include "song/work/SongStaging.h"
+
+#include "song/work/SongRename.h"
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#include <cerrno>
+#include <signal.h>
+#include <unistd.h>
+#endif
+
+namespace sv::song::inline work::staging
+{
+namespace
+{
+    const juce::String prefix = ".writing ";
+
+    int thisProcess()
+    {
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+        return (int) ::getpid();
+#else
+        return 0;
+#endif
+    }
+
+    /** Whether the process that named a staging folder may still be writing into it. */
+    bool stillRuns (int pid)
+    {
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+        if (pid <= 0)
+            return false;
+        return pid == thisProcess() || ::kill ((pid_t) pid, 0) == 0 || errno == EPERM;
+#else
+        juce::ignoreUnused (pid);
+        return false;
+#endif
+    }
+} // namespace
+
+juce::File newStagingFolder (const juce::File& songs)
+{
+    return songs.getChildFile (prefix + juce::String (thisProcess()) + " " + juce::Uuid().toString());
+}
+
+bool isStagingName (const juce::String& name)
+{
+    return name.startsWith (prefix);
+}
+
+int removeLeftStaging (const juce::File& songs)
+{
+    if (!songs.isDirectory())
+        return 0;
+    int removed = 0;
+    for (auto& f : songs.findChildFiles (juce::File::findDirectories, false, prefix + "*"))
+    {
+        const int pid = f.getFileName().substring (prefix.length()).upToFirstOccurrenceOf (" ", false, false).getIntValue();
+        if (!stillRuns (pid) && f.deleteRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
+bool placeStaged (const juce::File& staging, juce::File& folder)
+{
+    const auto songs = folder.getParentDirectory();
+    const auto name = folder.getFileName();
+    auto target = folder;
+    for (int n = 2; n < 10000; ++n)
+    {
+        if (moveWithoutReplacing (staging, target))
+        {
+            folder = target;
+            return true;
+        }
+        if (!target.exists())
+            return false; // not taken: the move itself failed
+        target = songs.getChildFile (name + " " + juce::String (n));
+    }
+    return false;
+}
+
+int removeTemporaries (const juce::File& songFolder)
+{
+    int removed = 0;
+    for (auto& folder : { songFolder, songFolder.getChildFile ("stems") })
+        if (folder.isDirectory())
+            for (auto& f : folder.findChildFiles (juce::File::findFiles, false, ".*_temp*"))
+                if (f.deleteFile())
+                    ++removed;
+    return removed;
+}
+} // namespace sv::song::work::staging
