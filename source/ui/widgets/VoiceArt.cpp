@@ -5,6 +5,7 @@
 #include <BinaryData.h> // generated from resources/ by cmake/Ui.cmake
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <utility>
@@ -14,6 +15,7 @@ namespace sv::ai
 namespace
 {
     constexpr int maxPictureSide = 600;
+    constexpr juce::int64 maxDrawnPixels = 2400 * 2400; // larger areas are drawn scaled, not kept
 
     juce::String keyOf (const juce::String& name)
     {
@@ -148,10 +150,14 @@ void drawGeneratedArt (juce::Graphics& g, juce::Rectangle<float> r, const juce::
 void drawVoiceArt (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& name)
 {
     juce::Image image;
+    juce::int64 key = 0x56455348; // the built-in portrait's own key for its drawn sizes
     if (isOfficial (name))
         image = officialPicture();
     else if (const auto file = pictureFileFor (name); file.existsAsFile())
+    {
         image = userPicture (file);
+        key = pictureCacheKey (file);
+    }
 
     if (!image.isValid() || r.isEmpty())
     {
@@ -168,6 +174,25 @@ void drawVoiceArt (juce::Graphics& g, juce::Rectangle<float> r, const juce::Stri
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (cardShape (r));
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (s).translated (left, top));
+
+    // Cards show the same picture at the same size at every paint: it is cut to the drawn size in
+    // device pixels once and kept in the image cache, so a paint copies pixels instead of resampling.
+    const auto pixels = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto x0 = std::floor (left * pixels), y0 = std::floor (top * pixels);
+    const auto w = (int) (std::ceil ((left + iw * s) * pixels) - x0), h = (int) (std::ceil ((top + ih * s) * pixels) - y0);
+    const auto sameSize = w == image.getWidth() && h == image.getHeight();
+    if (sameSize || w <= 0 || h <= 0 || (juce::int64) w * h > maxDrawnPixels)
+    {
+        g.drawImageTransformed (image, juce::AffineTransform::scale (s).translated (left, top));
+        return;
+    }
+    const auto sizedKey = (juce::int64) (((std::uint64_t) key * 0x9E3779B97F4A7C15ull) ^ ((std::uint64_t) w << 32 | (std::uint64_t) h));
+    auto sized = juce::ImageCache::getFromHashCode (sizedKey);
+    if (sized.getWidth() != w || sized.getHeight() != h)
+    {
+        sized = image.rescaled (w, h, juce::Graphics::highResamplingQuality);
+        juce::ImageCache::addImageToCache (sized, sizedKey);
+    }
+    g.drawImageTransformed (sized, juce::AffineTransform::translation (x0, y0).scaled (1.0f / pixels));
 }
 } // namespace sv::ai

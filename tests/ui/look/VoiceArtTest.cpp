@@ -248,6 +248,27 @@ TEST (VoiceArt, UserPictureCoversCentredWithAQuarterOfTheOverflowCutAtTheTop)
     EXPECT_EQ (w.at (25, 50), juce::Colours::yellow);
     EXPECT_EQ (w.at (75, 50), juce::Colours::blue);
 
+    // The same at twice the size, scaled down (and kept at the drawn size for the next paint), and
+    // in a card drawn at twice the scale: the picture covers it the same way.
+    folder.write ("Wider.png", wide.rescaled (400, 200, juce::Graphics::lowResamplingQuality));
+    for (int paint = 0; paint < 2; ++paint)
+    {
+        const auto d = art ("Wider");
+        EXPECT_TRUE (svtest::near (d.at (25, 50), juce::Colours::yellow, 3)) << d.at (25, 50).toDisplayString (true);
+        EXPECT_TRUE (svtest::near (d.at (75, 50), juce::Colours::blue, 3));
+        EXPECT_TRUE (svtest::near (d.at (3, 50), juce::Colours::yellow, 3)); // no uncovered edge
+        EXPECT_TRUE (svtest::near (d.at (97, 50), juce::Colours::blue, 3));
+    }
+    const auto doubled = svtest::draw (200, 200,
+                                       [] (juce::Graphics& g)
+                                       {
+                                           g.addTransform (juce::AffineTransform::scale (2.0f));
+                                           sv::ai::drawVoiceArt (g, { 0.0f, 0.0f, 100.0f, 100.0f }, "Wider");
+                                       });
+    EXPECT_TRUE (svtest::near (doubled.at (50, 100), juce::Colours::yellow, 3));
+    EXPECT_TRUE (svtest::near (doubled.at (150, 100), juce::Colours::blue, 3));
+    EXPECT_TRUE (svtest::near (doubled.at (197, 100), juce::Colours::blue, 3));
+
     // Tall: 100 x 300 in bands of 50; the overflow of 200 loses 50 at the top, so rows 0-49 of the
     // card show the second band and 50-99 the third.
     juce::Image tall (juce::Image::RGB, 100, 300, false);
