@@ -71,4 +71,18 @@ void BM_PaintAllWidgets (benchmark::State& state)
     }
 }
 BENCHMARK (BM_PaintAllWidgets)->Unit (benchmark::kMicrosecond);
+
+// One widget at a time, in the order of Widgets::all, to see which one a slow total comes from.
+void BM_PaintOneWidget (benchmark::State& state)
+{
+    Widgets w;
+    auto* c = w.all[(size_t) state.range (0)];
+    juce::Image image (juce::Image::ARGB, c->getWidth(), c->getHeight(), true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        c->paint (g);
+    }
+}
+BENCHMARK (BM_PaintOneWidget)->DenseRange (0, 9)->Unit (benchmark::kMicrosecond);
 } // namespace

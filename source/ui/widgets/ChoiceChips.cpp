@@ -17,27 +17,31 @@ juce::Font chipFont()
 }
 } // namespace
 
-ChoiceChips::ChoiceChips (juce::RangedAudioParameter* paramIn, const sv::ui::Theme*& themeIn) : param (paramIn), theme (themeIn) {}
+ChoiceChips::ChoiceChips (juce::RangedAudioParameter* paramIn, const sv::ui::Theme*& themeIn) : param (paramIn), theme (themeIn)
+{
+    if (param == nullptr)
+        return;
+    const auto font = chipFont();
+    for (const auto& label : param->getAllValueStrings())
+    {
+        chipLabels.add (label.toUpperCase());
+        chipWidths.push_back (font.getStringWidthFloat (chipLabels.strings.getLast()) + chipPadding);
+    }
+}
 
 juce::StringArray ChoiceChips::labels() const
 {
-    juce::StringArray result;
-    if (param != nullptr)
-        for (const auto& label : param->getAllValueStrings())
-            result.add (label.toUpperCase());
-    return result;
+    return chipLabels;
 }
 
 juce::Rectangle<float> ChoiceChips::chip (int i) const
 {
-    const auto all = labels();
-    if (i < 0 || i >= all.size())
+    if (i < 0 || i >= (int) chipWidths.size())
         return {};
-    const auto font = chipFont();
     float x = firstChipX;
     for (int k = 0; k < i; ++k)
-        x += font.getStringWidthFloat (all[k]) + chipPadding + chipGap;
-    return { x, 1.0f, font.getStringWidthFloat (all[i]) + chipPadding, std::max (0.0f, (float) getHeight() - 2.0f) };
+        x += chipWidths[(size_t) k] + chipGap;
+    return { x, 1.0f, chipWidths[(size_t) i], std::max (0.0f, (float) getHeight() - 2.0f) };
 }
 
 void ChoiceChips::paint (juce::Graphics& g)
@@ -48,16 +52,14 @@ void ChoiceChips::paint (juce::Graphics& g)
     g.setColour (t.textDim);
     g.drawText ("STYLE", juce::Rectangle<float> (0.0f, 0.0f, 60.0f, (float) getHeight()), juce::Justification::centredLeft, false);
 
-    const auto all = labels();
-    const int n = all.size();
+    const int n = chipLabels.size();
     if (n == 0)
         return;
     const int selected = (int) std::nearbyint ((double) param->getValue() * (n - 1));
     float x = firstChipX;
     for (int i = 0; i < n; ++i)
     {
-        const juce::Rectangle<float> r (x, 1.0f, font.getStringWidthFloat (all[i]) + chipPadding,
-                                        std::max (0.0f, (float) getHeight() - 2.0f));
+        const juce::Rectangle<float> r (x, 1.0f, chipWidths[(size_t) i], std::max (0.0f, (float) getHeight() - 2.0f));
         x = r.getRight() + chipGap;
         if (i == selected)
         {
@@ -73,7 +75,7 @@ void ChoiceChips::paint (juce::Graphics& g)
             g.drawRoundedRectangle (sv::ui::insetBy (r, 0.5f), 6.0f, 1.0f);
             g.setColour (t.text.withAlpha ((juce::uint8) 0xCC));
         }
-        g.drawText (all[i], r, juce::Justification::centred, false);
+        g.drawText (chipLabels[i], r, juce::Justification::centred, false);
     }
 }
 
@@ -81,7 +83,7 @@ void ChoiceChips::mouseUp (const juce::MouseEvent& e)
 {
     if (param == nullptr)
         return;
-    const int n = param->getAllValueStrings().size();
+    const int n = chipLabels.size();
     for (int i = 0; i < n; ++i)
         if (chip (i).contains (e.position))
         {

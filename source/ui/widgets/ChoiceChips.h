@@ -7,6 +7,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 class ChoiceChips : public juce::Component
 {
 public:
@@ -24,4 +26,9 @@ public:
 
     juce::RangedAudioParameter* param;
     const sv::ui::Theme*& theme;
+
+private:
+    // A choice parameter's choices never change: their labels and widths are measured once.
+    juce::StringArray chipLabels;
+    std::vector<float> chipWidths;
 };

@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 class SoundKeys : public juce::Component
 {
 public:
@@ -35,4 +37,9 @@ public:
 
     SkyvendaleProcessor& processor;
     const sv::ui::Theme*& theme;
+
+private:
+    // The names' fitted layout depends only on the size: made once per size, not at every paint.
+    std::array<juce::GlyphArrangement, keyCount> names;
+    int namesWidth = -1, namesHeight = -1;
 };
