@@ -19,8 +19,9 @@ target_link_libraries(sv_juce_gui
     PRIVATE juce_vst3_headers juce_lilv_headers)
 set_target_properties(sv_juce_gui PROPERTIES CXX_VISIBILITY_PRESET hidden)
 
-# b. The processor, its parameters, the stand-ins later parts fill, and the placeholder editor.
-file(GLOB SV_PROCESSOR_SOURCES CONFIGURE_DEPENDS source/plugin/*.cpp source/ui/*.cpp)
+# b. The processor, its parameters, the stand-ins later parts fill, the placeholder editor, and the
+#    shared widgets that hold the processor (the UI library below it cannot reach the processor).
+file(GLOB SV_PROCESSOR_SOURCES CONFIGURE_DEPENDS source/plugin/*.cpp source/ui/*.cpp source/ui/widgets/processor/*.cpp)
 add_library(sv_processor STATIC ${SV_PROCESSOR_SOURCES})
 target_link_libraries(sv_processor PUBLIC sv_core sv_juce_gui)
 target_compile_options(sv_processor PRIVATE -Wall -Wextra -Wno-unused-parameter)

@@ -1,0 +1,90 @@
+#include "ui/widgets/processor/PlayButton.h"
+
+#include "ui/look/Theme.h"
+#include "ui/widgets/WidgetKit.h"
+
+PlayButton::PlayButton (std::function<bool()> playsSongIn, SkyvendaleProcessor& processorIn)
+    : playsSong (std::move (playsSongIn)), processor (processorIn)
+{
+}
+
+bool PlayButton::songMode() const
+{
+    return playsSong && playsSong();
+}
+
+bool PlayButton::showsPlaying() const
+{
+    return songMode() ? processor.songPlaying.load() : processor.engine.shownState.playing.load();
+}
+
+void PlayButton::toggle()
+{
+    auto& p = processor;
+    if (songMode())
+    {
+        if (p.songLength.load() > 0)
+        {
+            if (p.songPlaying.load())
+            {
+                // stop, and the play head goes back to where it started
+                p.songPlaying.exchange (false);
+                const double back = p.returnPos.load();
+                p.playFrom.exchange (back);
+                p.playPosition.exchange (back);
+            }
+            else
+            {
+                double from = p.returnPos.load();
+                const double start = p.songLoopStart.load(), end = p.songLoopEnd.load();
+                if (p.songLoopOn.load() && end > start && (from < start || from >= end))
+                    from = start;
+                // the audio thread sees the positions before the flag
+                p.playFrom.exchange (from);
+                p.playPosition.exchange (from);
+                p.songPlaying.exchange (true);
+            }
+        }
+    }
+    else if (auto* play = p.parameters.getParameter ("play"))
+    {
+        sv::ui::writeParameter (play, play->getValue() > 0.5f ? 0.0f : 1.0f);
+    }
+    repaint();
+}
+
+void PlayButton::paint (juce::Graphics& g)
+{
+    const auto r = sv::ui::insetBy (getLocalBounds().toFloat(), 2.0f);
+    const auto accent = sv::ui::theme (processor.theme.load())->accent;
+    g.setColour (isMouseOver() ? accent.brighter (0.15f) : accent);
+    g.fillEllipse (r);
+
+    const float cx = 2.0f + r.getWidth() / 2.0f, cy = 2.0f + r.getHeight() / 2.0f;
+    g.setColour (juce::Colours::white);
+    if (showsPlaying())
+    {
+        g.fillRoundedRectangle (cx - 6.0f, cy - 6.0f, 12.0f, 12.0f, 2.0f);
+    }
+    else
+    {
+        juce::Path triangle;
+        triangle.addTriangle (cx - 4.5f, cy - 7.5f, cx - 4.5f, cy + 7.5f, cx + 8.0f, cy);
+        g.fillPath (triangle);
+    }
+}
+
+void PlayButton::mouseEnter (const juce::MouseEvent&)
+{
+    repaint();
+}
+
+void PlayButton::mouseExit (const juce::MouseEvent&)
+{
+    repaint();
+}
+
+void PlayButton::mouseUp (const juce::MouseEvent&)
+{
+    toggle();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// The four colour-theme swatches of the editor's header. A click stores the theme in the processor;
+// the owner's onChange applies it and repaints. Message thread.
+
+#include "plugin/SkyvendaleProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class ThemeDots : public juce::Component
+{
+public:
+    ThemeDots (SkyvendaleProcessor& processor, std::function<void()> onChange);
+
+    /** The swatch under x: one every 22 px, clamped to the four themes. */
+    static int indexAt (float x);
+
+    void paint (juce::Graphics& g) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    SkyvendaleProcessor& processor;
+    std::function<void()> onChange;
+};
