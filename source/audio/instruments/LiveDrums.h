@@ -41,8 +41,7 @@ public:
 
     LiveDrums();
 
-    /** Queues a hit for the next block; dropped when 16 are already waiting. Message thread, or the
-        audio thread's MIDI handling before process. */
+    /** Queues a hit for the next block; dropped when 16 are already waiting. Message thread. */
     void audition (int note, float velocity, double lengthSeconds);
 
     /** The same hit from the audio thread, which must not wait on the lock: it waits in a list of
