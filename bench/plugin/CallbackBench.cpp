@@ -1,5 +1,7 @@
 // The audio callback at 48 kHz in 256-sample blocks while the song plays: 16 stems streamed from
 // disk (every frame read, none late), every track chain and the master chain on, a master preset.
+// The MIDI cases add a 256-event MIDI block every block routed to the sound page's sampler (32
+// voices with their octave layers, the sample effects) and drum pads sounding.
 // Reported as the audio thread's CPU time (thread clock) per second of audio, mean and worst block;
 // target: under 10 % of one core.
 
@@ -46,7 +48,39 @@ juce::Array<juce::File> writeStems (const juce::File& folder, int count, double 
     return files;
 }
 
-void runSong (benchmark::State& state, bool everyModule, bool trackChains = true)
+// The sampler holding a three-second tone, bright enough for octave layers, and a drum kit.
+void setUpSamplerAndPads (SkyvendaleProcessor& p)
+{
+    const int frames = 3 * 48000;
+    auto tone = std::make_shared<juce::AudioBuffer<float>> (2, frames);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < 2; ++c)
+            tone->setSample (c, i, 0.3f * (float) std::sin (0.03 * i));
+    sv::Sampler::Layer layer;
+    layer.sample = tone;
+    p.sampler.setLayers ({ layer });
+    p.samplerOn = true;
+    p.parameters.getParameter ("sparkle")->setValueNotifyingHost (1.0f);
+
+    auto hit = std::make_shared<juce::AudioBuffer<float>> (2, 24000);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (hit->getWritePointer (c), 0.1f, 24000);
+    p.drumPads.setSamples ({ { 36, hit }, { 38, hit }, { 42, hit } });
+}
+
+// 256 events in a 256-sample block: notes across four octaves, and offs for keys above them (an
+// off in the block of its own note-on would end that voice before it sounds).
+juce::MidiBuffer busyMidi()
+{
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 256; ++i)
+        midi.addEvent (i % 4 == 3 ? juce::MidiMessage::noteOff (1, 90 + i % 12)
+                                  : juce::MidiMessage::noteOn (1, 36 + (i * 7) % 48, (juce::uint8) 100),
+                       i);
+    return midi;
+}
+
+void runSong (benchmark::State& state, bool everyModule, bool trackChains = true, bool withMidi = false, bool withSong = true)
 {
     // The weather client asks a closed local port: the benchmark never reaches the network.
     setenv ("SV_WEATHER_SEARCH_BASE", "http://127.0.0.1:9", 1);
@@ -90,24 +124,34 @@ void runSong (benchmark::State& state, bool everyModule, bool trackChains = true
         p.soundPageShown = true;
         p.parameters.getParameter ("play")->setValueNotifyingHost (1.0f); // the engine's own playing is on
         p.songBpm = 96.0;
-        p.songLength = p.player.getLengthFrames();
+        p.songLength = withSong ? p.player.getLengthFrames() : 0;
         p.playFrom = 0.0;
-        p.songPlaying = true;
+        p.songPlaying = withSong;
+        if (withMidi)
+            setUpSamplerAndPads (p);
+        const auto midiIn = withMidi ? busyMidi() : juce::MidiBuffer();
 
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
-        midi.ensureSize (2048);
+        midi.ensureSize (16384);
+        int activeVoices = 0;
         double total = 0.0, worst = 0.0;
         std::int64_t blocks = 0;
         for (auto _ : state)
         {
-            if (!p.songPlaying.load())
+            if (withSong && !p.songPlaying.load())
             {
                 p.playFrom = 0.0;
                 p.songPlaying = true;
             }
             buffer.clear();
             midi.clear();
+            if (withMidi)
+            {
+                midi.addEvents (midiIn, 0, -1, 0);
+                if (blocks % 16 == 0)
+                    p.drumPads.audition (36 + (int) (blocks / 16) % 3 * 3, 0.8f, 0.0);
+            }
             const double start = threadSeconds();
             p.processBlock (buffer, midi);
             const double used = threadSeconds() - start;
@@ -119,6 +163,13 @@ void runSong (benchmark::State& state, bool everyModule, bool trackChains = true
         state.counters["cpuPercentMean"] = blocks > 0 ? 100.0 * total / (blocks * blockSeconds) : 0.0;
         state.counters["cpuPercentWorstBlock"] = 100.0 * worst / blockSeconds;
         state.counters["underruns"] = p.player.underruns.load();
+        state.counters["usPerBlockMean"] = blocks > 0 ? 1e6 * total / blocks : 0.0;
+        if (withMidi)
+        {
+            for (const auto& v : p.sampler.voicesSnapshot())
+                activeVoices += v.active ? 1 : 0;
+            state.counters["samplerVoices"] = activeVoices;
+        }
     }
     folder.deleteRecursively();
 }
@@ -137,6 +188,18 @@ void BM_CallbackSongBlockNoTrackChains (benchmark::State& state)
 {
     runSong (state, false, false);
 }
+// The song case with the busy MIDI block, the sampler's 32 voices and the pads on top.
+void BM_CallbackSongBlockMidiSampler (benchmark::State& state)
+{
+    runSong (state, false, true, true);
+}
+// The MIDI, sampler and pads alone, with no song open.
+void BM_CallbackMidiSamplerBlock (benchmark::State& state)
+{
+    runSong (state, false, true, true, false);
+}
+BENCHMARK (BM_CallbackMidiSamplerBlock)->Unit (benchmark::kMicrosecond)->Iterations (3750);
+BENCHMARK (BM_CallbackSongBlockMidiSampler)->Unit (benchmark::kMicrosecond)->Iterations (3750);
 BENCHMARK (BM_CallbackSongBlockNoTrackChains)->Unit (benchmark::kMicrosecond)->Iterations (3750);
 BENCHMARK (BM_CallbackSongBlockEveryModule)->Unit (benchmark::kMicrosecond)->Iterations (3750);
 BENCHMARK (BM_CallbackSongBlock)->Unit (benchmark::kMicrosecond)->Iterations (3750); // 20 s of audio

@@ -91,7 +91,7 @@ void SkyvendaleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     }
 
     buffer.clear();
-    // Incoming MIDI is routed to the instruments here; until then it is only dropped.
+    routeMidi (midi, n);
     midi.clear();
     midiOut.count = 0;
     // Nothing plays before prepareToPlay, nor for a block longer than the buffers it sized.
@@ -101,6 +101,7 @@ void SkyvendaleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     takeWeather();
     auto transport = readHost (n);
     const auto playback = decidePlayback (transport);
+    giveEngineKeys (transport);
 
     // A one-channel output gets both sides: the block is built in two scratch lines summed at the end.
     const bool oneChannel = buffer.getNumChannels() < 2;
@@ -113,7 +114,7 @@ void SkyvendaleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         playSong (left, right, n, playback);
 
     grains.process (left, right, n, grainsTransport (playback, transport));
-    // The sampler's voices join here with the MIDI routing.
+    runSampler (left, right, n, transport);
     runPads (left, right, n, transport);
 
     raiseTo (outPeakL, peakOf (left, n));

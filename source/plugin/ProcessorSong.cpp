@@ -45,7 +45,7 @@ sv::TransportInfo SkyvendaleProcessor::readHost (int n) noexcept
     if (!chordMode)
     {
         // Playing the keyboard silences the engine's own playing until a while after the last key.
-        if (heldKeys.any() || transport.numKeyEvents > 0)
+        if (heldKeys.any() || !liveNotes.empty())
             keysIdle = 0;
         else
             keysIdle = std::min (keysIdle + n, keysIdleCap);

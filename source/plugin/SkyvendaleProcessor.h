@@ -56,6 +56,7 @@ public:
         int note = 0;
         float velocity = 0.0f;
         bool on = false;
+        unsigned resets = 0; // takeNotesResets when it was written: older entries are stale
     };
 
     /** A MIDI event of a take (in blockEvents the time holds the sample offset in the block). */
@@ -190,6 +191,13 @@ public:
     /** Ends recording mode and keeps the MIDI take. Message thread. */
     void stopRecording();
 
+    /** The drum-pad note a MIDI note plays on the drum pad panel. Any thread. */
+    static int drumNoteFor (int note) noexcept;
+
+    /** Takes the oldest Draw & sing note written since the last reset; false when none waits.
+        Message thread (the ring's one reader). */
+    bool nextTakeNote (TakeNote& note) noexcept;
+
     /** 32-bit FNV-1a over the text's code points. */
     static int placeSeedOf (const juce::String& text);
 
@@ -205,6 +213,7 @@ public:
     std::atomic<bool> takeNotesOn{ false }, takeNotesReset{ false };
     std::int64_t takeNotesClock = 0;
     sv::plugin::SpscRing<TakeNote, takeNoteRingSlots> takeNoteRing;
+    std::atomic<unsigned> takeNotesResets{ 0 }; // the audio side's resets of the note take
     std::atomic<bool> voiceTakeOn{ false };
     std::atomic<int> voiceTakeLength{ 0 }; // the audio side writes it, the voice page reads it
     std::atomic<float> inputPeak{ 0.0f };
@@ -396,6 +405,19 @@ private:
     void runMasterStage (float* left, float* right, int n, double tempo) noexcept;
     sv::grains::Transport grainsTransport (Playback playback, const sv::TransportInfo& transport) const noexcept;
     void runPads (float* left, float* right, int n, const sv::TransportInfo& transport) noexcept;
+
+    // MIDI input and the sampler (ProcessorMidi.cpp, ProcessorSampler.cpp). Audio thread.
+    struct MidiRoute
+    {
+        bool chordMode = false;
+        bool padPanel = false;
+    };
+    void routeMidi (const juce::MidiBuffer& midi, int n) noexcept;
+    void routeKeyboard (const MidiRoute& route) noexcept;
+    void routeEvent (const juce::uint8* data, int size, int p, const MidiRoute& route) noexcept;
+    void routeToLiveInstrument (int kind, int note, float velocity, int p, bool chordMode) noexcept;
+    void giveEngineKeys (sv::TransportInfo& transport) noexcept;
+    void runSampler (float* left, float* right, int n, const sv::TransportInfo& transport) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SkyvendaleProcessor)
 };

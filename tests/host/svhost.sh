@@ -47,6 +47,25 @@ jq --arg s "$scratch/Rainy/stems" '.stems = [range(1; 4) | "\($s)/0\(.) part.wav
 check loaders-song 0 "$svhost" run "$scratch/loaded.wav" --seconds 0.1 --open "$scratch/Rainy" --load-chops "$scratch/hey.wav"
 expect loaders-song '.loaders.song == {"key": 9, "minor": true} and .loaders.chopsLoaded > 0'
 check loaders-no-song 1 "$svhost" run "$scratch/loaded.wav" --seconds 0.1 --open "$scratch/stems"
+# MIDI input: typed keys and a MIDI file reach one receiver, chosen by the page and the panels.
+# The file holds C4 on at 0 s and off at 0.5 s (480 ticks a beat at the default 120 BPM).
+printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0MTrk\x00\x00\x00\x0d\x00\x90\x3c\x64\x83\x60\x80\x3c\x00\x00\xff\x2f\x00' > "$scratch/c4.mid"
+check keys 0 "$svhost" run "$scratch/k.wav" --seconds 1 --keys "60+@0.2 64+@0.3 60-@0.5"
+expect keys '.midiIn.heldKeys == [64] and (.midiIn.keyEvents | map(.note)) == [60, 64, 60] and .midiIn.keyEvents[0].time > 0.19 and .midiIn.keyEvents[0].time < 0.21 and (.midiIn.keyEvents[2].on | not)'
+check chord 0 "$svhost" run "$scratch/k.wav" --seconds 1 --keys "60+@0.2 64+@0.3 60-@0.5" --keymode chord
+expect chord '.midiIn.heldKeys == [64] and .midiIn.keyEvents == [] and (.midiIn.heldChanges | length) == 3'
+check pad-panel 0 "$svhost" run "$scratch/k.wav" --seconds 1 --midi "$scratch/c4.mid" --pad-track 2
+expect pad-panel '(.midiIn.padHits | map(.pad)) == [36] and .midiIn.keyEvents == [] and .midiIn.heldKeys == []'
+check grains 0 "$svhost" run "$scratch/k.wav" --seconds 1 --midi "$scratch/c4.mid" --page grains --chop-track 1 --take-notes
+expect grains '.midiIn.grainsNoteOns == 1 and .midiIn.padHits == [] and (.midiIn.takeNotes | map(.on)) == [true, false] and .midiIn.takeNotes[1].time > 0.49 and .midiIn.takeNotes[1].time < 0.51'
+check armed 0 "$svhost" run "$scratch/k.wav" --seconds 1 --midi "$scratch/c4.mid" --armed 3 --midi-take --stems "$scratch/stems" --bpm 100 --play 0
+expect armed '(.midiIn.blockEvents | map(.note)) == [60, 60] and .midiIn.keyEvents == []'
+check bad-keys 2 "$svhost" run "$scratch/x.wav" --seconds 1 --keys "61*@1"
+check bad-note 2 "$svhost" run "$scratch/x.wav" --seconds 1 --keys "128+@1"
+check bad-page 2 "$svhost" run "$scratch/x.wav" --seconds 1 --page studio
+check two-panels 2 "$svhost" run "$scratch/x.wav" --seconds 1 --chop-track 1 --pad-track 2
+check missing-midi 1 "$svhost" run "$scratch/x.wav" --seconds 1 --midi "$scratch/none.mid"
+check not-midi 1 "$svhost" run "$scratch/x.wav" --seconds 1 --midi "$scratch/weather.json"
 check song-no-stems 2 "$svhost" run "$scratch/x.wav" --seconds 1 --play 0
 check song-no-bpm 2 "$svhost" run "$scratch/x.wav" --seconds 1 --stems "$scratch/stems"
 check song-missing-chain 1 "$svhost" run "$scratch/x.wav" --seconds 1 --master-chain "$scratch/none.json"

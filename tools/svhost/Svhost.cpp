@@ -3,6 +3,7 @@
 // run` renders through it. Exit codes: 0 done, 1 failed, 2 usage.
 
 #include "HostLoaders.h"
+#include "MidiInput.h"
 
 #include "base/JsonText.h"
 #include "plugin/HeadlessHost.h"
@@ -30,7 +31,9 @@ const char* const usage = "usage: svhost info\n"
                           "       svhost run OUT.wav --seconds N [--rate R] [--block B] [--set ID=VALUE]...\n"
                           "                  [--stems DIR --bpm B [--play SECONDS]] [--live-weather FILE.json]\n"
                           "                  [--master-preset I] [--master-chain FILE.json]\n"
-                          "                  [--open DIR] [--load-sample FILE] [--load-instrument FILE] [--load-chops FILE]\n";
+                          "                  [--open DIR] [--load-sample FILE] [--load-instrument FILE] [--load-chops FILE]\n"
+                          "                  [--midi FILE.mid] [--keys \"60+@0.5 60-@1\"] [--page sound|grains] [--keymode play|chord]\n"
+                          "                  [--chop-track N | --pad-track N | --armed N] [--midi-take] [--take-notes]\n";
 
 struct Args
 {
@@ -246,6 +249,23 @@ void applyOptions (SkyvendaleProcessor& p, const Args& args)
     }
 }
 
+// The MIDI input options, read apart from the others.
+sv::host::MidiInput midiInputOf (const Args& args)
+{
+    try
+    {
+        return sv::host::MidiInput (args.options);
+    }
+    catch (const sv::host::MidiUsageError& e)
+    {
+        throw UsageError (e.what());
+    }
+    catch (const std::runtime_error& e)
+    {
+        throw Failure (e.what());
+    }
+}
+
 juce::var run (const Args& args)
 {
     if (args.positional.size() != 2)
@@ -272,6 +292,8 @@ juce::var run (const Args& args)
         if (args.has (option))
             *file = juce::File::getCurrentWorkingDirectory().getChildFile (args.option (option));
     const auto loaded = svhost::applyLoaders (p, loads);
+    auto midiInput = midiInputOf (args);
+    midiInput.apply (p);
     host.prepare (rate, block);
 
     const auto partial = out.getSiblingFile (out.getFileName() + ".part");
@@ -291,7 +313,10 @@ juce::var run (const Args& args)
     for (juce::int64 done = 0; done < total; done += block)
     {
         const int n = (int) std::min<juce::int64> (block, total - done);
-        const auto r = host.process (n);
+        juce::MidiBuffer midiIn;
+        midiInput.beforeBlock (p, done, n, rate, midiIn);
+        const auto r = host.process (n, midiIn);
+        midiInput.afterBlock (p, done, rate);
         peakL = std::max (peakL, r.peakLeft);
         peakR = std::max (peakR, r.peakRight);
         noteOns += r.noteOns;
@@ -340,6 +365,7 @@ juce::var run (const Args& args)
                      { "peakRight", peakR },
                      { "finite", finite },
                      { "midiOut", object ({ { "noteOns", noteOns }, { "noteOffs", noteOffs }, { "first", midiEvents } }) },
+                     { "midiIn", midiInput.report (p) },
                      { "peaksPerSecond", perSecond },
                      { "recentCount", p.recentCount.load() },
                      { "playFrom", p.playFrom.load() },

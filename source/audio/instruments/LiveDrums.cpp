@@ -15,6 +15,12 @@ void LiveDrums::audition (int note, float velocity, double lengthSeconds)
         pending.push_back ({ 0.0, note, velocity, lengthSeconds });
 }
 
+void LiveDrums::auditionFromAudio (int note, float velocity, double lengthSeconds) noexcept
+{
+    if (audioPendingCount < maxPending)
+        audioPending[(size_t) audioPendingCount++] = { 0.0, note, velocity, lengthSeconds };
+}
+
 void LiveDrums::setSamples (std::map<int, std::shared_ptr<juce::AudioBuffer<float>>> newSamples)
 {
     {
@@ -91,9 +97,14 @@ void LiveDrums::process (float* left, float* right, int numSamples, double sampl
     if (!hold.isLocked())
         return;
 
+    auto startHit = [this, sampleRate] (const Hit& hit)
+    { start (hit.note, hit.velocity, 0, 1.0f, hit.length > 0.0 ? (int) (hit.length * sampleRate) : -1); };
     for (auto& hit : pending)
-        start (hit.note, hit.velocity, 0, 1.0f, hit.length > 0.0 ? (int) (hit.length * sampleRate) : -1);
+        startHit (hit);
     pending.clear();
+    for (int i = 0; i < audioPendingCount; ++i)
+        startHit (audioPending[(size_t) i]);
+    audioPendingCount = 0;
 
     for (int note : releases)
         for (auto& v : voices)

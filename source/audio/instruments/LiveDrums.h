@@ -41,9 +41,13 @@ public:
 
     LiveDrums();
 
-    /** Queues a hit for the next block; dropped when 16 are already waiting. Message thread, or the
-        audio thread's MIDI handling before process. */
+    /** Queues a hit for the next block; dropped when 16 are already waiting. Message thread. */
     void audition (int note, float velocity, double lengthSeconds);
+
+    /** The same hit from the audio thread, which must not wait on the lock: it waits in a list of
+        the audio thread's own until its next process (kept over while the lock is busy); dropped
+        when 16 already wait. Audio thread, before process. */
+    void auditionFromAudio (int note, float velocity, double lengthSeconds) noexcept;
 
     /** Adds the block's drums into left and right. Only try-locks: a busy lock skips the block.
         Audio thread. */
@@ -77,4 +81,6 @@ private:
     double loopLength = 4.0;
     std::array<Voice, numVoices> voices{};
     std::uint64_t stealCounter = 0;
+    std::array<Hit, maxPending> audioPending{}; // the audio thread's own hits, taken by process
+    int audioPendingCount = 0;
 };

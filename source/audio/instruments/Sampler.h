@@ -52,7 +52,7 @@ public:
     };
 
     static constexpr int numVoices = 32;
-    static constexpr int maxQueuedNotes = 64;
+    static constexpr int maxQueuedNotes = 1024; // a full block of key events, offs included
 
     Sampler();
 
