@@ -1,8 +1,8 @@
 #pragma once
 
 // Small helpers the song job's edits share: renumbering a loop part's bars per section, the
-// source label of a picked drum kit, reading a source file whole, and finding chop slices in a
-// file. Stateless; any thread.
+// source label of a picked drum kit, reading a source file (whole or a stretch of it), finding
+// chop slices in a file, and naming a track from words. Stateless; any thread.
 
 #include "song/library/LoopPicking.h"
 #include "song/model/Chords.h"
