@@ -258,8 +258,10 @@ TEST (SongFolderJob, ReRenderWritesANewStemVersionAndKeepsTheOld)
     EXPECT_EQ (job.getStatus().songVersion, before.songVersion + 2);
 }
 
-TEST (SongFolderJob, OperationsOfLaterEditsChangeNothingYet)
+TEST (SongFolderJob, AResoundWithoutARequestPlaysTheTrackOnTheDefaultSound)
 {
+    // Every operation is installed now; re-sounding was the last. A queued pair without stored
+    // words plays the track's own notes on the built-in default, as a new track.
     Temp temp, app;
     const auto folder = temp.folder.getChildFile ("Rain");
     folder.createDirectory();
@@ -269,15 +271,21 @@ TEST (SongFolderJob, OperationsOfLaterEditsChangeNothingYet)
     const auto before = job.getStatus();
     const int rendersBefore = renders;
 
-    // (Every other edit is installed now; a dislike swaps.)
     job.editTrack (1, EditOp::resound);
-    ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
-    std::this_thread::sleep_for (std::chrono::milliseconds (30));
-    auto after = job.getStatus();
-    EXPECT_EQ (after.songVersion, before.songVersion);
-    EXPECT_EQ (after.undoLabel, before.undoLabel);
-    EXPECT_EQ (renders, rendersBefore);
+    ASSERT_TRUE (waitFor ([&] { return job.getStatus().undoLabel == "sound of keys"; }));
+    const auto after = job.getStatus();
+    EXPECT_EQ (after.songVersion, before.songVersion + 1);
+    EXPECT_EQ (renders, rendersBefore + 1);
+    EXPECT_EQ (after.message, "keys now plays on Vapor Synth (1 notes)");
+    const auto song = job.openSongCopy();
+    ASSERT_EQ (song.parts.size(), 5u);
+    EXPECT_EQ (song.parts[4].name, "new sound");
+    EXPECT_EQ (song.parts[4].notes, song.parts[1].notes);
+}
 
+TEST (SongFolderJob, InPlaceChangesGoThroughTheTail)
+{
+    Temp temp, app;
     // An installed in-place change goes through the tail; only notes rewrites the MIDI file.
     int midiWrites = 0;
     SongJobWork work2 ({ app.folder, standInRender, [&] (const sv::song::Song&, const juce::File&) { ++midiWrites; } });

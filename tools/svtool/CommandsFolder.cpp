@@ -116,6 +116,8 @@ namespace
         static const std::map<juce::String, int> counts{ { "region", 2 },    { "grains", 5 },    { "tune", 5 }, { "drum", 2 },
                                                          { "silence", 2 },   { "copy-bars", 4 }, { "move", 3 }, { "vary", 2 },
                                                          { "from-take", 2 }, { "flip", 4 },      { "layer", 3 } };
+        if (name == "sections")
+            return 2;
         auto found = counts.find (name);
         return found == counts.end() ? 1 : found->second;
     }
@@ -391,6 +393,30 @@ namespace
         return {};
     }
 
+    /** --track I --resound WORDS [--sections FIRST COUNT]: I -1 (any negative) writes a new part. */
+    Setter resoundFlag (const Args& args)
+    {
+        if (!args.has ("resound"))
+            return {};
+        const auto words = args.option ("resound");
+        const int track = std::max (-1, trackOption (args));
+        std::pair<int, int> span{ -1, 0 };
+        if (args.has ("sections"))
+        {
+            const auto n = flagNumbers (args, "sections");
+            span = { n[0], n[1] };
+        }
+        return [=] (SongJob& job)
+        {
+            job.editWith (track, EditOp::resound,
+                          [&] (SongJob::EditArgs& a)
+                          {
+                              a.resoundText[track] = { words, false };
+                              a.resoundSpan[track] = span;
+                          });
+        };
+    }
+
     Setter add808Flag (const Args& args)
     {
         if (!args.has ("add-808"))
@@ -606,6 +632,8 @@ namespace
 
     Setter setterFlag (const Args& args)
     {
+        if (auto setter = resoundFlag (args))
+            return setter;
         for (auto* parse : { silenceFlag, copyBarsFlag, moveFlag, duplicateFlag, sliceFlag, add808Flag, instrumentFlag, midiTrackFlag,
                              varyFlag, fromTakeFlag, removeFlag, arrangeFlag, bpmFlag, keyFlag, hookFlag, tunedVocalFlag, sungVocalFlag })
             if (auto setter = parse (args))
@@ -721,7 +749,8 @@ namespace
           " | --track I --chain FILE.json | --tracks I,J,... --group NAME | --track I --split TICK [--off]"
           " | --track I --lock on|off | --track I --colour ARGB"
           " | --arrange FILE.json | --bpm B | --key K [--minor] | --hook | --vocal-chops [FILE] | --tuned-vocal FILE [--hard]"
-          " | --sung-vocal FILE --name NAME [--remix TEXT] [--source PREFIX] [--layer] [--take]",
+          " | --sung-vocal FILE --name NAME [--remix TEXT] [--source PREFIX] [--layer] [--take]"
+          " | --track I --resound WORDS [--sections FIRST COUNT]",
           "open DIR, run one edit on a track and print the status; progress on standard error, exit 1 when the edit failed", edit },
         { "rename", "DIR \"NEW NAME\"", "open DIR, give the song a new title (its folder and files follow) and print the status",
           renameSong },

@@ -26,7 +26,7 @@ namespace
     constexpr double attackRise = 1.18, attackEnergyRise = 1.4;
     constexpr std::array<int, 5> overtoneIntervals{ 12, 19, 24, 28, 31 };
 
-    /** Magnitude spectra of 8192-sample Hann frames every 1024 samples; samples past the end read as silence. */
+    /** Magnitude spectra of 8192-sample Hann frames every 1024 samples. */
     class FrameSpectra
     {
     public:
@@ -94,9 +94,10 @@ std::vector<Note> notesOf (const float* samples, int n, double rate, const Optio
     if (samples == nullptr || n < 4096 || !(rate >= 1000.0) || !(options.bpm > 0.0) || range <= 0)
         return {};
 
-    const int frames = (n - frameSize) / frameHop + 1; // division towards zero: one frame from 7169 samples
-    if (frames <= 0)
+    // Only whole windows are analysed: under one window there is nothing to read.
+    if (n < frameSize)
         return {};
+    const int frames = (n - frameSize) / frameHop + 1;
 
     // Salience of every candidate in every frame, and each frame's energy.
     const auto cands = candidates (options, range, rate);

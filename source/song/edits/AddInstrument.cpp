@@ -220,13 +220,7 @@ std::map<int, int> layerShifts (const std::vector<chords::Chord>& perHalfBar, in
 
 juce::String layerName (const juce::String& words)
 {
-    auto name = words.trim();
-    for (const char* lead : { "create ", "make ", "a ", "an " })
-        if (name.startsWithIgnoreCase (lead))
-            name = name.substring ((int) std::strlen (lead)).trim();
-    if (name.length() > longestLayerName)
-        name = name.substring (0, 26).trim() + "..";
-    return name.isEmpty() ? juce::String ("layer") : name;
+    return nameFromWords (words, longestLayerName, 26, "layer");
 }
 
 void orderFound (std::vector<FoundLoop>& found, bool words)

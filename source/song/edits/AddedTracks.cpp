@@ -102,6 +102,11 @@ void publishAdded (EditContext& context, Song copy, Part part, const juce::File&
                 context.queueEdit ((int) track, EditOp::vocalAnalysis);
             if (how.message.isNotEmpty())
                 status.message = how.message;
+            if (how.asNote && how.message.isNotEmpty())
+            {
+                status.note = how.message;
+                status.noteTime = juce::Time::getMillisecondCounter();
+            }
             context.publish (std::move (copy), std::move (infos));
         });
 }

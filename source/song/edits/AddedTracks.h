@@ -25,6 +25,7 @@ struct AddedTrack
     juce::String message; // the status sentence; empty leaves the last one
     int replaces = -1;    // a track of the copy whose part and stem the new ones replace; -1 appends
     bool analyse = false; // queue the vocal analysis of the track in the same holding of the lock
+    bool asNote = false;  // the sentence is also the edit note
 };
 
 /** Appends the part with its stem to the song copy (or replaces the track how.replaces names)

@@ -6,6 +6,9 @@
 #include "song/model/DrumNotes.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace sv::song::inline edits
 {
@@ -27,12 +30,40 @@ juce::String kitLabel (const LibraryPicks& picks)
     return PackSources::label (kick != picks.drumSamples.end() ? kick->second : picks.drumSamples.begin()->second);
 }
 
-StereoAudio readStereo (const juce::File& file, double longestSeconds, bool keepMono)
+StereoAudio readStereo (const juce::File& file, double longestSeconds, bool keepMono, double startSeconds)
 {
-    auto read = audioin::read (file, keepMono ? audioin::Layout::keepMono : audioin::Layout::stereo, longestSeconds);
     StereoAudio result;
-    result.audio = std::move (read.buffer);
-    result.sampleRate = read.sampleRate;
+    if (!(startSeconds > 0.0))
+    {
+        auto read = audioin::read (file, keepMono ? audioin::Layout::keepMono : audioin::Layout::stereo, longestSeconds);
+        result.audio = std::move (read.buffer);
+        result.sampleRate = read.sampleRate;
+        return result;
+    }
+
+    if (!(longestSeconds > 0.0))
+        return result;
+    const auto opened = audioin::openChecked (file);
+    if (opened.reader == nullptr)
+        return result;
+    const double rate = opened.sampleRate;
+    const auto start = (juce::int64) std::floor (std::min (startSeconds * rate, 9.0e18));
+    const double longest = std::min (longestSeconds * rate, (double) std::numeric_limits<int>::max() - 1.0);
+    const auto frames = (int) std::min<juce::int64> (std::max<juce::int64> (0, opened.frames - start), (juce::int64) longest);
+    const bool mono = opened.reader->numChannels < 2;
+    const int channels = keepMono && mono ? 1 : 2;
+    if (frames < 1 || (juce::int64) channels * frames * (juce::int64) sizeof (float) > audioin::mostDecodedBytes)
+        return result;
+    result.audio.setSize (channels, frames);
+    result.audio.clear();
+    if (!opened.reader->read (&result.audio, 0, frames, start, true, true))
+    {
+        result.audio.setSize (0, 0);
+        return result;
+    }
+    if (mono && channels == 2)
+        result.audio.copyFrom (1, 0, result.audio, 0, 0, frames);
+    result.sampleRate = rate;
     return result;
 }
 
@@ -44,6 +75,17 @@ std::vector<ChopSlice> findChopsIn (const juce::String& path)
     if (source.audio.getNumSamples() == 0)
         return {};
     return chops::find (source.audio, source.sampleRate);
+}
+
+juce::String nameFromWords (const juce::String& words, int longest, int kept, const juce::String& fallback)
+{
+    auto name = words.trim();
+    for (const char* lead : { "create ", "make ", "a ", "an " })
+        if (name.startsWithIgnoreCase (lead))
+            name = name.substring ((int) std::strlen (lead)).trim();
+    if (name.length() > longest)
+        name = name.substring (0, kept).trim() + "..";
+    return name.isEmpty() ? fallback : name;
 }
 
 juce::String sampleSource (const juce::String& path)

@@ -1,8 +1,8 @@
 #pragma once
 
 // Small helpers the song job's edits share: renumbering a loop part's bars per section, the
-// source label of a picked drum kit, reading a source file whole, and finding chop slices in a
-// file. Stateless; any thread.
+// source label of a picked drum kit, reading a source file (whole or a stretch of it), finding
+// chop slices in a file, and naming a track from words. Stateless; any thread.
 
 #include "song/library/LoopPicking.h"
 #include "song/model/Chords.h"
@@ -30,10 +30,11 @@ struct StereoAudio
     double sampleRate = 0.0;
 };
 
-/** Reads at most longestSeconds of a file with the basic formats; a mono file fills both channels,
-    or with keepMono stays one channel (for work that treats one channel as two equal ones, at half
-    the memory). Empty for a missing or unreadable file, a rate or length of 0 or less. */
-StereoAudio readStereo (const juce::File& file, double longestSeconds, bool keepMono = false);
+/** Reads at most longestSeconds of a file with the basic formats, from startSeconds on (the frame
+    below that time at the file's rate); a mono file fills both channels, or with keepMono stays one
+    channel (for work that treats one channel as two equal ones, at half the memory). Empty for a
+    missing or unreadable file, a rate or length of 0 or less, or a start past the file's end. */
+StereoAudio readStereo (const juce::File& file, double longestSeconds, bool keepMono = false, double startSeconds = 0.0);
 
 /** The chop slices of an audio file, from at most its first 120 seconds; empty when it can't be read. */
 std::vector<ChopSlice> findChopsIn (const juce::String& path);
@@ -44,6 +45,11 @@ std::vector<chords::Chord> chordsPerHalfBar (const std::vector<chords::Chord>& m
 
 /** The sample's source label followed by its file name without folder and extension. */
 juce::String sampleSource (const juce::String& path);
+
+/** A track's name made from the words that asked for it: trimmed, a leading "create ", "make ",
+    "a ", "an " each cut once in that order (any case); a name longer than longest keeps its first
+    kept characters, trimmed, followed by ".."; empty becomes fallback. */
+juce::String nameFromWords (const juce::String& words, int longest, int kept, const juce::String& fallback);
 
 inline constexpr double chopSearchSeconds = 120.0;
 } // namespace sv::song::edits

@@ -5,6 +5,7 @@
 #include "song/edits/AddedTracks.h"
 #include "song/edits/ClipEdits.h"
 #include "song/edits/HookTracks.h"
+#include "song/edits/Resound.h"
 #include "song/edits/SectionVariation.h"
 #include "song/edits/SliceEdit.h"
 #include "song/edits/TakeTracks.h"
@@ -55,6 +56,7 @@ void installEdits (EditDispatcher& d, TrackEditHelpers trackHelpers, KitCutLooku
     d.setOperation (EditOp::sectionChange, [] (EditContext& c, const QueuedEdit&) { applyVary (c); });
     d.setOperation (EditOp::arrangement, [] (EditContext& c, const QueuedEdit&) { applyArrange (c); });
     d.setOperation (EditOp::tempoChange, [] (EditContext& c, const QueuedEdit&) { retempoSong (c); });
+    d.setOperation (EditOp::resound, [] (EditContext& c, const QueuedEdit& e) { applyResound (c, e.track); });
     d.setOperation (EditOp::keyChange, [] (EditContext& c, const QueuedEdit& e) { retuneSong (c, e.track); });
 }
 } // namespace sv::song::edits

@@ -48,7 +48,7 @@ enum class EditOp : int
     flipSample = 32, // track field = LoopKind
     clipCopy = 33,
     createLayer = 34, // track field = LoopKind
-    resound = 35,     // track field = source track, -1 for a loop
+    resound = 35,     // track field = source track, -1 for a new part on the song's chords
     duplicate = 36,
     addMidiTrack = 37,
     clipMove = 38,

@@ -203,16 +203,22 @@ TEST (PolyNotes, NothingFromSilenceShortInputOrBadArguments)
     EXPECT_TRUE (poly (c, still).empty());
 }
 
-TEST (PolyNotes, OneFrameFromInputShorterThanAFrame)
+TEST (PolyNotes, OnlyWholeWindowsAreRead)
 {
-    // 7169 to 8191 samples give one frame that reaches past the end (read as silence).
-    const auto c = chord ({ 60, 64, 67 }, 0.18);
-    ASSERT_GE (c.size(), 7169u);
-    ASSERT_LT (c.size(), 8192u);
-    const auto notes = poly (c, at120 (0, 0));
+    // 4096 to 8191 samples hold no whole window: no notes; 8192 hold one, read from beat 0.
+    const auto c = chord ({ 60, 64, 67 }, 0.25);
+    ASSERT_GE (c.size(), 8192u);
+    for (int n : { 4096, 7169, 8191 })
+        EXPECT_TRUE (notesOf (c.data(), n, rate, at120 (0, 0)).empty()) << n;
+    const auto notes = notesOf (c.data(), 8192, rate, at120 (0, 0));
     ASSERT_FALSE (notes.empty());
+    std::set<int> pitches;
     for (const auto& n : notes)
+    {
         EXPECT_EQ (n.start, 0.0);
+        pitches.insert (n.pitch);
+    }
+    EXPECT_TRUE (pitches.count (60) && pitches.count (64) && pitches.count (67));
 }
 
 TEST (PolyNotes, AChordReadsAsItsNotes)
