@@ -229,9 +229,6 @@ bool SkyvendaleProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
     return input.isDisabled() || input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo();
 }
 
-// The housekeeping (song hand-over, tempo following, reopening the last song) is not here yet.
-void SkyvendaleProcessor::timerCallback() {}
-
 // Until the sample loader is here, a readable absolute audio file only becomes the named sample.
 void SkyvendaleProcessor::loadSample (const juce::File& file)
 {

@@ -2,6 +2,7 @@
 // it without a sound card and prints one JSON value: `svhost info` tells what a host sees, `svhost
 // run` renders through it. Exit codes: 0 done, 1 failed, 2 usage.
 
+#include "SvhostOpen.h"
 #include "base/JsonText.h"
 #include "plugin/HeadlessHost.h"
 #include "services/WeatherFile.h"
@@ -27,7 +28,8 @@ struct Failure : std::runtime_error
 const char* const usage = "usage: svhost info\n"
                           "       svhost run OUT.wav --seconds N [--rate R] [--block B] [--set ID=VALUE]...\n"
                           "                  [--stems DIR --bpm B [--play SECONDS]] [--live-weather FILE.json]\n"
-                          "                  [--master-preset I] [--master-chain FILE.json]\n";
+                          "                  [--master-preset I] [--master-chain FILE.json]\n"
+                          "                  [--open SONG_DIR [--ticks N]]\n";
 
 struct Args
 {
@@ -264,6 +266,11 @@ juce::var run (const Args& args)
     p.soundPageShown = true; // a host with the editor on its first page
     applyOptions (p, args);
     host.prepare (rate, block);
+    if (args.has ("open"))
+        svhost::openSong (p, juce::File::getCurrentWorkingDirectory().getChildFile (args.option ("open")),
+                          (int) args.number ("ticks", 1.0, 0.0, 10000.0));
+    else if (args.has ("ticks"))
+        throw UsageError ("--ticks needs --open");
 
     const auto partial = out.getSiblingFile (out.getFileName() + ".part");
     sv::song::WavFileWriter writer (partial, rate, 2, 24);
@@ -323,23 +330,26 @@ juce::var run (const Args& args)
     }
 
     const double blockMs = block / rate * 1000.0;
-    return object ({ { "file", out.getFullPathName() },
-                     { "seconds", (double) total / rate },
-                     { "rate", rate },
-                     { "block", block },
-                     { "peakLeft", peakL },
-                     { "peakRight", peakR },
-                     { "finite", finite },
-                     { "midiOut", object ({ { "noteOns", noteOns }, { "noteOffs", noteOffs }, { "first", midiEvents } }) },
-                     { "peaksPerSecond", perSecond },
-                     { "recentCount", p.recentCount.load() },
-                     { "playFrom", p.playFrom.load() },
-                     { "songPlaying", p.songPlaying.load() },
-                     { "underruns", p.player.underruns.load() },
-                     { "blocks", blocks },
-                     { "blockMsMean", blocks > 0 ? sumMs / blocks : 0.0 },
-                     { "blockMsMax", maxMs },
-                     { "blockMsBudget", blockMs } });
+    auto result = object ({ { "file", out.getFullPathName() },
+                            { "seconds", (double) total / rate },
+                            { "rate", rate },
+                            { "block", block },
+                            { "peakLeft", peakL },
+                            { "peakRight", peakR },
+                            { "finite", finite },
+                            { "midiOut", object ({ { "noteOns", noteOns }, { "noteOffs", noteOffs }, { "first", midiEvents } }) },
+                            { "peaksPerSecond", perSecond },
+                            { "recentCount", p.recentCount.load() },
+                            { "playFrom", p.playFrom.load() },
+                            { "songPlaying", p.songPlaying.load() },
+                            { "underruns", p.player.underruns.load() },
+                            { "blocks", blocks },
+                            { "blockMsMean", blocks > 0 ? sumMs / blocks : 0.0 },
+                            { "blockMsMax", maxMs },
+                            { "blockMsBudget", blockMs } });
+    if (args.has ("open"))
+        result.getDynamicObject()->setProperty ("song", svhost::openedSong (p));
+    return result;
 }
 } // namespace
 
