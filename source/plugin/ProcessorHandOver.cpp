@@ -8,7 +8,6 @@
 #include "base/SafeFile.h"
 #include "plugin/SkyvendaleProcessor.h"
 #include "song/files/AppFolder.h"
-#include "song/model/DrumNotes.h"
 #include "song/render/StudioState.h"
 
 #include <algorithm>
@@ -20,7 +19,6 @@ namespace sv::plugin::handover
 namespace
 {
     constexpr float quietEnergy = 0.62f; // sections below this thin their accompaniment
-    constexpr float pumpEnergy = 0.35f;  // without kicks, sections from this energy pump on every beat
     constexpr int numRows = sv::StudioPlayer::numSlots;
 
     bool namedPerc (const TrackInfo& track)
@@ -117,22 +115,6 @@ std::vector<std::vector<std::uint8_t>> thinningMap (const std::vector<TrackInfo>
     return map;
 }
 
-std::vector<double> pumpBeats (const Song& song)
-{
-    std::vector<double> beats;
-    for (const auto& part : song.parts)
-        if (part.kind == sv::song::PartKind::drums)
-            for (const auto& note : part.notes)
-                if (note.pitch == sv::song::drum::kick)
-                    beats.push_back (note.start);
-    if (beats.empty())
-        for (const auto& section : song.sections)
-            if (section.energy >= pumpEnergy && section.bars > 0)
-                for (long long beat = 4LL * section.startBar; beat < 4LL * ((long long) section.startBar + section.bars); ++beat)
-                    beats.push_back ((double) beat);
-    std::sort (beats.begin(), beats.end());
-    return beats;
-}
 } // namespace sv::plugin::handover
 
 namespace
@@ -267,7 +249,7 @@ void SkyvendaleProcessor::handOverSong (const SongJob::Status& status, const juc
     const int bars = handover::songLengthBars (status.song.sections);
     state.barMasks = handover::thinningMap (tracks, status.song.sections, jobSong.parts, bars);
     state.barMaskBpm = status.song.bpm;
-    state.kickBeats = handover::pumpBeats (jobSong);
+    state.kickBeats = sv::song::kickBeatsOf (jobSong);
     state.kickBpm = status.song.bpm;
     player.publishSongState (std::move (state));
 

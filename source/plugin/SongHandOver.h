@@ -1,8 +1,9 @@
 #pragma once
 
 // What the processor works out from a new song version before handing it to the stem player: the
-// song's length in bars, which tracks are vocals, the bars in which quiet sections thin out their
-// accompaniment, and the beats that drive the pump. Plain functions of the song job's data.
+// song's length in bars, which tracks are vocals and the bars in which quiet sections thin out their
+// accompaniment (the pump's beats are the song's kicks: sv::song::kickBeatsOf). Plain functions of
+// the song job's data.
 
 #include "song/model/Song.h"
 #include "song/model/TrackInfo.h"
@@ -44,7 +45,4 @@ bool soundsIn (const Part& part, int start, int end);
 std::vector<std::vector<std::uint8_t>> thinningMap (const std::vector<TrackInfo>& tracks, const std::vector<Section>& sections,
                                                     const std::vector<Part>& parts, int bars);
 
-/** The drum parts' kick starts (pitch 36) in beats; without any, every beat of the sections with
-    pumping energy. Sorted. Any thread. */
-std::vector<double> pumpBeats (const Song& song);
 } // namespace sv::plugin::handover

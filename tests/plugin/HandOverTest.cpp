@@ -4,6 +4,7 @@
 #include "PluginSong.h"
 
 #include "plugin/SongHandOver.h"
+#include "song/render/StudioState.h"
 
 namespace
 {
@@ -307,7 +308,7 @@ TEST (HandOverMaps, ThePumpFollowsKicksElseTheLoudSectionsBeats)
 {
     sv::song::Song song;
     song.sections = { { "a", 0, 1, 0.5f }, { "b", 1, 1, 0.2f }, { "c", 2, 1, 0.35f }, { "d", 3, 0, 0.9f } };
-    EXPECT_EQ (handover::pumpBeats (song), (std::vector<double>{ 0, 1, 2, 3, 8, 9, 10, 11 }));
+    EXPECT_EQ (sv::song::kickBeatsOf (song), (std::vector<double>{ 0, 1, 2, 3, 8, 9, 10, 11 }));
 
     sv::song::Part keys;
     keys.notes.push_back ({ 6.0, 1.0, 36, 0.8f }); // pitch 36 outside a drum part: not a kick
@@ -316,9 +317,9 @@ TEST (HandOverMaps, ThePumpFollowsKicksElseTheLoudSectionsBeats)
     drums.kind = PartKind::drums;
     drums.notes = { { 3.0, 0.5, 36, 1.0f }, { 1.0, 0.5, 36, 1.0f }, { 2.0, 0.5, 38, 1.0f } };
     song.parts.push_back (drums);
-    EXPECT_EQ (handover::pumpBeats (song), (std::vector<double>{ 1.0, 3.0 }));
+    EXPECT_EQ (sv::song::kickBeatsOf (song), (std::vector<double>{ 1.0, 3.0 }));
 
     sv::song::Song quiet;
     quiet.sections = { { "a", 0, 4, 0.34f } };
-    EXPECT_TRUE (handover::pumpBeats (quiet).empty());
+    EXPECT_TRUE (sv::song::kickBeatsOf (quiet).empty());
 }
