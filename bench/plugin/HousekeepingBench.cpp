@@ -15,15 +15,18 @@ namespace
 constexpr int numTracks = 16;
 constexpr double stemSeconds = 20.0;
 
+// A temporary folder for the songs and stems, removed when the program ends.
+struct BenchFolder
+{
+    juce::File folder = juce::File::createTempFile ("sv-housekeeping-bench");
+    BenchFolder() { folder.createDirectory(); }
+    ~BenchFolder() { folder.deleteRecursively(); }
+};
+
 juce::File benchFolder()
 {
-    static const auto folder = []
-    {
-        auto f = juce::File::createTempFile ("sv-housekeeping-bench");
-        f.createDirectory();
-        return f;
-    }();
-    return folder;
+    static const BenchFolder kept;
+    return kept.folder;
 }
 
 juce::File writeStem (const juce::File& folder, int track)
