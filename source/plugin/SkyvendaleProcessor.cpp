@@ -227,6 +227,3 @@ bool SkyvendaleProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
     const auto input = layouts.getMainInputChannelSet();
     return input.isDisabled() || input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo();
 }
-
-// The housekeeping (song hand-over, tempo following, reopening the last song) is not here yet.
-void SkyvendaleProcessor::timerCallback() {}

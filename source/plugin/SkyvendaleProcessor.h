@@ -109,6 +109,17 @@ public:
         bool on = false;
     };
 
+    /** The editor's copy of the weather place and live reading. */
+    struct SkyStatus
+    {
+        juce::String city, country, placeLabel;
+        bool live = false;           // the "live" parameter is on
+        bool hasLiveWeather = false; // a live reading has arrived
+        bool busy = false;           // the weather client is looking something up
+        double latitude = 0.0, longitude = 0.0;
+        std::int64_t timeMs = 0; // when the live reading was taken, ms since 1970
+    };
+
     static constexpr int keyRingSlots = 256;
     static constexpr int takeNoteRingSlots = 4096;
     static constexpr int takeEventRingSlots = 4096;
@@ -197,6 +208,22 @@ public:
     /** Takes the oldest Draw & sing note written since the last reset; false when none waits.
         Message thread (the ring's one reader). */
     bool nextTakeNote (TakeNote& note) noexcept;
+    /** The chain as the plug-in state stores it: "on", "mods", "vals" and "limit", the song file's
+        form without the analysis text. Any thread. */
+    static juce::var chainToVar (const sv::song::VocalChain& chain);
+
+    /** The master chain a stored chain text describes; text that is not a JSON object gives the
+        default master chain. Any thread. */
+    static sv::song::VocalChain masterChainFromText (const juce::String& text);
+
+    /** The chain record's defaults, switched on, every module off and the limiter on. Any thread. */
+    static sv::song::VocalChain defaultMasterChain();
+
+    /** Stores chain as the master chain and hands it to the audio callback. Message thread. */
+    void setMasterChain (const sv::song::VocalChain& chain);
+
+    /** A copy of the weather place and reading for display. Message thread. */
+    SkyStatus skyStatus();
 
     /** 32-bit FNV-1a over the text's code points. */
     static int placeSeedOf (const juce::String& text);
@@ -311,6 +338,7 @@ public:
     juce::String lastSongPath;
     int chainVersionSeen = -1;
     bool reopenDone = false;
+    const WrapperType loadedAs = juce::PluginHostType::getPluginLoadedAs(); // the build kind, as the buses were chosen
     int tickCount = 0;
     int tempoStreak = 0;
     double tempoFollowed = 0.0;
@@ -418,6 +446,18 @@ private:
     void routeToLiveInstrument (int kind, int note, float velocity, int p, bool chordMode) noexcept;
     void giveEngineKeys (sv::TransportInfo& transport) noexcept;
     void runSampler (float* left, float* right, int n, const sv::TransportInfo& transport) noexcept;
+    // The housekeeping tick's steps (ProcessorTimer.cpp) and the new song's hand-over
+    // (ProcessorHandOver.cpp). Message thread.
+    void reopenLastSong();
+    void dropRenderReference();
+    void followHostTempo (const SongJob::Status& status);
+    void restoreTrackRows (const SongJob::Status& status);
+    void followRename (const SongJob::Status& status, const juce::String& folder);
+    void refreshTrackChains (const SongJob::Status& status);
+    void checkLibrary();
+    void runExportTest();
+    void takeLiveWeather();
+    void handOverSong (const SongJob::Status& status, const juce::String& folder);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SkyvendaleProcessor)
 };

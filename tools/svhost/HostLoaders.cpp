@@ -30,27 +30,6 @@ namespace
         return parameter == nullptr ? juce::String() : parameter->getCurrentValueAsText();
     }
 
-    void openSong (SkyvendaleProcessor& p, const juce::File& folder)
-    {
-        if (!folder.getChildFile ("song.json").existsAsFile())
-            throw std::runtime_error (("no song in " + folder.getFullPathName()).toStdString());
-        const int handled = p.song.requestsHandled();
-        p.song.submitOpen (folder);
-        const auto deadline = juce::Time::getMillisecondCounter() + 120000;
-        while (juce::Time::getMillisecondCounter() < deadline)
-        {
-            const auto status = p.song.getStatus();
-            if (status.songOpen)
-                return;
-            if (status.stage == sv::song::Stage::failed)
-                throw std::runtime_error (("couldn't open the song: " + status.message).toStdString());
-            if (p.song.requestsHandled() > handled && !p.song.getStatus().songOpen) // read again: it may have opened just now
-                throw std::runtime_error (("couldn't open the song in " + folder.getFullPathName()).toStdString());
-            sv::plugin::HeadlessHost::pumpMessages (20);
-        }
-        throw std::runtime_error (("the song didn't open in time: " + folder.getFullPathName()).toStdString());
-    }
-
     int activeVoices (const SkyvendaleProcessor& p)
     {
         int active = 0;
@@ -66,7 +45,6 @@ juce::var applyLoaders (SkyvendaleProcessor& p, const LoadRequests& requests)
     juce::var report (result);
     if (requests.songFolder != juce::File())
     {
-        openSong (p, requests.songFolder);
         const auto status = p.song.getStatus();
         result->setProperty ("song", object ({ { "key", status.song.key }, { "minor", status.song.minor } }));
     }

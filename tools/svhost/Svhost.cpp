@@ -4,6 +4,7 @@
 
 #include "HostLoaders.h"
 #include "MidiInput.h"
+#include "SvhostOpen.h"
 
 #include "base/JsonText.h"
 #include "plugin/HeadlessHost.h"
@@ -31,7 +32,7 @@ const char* const usage = "usage: svhost info\n"
                           "       svhost run OUT.wav --seconds N [--rate R] [--block B] [--set ID=VALUE]...\n"
                           "                  [--stems DIR --bpm B [--play SECONDS]] [--live-weather FILE.json]\n"
                           "                  [--master-preset I] [--master-chain FILE.json]\n"
-                          "                  [--open DIR] [--load-sample FILE] [--load-instrument FILE] [--load-chops FILE]\n"
+                          "                  [--open SONG_DIR [--ticks N]] [--load-sample FILE] [--load-instrument FILE] [--load-chops FILE]\n"
                           "                  [--midi FILE.mid] [--keys \"60+@0.5 60-@1\"] [--page sound|grains] [--keymode play|chord]\n"
                           "                  [--chop-track N | --pad-track N | --armed N] [--midi-take] [--take-notes]\n";
 
@@ -286,15 +287,20 @@ juce::var run (const Args& args)
             applySetting (p, o.second);
     p.soundPageShown = true; // a host with the editor on its first page
     applyOptions (p, args);
+    auto midiInput = midiInputOf (args);
+    midiInput.apply (p);
+    host.prepare (rate, block);
+    if (args.has ("open"))
+        svhost::openSong (p, juce::File::getCurrentWorkingDirectory().getChildFile (args.option ("open")),
+                          (int) args.number ("ticks", 1.0, 0.0, 10000.0));
+    else if (args.has ("ticks"))
+        throw UsageError ("--ticks needs --open");
     svhost::LoadRequests loads;
     for (auto [option, file] : { std::pair{ "open", &loads.songFolder }, std::pair{ "load-sample", &loads.sample },
                                  std::pair{ "load-instrument", &loads.instrument }, std::pair{ "load-chops", &loads.chops } })
         if (args.has (option))
             *file = juce::File::getCurrentWorkingDirectory().getChildFile (args.option (option));
     const auto loaded = svhost::applyLoaders (p, loads);
-    auto midiInput = midiInputOf (args);
-    midiInput.apply (p);
-    host.prepare (rate, block);
 
     const auto partial = out.getSiblingFile (out.getFileName() + ".part");
     sv::song::WavFileWriter writer (partial, rate, 2, 24);
@@ -357,25 +363,28 @@ juce::var run (const Args& args)
     }
 
     const double blockMs = block / rate * 1000.0;
-    return object ({ { "file", out.getFullPathName() },
-                     { "seconds", (double) total / rate },
-                     { "rate", rate },
-                     { "block", block },
-                     { "peakLeft", peakL },
-                     { "peakRight", peakR },
-                     { "finite", finite },
-                     { "midiOut", object ({ { "noteOns", noteOns }, { "noteOffs", noteOffs }, { "first", midiEvents } }) },
-                     { "midiIn", midiInput.report (p) },
-                     { "peaksPerSecond", perSecond },
-                     { "recentCount", p.recentCount.load() },
-                     { "playFrom", p.playFrom.load() },
-                     { "songPlaying", p.songPlaying.load() },
-                     { "underruns", p.player.underruns.load() },
-                     { "blocks", blocks },
-                     { "blockMsMean", blocks > 0 ? sumMs / blocks : 0.0 },
-                     { "blockMsMax", maxMs },
-                     { "blockMsBudget", blockMs },
-                     { "loaders", loaded } });
+    auto result = object ({ { "file", out.getFullPathName() },
+                            { "seconds", (double) total / rate },
+                            { "rate", rate },
+                            { "block", block },
+                            { "peakLeft", peakL },
+                            { "peakRight", peakR },
+                            { "finite", finite },
+                            { "midiOut", object ({ { "noteOns", noteOns }, { "noteOffs", noteOffs }, { "first", midiEvents } }) },
+                            { "midiIn", midiInput.report (p) },
+                            { "peaksPerSecond", perSecond },
+                            { "recentCount", p.recentCount.load() },
+                            { "playFrom", p.playFrom.load() },
+                            { "songPlaying", p.songPlaying.load() },
+                            { "underruns", p.player.underruns.load() },
+                            { "blocks", blocks },
+                            { "blockMsMean", blocks > 0 ? sumMs / blocks : 0.0 },
+                            { "blockMsMax", maxMs },
+                            { "blockMsBudget", blockMs },
+                            { "loaders", loaded } });
+    if (args.has ("open"))
+        result.getDynamicObject()->setProperty ("song", svhost::openedSong (p));
+    return result;
 }
 } // namespace
 

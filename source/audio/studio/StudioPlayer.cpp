@@ -202,6 +202,18 @@ void StudioPlayer::publishSongState (SongState state)
     // state now holds the old lists; they are freed here, outside the lock
 }
 
+StudioPlayer::SongState StudioPlayer::songState() const
+{
+    SongState copy;
+    const juce::SpinLock::ScopedLockType hold (lock);
+    copy.kickBeats = kickBeats;
+    copy.kickBpm = kickBpm;
+    copy.barMasks = barMasks;
+    copy.barMaskBpm = barMaskBpm;
+    copy.leadVocal = leadVocal;
+    return copy;
+}
+
 void StudioPlayer::setChainParams (int track, const sv::chain::Params& params)
 {
     if (track < 0 || track >= numSlots)

@@ -125,6 +125,8 @@ public:
 
     /** Installs the song-wide state (waits for the lock; the old lists are freed outside it). Message thread. */
     void publishSongState (SongState state);
+    /** A copy of the song-wide state last installed (waits for the lock). Message thread. */
+    SongState songState() const;
     /** Hands one track's chain settings to the audio thread. Message thread. */
     void setChainParams (int track, const sv::chain::Params& params);
     /** Hands all 16 chain settings over at once. Message thread. */

@@ -66,7 +66,7 @@ namespace
         return o;
     }
 
-    juce::var chainToVar (const VocalChain& c)
+    juce::var chainObject (const VocalChain& c)
     {
         auto* o = new juce::DynamicObject();
         o->setProperty ("on", c.on);
@@ -374,6 +374,14 @@ namespace
     }
 } // namespace
 
+juce::var chainToVar (const VocalChain& chain, bool withAnalysis)
+{
+    auto v = chainObject (chain);
+    if (!withAnalysis)
+        v.getDynamicObject()->removeProperty ("analysis");
+    return v;
+}
+
 juce::var strings (const juce::StringArray& values)
 {
     juce::Array<juce::var> a;
@@ -514,7 +522,7 @@ juce::var partToVar (const Part& p)
     }
 
     if (p.vocal.on || p.vocal.analysis.isNotEmpty())
-        o->setProperty ("vocal", chainToVar (p.vocal));
+        o->setProperty ("vocal", chainObject (p.vocal));
 
     if (p.tune.source.isNotEmpty())
     {

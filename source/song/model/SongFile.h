@@ -35,6 +35,10 @@ bool songFromVar (const juce::var& v, Song& out);
 /** songFromVar, with the reason for a refusal as a one-line message. */
 juce::Result readSong (const juce::var& v, Song& out);
 
+/** A chain object as a part stores it ("on", "mods", "vals", "limit", then "analysis" when
+    withAnalysis). Any thread. */
+juce::var chainToVar (const VocalChain& chain, bool withAnalysis = true);
+
 /** A part from one part object; every key is optional and it never fails. Any thread. */
 Part partFromVar (const juce::var& v);
 

@@ -78,6 +78,23 @@ int studioMixClass (const Part& part)
     }
 }
 
+std::vector<double> kickBeatsOf (const Song& song)
+{
+    std::vector<double> beats;
+    for (const auto& part : song.parts)
+        if (part.kind == PartKind::drums)
+            for (const auto& note : part.notes)
+                if (note.pitch == drum::kick)
+                    beats.push_back (note.start);
+    if (beats.empty())
+        for (const auto& section : song.sections)
+            if (section.energy >= kickEnergy)
+                for (int beat = 4 * section.startBar; beat < 4 * (section.startBar + section.bars); ++beat)
+                    beats.push_back (beat);
+    std::sort (beats.begin(), beats.end());
+    return beats;
+}
+
 StudioState studioStateFor (const Song& song)
 {
     StudioState state;
@@ -101,17 +118,7 @@ StudioState studioStateFor (const Song& song)
     auto& wide = state.songWide;
     wide.leadVocal = leadVocal;
     wide.kickBpm = wide.barMaskBpm = song.bpm > 0.0 ? song.bpm : 120.0;
-    for (const auto& part : song.parts)
-        if (part.kind == PartKind::drums)
-            for (const auto& note : part.notes)
-                if (note.pitch == drum::kick)
-                    wide.kickBeats.push_back (note.start);
-    if (wide.kickBeats.empty())
-        for (const auto& section : song.sections)
-            if (section.energy >= kickEnergy)
-                for (int beat = 4 * section.startBar; beat < 4 * (section.startBar + section.bars); ++beat)
-                    wide.kickBeats.push_back (beat);
-    std::sort (wide.kickBeats.begin(), wide.kickBeats.end());
+    wide.kickBeats = kickBeatsOf (song);
 
     const int bars = songBars (song);
     wide.barMasks.assign ((size_t) count, std::vector<std::uint8_t> ((size_t) bars, 0));

@@ -34,6 +34,10 @@ bool isVocalTrackName (const juce::String& name);
     melodic layers, 0 anything else (effects). Any thread. */
 int studioMixClass (const Part& part);
 
+/** The beats that drive the pump: the drum parts' kick starts, or without any, every beat of the
+    sections loud enough to pump. Sorted. Any thread. */
+std::vector<double> kickBeatsOf (const Song& song);
+
 /** The player's view of a song. Any thread. */
 StudioState studioStateFor (const Song& song);
 

@@ -1,0 +1,100 @@
+#include "SvhostOpen.h"
+
+#include "song/files/AppFolder.h"
+#include "song/model/SongFolder.h"
+
+#include <stdexcept>
+
+namespace svhost
+{
+namespace
+{
+    constexpr int openTimeoutMs = 120000;
+
+    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> entries)
+    {
+        auto* o = new juce::DynamicObject();
+        for (auto& [key, value] : entries)
+            o->setProperty (key, value);
+        return o;
+    }
+
+    juce::var rowOf (const sv::StudioPlayer::Mix& m)
+    {
+        return object ({ { "gain", m.gain.load() },
+                         { "pan", m.pan.load() },
+                         { "tone", m.tone.load() },
+                         { "mute", m.mute.load() },
+                         { "solo", m.solo.load() },
+                         { "fromLibrary", m.fromLibrary.load() },
+                         { "mixClass", m.mixClass.load() },
+                         { "space", m.space.load() },
+                         { "echo", m.echo.load() },
+                         { "warmth", m.warmth.load() },
+                         { "nostalgia", m.nostalgia.load() },
+                         { "chorus", m.chorus.load() },
+                         { "printFx", m.printFx.load() },
+                         { "dragDry", m.dragDry.load() },
+                         { "fxBypass", m.fxBypass.load() },
+                         { "isVocal", m.isVocal.load() },
+                         { "chainOn", m.chainOn.load() } });
+    }
+} // namespace
+
+void openSong (SkyvendaleProcessor& p, const juce::File& folder, int ticks)
+{
+    if (!folder.getChildFile (sv::song::file::songFileName).existsAsFile())
+        throw std::runtime_error (("no song in " + folder.getFullPathName()).toStdString());
+    const int handled = p.song.requestsHandled();
+    p.song.submitOpen (folder);
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) openTimeoutMs;
+    while (p.song.requestsHandled() == handled && juce::Time::getMillisecondCounter() < until)
+        juce::Thread::sleep (5);
+    const auto status = p.song.getStatus();
+    if (!status.songOpen || !sv::song::file::isSameFolder (p.song.songFolder(), folder))
+        throw std::runtime_error (("the song did not open: " + status.message).toStdString());
+    for (int i = 0; i < ticks; ++i)
+        p.timerCallback();
+}
+
+juce::var openedSong (SkyvendaleProcessor& p)
+{
+    const auto status = p.song.getStatus();
+    juce::Array<juce::var> rows;
+    const int count = std::min ((int) status.trackInfos.size(), sv::StudioPlayer::numSlots);
+    for (int j = 0; j < count; ++j)
+        rows.add (rowOf (p.player.mixes[(size_t) j]));
+
+    sv::song::VocalChain chain;
+    {
+        const juce::SpinLock::ScopedLockType hold (p.masterChainLock);
+        chain = p.masterChain;
+    }
+    const auto state = p.player.songState();
+    juce::Array<juce::var> masks;
+    for (const auto& row : state.barMasks)
+    {
+        juce::String bars;
+        for (auto b : row)
+            bars << (b != 0 ? "1" : "0");
+        masks.add (bars);
+    }
+
+    return object ({ { "folder", p.song.songFolder().getFullPathName() },
+                     { "rows", rows },
+                     { "master", object ({ { "gain", p.masterMix.gain.load() },
+                                           { "pan", p.masterMix.pan.load() },
+                                           { "bypass", p.masterChainOff.load() },
+                                           { "preset", p.masterPreset.load() },
+                                           { "chain", SkyvendaleProcessor::chainToVar (chain) } }) },
+                     { "newSongCount", p.newSongCount.load() },
+                     { "songBpm", p.songBpm.load() },
+                     { "limiterGainDb", p.limiterGainDb.load() },
+                     { "songLength", (juce::int64) p.songLength.load() },
+                     { "readers", p.player.getNumReaders() },
+                     { "barMasks", masks },
+                     { "leadVocal", state.leadVocal },
+                     { "pumpBeats", (int) state.kickBeats.size() },
+                     { "lastSong", sv::song::appFolder().getChildFile ("last-song.txt").loadFileAsString() } });
+}
+} // namespace svhost
