@@ -2,6 +2,7 @@
 // it without a sound card and prints one JSON value: `svhost info` tells what a host sees, `svhost
 // run` renders through it. Exit codes: 0 done, 1 failed, 2 usage.
 
+#include "SvhostHandoff.h"
 #include "base/JsonText.h"
 #include "plugin/HeadlessHost.h"
 #include "services/WeatherFile.h"
@@ -27,7 +28,9 @@ struct Failure : std::runtime_error
 const char* const usage = "usage: svhost info\n"
                           "       svhost run OUT.wav --seconds N [--rate R] [--block B] [--set ID=VALUE]...\n"
                           "                  [--stems DIR --bpm B [--play SECONDS]] [--live-weather FILE.json]\n"
-                          "                  [--master-preset I] [--master-chain FILE.json]\n";
+                          "                  [--master-preset I] [--master-chain FILE.json]\n"
+                          "                  [--program N] [--export-notes]\n"
+                          "       svhost helper FOLDER\n";
 
 struct Args
 {
@@ -132,7 +135,8 @@ juce::var info()
                                           { "clap", busesOf (juce::AudioProcessor::wrapperType_Undefined) },
                                           { "standalone", busesOf (juce::AudioProcessor::wrapperType_Standalone) } }) },
                      { "parameterCount", params.size() },
-                     { "parameters", params } });
+                     { "parameters", params },
+                     { "programs", svhost::handoff::programNames (p) } });
 }
 
 // "--set ID=VALUE": VALUE in the parameter's own units (a choice's index, 0 or 1 for a switch).
@@ -263,6 +267,8 @@ juce::var run (const Args& args)
             applySetting (p, o.second);
     p.soundPageShown = true; // a host with the editor on its first page
     applyOptions (p, args);
+    const auto program =
+        args.has ("program") ? svhost::handoff::chooseProgram (p, (int) args.number ("program", 0.0, -1000.0, 1000.0)) : juce::var();
     host.prepare (rate, block);
 
     const auto partial = out.getSiblingFile (out.getFileName() + ".part");
@@ -339,7 +345,9 @@ juce::var run (const Args& args)
                      { "blocks", blocks },
                      { "blockMsMean", blocks > 0 ? sumMs / blocks : 0.0 },
                      { "blockMsMax", maxMs },
-                     { "blockMsBudget", blockMs } });
+                     { "blockMsBudget", blockMs },
+                     { "program", program }, // null unless --program
+                     { "recentNotes", args.has ("export-notes") ? svhost::handoff::exportNotes (p) : juce::var() } });
 }
 } // namespace
 
@@ -385,6 +393,8 @@ int main (int argc, char** argv)
             result = info();
         else if (command == "run")
             result = run (args);
+        else if (command == "helper" && args.positional.size() == 2)
+            result = svhost::handoff::installHelper (juce::File::getCurrentWorkingDirectory().getChildFile (args.positional[1]));
         else
             throw UsageError (("unknown command: " + args.positional.joinIntoString (" ")).toStdString());
         std::cout << juce::JSON::toString (result, true) << std::endl;
