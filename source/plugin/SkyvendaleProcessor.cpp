@@ -69,7 +69,7 @@ SkyvendaleProcessor::SkyvendaleProcessor()
     weather.startThread (juce::Thread::Priority::low);
     startTimer (housekeepingMs);
 
-    // The song job's DAW-helper slot stays empty until the helper files are written.
+    songWork.setSongHelper (song, &SkyvendaleProcessor::installSongHelper);
 
     if (auto* path = environment ("SV_LOAD_SAMPLE"))
     {
@@ -182,26 +182,6 @@ bool SkyvendaleProcessor::hasEditor() const
 {
     return true;
 }
-
-// The built-in programs are not here yet: one unnamed program.
-int SkyvendaleProcessor::getNumPrograms()
-{
-    return 1;
-}
-
-int SkyvendaleProcessor::getCurrentProgram()
-{
-    return currentProgram.load();
-}
-
-void SkyvendaleProcessor::setCurrentProgram (int) {}
-
-const juce::String SkyvendaleProcessor::getProgramName (int)
-{
-    return {};
-}
-
-void SkyvendaleProcessor::changeProgramName (int, const juce::String&) {}
 
 // The framework's XML state block with the parameter tree; instance properties and the studio mix
 // join it later.

@@ -199,6 +199,11 @@ public:
         empty file when there is nothing to write or it cannot be written. Message thread. */
     juce::File exportRecentNotes();
 
+    /** Writes the DAW helper files (the script and the Max for Live device) into the app folder
+        and the Max library folders; the device file, written or not. Captures nothing and uses
+        neither argument. Song job thread. */
+    static juce::File installSongHelper (const sv::song::Song& song, const sv::song::Rendered& rendered);
+
     /** Ends recording mode and keeps the MIDI take. Message thread. */
     void stopRecording();
 

@@ -4,6 +4,7 @@
 
 #include "HostLoaders.h"
 #include "MidiInput.h"
+#include "SvhostHandoff.h"
 #include "SvhostOpen.h"
 
 #include "base/JsonText.h"
@@ -28,13 +29,16 @@ struct Failure : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-const char* const usage = "usage: svhost info\n"
-                          "       svhost run OUT.wav --seconds N [--rate R] [--block B] [--set ID=VALUE]...\n"
-                          "                  [--stems DIR --bpm B [--play SECONDS]] [--live-weather FILE.json]\n"
-                          "                  [--master-preset I] [--master-chain FILE.json]\n"
-                          "                  [--open SONG_DIR [--ticks N]] [--load-sample FILE] [--load-instrument FILE] [--load-chops FILE]\n"
-                          "                  [--midi FILE.mid] [--keys \"60+@0.5 60-@1\"] [--page sound|grains] [--keymode play|chord]\n"
-                          "                  [--chop-track N | --pad-track N | --armed N] [--midi-take] [--take-notes]\n";
+const char* const usage =
+    "usage: svhost info\n"
+    "       svhost run OUT.wav --seconds N [--rate R] [--block B] [--set ID=VALUE]...\n"
+    "                  [--stems DIR --bpm B [--play SECONDS]] [--live-weather FILE.json]\n"
+    "                  [--master-preset I] [--master-chain FILE.json]\n"
+    "                  [--open SONG_DIR [--ticks N]] [--load-sample FILE] [--load-instrument FILE] [--load-chops FILE]\n"
+    "                  [--midi FILE.mid] [--keys \"60+@0.5 60-@1\"] [--page sound|grains] [--keymode play|chord]\n"
+    "                  [--chop-track N | --pad-track N | --armed N] [--midi-take] [--take-notes]\n"
+    "                  [--program N] [--export-notes]\n"
+    "       svhost helper FOLDER\n";
 
 struct Args
 {
@@ -139,7 +143,8 @@ juce::var info()
                                           { "clap", busesOf (juce::AudioProcessor::wrapperType_Undefined) },
                                           { "standalone", busesOf (juce::AudioProcessor::wrapperType_Standalone) } }) },
                      { "parameterCount", params.size() },
-                     { "parameters", params } });
+                     { "parameters", params },
+                     { "programs", svhost::handoff::programNames (p) } });
 }
 
 // "--set ID=VALUE": VALUE in the parameter's own units (a choice's index, 0 or 1 for a switch).
@@ -289,6 +294,8 @@ juce::var run (const Args& args)
     applyOptions (p, args);
     auto midiInput = midiInputOf (args);
     midiInput.apply (p);
+    const auto program =
+        args.has ("program") ? svhost::handoff::chooseProgram (p, (int) args.number ("program", 0.0, -1000.0, 1000.0)) : juce::var();
     host.prepare (rate, block);
     if (args.has ("open"))
         svhost::openSong (p, juce::File::getCurrentWorkingDirectory().getChildFile (args.option ("open")),
@@ -381,7 +388,9 @@ juce::var run (const Args& args)
                             { "blockMsMean", blocks > 0 ? sumMs / blocks : 0.0 },
                             { "blockMsMax", maxMs },
                             { "blockMsBudget", blockMs },
-                            { "loaders", loaded } });
+                            { "loaders", loaded },
+                            { "program", program }, // null unless --program
+                            { "recentNotes", args.has ("export-notes") ? svhost::handoff::exportNotes (p) : juce::var() } });
     if (args.has ("open"))
         result.getDynamicObject()->setProperty ("song", svhost::openedSong (p));
     return result;
@@ -430,6 +439,8 @@ int main (int argc, char** argv)
             result = info();
         else if (command == "run")
             result = run (args);
+        else if (command == "helper" && args.positional.size() == 2)
+            result = svhost::handoff::installHelper (juce::File::getCurrentWorkingDirectory().getChildFile (args.positional[1]));
         else
             throw UsageError (("unknown command: " + args.positional.joinIntoString (" ")).toStdString());
         std::cout << juce::JSON::toString (result, true) << std::endl;

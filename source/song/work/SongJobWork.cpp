@@ -57,7 +57,12 @@ SongJob::Hooks SongJobWork::hooks()
     h.startUp = [this] (SongJob& job) { libraryUpkeep.startUp (job); };
     h.rescan = [this] (SongJob& job, const juce::Array<juce::File>& roots) { libraryUpkeep.rescan (job, roots); };
     h.listen = [this] (SongJob& job) { return libraryUpkeep.listenSlice (job); };
-    h.renameOpenSong = [this] (SongJob& job, const juce::String& name) { renameOpenSong (*this, job, name); };
+    h.renameOpenSong = [this] (SongJob& job, const juce::String& name)
+    {
+        SongWriter::SongHelper helper;
+        locked (job, [&] { helper = songWriter.config().songHelper; });
+        renameOpenSong (*this, job, name, helper);
+    };
     h.analyseReference = [this] (SongJob& job, const juce::File& file)
     {
         const SongWriter::FinishedRequest finished{ songWriter };
@@ -390,9 +395,15 @@ bool SongJobWork::renderSong (const Song& song, const RenderSettings& settings, 
     return render && render (song, settings, folder, out, std::move (progress), std::move (cancel));
 }
 
+void SongJobWork::setSongHelper (SongJob& job, SongWriter::SongHelper helper)
+{
+    locked (job, [&] { songWriter.config().songHelper = std::move (helper); });
+}
+
 juce::File SongJobWork::songHelper (const Song& song, const Rendered& rendered)
 {
-    const auto& helper = songWriter.config().songHelper;
+    SongWriter::SongHelper helper;
+    withLock ([&] (EditArgs&, Status&) { helper = songWriter.config().songHelper; });
     return helper ? helper (song, rendered) : juce::File();
 }
 

@@ -60,6 +60,10 @@ public:
     /** The song writer behind write requests; set its config before the job starts. */
     SongWriter& writer() { return songWriter; }
 
+    /** Fills the DAW-helper slot that written songs and renames call, replacing what it held.
+        Any thread: takes the job lock, as the job thread does to read the slot. */
+    void setSongHelper (SongJob& job, SongWriter::SongHelper helper);
+
     //==============================================================================================
     // The song folder. Job thread unless said otherwise.
 

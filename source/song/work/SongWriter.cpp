@@ -369,8 +369,11 @@ bool SongWriter::renderSong (Draft& draft)
         return false;
 
     timingMark ("recorded");
-    if (setup.songHelper)
-        if (auto file = setup.songHelper (draft.song, draft.rendered); file.existsAsFile())
+    // The processor may fill the slot while the job runs: it is read under the job lock.
+    SongHelper helper;
+    context.withLock ([&] (EditArgs&, Status&) { helper = setup.songHelper; });
+    if (helper)
+        if (auto file = helper (draft.song, draft.rendered); file.existsAsFile())
             draft.ableton = file;
 
     // For the DAW helper at once; the save below writes it again from the published song.
