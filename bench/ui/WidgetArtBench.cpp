@@ -4,8 +4,8 @@
 
 #include "plugin/HeadlessHost.h"
 #include "plugin/SkyvendaleProcessor.h"
-#include "ui/SampleView.h"
 #include "ui/widgets/VoiceArt.h"
+#include "ui/widgets/processor/SampleView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -37,7 +37,7 @@ expect "the new shape" '.message == "\"Night Walk\" rebuilt: 10 bars, 4 sections
     and ([.sections[].firstBar] == [0, 2, 6, 9])'
 ls -d "$song/arrangement "[0-9]* >/dev/null 2>&1 || { echo "FAIL the arrangement folder: $(ls "$song")"; fail=1; }
 jq -e '.song.sections | length == 4' "$song/song.json" >/dev/null || { echo "FAIL the new shape isn't saved"; fail=1; }
-jq -e --arg s "$song" '.mix | startswith($s + "/arrangement ")' "$song/song.json" >/dev/null || { echo "FAIL the saved mix: $(jq .mix "$song/song.json")"; fail=1; }
+jq -e '.mix | startswith("arrangement ")' "$song/song.json" >/dev/null || { echo "FAIL the saved mix: $(jq .mix "$song/song.json")"; fail=1; }
 
 check "key out of range" 2 "$svtool" edit "$song" --key 12
 check "tempo not a number" 2 "$svtool" edit "$song" --bpm fast

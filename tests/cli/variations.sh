@@ -23,7 +23,7 @@ grep -q "$name: recording .* (1 of [0-9]*)\.\.\." <<<"$err" || { echo "FAIL no r
 jq -e --argjson e "$energy" '(.song.sections[0][3] - ([1, $e + 0.15] | min) | fabs) < 0.0001' "$song/song.json" >/dev/null \
     || { echo "FAIL energy $(saved '.sections[0][3]') after $energy"; fail=1; }
 [ "$(md5sum <"$song/Low Tide - full mix.wav")" != "$mix_before" ] || { echo "FAIL the full mix wasn't rebuilt"; fail=1; }
-[ "$(jq -r .mix "$song/song.json")" = "$song/Low Tide - full mix.wav" ] || { echo "FAIL song.json names $(jq -r .mix "$song/song.json")"; fail=1; }
+[ "$(jq -r .mix "$song/song.json")" = "Low Tide - full mix.wav" ] || { echo "FAIL song.json names $(jq -r .mix "$song/song.json")"; fail=1; }
 
 last=$(saved '.sections | length - 1')
 last_name=$(saved ".sections[$last][0]")

@@ -5,7 +5,7 @@
 #include "ui/look/LookTestSupport.h"
 
 #include "plugin/SkyvendaleProcessor.h"
-#include "ui/SampleView.h"
+#include "ui/widgets/processor/SampleView.h"
 
 #include <cmath>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ui/SampleView.h"
+#include "ui/widgets/processor/SampleView.h"
 
 #include "plugin/SkyvendaleProcessor.h"
 #include "ui/look/Theme.h"
