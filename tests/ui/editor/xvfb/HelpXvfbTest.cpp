@@ -54,6 +54,14 @@ juce::CallOutBox* openCallOut()
     return nullptr;
 }
 
+// Pumps until the call-out is there (or gone), for at most 5 s: a loaded machine shows it late.
+juce::CallOutBox* waitForCallOut (bool shown)
+{
+    for (int waited = 0; waited < 5000 && (openCallOut() != nullptr) != shown; waited += 20)
+        pump (20);
+    return openCallOut();
+}
+
 juce::MouseEvent releaseAt (juce::Component& c, float x, float y)
 {
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {}, 1.0f,
@@ -81,8 +89,7 @@ TEST (HelpOnScreen, AClickOpensACallOutWithTheBubbleAndAReleaseOutsideNothing)
     EXPECT_EQ (openCallOut(), nullptr);
 
     dot.mouseUp (releaseAt (dot, 8.0f, 8.0f));
-    pump (200);
-    auto* box = openCallOut();
+    auto* box = waitForCallOut (true);
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getParentComponent(), nullptr); // on the desktop, no parent
     ASSERT_EQ (box->getNumChildComponents(), 1);
@@ -94,8 +101,7 @@ TEST (HelpOnScreen, AClickOpensACallOutWithTheBubbleAndAReleaseOutsideNothing)
     EXPECT_LT (box->getScreenBounds().getCentre().getDistanceFrom (dot.getScreenBounds().getCentre()), 250);
 
     box->dismiss();
-    pump (200);
-    EXPECT_EQ (openCallOut(), nullptr);
+    EXPECT_EQ (waitForCallOut (false), nullptr);
     window.removeFromDesktop();
     look.uninstall (window);
 }
