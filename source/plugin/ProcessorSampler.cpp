@@ -46,6 +46,17 @@ void SkyvendaleProcessor::runSampler (float* left, float* right, int n, const sv
     std::copy_n (work[0], n, work[2]);
     std::copy_n (work[1], n, work[3]);
 
+    sampleFx.process (work[0], work[1], work[2], work[3], n, soundPageFx (transport.bpm > 0.0 ? transport.bpm : 120.0));
+
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] += work[0][i];
+        right[i] += work[1][i];
+    }
+}
+
+sv::SampleFxSettings SkyvendaleProcessor::soundPageFx (double bpm) const noexcept
+{
     sv::SampleFxSettings settings;
     settings.warmth = own (29);
     settings.echo = own (30);
@@ -54,12 +65,6 @@ void SkyvendaleProcessor::runSampler (float* left, float* right, int n, const sv
     settings.nostalgia = own (35);
     settings.atmos = own (33);
     settings.gainDb = own (34);
-    settings.bpm = transport.bpm > 0.0 ? transport.bpm : 120.0;
-    sampleFx.process (work[0], work[1], work[2], work[3], n, settings);
-
-    for (int i = 0; i < n; ++i)
-    {
-        left[i] += work[0][i];
-        right[i] += work[1][i];
-    }
+    settings.bpm = bpm;
+    return settings;
 }

@@ -130,16 +130,7 @@ void SkyvendaleProcessor::playSong (float* left, float* right, int n, Playback p
     player.render (left, right, n, start, speed, rate, send[0], send[1], send[2], send[3], bpm);
     if (sends)
     {
-        sv::SampleFxSettings settings;
-        settings.warmth = own (29);
-        settings.echo = own (30);
-        settings.space = own (31);
-        settings.shimmer = own (32);
-        settings.nostalgia = own (35);
-        settings.atmos = own (33);
-        settings.gainDb = own (34);
-        settings.bpm = bpm;
-        previewFx.process (send[0], send[1], send[2], send[3], n, settings);
+        previewFx.process (send[0], send[1], send[2], send[3], n, soundPageFx (bpm));
         for (int i = 0; i < n; ++i)
         {
             left[i] += send[0][i];

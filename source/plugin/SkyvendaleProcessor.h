@@ -420,6 +420,9 @@ private:
     /** An own parameter's current value, by its place in the layout (0-based), without a look-up. */
     float own (int index) const noexcept { return ownValues[(size_t) index]->load (std::memory_order_relaxed); }
 
+    /** The sound page's effect knobs as sample-effect settings at a tempo (ProcessorSampler.cpp). */
+    sv::SampleFxSettings soundPageFx (double bpm) const noexcept;
+
     std::atomic<double> preparedSampleRate{ 0.0 };
     std::array<std::atomic<float>*, numOwnParameters> ownValues{};
 

@@ -1,4 +1,5 @@
 #include "HostLoaders.h"
+#include "HostJson.h"
 
 #include "plugin/HeadlessHost.h"
 
@@ -8,13 +9,6 @@ namespace svhost
 {
 namespace
 {
-    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> fields)
-    {
-        auto* o = new juce::DynamicObject();
-        for (auto& f : fields)
-            o->setProperty (f.first, f.second);
-        return juce::var (o);
-    }
 
     juce::var peaksOf (const std::vector<float>& peaks)
     {

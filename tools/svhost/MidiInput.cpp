@@ -1,20 +1,15 @@
 #include "MidiInput.h"
+#include "HostJson.h"
 
 #include <algorithm>
 
 namespace sv::host
 {
+using svhost::object;
+
 namespace
 {
     constexpr int listed = 200; // entries kept per list in the report
-
-    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> fields)
-    {
-        auto* o = new juce::DynamicObject();
-        for (auto& f : fields)
-            o->setProperty (f.first, f.second);
-        return juce::var (o);
-    }
 
     void keep (juce::Array<juce::var>& list, juce::var entry)
     {

@@ -2,6 +2,7 @@
 // it without a sound card and prints one JSON value: `svhost info` tells what a host sees, `svhost
 // run` renders through it. Exit codes: 0 done, 1 failed, 2 usage.
 
+#include "HostJson.h"
 #include "HostLoaders.h"
 #include "MidiInput.h"
 #include "SvhostHandoff.h"
@@ -19,6 +20,8 @@
 
 namespace
 {
+using svhost::object;
+
 struct UsageError : std::runtime_error
 {
     using std::runtime_error::runtime_error;
@@ -74,14 +77,6 @@ struct Args
         return v;
     }
 };
-
-juce::var object (std::initializer_list<std::pair<const char*, juce::var>> fields)
-{
-    auto* o = new juce::DynamicObject();
-    for (auto& f : fields)
-        o->setProperty (f.first, f.second);
-    return juce::var (o);
-}
 
 juce::var busesOf (juce::AudioProcessor::WrapperType kind)
 {

@@ -1,4 +1,5 @@
 #include "SvhostHandoff.h"
+#include "HostJson.h"
 
 #include "plugin/Presets.h"
 #include "song/work/SongHelperFiles.h"
@@ -10,13 +11,6 @@ namespace svhost::handoff
 {
 namespace
 {
-    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> fields)
-    {
-        auto* o = new juce::DynamicObject();
-        for (auto& f : fields)
-            o->setProperty (f.first, f.second);
-        return juce::var (o);
-    }
 
     struct GestureCounter : juce::AudioProcessorListener
     {

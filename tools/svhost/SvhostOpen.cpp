@@ -1,4 +1,5 @@
 #include "SvhostOpen.h"
+#include "HostJson.h"
 
 #include "song/files/AppFolder.h"
 #include "song/model/SongFolder.h"
@@ -10,14 +11,6 @@ namespace svhost
 namespace
 {
     constexpr int openTimeoutMs = 120000;
-
-    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> entries)
-    {
-        auto* o = new juce::DynamicObject();
-        for (auto& [key, value] : entries)
-            o->setProperty (key, value);
-        return o;
-    }
 
     juce::var rowOf (const sv::StudioPlayer::Mix& m)
     {
