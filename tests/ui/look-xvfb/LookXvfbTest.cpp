@@ -1,41 +1,16 @@
 // The look with real windows, run under Xvfb: a shown popup menu, the framework's audio device
 // selector and alert windows.
 
+#include "../support/OnScreen.h"
 #include "ui/look/LookTestSupport.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
-namespace juce
-{
-// The Linux message loop's one-message step; the public loop runners need modal loops, which the
-// build leaves off.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
+using svtest::onscreen::pump;
+
 using Lnf = SkyvendaleLookAndFeel;
-
-// The framework installs its X error handlers only in an application; without them an X error ends
-// the process (bare Xvfb has no window manager, so atoms such as WM_STATE don't exist). Tell it it
-// is one; nothing ever calls the function.
-[[maybe_unused]] const bool actsAsApplication = []
-{
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    return true;
-}();
-
-void pump (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounterHiRes() < end);
-}
 
 template <typename Type> void collect (juce::Component& root, std::vector<Type*>& found)
 {

@@ -1,38 +1,14 @@
 // The program browser's menu on a real screen, run under Xvfb: every program in two columns, and a
 // chosen item selecting its program through the asynchronous result.
 
+#include "../support/OnScreen.h"
 #include "../widgets/WidgetTestSupport.h"
 
 #include "ui/widgets/PresetBrowser.h"
 
-namespace juce
-{
-// The Linux message loop's one-message step; the public loop runners need modal loops, which the
-// build leaves off.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-// Without a window manager an X error ends the process unless the framework thinks it runs an
-// application (it then installs its error handlers); nothing ever calls the function.
-[[maybe_unused]] const bool actsAsApplication = []
-{
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    return true;
-}();
-
-void pump (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounterHiRes() < end);
-}
+using svtest::onscreen::pump;
 
 juce::Component* shownMenu (const juce::Component& besides)
 {

@@ -1,26 +1,15 @@
 // Help dots on a real display (run under Xvfb): a click opens a call-out box on the desktop holding
 // the bubble; a release outside the dot opens nothing.
 
+#include "../../support/OnScreen.h"
 #include "ui/Help.h"
 #include "ui/look/SkyvendaleLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
-namespace juce
-{
-// The Linux message loop's one-message step; the public loop runners need modal loops, which the
-// build leaves off.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-// Without an application the framework installs no X error handlers, and an X error ends the process.
-[[maybe_unused]] const bool actsAsApplication = []
-{
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    return true;
-}();
+using svtest::onscreen::pump;
 
 class Environment : public ::testing::Environment
 {
@@ -32,18 +21,6 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
 };
 [[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment (new Environment);
-
-void pump (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounterHiRes() < end);
-}
 
 juce::CallOutBox* openCallOut()
 {
