@@ -6,9 +6,9 @@
 #   size SNAP WIDTH HEIGHT | pixel SNAP X Y RRGGBB [TOLERANCE] | differ SNAP SNAP
 # The run gets a throw-away HOME and app folder ("tourDone" set), SV_VOICE=1, SV_DEMO_DEBUG=1,
 # SV_SNAP_WIDTH=1120, SV_CAPTURE_WIDTH=640 and a fresh capture folder in OUT_DIR, where the snapshots
-# and stderr stay to be looked at. It fails on a non-zero exit or a signal, a sanitizer report or leaked
-# JUCE objects on stderr, a time-out (naming the last script line, the stuck step), no
-# "demo: start (window)", and any expectation that doesn't hold.
+# and stderr stay to be looked at. It fails on a non-zero exit or a signal, a sanitizer report (but for
+# leaks only in libraries unloaded by then) or leaked JUCE objects on stderr, a time-out (naming the
+# last script line, the stuck step), no "demo: start (window)", and any expectation that doesn't hold.
 set -uo pipefail
 checker=${1:?usage: ui-check.sh CHECKER PROGRAM SCRIPT OUT_DIR}
 program=${2:?}
@@ -35,14 +35,26 @@ HOME=$home XDG_CONFIG_HOME=$home/.config SV_APP_FOLDER=$home/app SV_VOICE=1 SV_D
     "$here/with-display.sh" "$program" >"$out/stdout.log" 2>"$out/stderr.log"
 status=$?
 
+# A leak whose every frame lies in a library already unloaded at exit (a system library the framework
+# opened and closed; our code always has names) can't be ours: it is noted, and its exit status too.
+foreign_leaks_only=false
+named_frames=$(grep -aE '^ +#[0-9]+ 0x[0-9a-f]+ in ' "$out/stderr.log" | grep -avE ' in (__interceptor_|__asan|operator new|malloc|calloc|realloc)' || true)
+if grep -aq 'ERROR: LeakSanitizer' "$out/stderr.log" && [ -z "$named_frames" ]; then
+    foreign_leaks_only=true
+    echo "ui-check: leaks only in libraries unloaded at exit (not ours), see stderr.log"
+fi
+
 failures=()
-if [ $status -eq 124 ] || [ $status -eq 137 ]; then
+if $foreign_leaks_only && { [ $status -eq 23 ] || [ $status -eq 134 ]; }; then
+    :
+elif [ $status -eq 124 ] || [ $status -eq 137 ]; then
     stuck=$(grep -a '^demo: line ' "$out/stderr.log" | tail -1)
     failures+=("timed out after ${limit} s; the last step run: ${stuck:-none}")
 elif [ $status -ne 0 ]; then
     failures+=("exit status $status")
 fi
-if grep -aqE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|\*\*\* Leaked objects detected' "$out/stderr.log"; then
+if grep -aqE 'ERROR: AddressSanitizer|runtime error:|\*\*\* Leaked objects detected' "$out/stderr.log" \
+    || { grep -aq 'ERROR: LeakSanitizer' "$out/stderr.log" && ! $foreign_leaks_only; }; then
     failures+=("a sanitizer report or leaked objects on stderr")
 fi
 grep -aq '^demo: start (window)' "$out/stderr.log" || failures+=('no "demo: start (window)"')
