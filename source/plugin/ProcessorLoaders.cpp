@@ -61,13 +61,7 @@ bool SkyvendaleProcessor::loadSamplerInstrument (const juce::File& file)
     layers.reserve (prepared.layers.size());
     for (auto& loaded : prepared.layers)
         layers.push_back (std::move (loaded.layer));
-    sampler.setLayers (std::move (layers)); // swaps under the sampler's lock and silences every voice
-    samplerOn = true;
-
-    const juce::SpinLock::ScopedLockType hold (samplerLock);
-    samplerName = prepared.name;
-    samplerInfo = prepared.info;
-    samplerFiles = juce::StringArray (prepared.path);
+    startSampler (std::move (layers), prepared.name, prepared.info, prepared.path);
     return true;
 }
 
@@ -90,14 +84,20 @@ int SkyvendaleProcessor::loadVocalChops (const juce::File& file)
         buffers.push_back (layer.sample);
     setSamplerPeaks (buffers);
     const auto chops = (int) prepared.layers.size();
-    sampler.setLayers (std::move (prepared.layers));
+    startSampler (std::move (prepared.layers), prepared.name, prepared.info, prepared.path);
+    return chops;
+}
+
+void SkyvendaleProcessor::startSampler (std::vector<sv::Sampler::Layer> layers, const juce::String& name, const juce::String& info,
+                                        const juce::String& path)
+{
+    sampler.setLayers (std::move (layers)); // swaps under the sampler's lock and silences every voice
     samplerOn = true;
 
     const juce::SpinLock::ScopedLockType hold (samplerLock);
-    samplerName = prepared.name;
-    samplerInfo = prepared.info;
-    samplerFiles = juce::StringArray (prepared.path);
-    return chops;
+    samplerName = name;
+    samplerInfo = info;
+    samplerFiles = juce::StringArray (path);
 }
 
 void SkyvendaleProcessor::setSamplerPeaks (const std::vector<std::shared_ptr<juce::AudioBuffer<float>>>& buffers)

@@ -191,6 +191,10 @@ public:
     /** Replaces samplerPeaks with the overview of buffers, one after another. Message thread. */
     void setSamplerPeaks (const std::vector<std::shared_ptr<juce::AudioBuffer<float>>>& buffers);
 
+    /** Hands layers to the sampler (silencing its voices), switches it on and names what it plays. Message thread. */
+    void startSampler (std::vector<sv::Sampler::Layer> layers, const juce::String& name, const juce::String& info,
+                       const juce::String& path);
+
     /** Asks the song job to rebuild the library index from the known sample folders; returns once
         the request is stored. Message thread. */
     void rescanLibrary();

@@ -3,34 +3,21 @@
 // the export hook and the weather hand-over.
 
 #include "PluginSong.h"
+#include "job/JobWait.h"
 
 #include "song/model/SongFolder.h"
 #include "support/FakeHttpServer.h"
-
-#include <chrono>
-#include <thread>
 
 namespace
 {
 using sv::plugin::HeadlessHost;
 using svtest::makePluginSong;
 using svtest::openIn;
+constexpr int jobWaitMs = 20000;
 
 juce::File testFolder (const char* name)
 {
     return svtest::pluginTestFolder().getChildFile ("timer").getChildFile (name);
-}
-
-template <typename Pred> bool waitFor (Pred pred, int timeoutMs = 20000)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (!pred())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return true;
 }
 
 // A song saved on disk by a plug-in instance that is gone again.
@@ -66,7 +53,7 @@ TEST (HousekeepingReopen, TheStandaloneOpensTheLastSongOnTheFourthTick)
     juce::Thread::sleep (100);
     EXPECT_FALSE (p.song.getStatus().songOpen);
     p.timerCallback();
-    EXPECT_TRUE (waitFor ([&] { return opened (p, folder); }));
+    EXPECT_TRUE (svtest::waitUntil ([&] { return opened (p, folder); }, jobWaitMs));
 }
 
 TEST (HousekeepingReopen, ARenamedSongIsFollowedAndBlockersOpenNothing)
@@ -82,7 +69,7 @@ TEST (HousekeepingReopen, ARenamedSongIsFollowedAndBlockersOpenNothing)
         auto& p = host.processor();
         for (int i = 0; i < 4; ++i)
             p.timerCallback();
-        EXPECT_TRUE (waitFor ([&] { return opened (p, folder); }));
+        EXPECT_TRUE (svtest::waitUntil ([&] { return opened (p, folder); }, jobWaitMs));
     }
 
     struct Case
@@ -221,7 +208,7 @@ TEST (Housekeeping, ARenameRewritesLastSongAndKeepsTheMix)
     const int version = p.song.getStatus().songVersion;
 
     p.song.submitRename ("After");
-    ASSERT_TRUE (waitFor ([&] { return p.song.getStatus().songVersion != version; }));
+    ASSERT_TRUE (svtest::waitUntil ([&] { return p.song.getStatus().songVersion != version; }, jobWaitMs));
     const auto moved = p.song.songFolder();
     ASSERT_NE (moved, folder);
     p.timerCallback();
@@ -284,13 +271,14 @@ TEST (Housekeeping, TheWeatherOutcomeMovesIntoThePlace)
     auto& p = host.processor();
 
     SkyvendaleProcessor::SkyStatus sky;
-    ASSERT_TRUE (waitFor (
+    ASSERT_TRUE (svtest::waitUntil (
         [&]
         {
             p.timerCallback();
             sky = p.skyStatus();
             return sky.hasLiveWeather;
-        }));
+        },
+        jobWaitMs));
     EXPECT_EQ (sky.city, "Tokyo");
     EXPECT_EQ (sky.country, "Japan"); // the outcome names none: kept
     EXPECT_TRUE (sky.placeLabel.isEmpty());
@@ -303,13 +291,14 @@ TEST (Housekeeping, TheWeatherOutcomeMovesIntoThePlace)
     // A failed look-up only changes the sentence.
     server.on ("/v1/forecast", svtest::FakeReply::text ("{}", 500));
     p.weather.requestCoordinates ("Oslo", 59.9, 10.7);
-    ASSERT_TRUE (waitFor (
+    ASSERT_TRUE (svtest::waitUntil (
         [&]
         {
             p.timerCallback();
             sky = p.skyStatus();
             return sky.placeLabel.isNotEmpty();
-        }));
+        },
+        jobWaitMs));
     EXPECT_EQ (sky.city, "Tokyo");
     EXPECT_TRUE (sky.hasLiveWeather);
     EXPECT_EQ (p.placeSeed.load(), SkyvendaleProcessor::placeSeedOf ("tokyo"));

@@ -23,10 +23,7 @@ void Segmented::paint (juce::Graphics& g)
 {
     const auto& t = *theme;
     const auto r = sv::ui::insetBy (getLocalBounds().toFloat(), 1.0f);
-    g.setColour (t.inset);
-    g.fillRoundedRectangle (r, 7.0f);
-    g.setColour (t.line);
-    g.drawRoundedRectangle (sv::ui::insetBy (r, 0.5f), 7.0f, 1.0f);
+    sv::ui::drawWell (g, r, t);
 
     const int n = labels.size();
     if (n == 0)

@@ -20,10 +20,7 @@ void Stepper::paint (juce::Graphics& g)
 {
     const auto& t = *theme;
     const auto r = sv::ui::insetBy (getLocalBounds().toFloat(), 1.0f);
-    g.setColour (t.inset);
-    g.fillRoundedRectangle (r, 7.0f);
-    g.setColour (t.line);
-    g.drawRoundedRectangle (sv::ui::insetBy (r, 0.5f), 7.0f, 1.0f);
+    sv::ui::drawWell (g, r, t);
 
     g.setFont (sv::ui::mono (11.0f, false, 0.08f));
     auto rest = r;

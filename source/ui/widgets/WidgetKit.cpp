@@ -18,6 +18,14 @@ juce::Rectangle<float> insetBy (juce::Rectangle<float> r, float d)
     return { r.getX() + d, r.getY() + d, std::max (0.0f, r.getWidth() - 2.0f * d), std::max (0.0f, r.getHeight() - 2.0f * d) };
 }
 
+void drawWell (juce::Graphics& g, juce::Rectangle<float> r, const Theme& theme)
+{
+    g.setColour (theme.inset);
+    g.fillRoundedRectangle (r, 7.0f);
+    g.setColour (theme.line);
+    g.drawRoundedRectangle (insetBy (r, 0.5f), 7.0f, 1.0f);
+}
+
 FileHandOff& fileHandOff()
 {
     static FileHandOff handOff{ [] (const juce::StringArray& paths, juce::Component& source)

@@ -23,6 +23,9 @@ void writeParameter (juce::RangedAudioParameter* param, float value);
 /** A rectangle shrunk by d on every side, its width and height never below 0. */
 juce::Rectangle<float> insetBy (juce::Rectangle<float> r, float d);
 
+/** The switch and stepper background: r filled in the theme's inset colour with its line around. */
+void drawWell (juce::Graphics& g, juce::Rectangle<float> r, const Theme& theme);
+
 /** The widgets' route for files leaving the program. Message thread. */
 struct FileHandOff
 {

@@ -1,5 +1,5 @@
 // Help dots on a real display (run under Xvfb): a click opens a call-out box on the desktop holding
-// the bubble; a release outside the dot opens nothing.
+// the bubble; a release outside the dot opens nothing. The look tests' support starts the GUI side.
 
 #include "../../support/OnScreen.h"
 #include "ui/Help.h"
@@ -10,17 +10,6 @@
 namespace
 {
 using svtest::onscreen::pump;
-
-class Environment : public ::testing::Environment
-{
-public:
-    void SetUp() override { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { gui.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-};
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment (new Environment);
 
 juce::CallOutBox* openCallOut()
 {
