@@ -13,9 +13,9 @@ juce::File SkyvendaleProcessor::installSongHelper (const sv::song::Song&, const 
 juce::File SkyvendaleProcessor::exportRecentNotes()
 {
     std::vector<sv::song::RecentNote> notes;
+    notes.reserve (maxRecentNotes); // before the lock: the audio thread's try-lock skips notes while it is held
     {
         const juce::SpinLock::ScopedLockType hold (recentLock);
-        notes.reserve (recentNotes.size());
         for (const auto& n : recentNotes)
             notes.push_back ({ n.time, n.channel, n.note, n.velocity, n.on });
     }
