@@ -34,6 +34,9 @@ public:
         Audio thread, first thing in every block. */
     void processAudio() noexcept {}
 
+    /** After a state restore: the next step pushes every value to the host afresh. Message thread. */
+    void rearm() noexcept {}
+
     /** Raised by every step that applied a host change; the pages repaint when it moves. Any thread. */
     std::atomic<int> changeCount{ 0 };
 
