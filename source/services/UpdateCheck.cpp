@@ -1,0 +1,276 @@
+#include "services/UpdateCheck.h"
+
+#include "base/JsonText.h"
+#include "song/files/AppFolder.h"
+
+#include <cmath>
+
+#include <mutex>
+
+namespace sv::update
+{
+const char* const feedAddress = "https://api.github.com/repos/brakkensol/brakkensol/releases/latest";
+const char* const downloadPage = "https://github.com/brakkensol/brakkensol/releases/latest";
+
+namespace
+{
+    const char* const requestHeaders = "User-Agent: Brakkensol\r\nAccept: application/vnd.github+json";
+
+    int defaultPort (const juce::String& scheme)
+    {
+        return scheme.equalsIgnoreCase ("https") ? 443 : (scheme.equalsIgnoreCase ("http") ? 80 : 0);
+    }
+
+    bool sameOrigin (const juce::URL& a, const juce::URL& b)
+    {
+        const auto portOf = [] (const juce::URL& u) { return u.getPort() > 0 ? u.getPort() : defaultPort (u.getScheme()); };
+        return a.getScheme().equalsIgnoreCase (b.getScheme()) && a.getDomain().equalsIgnoreCase (b.getDomain()) && portOf (a) == portOf (b);
+    }
+
+    // A redirect's target: absolute, or a path on the current origin.
+    juce::String resolve (const juce::URL& from, const juce::String& location)
+    {
+        if (location.startsWith ("//"))
+            return from.getScheme() + ":" + location;
+        if (location.startsWithChar ('/'))
+        {
+            const auto port = from.getPort();
+            return from.getScheme() + "://" + from.getDomain() + (port > 0 ? ":" + juce::String (port) : juce::String()) + location;
+        }
+        return location;
+    }
+
+    bool isRedirect (int status)
+    {
+        return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    }
+} // namespace
+
+int buildOf (const juce::String& tag)
+{
+    const auto dot = tag.lastIndexOfChar ('.');
+    const auto part = dot >= 0 ? tag.substring (dot + 1) : tag;
+    auto p = part.getCharPointer();
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = (*p++ == '-');
+    long long value = 0;
+    int digits = 0;
+    for (; juce::CharacterFunctions::isDigit (*p); ++p)
+    {
+        if (++digits > 9)
+            return -1;
+        value = value * 10 + (*p - '0');
+    }
+    return (int) (negative ? -value : value);
+}
+
+juce::String tagOf (const juce::String& body)
+{
+    const auto reply = sv::parseJson (body);
+    if (auto* object = reply.getDynamicObject(); object != nullptr && object->hasProperty ("tag_name"))
+        return object->getProperty ("tag_name").toString();
+    return {};
+}
+
+bool isWorthOffering (const juce::String& tag, int skipped)
+{
+    const auto build = buildOf (tag);
+    return tag.startsWithChar ('v') && build > runningBuild && build != skipped;
+}
+
+//==============================================================================
+Checker::Checker (Feed f, std::function<int()> skipped, Found onFound)
+    : juce::Thread ("Brakkensol update check"), feed (std::move (f)), skippedBuild (std::move (skipped)), found (std::move (onFound))
+{
+}
+
+Checker::~Checker()
+{
+    cancelled = true;
+    signalThreadShouldExit();
+    {
+        const juce::ScopedLock sl (streamLock);
+        if (current != nullptr)
+            current->cancel();
+    }
+    stopThread (5000);
+}
+
+void Checker::start()
+{
+    startThread (juce::Thread::Priority::low);
+}
+
+void Checker::run()
+{
+    try
+    {
+        const auto tag = fetchTag();
+        if (!threadShouldExit() && tag.isNotEmpty())
+        {
+            // Cheap tests first: the setting is read only for a tag that could be offered.
+            if (isWorthOffering (tag, 0) && isWorthOffering (tag, skippedBuild != nullptr ? skippedBuild() : 0) && found != nullptr)
+                found (tag);
+        }
+    }
+    catch (...)
+    {
+        jassertfalse;
+    }
+    finished = true;
+}
+
+std::unique_ptr<juce::WebInputStream> Checker::open (const juce::URL& url)
+{
+    auto stream = std::make_unique<juce::WebInputStream> (url, false);
+    stream->withExtraHeaders (requestHeaders).withConnectionTimeout (feed.connectTimeoutMs).withNumRedirectsToFollow (0);
+    {
+        const juce::ScopedLock sl (streamLock);
+        if (cancelled)
+            return {};
+        current = stream.get();
+    }
+    const auto connected = stream->connect (nullptr);
+    if (!connected || cancelled)
+    {
+        const juce::ScopedLock sl (streamLock);
+        current = nullptr;
+        return {};
+    }
+    return stream;
+}
+
+juce::String Checker::fetchTag()
+{
+    // Forgets the stream under the lock before it is destroyed, so a cancel never reaches a dead one.
+    const auto release = [this] (std::unique_ptr<juce::WebInputStream>& stream)
+    {
+        const juce::ScopedLock sl (streamLock);
+        current = nullptr;
+        stream.reset();
+    };
+
+    // Addresses are kept as text: this framework version's URL assignment trips on an empty body.
+    const juce::URL origin (feed.address);
+    juce::String address = feed.address;
+    for (int hop = 0; hop <= feed.maxRedirects; ++hop)
+    {
+        const juce::URL url (address);
+        auto stream = open (url);
+        if (stream == nullptr)
+            return {};
+        const auto status = stream->getStatusCode();
+        if (isRedirect (status))
+        {
+            const auto next = resolve (url, stream->getResponseHeaders()["Location"].trim());
+            release (stream);
+            if (!sameOrigin (juce::URL (next), origin))
+                return {};
+            address = next;
+            continue;
+        }
+        if (status != 200 || stream->getTotalLength() > (juce::int64) feed.maxBytes)
+        {
+            release (stream);
+            return {};
+        }
+
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + feed.totalLimitMs;
+        juce::MemoryOutputStream body;
+        char piece[4096];
+        for (;;)
+        {
+            if (cancelled || juce::Time::getMillisecondCounterHiRes() > deadline)
+            {
+                release (stream);
+                return {};
+            }
+            const auto got = stream->read (piece, (int) sizeof (piece));
+            if (got <= 0)
+                break;
+            if (body.getDataSize() + (size_t) got > (size_t) feed.maxBytes)
+            {
+                release (stream);
+                return {};
+            }
+            body.write (piece, (size_t) got);
+        }
+        const auto complete = !stream->isError();
+        release (stream);
+        if (!complete)
+            return {};
+        return tagOf (juce::String::fromUTF8 ((const char*) body.getData(), (int) body.getDataSize()));
+    }
+    return {};
+}
+
+//==============================================================================
+namespace
+{
+    std::atomic<bool> asked{ false };
+    std::mutex feedLock;
+    Feed& configuredFeed()
+    {
+        static Feed feed;
+        return feed;
+    }
+
+    // Owns the process's check; deleted at shutdown (the standalone quitting, the last plug-in instance
+    // going), which stops a request in flight instead of leaving its thread in unloaded code.
+    class Owner : public juce::DeletedAtShutdown
+    {
+    public:
+        ~Owner() override
+        {
+            checker.reset();
+            clearSingletonInstance();
+        }
+
+        std::unique_ptr<Checker> checker;
+
+        JUCE_DECLARE_SINGLETON (Owner, false)
+    };
+    JUCE_IMPLEMENT_SINGLETON (Owner)
+} // namespace
+
+void setFeed (const Feed& feed)
+{
+    const std::lock_guard<std::mutex> hold (feedLock);
+    configuredFeed() = feed;
+}
+
+// "skipUpdate" as an int; anything that is not a finite number in int range counts as absent.
+static int skippedSetting()
+{
+    const auto value = sv::song::files::setting ("skipUpdate", 0);
+    if (!(value.isInt() || value.isInt64() || value.isDouble()))
+        return 0;
+    const auto number = (double) value;
+    return std::isfinite (number) && std::abs (number) < 2.0e9 ? (int) number : 0;
+}
+
+bool checkOnce (Checker::Found found)
+{
+    if (asked.exchange (true))
+        return false;
+    Feed feed;
+    {
+        const std::lock_guard<std::mutex> hold (feedLock);
+        feed = configuredFeed();
+    }
+    auto* owner = Owner::getInstance();
+    owner->checker = std::make_unique<Checker> (feed, skippedSetting, std::move (found));
+    owner->checker->start();
+    return true;
+}
+
+void resetForTests()
+{
+    if (auto* owner = Owner::getInstanceWithoutCreating())
+        owner->checker.reset();
+    asked = false;
+}
+} // namespace sv::update
