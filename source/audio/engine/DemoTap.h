@@ -25,6 +25,10 @@ public:
         Message thread. */
     int drainInto (juce::AudioFormatWriter& writer);
 
+    /** Drops every waiting frame from the reader's side: safe while a block is still being written.
+        Message thread. */
+    void discardWaiting() noexcept { fifo.finishedRead (fifo.getNumReady()); }
+
     /** Empties the ring (a new capture). Only while nothing writes. */
     void reset() noexcept { fifo.reset(); }
 

@@ -113,6 +113,6 @@ int captureWidthFrom (const char* value)
 {
     if (value == nullptr)
         return 2240;
-    return juce::jmax (640, integerFrom (value, 640));
+    return juce::jlimit (640, 12000, integerFrom (value, 640));
 }
 } // namespace sv::demo

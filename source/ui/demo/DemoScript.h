@@ -40,6 +40,7 @@ juce::String snapFileName (const juce::String& name);
     to 640..12000 (empty or not a number: 640). */
 int snapWidthFrom (const char* value);
 
-/** The frame width from SV_CAPTURE_WIDTH's value: 2240 when unset (nullptr), else at least 640. */
+/** The frame width from SV_CAPTURE_WIDTH's value: 2240 when unset (nullptr), else 640 to 12000 (a typo must
+    not allocate gigabytes every frame). */
 int captureWidthFrom (const char* value);
 } // namespace sv::demo

@@ -36,6 +36,7 @@ void startDemo (juce::Component* root, std::unique_ptr<Director>& director)
 
     director.reset();
     director = std::make_unique<Director> (*root, std::move (script), capture.folder, captureWidthFrom (std::getenv ("SV_CAPTURE_WIDTH")));
+    director->startAudio();
     director->startTimer (tickMs);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/demo/Director.h"
 
+#include "audio/engine/DemoTap.h"
 #include "ui/demo/DemoScript.h"
 
 #include <cxxabi.h>
@@ -70,12 +71,23 @@ Director::Director (juce::Component& root, juce::StringArray script, juce::File 
     startMs = seams.clock();
     pointer = { 0.5f * (float) editor.getWidth(), 0.55f * (float) editor.getHeight() };
     debug = std::getenv ("SV_DEMO_DEBUG") != nullptr;
+    if (captureFolder != juce::File())
+        pool = std::make_unique<juce::ThreadPool> (3);
     ++directors;
 }
 
 Director::~Director()
 {
+    // Closed before "end": the writes not started are dropped, the running ones finish, the audio
+    // file is closed readable, and no description is written.
     stopTimer();
+    if (pool != nullptr)
+        pool->removeAllJobs (false, 10000);
+    if (audioWriter != nullptr)
+    {
+        sv::demo::tap().on = false;
+        audioWriter.reset();
+    }
     --directors;
 }
 
@@ -94,9 +106,16 @@ void Director::timerCallback()
     // Nothing may escape into a host's message loop: a failure stops the demo with a line instead.
     try
     {
+        if (audioWriter != nullptr)
+            sv::demo::tap().drainInto (*audioWriter);
         const double at = now();
         if (moving)
             glideStep (at);
+        if (captureFolder != juce::File() && at - lastFrameAt >= (cutting ? 1000.0 : 33.0))
+        {
+            lastFrameAt = at;
+            capture();
+        }
         while (!moving && readyAt <= at && nextLine < lines.size())
         {
             const auto line = lines[nextLine++];
@@ -529,12 +548,5 @@ void Director::snap (const juce::String& name)
     juce::FileOutputStream out (file, 16384);
     if (out.openedOk())
         juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-void Director::finish()
-{
-    stopTimer();
-    if (seams.quit)
-        seams.quit();
 }
 } // namespace sv::demo

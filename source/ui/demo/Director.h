@@ -4,9 +4,11 @@
 // Every event is built here and handed straight to the handler of the component concerned, so the real
 // mouse and keyboard stay free. Message thread only.
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace sv::demo
 {
@@ -54,8 +56,19 @@ public:
     /** Writes "snap-" + name + ".png" into the capture folder at SV_SNAP_WIDTH. */
     void snap (const juce::String& name);
 
-    /** Stops the director and quits through the quit seam. */
+    /** Ends the capture (a last frame, the frame writes waited for, the audio closed, "capture.json")
+        and quits through the quit seam. */
     void finish();
+
+    /** Renders one frame at the capture width and queues its JPEG write. */
+    void capture();
+
+    /** Opens "audio.wav" in the capture folder and arms the demo audio tap when it opened (the demo
+        start's audio step). */
+    void startAudio();
+
+    /** The description "capture.json" holds, keys in order (audio keys only with audio). */
+    juce::var captureDescription() const;
 
     void note (const juce::String& event);
     void dragEnd();
@@ -70,6 +83,8 @@ public:
     int getMods() const { return mods; }
     juce::TextEditor* getTextTarget() const { return textTarget.getComponent(); }
     const juce::Array<juce::var>& getLog() const { return log; }
+    const juce::Array<juce::var>& getFrames() const { return frames; }
+    bool isCapturingAudio() const { return audioWriter != nullptr; }
 
 private:
     double now() const;
@@ -97,6 +112,11 @@ private:
     bool moving = false;
     bool cutting = false;
     juce::Array<juce::var> log;
+    juce::Array<juce::var> frames; // each frame's time, ms since the start
+    int frameCount = 0;
+    std::unique_ptr<juce::ThreadPool> pool; // encodes and writes the frames
+    std::unique_ptr<juce::AudioFormatWriter> audioWriter;
+    double audioStart = 0.0;
     juce::Component::SafePointer<juce::TextEditor> textTarget;
     juce::Component::SafePointer<juce::Component> dragSource;
     juce::Point<float> dragFrom;

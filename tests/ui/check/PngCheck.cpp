@@ -1,4 +1,4 @@
-// Checks the UI check's snapshots. One check per run, exit 0 when it holds, 1 with a line when not:
+// Checks the UI check's snapshots and capture frames (PNG or JPEG). One check per run, exit 0 when it holds, 1 with a line when not:
 //   sv_png_check size FILE WIDTH HEIGHT
 //   sv_png_check pixel FILE X Y RRGGBB [TOLERANCE]   (each channel within TOLERANCE, default 8)
 //   sv_png_check differ FILE FILE                     (same size, some pixel differs)
@@ -21,10 +21,8 @@ bool load (const juce::String& path, juce::Image& image)
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
     if (!file.existsAsFile())
         return false;
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
-        return false;
-    image = juce::PNGImageFormat().decodeImage (in);
+    // By content: snapshots are PNG, capture frames JPEG.
+    image = juce::ImageFileFormat::loadFrom (file);
     return image.isValid();
 }
 

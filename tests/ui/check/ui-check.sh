@@ -8,7 +8,8 @@
 # SV_SNAP_WIDTH=1120, SV_CAPTURE_WIDTH=640 and a fresh capture folder in OUT_DIR, where the snapshots
 # and stderr stay to be looked at. It fails on a non-zero exit or a signal, a sanitizer report (but for
 # leaks only in libraries unloaded by then) or leaked JUCE objects on stderr, a time-out (naming the
-# last script line, the stuck step), no "demo: start (window)", and any expectation that doesn't hold.
+# last script line, the stuck step), no "demo: start (window)", any expectation that doesn't hold, and,
+# for a script that ends with "end", a capture that capture-check.py finds wrong.
 set -uo pipefail
 checker=${1:?usage: ui-check.sh CHECKER PROGRAM SCRIPT OUT_DIR}
 program=${2:?}
@@ -69,6 +70,17 @@ while read -r kind a b c d e; do
     esac
     result=$("$checker" "${args[@]}") || failures+=("$result")
 done <"$expect"
+
+# A run that ended with "end" leaves its capture described: check the description, the frames and the
+# audio it names.
+if grep -aqE '^end$' "$script"; then
+    capture=$(python3 "$here/capture-check.py" "$out/capture" 640)
+    [ $? -eq 0 ] || failures+=("$(grep -v '^frame0 \|^capture-check:' <<<"$capture" | head -3 | tr '\n' ' ')")
+    grep '^capture-check:' <<<"$capture" || true
+    if read -r _ fw fh < <(grep '^frame0 ' <<<"$capture"); then
+        result=$("$checker" size "$out/capture/0.jpg" "$fw" "$fh") || failures+=("$result")
+    fi
+fi
 
 if [ ${#failures[@]} -gt 0 ]; then
     grep -av 'X returned BadAtom' "$out/stderr.log" | tail -40

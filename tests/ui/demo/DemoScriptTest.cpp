@@ -75,8 +75,8 @@ TEST (DemoScript, SnapAndCaptureWidthsFromTheirVariables)
     {
         const char* value;
         int snap, capture;
-    } cases[] = { { nullptr, 5272, 2240 }, { "", 640, 640 },       { "abc", 640, 640 }, { "20000", 12000, 20000 },
-                  { "100", 640, 640 },     { "1120", 1120, 1120 }, { "-5", 640, 640 },  { "99999999999999", 12000, INT_MAX } };
+    } cases[] = { { nullptr, 5272, 2240 }, { "", 640, 640 },       { "abc", 640, 640 }, { "20000", 12000, 12000 },
+                  { "100", 640, 640 },     { "1120", 1120, 1120 }, { "-5", 640, 640 },  { "99999999999999", 12000, 12000 } };
     for (const auto& c : cases)
     {
         EXPECT_EQ (sv::demo::snapWidthFrom (c.value), c.snap) << (c.value ? c.value : "unset");

@@ -6,6 +6,8 @@
 #include "ui/demo/DemoStart.h"
 #include "ui/demo/Director.h"
 
+#include "audio/engine/DemoTap.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,13 +61,13 @@ namespace
             pump();
         }
 
-        sv::demo::Director& start (const juce::StringArray& script, juce::File folder = {})
+        sv::demo::Director& start (const juce::StringArray& script, juce::File folder = {}, int captureWidth = 2240)
         {
             sv::demo::Director::Seams seams;
             seams.clock = [this] { return clock; };
             seams.quit = [this] { ++quits; };
             seams.later = [this] (int ms, std::function<void()> call) { laters.push_back ({ ms, std::move (call) }); };
-            director = std::make_unique<sv::demo::Director> (tree, script, folder, 2240, seams);
+            director = std::make_unique<sv::demo::Director> (tree, script, folder, captureWidth, seams);
             return *director;
         }
 
@@ -357,6 +359,129 @@ TEST_F (DirectorTest, OnlyOneDirectorRunsPerProcess)
     sv::demo::startDemo (nullptr, second);
     EXPECT_EQ (second, nullptr);
     EXPECT_EQ (sv::demo::Director::liveCount(), 1);
+}
+struct TempFolder
+{
+    juce::File dir = juce::File::createTempFile ("sv-demo-capture");
+    TempFolder() { dir.createDirectory(); }
+    ~TempFolder() { dir.deleteRecursively(); }
+};
+
+TEST_F (DirectorTest, FramesEvery33MsOrOncePerSecondInsideACutThenTheDescription)
+{
+    TempFolder folder;
+    start ({ "wait 200", "mark cutstart", "wait 3000", "mark cutend", "wait 100", "end" }, folder.dir, 640);
+    run (3500);
+    ASSERT_EQ (quits, 1);
+
+    const auto description = juce::JSON::parse (folder.dir.getChildFile ("capture.json").loadFileAsString());
+    auto* object = description.getDynamicObject();
+    ASSERT_NE (object, nullptr);
+    juce::StringArray keys;
+    for (const auto& p : object->getProperties())
+        keys.add (p.name.toString());
+    EXPECT_EQ (keys, (juce::StringArray{ "w", "h", "duration", "frames", "log", "drawCursor" })) << "no audio keys without audio";
+    EXPECT_EQ ((int) description["w"], 1120);
+    EXPECT_EQ ((int) description["h"], 760);
+    EXPECT_EQ (folder.dir.getChildFile ("capture.json").loadFileAsString().trim().containsChar ('\n'), false);
+
+    const auto* frames = description["frames"].getArray();
+    ASSERT_NE (frames, nullptr);
+    ASSERT_GT (frames->size(), 8);
+    EXPECT_EQ ((int) (*frames)[0], 0) << "the first tick takes a frame";
+    int widestGap = 0, gapsNearASecond = 0;
+    for (int i = 1; i < frames->size(); ++i)
+    {
+        const int gap = (int) (*frames)[i] - (int) (*frames)[i - 1];
+        EXPECT_GE (gap, 0);
+        widestGap = std::max (widestGap, gap);
+        gapsNearASecond += (gap >= 1000 && gap < 1040) ? 1 : 0;
+    }
+    EXPECT_LE (widestGap, 1040);
+    EXPECT_GE (gapsNearASecond, 2) << "one frame a second inside the cut";
+    EXPECT_LE ((int) (*frames)[1], 48) << "33 ms apart outside it (16 ms ticks)";
+
+    // Every frame written before the description, at 640 wide.
+    for (int i = 0; i < frames->size(); ++i)
+        EXPECT_TRUE (folder.dir.getChildFile (juce::String (i) + ".jpg").existsAsFile()) << i;
+    const auto first = juce::ImageFileFormat::loadFrom (folder.dir.getChildFile ("0.jpg"));
+    EXPECT_EQ (first.getWidth(), 640);
+    EXPECT_EQ (first.getHeight(), 434);
+
+    juce::StringArray marks;
+    for (const auto& entry : *description["log"].getArray())
+        if (entry.hasProperty ("mark"))
+            marks.add (entry["mark"].toString());
+    EXPECT_EQ (marks, (juce::StringArray{ "cutstart", "cutend" }));
+}
+
+TEST_F (DirectorTest, WithoutAFolderNothingIsWrittenAndEndStillQuits)
+{
+    start ({ "wait 100", "end" });
+    director->startAudio();
+    EXPECT_FALSE (director->isCapturingAudio());
+    EXPECT_FALSE (sv::demo::tap().on.load());
+    run (200);
+    EXPECT_EQ (quits, 1);
+    EXPECT_TRUE (director->getFrames().isEmpty());
+}
+
+TEST_F (DirectorTest, TheTapsAudioGoesIntoTheWavAndTheDescription)
+{
+    TempFolder folder;
+    auto& tap = sv::demo::tap();
+    tap.sampleRate = 44100.0;
+    std::vector<float> left (512, 0.25f), right (512, -0.25f);
+    tap.write (left.data(), right.data(), 512); // left over from an earlier arm: discarded
+    start ({ "wait 300", "end" }, folder.dir, 640);
+    director->startAudio();
+    ASSERT_TRUE (director->isCapturingAudio());
+    EXPECT_TRUE (tap.on.load());
+    EXPECT_EQ (tap.framesWaiting(), 0);
+    for (int block = 0; block < 50; ++block)
+    {
+        tap.write (left.data(), right.data(), 512);
+        if (block % 10 == 9)
+            run (16); // the ticks drain as they go
+    }
+    run (400);
+    ASSERT_EQ (quits, 1);
+    EXPECT_FALSE (tap.on.load());
+
+    const auto description = juce::JSON::parse (folder.dir.getChildFile ("capture.json").loadFileAsString());
+    EXPECT_EQ (description["audio"].toString(), "audio.wav");
+    EXPECT_DOUBLE_EQ ((double) description["audioRate"], 44100.0);
+    EXPECT_TRUE (description.hasProperty ("audioStart"));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (folder.dir.getChildFile ("audio.wav").createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 25600);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+}
+
+TEST_F (DirectorTest, ClosedBeforeEndLeavesAReadableWavAndNoDescription)
+{
+    TempFolder folder;
+    auto& tap = sv::demo::tap();
+    std::vector<float> block (256, 0.1f);
+    start ({ "wait 5000" }, folder.dir, 640);
+    director->startAudio();
+    tap.write (block.data(), block.data(), 256);
+    run (100);
+    tap.write (block.data(), block.data(), 256);
+    director.reset();
+    EXPECT_FALSE (tap.on.load());
+    EXPECT_FALSE (folder.dir.getChildFile ("capture.json").exists());
+    EXPECT_TRUE (folder.dir.getChildFile ("0.jpg").existsAsFile());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (folder.dir.getChildFile ("audio.wav").createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 256) << "what was drained before the close";
 }
 } // namespace svtest
 
