@@ -76,7 +76,8 @@ void BM_DemoCaptureFrame (benchmark::State& state)
         director.capture(); // the message thread's share: render and queue
     state.counters["frames"] = (double) director.getFrames().size();
 }
-BENCHMARK (BM_DemoCaptureFrame)->Arg (640)->Arg (2240)->Unit (benchmark::kMillisecond);
+// A fixed count: frames queue faster than the pool writes them, and each 2240 px frame holds 13 MB.
+BENCHMARK (BM_DemoCaptureFrame)->Arg (640)->Arg (2240)->Iterations (30)->Unit (benchmark::kMillisecond);
 
 void BM_DemoTapDrainOneTick (benchmark::State& state)
 {
