@@ -1,0 +1,36 @@
+#include "ui/pages/TrackEditor.h"
+
+#include <algorithm>
+
+TrackEditor::TrackEditor (SkyvendaleProcessor& p, const sv::ui::Theme*& t) : processor (p), theme (t), drumGrid (p, t)
+{
+    addChildComponent (drumGrid);
+}
+
+void TrackEditor::select (int t)
+{
+    calls.add ("select", t);
+    const auto status = processor.song.getStatus();
+    const int count = (int) status.trackInfos.size();
+    if (t != track)
+        drumGrid.stopLoop();
+    track = count > 0 ? std::clamp (t, 0, count - 1) : 0;
+    notesShown = false;
+    repaint();
+}
+
+void TrackEditor::refresh()
+{
+    calls.add ("refresh");
+}
+
+void TrackEditor::paint (juce::Graphics& g)
+{
+    sv::ui::paintSkeleton (g, getLocalBounds(), *theme, "TrackEditor");
+}
+
+void TrackEditor::resized()
+{
+    drumGrid.setBounds (getLocalBounds());
+    calls.add ("resized", getWidth(), getHeight(), dockTab);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+// The VOCALS page's hub (page 4, tab 0): a row per vocal track and six tiles that make or add a
+// vocal. A stand-in so far: it holds the hooks and fields the editor reaches, finds the vocal tracks,
+// paints its name and records the calls made on it. Message thread.
+
+#include "plugin/SkyvendaleProcessor.h"
+#include "ui/look/Theme.h"
+#include "ui/pages/CallLog.h"
+#include "ui/pages/VoiceChip.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** One add-a-vocal tile of the hub. */
+class HubTile : public juce::Component
+{
+public:
+    HubTile (const sv::ui::Theme*& theme, int icon, juce::String title, juce::String subtitle, bool ai);
+
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+
+    std::function<void()> onClick;
+    bool ai;
+    const sv::ui::Theme*& theme;
+    int icon;
+    juce::String title, subtitle;
+};
+
+class VocalsHub : public juce::Component
+{
+public:
+    /** One vocal track's row. */
+    struct Row
+    {
+        int track = -1;
+        juce::String name, source, file;
+        juce::Rectangle<int> area;
+        juce::TextButton chainButton{ "Vocal chain" }, padsButton{ "Chop pads" }, tuneButton{ "Auto-tune" }, studioButton{ "In Studio" },
+            stackButton{ "Stack it..." };
+    };
+
+    VocalsHub (SkyvendaleProcessor& processor, const sv::ui::Theme*& theme);
+    ~VocalsHub() override;
+
+    /** The open song's tracks that are vocals (either vocal flag) or named "vocal chops". */
+    std::vector<int> vocalTracks() const;
+
+    /** Rebuilds the rows when the vocal tracks changed; the tick after it. Each poll tick while the
+        hub shows. */
+    void rebuild();
+    void tick();
+
+    /** Opens a panel of the track over the editor: 0 the vocal chain, 1 chop pads, 2 auto-tune. */
+    void open (int kind, int track);
+
+    /** The stack menu of a vocal row ("Stack it..."), shown at its button; makeStack starts the
+        picked stack (doubles, harmonies or a choir) as a new track. */
+    void showStackMenu (int track, juce::Component& button);
+    void makeStack (int track, int menuItem);
+
+    /** The voice helper application, or an empty file when it is not installed. */
+    static juce::File helperApp();
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    std::function<void (int track)> onOpenTrack;
+    std::function<void (int view)> onVoicePage; // 1 Draw & sing, 2 Create with AI
+    std::function<bool()> isVoiceOn;
+    juce::String status;
+    SkyvendaleProcessor& processor;
+    const sv::ui::Theme*& theme;
+    std::vector<std::unique_ptr<Row>> rows;
+    juce::String rowsKey; // the signature of the rows last built
+    juce::OwnedArray<HubTile> tiles;
+    juce::ComboBox voiceBox;
+    juce::StringArray voiceNames;
+    sv::ai::VoiceChip chip;
+    juce::TextButton getButton{ "Get Brakkensol Voice" }, openButton{ "Open Brakkensol Voice" };
+    std::unique_ptr<juce::Component> panel; // the panel opened over the editor, if any
+
+    sv::ui::CallLog calls;
+};
