@@ -1,0 +1,55 @@
+#pragma once
+
+// The boundary every posted call, key or mouse handler and callback of the editor runs behind: an
+// exception must never reach the host's message loop. It is reported on standard error and stops a
+// debug build at the boundary. Message thread.
+
+#include <juce_core/juce_core.h>
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+namespace sv::ui
+{
+inline void reportEscaped (const char* where, const char* what) noexcept
+{
+    std::fprintf (stderr, "Brakkensol: %s stopped: %s\n", where, what);
+    jassertfalse;
+}
+
+/** Runs f; an exception it throws is reported and gives fallback. */
+template <typename Result, typename F> Result guardedOr (const char* where, Result fallback, F&& f) noexcept
+{
+    try
+    {
+        return std::forward<F> (f)();
+    }
+    catch (const std::exception& e)
+    {
+        reportEscaped (where, e.what());
+    }
+    catch (...)
+    {
+        reportEscaped (where, "an unknown exception");
+    }
+    return fallback;
+}
+
+/** Runs f; an exception it throws is reported. */
+template <typename F> void guarded (const char* where, F&& f) noexcept
+{
+    try
+    {
+        std::forward<F> (f)();
+    }
+    catch (const std::exception& e)
+    {
+        reportEscaped (where, e.what());
+    }
+    catch (...)
+    {
+        reportEscaped (where, "an unknown exception");
+    }
+}
+} // namespace sv::ui
