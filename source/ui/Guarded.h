@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace sv::ui
@@ -51,5 +52,19 @@ template <typename F> void guarded (const char* where, F&& f) noexcept
     {
         reportEscaped (where, "an unknown exception");
     }
+}
+
+/** f wrapped for a stored callback: the same arguments and result, an exception reported at this
+    boundary (a result-returning callback then gives its type's empty value). */
+template <typename F> auto guard (const char* where, F f)
+{
+    return [where, f] (auto&&... args)
+    {
+        using Result = decltype (f (args...));
+        if constexpr (std::is_void_v<Result>)
+            guarded (where, [&] { f (args...); });
+        else
+            return guardedOr (where, Result{}, [&] { return f (args...); });
+    };
 }
 } // namespace sv::ui

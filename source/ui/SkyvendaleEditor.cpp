@@ -36,15 +36,16 @@ void checkForUpdate (juce::Component::SafePointer<SkyvendaleEditor>) {}
 
 SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
     : processor (owner), keyMode (
-                             { "Play", "Chord" }, [this] { return keyModeIndex(); }, [this] (int i) { setKeyMode (i); }, lookAndFeel.theme),
+                             { "Play", "Chord" }, [this] { return keyModeIndex(); },
+                             sv::ui::guard ("keyMode", [this] (int i) { setKeyMode (i); }), lookAndFeel.theme),
       soundKeys (owner, lookAndFeel.theme), playButton ([this] { return playsSong(); }, owner),
-      recordButton ([this] (const juce::String& text) { showRecordMessage (text); }, owner), presetBrowser (owner, lookAndFeel.theme),
-      sampleView (owner), dragNotes (owner), songPanel (owner, lookAndFeel.theme), songView (owner), studio (owner),
-      trackEditor (owner, lookAndFeel.theme), voicePage (owner, lookAndFeel.theme), grainsPage (owner, lookAndFeel.theme),
-      vocalsHub (owner, lookAndFeel.theme), drawSing (owner, lookAndFeel.theme),
+      recordButton (sv::ui::guard ("recordButton", [this] (const juce::String& text) { showRecordMessage (text); }), owner),
+      presetBrowser (owner, lookAndFeel.theme), sampleView (owner), dragNotes (owner), songPanel (owner, lookAndFeel.theme),
+      songView (owner), studio (owner), trackEditor (owner, lookAndFeel.theme), voicePage (owner, lookAndFeel.theme),
+      grainsPage (owner, lookAndFeel.theme), vocalsHub (owner, lookAndFeel.theme), drawSing (owner, lookAndFeel.theme),
       vocalTabs (
-          { "Your vocals", "Draw & sing", "Create with AI" }, [this] { return vocalTab; }, [this] (int t) { showVocalTab (t); },
-          lookAndFeel.theme),
+          { "Your vocals", "Draw & sing", "Create with AI" }, [this] { return vocalTab; },
+          sv::ui::guard ("vocalTabs", [this] (int t) { showVocalTab (t); }), lookAndFeel.theme),
       takeButtons{ { juce::TextButton ("Take 1"), juce::TextButton ("Take 2"), juce::TextButton ("Take 3") } }, grainView (owner),
       sourcesPanel (owner, lookAndFeel.theme), pills{ { FilePill ("drag midi", [this] { return midiFiles(); }),
                                                         FilePill ("drag stems", [this] { return stemFiles(); }),
@@ -64,9 +65,10 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
                            "DAWs can't take locators from a dropped file, so this is a small helper device for Ableton Live Suite. Drag it "
                            "onto any track once and press 'place song locators': your sections appear as named locators, and they follow "
                            "when you change sections here. 'build song tracks' brings every track into Live.") } },
-      themeDots (owner, [this] { themeChanged(); }),
+      themeDots (owner, sv::ui::guard ("themeDots", [this] { themeChanged(); })),
       dockTabs (
-          { "Sample", "Effects", "Grains" }, [this] { return currentDockTab(); }, [this] (int t) { showDockTab (t); }, lookAndFeel.theme),
+          { "Sample", "Effects", "Grains" }, [this] { return currentDockTab(); },
+          sv::ui::guard ("dockTabs", [this] (int t) { showDockTab (t); }), lookAndFeel.theme),
       browser (lookAndFeel.theme), rack (owner, lookAndFeel.theme)
 {
     // 2. The look and feel, for this editor and as the framework's default.
@@ -81,51 +83,52 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
     for (auto* c : std::initializer_list<juce::Component*>{ &presetBrowser, &sampleView, &dragNotes, &songPanel, &songView, &studio,
                                                             &trackEditor, &voicePage, &vocalsHub, &grainsPage, &drawSing })
         addChildComponent (c);
-    drawSing.autoAddStatus = [this] { return autoAddText(); };
+    drawSing.autoAddStatus = sv::ui::guard ("drawSing.autoAddStatus", [this] { return autoAddText(); });
     drawSing.autoAdd = &autoAdd;
     addChildComponent (vocalTabs);
-    vocalsHub.onOpenTrack = [this] (int track) { openTrackInStudio (track); };
-    vocalsHub.onVoicePage = [this] (int tab) { showVocalTabFromHub (tab); };
-    vocalsHub.isVoiceOn = [this] { return voiceOn(); };
-    voicePage.openInDrawSing = [this] (const juce::File& take, int section, const juce::String& words, double seconds,
-                                       const juce::String& voice) { addDrawnTake (take, section, words, seconds, voice); };
-    songView.onAiLayer = [this] (int first, int count) { openAiLayer (first, count); };
-    studio.onGrainsTrack = [this] { grainsToTrack(); };
+    vocalsHub.onOpenTrack = sv::ui::guard ("vocalsHub.onOpenTrack", [this] (int track) { openTrackInStudio (track); });
+    vocalsHub.onVoicePage = sv::ui::guard ("vocalsHub.onVoicePage", [this] (int tab) { showVocalTabFromHub (tab); });
+    vocalsHub.isVoiceOn = sv::ui::guard ("vocalsHub.isVoiceOn", [this] { return voiceOn(); });
+    voicePage.openInDrawSing = sv::ui::guard ("voicePage.openInDrawSing",
+                                              [this] (const juce::File& take, int section, const juce::String& words, double seconds,
+                                                      const juce::String& voice) { addDrawnTake (take, section, words, seconds, voice); });
+    songView.onAiLayer = sv::ui::guard ("songView.onAiLayer", [this] (int first, int count) { openAiLayer (first, count); });
+    studio.onGrainsTrack = sv::ui::guard ("studio.onGrainsTrack", [this] { grainsToTrack(); });
 
     // 5. The demo driver's slots, only for a scripted demo.
     if (std::getenv ("SV_DEMO_SCRIPT") != nullptr)
     {
-        sv::demo::midiHook() = [this] (int note, bool on) { demoMidi (note, on); };
-        sv::demo::doHook() = [this] (const juce::String& command) { demoCommand (command); };
+        sv::demo::midiHook() = sv::ui::guard ("the demo's midi", [this] (int note, bool on) { demoMidi (note, on); });
+        sv::demo::doHook() = sv::ui::guard ("the demo's do", [this] (const juce::String& command) { demoCommand (command); });
         demoHookOwner = this;
     }
 
     // 6. The studio's status and the processor's messages.
-    studio.hasGrainsSound = [this] { return grainsPlaying(); };
-    studio.onLayerFromNotes = [this] (int track) { aiLayerForTrack (track); };
-    processor.onMessage = [this] (const juce::String& text) { flashStudioMessage (text); };
-    studio.statusText = [this] { return studioStatusText(); };
-    studio.ghosts = [this] { return pendingGhosts(); };
+    studio.hasGrainsSound = sv::ui::guard ("studio.hasGrainsSound", [this] { return grainsPlaying(); });
+    studio.onLayerFromNotes = sv::ui::guard ("studio.onLayerFromNotes", [this] (int track) { aiLayerForTrack (track); });
+    processor.onMessage = sv::ui::guard ("processor.onMessage", [this] (const juce::String& text) { flashStudioMessage (text); });
+    studio.statusText = sv::ui::guard ("studio.statusText", [this] { return studioStatusText(); });
+    studio.ghosts = sv::ui::guard ("studio.ghosts", [this] { return pendingGhosts(); });
 
     // 7-11. The studio header.
     buildStudioHeader();
 
     // 12. The song panel, the studio's split and lanes.
-    songPanel.onSources = [this] { refreshSourceRows(); };
-    studio.onPick = [this] (int track) { studioTrackClicked (track); };
+    songPanel.onSources = sv::ui::guard ("songPanel.onSources", [this] { refreshSourceRows(); });
+    studio.onPick = sv::ui::guard ("studio.onPick", [this] (int track) { studioTrackClicked (track); });
     studioSplit = std::clamp (settingInt ("studioSplit", 358), 200, 4000);
     songView.barWindow = &arrView;
     studio.bars = &arrView;
-    arrView.onChange = [this] { repaintSong(); };
+    arrView.onChange = sv::ui::guard ("arrView.onChange", [this] { repaintSong(); });
     studio.laneHeight = std::clamp (settingInt ("laneHeight", 42), 22, 72);
-    studio.onLaneHeight = [this] (int height) { saveLaneHeight (height); };
-    studio.openTrack = [this] { return openTrack(); };
+    studio.onLaneHeight = sv::ui::guard ("studio.onLaneHeight", [this] (int height) { saveLaneHeight (height); });
+    studio.openTrack = sv::ui::guard ("studio.openTrack", [this] { return openTrack(); });
 
     // 13. The dock.
     buildDock();
 
     // 14. Play, the pills and the theme dots.
-    playButton.playsSong = [this] { return playsSong(); };
+    playButton.playsSong = sv::ui::guard ("playButton.playsSong", [this] { return playsSong(); });
     buildPills();
     addAndMakeVisible (themeDots);
 
@@ -204,13 +207,14 @@ void SkyvendaleEditor::buildDock()
     exportButton.setTooltip ("Save the mix, the stems or the MIDI as WAV, AIFF, FLAC or M4A (Cmd + E)");
     exportButton.onClick = [this] { sv::ui::guarded ("Export", [this] { openExport(); }); };
     effectsButton.onClick = [this] { sv::ui::guarded ("Effects", [this] { toggleEffectsBrowser(); }); };
-    browser.onPick = [this] (const juce::String& effect) { addEffectFromBrowser (effect); };
-    studio.onOpenMaster = [this] { openMasterEffects(); };
-    studio.isMasterOpen = [this] { return masterDockShown(); };
-    studio.onAddFx = [this] (int track, const juce::String& effect) { dropEffectOnTrack (track, effect); };
-    studio.onOpenDrawn = [this] (const juce::String& take) { drawSingSection (take); };
-    studio.onOpen = [this] (int track) { openTrackEditor (track); };
-    rack.onMore = [this] (int track) { openVocalChain (track); };
+    browser.onPick = sv::ui::guard ("browser.onPick", [this] (const juce::String& effect) { addEffectFromBrowser (effect); });
+    studio.onOpenMaster = sv::ui::guard ("studio.onOpenMaster", [this] { openMasterEffects(); });
+    studio.isMasterOpen = sv::ui::guard ("studio.isMasterOpen", [this] { return masterDockShown(); });
+    studio.onAddFx =
+        sv::ui::guard ("studio.onAddFx", [this] (int track, const juce::String& effect) { dropEffectOnTrack (track, effect); });
+    studio.onOpenDrawn = sv::ui::guard ("studio.onOpenDrawn", [this] (const juce::String& take) { drawSingSection (take); });
+    studio.onOpen = sv::ui::guard ("studio.onOpen", [this] (int track) { openTrackEditor (track); });
+    rack.onMore = sv::ui::guard ("rack.onMore", [this] (int track) { openVocalChain (track); });
     addChildComponent (dockTabs);
     trackEditor.dockTab = 0; // its first view, the sample
     trackEditor.resized();
@@ -218,9 +222,9 @@ void SkyvendaleEditor::buildDock()
 
 void SkyvendaleEditor::buildPills()
 {
-    pills[dragStemsPill].dragFiles = [this] { return stemFilesForDrag(); };
-    pills[dragMixPill].dragFiles = [this] { return mixFileForDrag(); };
-    pills[dragMidiPill].dragFiles = [this] { return writeAllMidi(); };
+    pills[dragStemsPill].dragFiles = sv::ui::guard ("pills[dragStemsPill].dragFiles", [this] { return stemFilesForDrag(); });
+    pills[dragMixPill].dragFiles = sv::ui::guard ("pills[dragMixPill].dragFiles", [this] { return mixFileForDrag(); });
+    pills[dragMidiPill].dragFiles = sv::ui::guard ("pills[dragMidiPill].dragFiles", [this] { return writeAllMidi(); });
     pills[dragMidiPill].setTooltip (
         "Every MIDI part in one drag: drums, 808, hook, bass lines, and the chords + bass your loops play. Each "
         "lands on its own MIDI track, sections as markers.");

@@ -5,6 +5,7 @@
 #include "plugin/PluginSong.h"
 
 #include "song/files/AppFolder.h"
+#include "ui/Guarded.h"
 #include "ui/SkyvendaleWindow.h"
 #include "ui/demo/Director.h"
 
@@ -181,5 +182,26 @@ TEST (EditorConstruction, TheDemoSlotsAndTheMessageHookHoldTheEditorOnlyWhileItL
     }
     EXPECT_FALSE (sv::demo::midiHook());
     EXPECT_FALSE (sv::demo::doHook());
+}
+} // namespace
+
+namespace
+{
+TEST (EditorConstruction, AnExceptionInACallbackStopsAtItsBoundary)
+{
+    int calls = 0;
+    const std::function<int (int)> answer = sv::ui::guard ("a test hook",
+                                                           [&calls] (int x) -> int
+                                                           {
+                                                               ++calls;
+                                                               if (x < 0)
+                                                                   throw std::runtime_error ("negative");
+                                                               return x * 2;
+                                                           });
+    EXPECT_EQ (answer (4), 8);
+    EXPECT_EQ (answer (-1), 0); // the empty value, nothing thrown
+    const std::function<void()> action = sv::ui::guard ("a test action", [] { throw 7; });
+    EXPECT_NO_THROW (action());
+    EXPECT_EQ (calls, 2);
 }
 } // namespace
