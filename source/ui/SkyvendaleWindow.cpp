@@ -5,7 +5,15 @@
 #include "ui/Guarded.h"
 #include "ui/demo/DemoStart.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace window = sv::ui::window;
+
+namespace
+{
+constexpr int demoDelayMs = 2500;
+}
 
 SkyvendaleWindow::SkyvendaleWindow (SkyvendaleProcessor& processor) : juce::AudioProcessorEditor (processor), editor (processor)
 {
@@ -37,8 +45,27 @@ SkyvendaleWindow::SkyvendaleWindow (SkyvendaleProcessor& processor) : juce::Audi
             });
     }
 
-    // the demo drives the editor; the window keeps the director so it goes before the editor
-    sv::ui::guarded ("the demo start", [this] { sv::demo::scheduleDemo (editor, director); });
+    // The demo drives the editor; the window keeps the director so it goes before the editor.
+    if (std::getenv ("SV_DEMO_SCRIPT") != nullptr)
+    {
+        std::fputs ("demo: script set, starting in 2.5 s\n", stderr);
+        juce::Component::SafePointer<SkyvendaleWindow> self (this);
+        juce::Timer::callAfterDelay (demoDelayMs,
+                                     [self]
+                                     {
+                                         sv::ui::guarded ("the demo start",
+                                                          [&]
+                                                          {
+                                                              if (auto* window = self.getComponent())
+                                                                  sv::demo::startDemo (&window->editor, window->director);
+                                                              else
+                                                              {
+                                                                  std::unique_ptr<sv::demo::Director> none;
+                                                                  sv::demo::startDemo (nullptr, none);
+                                                              }
+                                                          });
+                                     });
+    }
 }
 
 SkyvendaleWindow::~SkyvendaleWindow()
