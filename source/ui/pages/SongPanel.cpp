@@ -41,23 +41,22 @@ void setUpKeyBoxes (SkyvendaleProcessor& processor, juce::ComboBox& keyBox, juce
     chainOnChange (modeBox, post);
 }
 
+int songKeyTarget (int keyChoice, int modeChoice, const SkyvendaleProcessor::SongJob::Status& status)
+{
+    const bool fromReference = status.reference.valid;
+    const int key = keyChoice > 0 ? keyChoice - 1 : (fromReference ? status.reference.key : status.song.key);
+    const bool minor = modeChoice > 0 ? modeChoice == 2 : (fromReference ? status.reference.minor : status.song.minor);
+    return minor ? key + 12 : key;
+}
+
 void queueSongKeyChange (SkyvendaleProcessor& processor)
 {
     const auto status = processor.song.getStatus();
     if (!status.songOpen || status.trackInfos.empty())
         return;
-
     const int key = (int) processor.parameters.getRawParameterValue ("songkey")->load();
     const int mode = (int) processor.parameters.getRawParameterValue ("songmode")->load();
-
-    int target = status.reference.valid ? status.reference.key : status.song.key;
-    if (key > 0)
-        target = key - 1;
-    bool minor = status.reference.valid ? status.reference.minor : status.song.minor;
-    if (mode > 0)
-        minor = mode == 2;
-
-    processor.song.editTrack (minor ? target + 12 : target, sv::song::EditOp::keyChange);
+    processor.song.editTrack (songKeyTarget (key, mode, status), sv::song::EditOp::keyChange);
 }
 
 SongPanel::SongPanel (SkyvendaleProcessor& p, const sv::ui::Theme*& t) : processor (p), theme (t)

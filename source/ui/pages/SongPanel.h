@@ -20,8 +20,12 @@ using ComboAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
 void setUpKeyBoxes (SkyvendaleProcessor& processor, juce::ComboBox& keyBox, juce::ComboBox& modeBox,
                     std::unique_ptr<ComboAttachment>& keyAttachment, std::unique_ptr<ComboAttachment>& modeAttachment);
 
-/** Queues the open song's change to the key and mode the two parameters ask for (Auto: the
-    reference's, else the song's own). Nothing without an open song with tracks. Message thread. */
+/** The key change's track field for the song key and mode parameters' choice indices: the key (0 =
+    C) plus 12 when minor, each Auto taken from the analysed reference, else from the open song. */
+int songKeyTarget (int keyChoice, int modeChoice, const SkyvendaleProcessor::SongJob::Status& status);
+
+/** Queues the open song's change to the key and mode the two parameters ask for; nothing without an
+    open song with tracks. The change is queued even when it is the song's own key. Message thread. */
 void queueSongKeyChange (SkyvendaleProcessor& processor);
 
 class SongPanel : public juce::Component

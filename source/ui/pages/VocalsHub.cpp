@@ -85,6 +85,16 @@ void VocalsHub::open (int kind, int track)
     calls.add ("open", kind, track);
 }
 
+void VocalsHub::showStackMenu (int track, juce::Component&)
+{
+    calls.add ("showStackMenu", track);
+}
+
+void VocalsHub::makeStack (int track, int menuItem)
+{
+    calls.add ("makeStack", track, menuItem);
+}
+
 juce::File VocalsHub::helperApp()
 {
     const juce::String app ("Brakkensol Voice.app");

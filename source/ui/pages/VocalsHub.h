@@ -58,6 +58,11 @@ public:
     /** Opens a panel of the track over the editor: 0 the vocal chain, 1 chop pads, 2 auto-tune. */
     void open (int kind, int track);
 
+    /** The stack menu of a vocal row ("Stack it..."), shown at its button; makeStack starts the
+        picked stack (doubles, harmonies or a choir) as a new track. */
+    void showStackMenu (int track, juce::Component& button);
+    void makeStack (int track, int menuItem);
+
     /** The voice helper application, or an empty file when it is not installed. */
     static juce::File helperApp();
 

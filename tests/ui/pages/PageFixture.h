@@ -1,0 +1,35 @@
+#pragma once
+
+// The pages' world: the processor's harness, a theme pointer the pages follow, and a small song
+// opened in the processor's own song job.
+
+#include "plugin/PluginSong.h"
+#include "plugin/PluginTestEnvironment.h"
+
+#include "ui/look/Theme.h"
+
+namespace svtest
+{
+class PageTest : public ::testing::Test
+{
+protected:
+    sv::plugin::HeadlessHost host;
+    SkyvendaleProcessor& p = host.processor();
+    const sv::ui::Theme* theme = sv::ui::theme (2);
+
+    void SetUp() override { p.theme = 2; }
+
+    /** Keys, a vocal, drums and "vocal chops" over "verse 1", "chorus", "verse 2", in D minor. */
+    void openSong (const char* name)
+    {
+        auto s =
+            makePluginSong (pluginTestFolder().getChildFile ("pages").getChildFile (name),
+                            { { "Keys" }, { "vocal (lead)", 2 }, { "Drums", 4, false, sv::song::PartKind::drums }, { "vocal chops", 2 } },
+                            { { "verse 1", 0, 4, 0.5f }, { "chorus", 4, 4, 0.9f }, { "verse 2", 8, 4, 0.5f } });
+        s.song.key = 2;
+        s.song.minor = true;
+        s.infos[1].vocal = true;
+        openIn (p, s);
+    }
+};
+} // namespace svtest

@@ -1,0 +1,205 @@
+// Every page stand-in built on the processor's harness: each paints its class name in the theme's
+// dim text colour, and the calls the editor makes on it are recorded with their arguments.
+
+#include "PageFixture.h"
+#include "ui/look/LookTestSupport.h"
+
+#include "ui/pages/AutoAdd.h"
+#include "ui/pages/DrawSing.h"
+#include "ui/pages/Effects.h"
+#include "ui/pages/ExportPanel.h"
+#include "ui/pages/GrainView.h"
+#include "ui/pages/GrainsPage.h"
+#include "ui/pages/LayerPopup.h"
+#include "ui/pages/SectionsPanel.h"
+#include "ui/pages/SongPanel.h"
+#include "ui/pages/SongView.h"
+#include "ui/pages/SourcesPanel.h"
+#include "ui/pages/StudioView.h"
+#include "ui/pages/TrackEditor.h"
+#include "ui/pages/VocalPanel.h"
+#include "ui/pages/VocalsHub.h"
+#include "ui/pages/VoicePage.h"
+
+#include <memory>
+
+namespace
+{
+using svtest::PageTest;
+
+struct Page
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::Component> (SkyvendaleProcessor&, const sv::ui::Theme*&)> make;
+};
+
+template <typename T> std::unique_ptr<juce::Component> withTheme (SkyvendaleProcessor& p, const sv::ui::Theme*& t)
+{
+    return std::make_unique<T> (p, t);
+}
+
+template <typename T> std::unique_ptr<juce::Component> withProcessor (SkyvendaleProcessor& p, const sv::ui::Theme*&)
+{
+    return std::make_unique<T> (p);
+}
+
+const Page pages[] = {
+    { "SongPanel", withTheme<SongPanel> },
+    { "SongView", withProcessor<SongView> },
+    { "StudioView", withProcessor<StudioView> },
+    { "ExportPanel", [] (auto& p, auto&) { return std::make_unique<ExportPanel> (p, nullptr); } },
+    { "SectionsPanel",
+      [] (auto&, auto&) { return std::make_unique<SectionsPanel> (std::vector<std::pair<juce::String, int>>{}, "Bitwig", nullptr); } },
+    { "TrackEditor", withTheme<TrackEditor> },
+    { "DrumGrid", withTheme<DrumGrid> },
+    { "VocalPanel", [] (auto& p, auto&) { return std::make_unique<VocalPanel> (p, 1, nullptr); } },
+    { "GrainsPage", withTheme<GrainsPage> },
+    { "GrainView", withProcessor<GrainView> },
+    { "SourcesPanel", withTheme<SourcesPanel> },
+    { "Browser", [] (auto&, auto& t) { return std::make_unique<sv::fx::Browser> (t); } },
+    { "Rack", withTheme<sv::fx::Rack> },
+    { "VocalsHub", withTheme<VocalsHub> },
+    { "VoicePage", withTheme<VoicePage> },
+    { "LayerPopup", [] (auto& p, auto& t) { return std::make_unique<sv::ai::LayerPopup> (p, t, 0, 1, nullptr); } },
+    { "DrawSing", withTheme<DrawSing> },
+};
+
+/** Whether some fully covered pixel of the drawing has the colour (glyph stems are). */
+bool hasPixel (const svtest::Drawing& d, juce::Colour colour)
+{
+    for (int y = 0; y < d.image.getHeight(); ++y)
+        for (int x = 0; x < d.image.getWidth(); ++x)
+            if (auto c = d.at (x, y); c.getAlpha() == 255 && svtest::near (c, colour, 3))
+                return true;
+    return false;
+}
+
+TEST_F (PageTest, EveryStandInPaintsItsClassNameInTheThemesDimText)
+{
+    SkyvendaleLookAndFeel look;
+    look.applyTheme (2);
+    for (const auto& page : pages)
+    {
+        SCOPED_TRACE (page.name);
+        auto c = page.make (p, theme);
+        c->setLookAndFeel (&look);
+        c->setSize (900, 600);
+        const auto d = svtest::drawComponent (*c);
+        EXPECT_NE (d.find (page.name), nullptr) << "the class name is drawn";
+        EXPECT_TRUE (hasPixel (d, theme->textDim)) << "in textDim";
+        c->setLookAndFeel (nullptr);
+    }
+}
+
+TEST_F (PageTest, AThemeChangeReachesAPageAtItsNextPaint)
+{
+    GrainsPage page (p, theme);
+    page.setSize (400, 200);
+    theme = sv::ui::theme (0);
+    const auto d = svtest::drawComponent (page);
+    EXPECT_TRUE (hasPixel (d, sv::ui::theme (0)->textDim));
+    if (!svtest::near (sv::ui::theme (0)->textDim, sv::ui::theme (2)->textDim, 3))
+        EXPECT_FALSE (hasPixel (d, sv::ui::theme (2)->textDim));
+}
+
+TEST (CallLog, RecordsNamesAndArgumentsInOrderAndStaysBounded)
+{
+    sv::ui::CallLog log;
+    log.add ("setSong", juce::StringArray{ "VERSE", "CHORUS" }, 1, juce::String ("D minor"), 0.5, true);
+    log.add ("refresh");
+    log.add ("setSong", juce::StringArray{}, 0, "", -1.0, false);
+    EXPECT_EQ (log.count ("setSong"), 2);
+    EXPECT_EQ (log.count ("tick"), 0);
+    EXPECT_EQ (log.last ("setSong"), ", 0, , -1, false");
+    EXPECT_EQ (log.last ("tick"), "");
+    EXPECT_EQ (log.lines()[0], "setSong (VERSE|CHORUS, 1, D minor, 0.5, true)");
+    EXPECT_EQ (log.lines()[1], "refresh ()");
+
+    for (size_t i = 0; i < 3 * sv::ui::CallLog::maxEntries; ++i)
+        log.add ("refresh", (int) i);
+    EXPECT_LE (log.all().size(), sv::ui::CallLog::maxEntries);
+    EXPECT_EQ (log.last ("refresh"), juce::String (3 * (int) sv::ui::CallLog::maxEntries - 1)) << "the newest calls are kept";
+}
+
+TEST_F (PageTest, TheEditorsCallsAreRecordedWithTheirArguments)
+{
+    VoicePage voice (p, theme);
+    voice.setSong ({ "VERSE 1", "CHORUS" }, 5, "D minor", "120 BPM");
+    EXPECT_EQ (voice.calls.last ("setSong"), "VERSE 1|CHORUS, 5, D minor, 120 BPM");
+    EXPECT_EQ (voice.sectionBox.getSelectedItemIndex(), 1) << "the index is clamped";
+    EXPECT_EQ (voice.keyText, "D minor");
+
+    sv::voice::Snapshot snap;
+    snap.connected = true;
+    snap.voices = { "anna", "anna.prompt", "bo" };
+    snap.counter = 7;
+    voice.voiceBox.setText ("bo", juce::dontSendNotification);
+    voice.setSnapshot (snap);
+    EXPECT_EQ (voice.calls.last ("setSnapshot"), "true, anna|anna.prompt|bo, 7");
+    EXPECT_EQ (voice.voiceBox.getNumItems(), 2) << "prompt files are not voices";
+    EXPECT_EQ (voice.voiceBox.getText(), "bo") << "the chosen voice stays while it is offered";
+
+    DrawSing draw (p, theme);
+    const auto take = svtest::pluginTestFolder().getChildFile ("take.wav");
+    draw.useRecording (take, 2, "la la", -1.0, "anna");
+    EXPECT_EQ (draw.calls.last ("useRecording"), take.getFullPathName() + ", 2, la la, -1, anna");
+    EXPECT_EQ (draw.takeVoice, "anna");
+    draw.playSectionButton.triggerClick();
+    host.pumpMessages (5);
+    EXPECT_EQ (draw.calls.count ("playSection"), 1) << "the space bar's click reaches the page";
+
+    GrainsPage grains (p, theme);
+    grains.syncControls();
+    grains.loadTrack (3);
+    EXPECT_FALSE (grains.keyPressed (juce::KeyPress ('a')));
+    EXPECT_EQ (grains.calls.lines(), (juce::StringArray{ "syncControls ()", "loadTrack (3)", "keyPressed (A)" }));
+
+    sv::ai::AutoAdd collector;
+    collector.tick (p);
+    EXPECT_EQ (collector.calls.count ("tick"), 1);
+}
+
+TEST_F (PageTest, OverlaysAskTheirOwnerToCloseThem)
+{
+    int closed = 0;
+    auto close = [&] { ++closed; };
+
+    SectionsPanel sections ({ { "Verse", 1 }, { "Chorus", 9 } }, "FL Studio", close);
+    EXPECT_FALSE (sections.keyPressed (juce::KeyPress ('x')));
+    EXPECT_TRUE (sections.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (closed, 1);
+
+    ExportPanel exporter (p, close);
+    exporter.cancelButton.triggerClick();
+    host.pumpMessages (5);
+    EXPECT_EQ (closed, 2);
+
+    sv::ai::LayerPopup popup (p, theme, 0, 2, close);
+    popup.setSize (1120, 760);
+    const auto press = [&] (float x, float y)
+    {
+        popup.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {}, 1.0f, 0, 0, 0, 0, &popup,
+                                           &popup, juce::Time::getCurrentTime(), { x, y }, juce::Time::getCurrentTime(), 1, false));
+    };
+    press (560, 380);
+    EXPECT_EQ (closed, 2) << "a press on the card keeps the popup";
+    press (10, 10);
+    EXPECT_EQ (closed, 3);
+}
+
+TEST_F (PageTest, TheRackAddsEffectsDraggedFromTheBrowser)
+{
+    sv::fx::Rack rack (p, theme);
+    rack.track = sv::fx::masterTrack;
+    juce::Component source;
+    const auto details = [&] (const char* text) { return juce::DragAndDropTarget::SourceDetails (juce::var (text), &source, {}); };
+    EXPECT_FALSE (rack.isInterestedInDragSource (details ("file:/a.wav")));
+    EXPECT_TRUE (rack.isInterestedInDragSource (details ("fx:reverb")));
+    sv::fx::addCalls().clear();
+    rack.itemDragEnter (details ("fx:reverb"));
+    EXPECT_TRUE (rack.dropHover);
+    rack.itemDropped (details ("fx:reverb"));
+    EXPECT_FALSE (rack.dropHover);
+    EXPECT_EQ (sv::fx::addCalls().last ("add"), "1000, reverb");
+}
+} // namespace
