@@ -51,9 +51,8 @@ BENCHMARK (secondEditor)->Unit (benchmark::kMillisecond);
 
 void editorMemory (benchmark::State& state)
 {
+    // The first editor of the process, fonts and look included: what opening the plug-in window adds.
     sv::plugin::HeadlessHost host;
-    std::unique_ptr<juce::AudioProcessorEditor> warm (host.processor().createEditor()); // fonts and statics
-    warm.reset();
     long added = 0;
     for (auto _ : state)
     {
@@ -65,5 +64,5 @@ void editorMemory (benchmark::State& state)
     }
     state.counters["addedKb"] = (double) added;
 }
-BENCHMARK (editorMemory)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (editorMemory)->Unit (benchmark::kMillisecond)->Iterations (1);
 } // namespace
