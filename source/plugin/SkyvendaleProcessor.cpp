@@ -1,7 +1,7 @@
 #include "plugin/SkyvendaleProcessor.h"
 
 #include "audio/engine/DemoTap.h"
-#include "ui/SkyvendaleEditor.h"
+#include "ui/SkyvendaleWindow.h"
 
 #include <cstdlib>
 
@@ -175,7 +175,7 @@ bool SkyvendaleProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* SkyvendaleProcessor::createEditor()
 {
-    return new SkyvendaleEditor (*this);
+    return new SkyvendaleWindow (*this);
 }
 
 bool SkyvendaleProcessor::hasEditor() const

@@ -1,40 +1,341 @@
 #include "ui/SkyvendaleEditor.h"
 
-#include "plugin/SkyvendaleProcessor.h"
-#include "ui/demo/DemoStart.h"
+#include "song/files/AppFolder.h"
+#include "ui/Guarded.h"
+#include "ui/HostTexts.h"
+#include "ui/WindowScale.h"
+#include "ui/demo/Director.h"
 
-SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner) : juce::AudioProcessorEditor (owner), processor (owner)
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+namespace
 {
-    lookAndFeel.install (*this);
-    lookAndFeel.applyTheme (processor.theme.load());
-    title.setText ("Brakkensol", juce::dontSendNotification);
-    title.setJustificationType (juce::Justification::centred);
-    title.setFont (juce::Font (28.0f));
-    addAndMakeVisible (title);
-    message.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (message);
+constexpr int pollMs = 33;
 
-    // Workers post their messages to the message thread, which is where this runs.
-    processor.onMessage = [this] (const juce::String& text) { message.setText (text, juce::dontSendNotification); };
-    setSize (640, 400);
-    sv::demo::scheduleDemo (*this, director);
+// The editor whose functions sit in the demo driver's hook slots, so only it empties them.
+SkyvendaleEditor* demoHookOwner = nullptr;
+
+std::atomic<bool> updateCheckStarted{ false };
+std::atomic<int> updateChecks{ 0 };
+
+juce::String masterItem (const char* name, int lufs)
+{
+    return juce::String ("Master: ") + name + " (" + juce::String (lufs) + " LUFS)";
+}
+
+int settingInt (const char* key, int fallback)
+{
+    return (int) sv::ui::window::storedNumber (sv::song::setting (key, {})).value_or (fallback);
+}
+
+// The update check's body comes with its own work; the launch point is here.
+void checkForUpdate (juce::Component::SafePointer<SkyvendaleEditor>) {}
+} // namespace
+
+SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
+    : processor (owner), keyMode (
+                             { "Play", "Chord" }, [this] { return keyModeIndex(); },
+                             sv::ui::guard ("keyMode", [this] (int i) { setKeyMode (i); }), lookAndFeel.theme),
+      soundKeys (owner, lookAndFeel.theme), playButton ([this] { return playsSong(); }, owner),
+      recordButton (sv::ui::guard ("recordButton", [this] (const juce::String& text) { showRecordMessage (text); }), owner),
+      presetBrowser (owner, lookAndFeel.theme), sampleView (owner), dragNotes (owner), songPanel (owner, lookAndFeel.theme),
+      songView (owner), studio (owner), trackEditor (owner, lookAndFeel.theme), voicePage (owner, lookAndFeel.theme),
+      grainsPage (owner, lookAndFeel.theme), vocalsHub (owner, lookAndFeel.theme), drawSing (owner, lookAndFeel.theme),
+      vocalTabs (
+          { "Your vocals", "Draw & sing", "Create with AI" }, [this] { return vocalTab; },
+          sv::ui::guard ("vocalTabs", [this] (int t) { showVocalTab (t); }), lookAndFeel.theme),
+      takeButtons{ { juce::TextButton ("Take 1"), juce::TextButton ("Take 2"), juce::TextButton ("Take 3") } }, grainView (owner),
+      sourcesPanel (owner, lookAndFeel.theme), pills{ { FilePill ("drag midi", [this] { return midiFiles(); }),
+                                                        FilePill ("drag stems", [this] { return stemFiles(); }),
+                                                        FilePill ("drag mix", [this] { return mixFiles(); }),
+                                                        FilePill ("locators", [this] { return locatorFiles(); }),
+                                                        FilePill ("folder", [this] { return songFolderFiles(); }),
+                                                        FilePill ("export", [this] { return exportPillFiles(); }) } },
+      helpDots{ { HelpDot ({}, {}),
+                  HelpDot ("Drag MIDI",
+                           "Every MIDI part of the song in one drag: the drums, the 808, the hook, every played part, and the chords and "
+                           "bass your loops play (read from them). Drop it in your DAW and each part lands on its own MIDI track, with the "
+                           "song's sections as markers."),
+                  HelpDot ("Drag stems or the mix",
+                           "Stems: every track as its own audio file, at bar 1, as you hear it (a track's effects are recorded in when it "
+                           "has any). Mix: the whole song in one file; with a master picked, it's the mastered version."),
+                  HelpDot ("Locators",
+                           "DAWs can't take locators from a dropped file, so this is a small helper device for Ableton Live Suite. Drag it "
+                           "onto any track once and press 'place song locators': your sections appear as named locators, and they follow "
+                           "when you change sections here. 'build song tracks' brings every track into Live.") } },
+      themeDots (owner, sv::ui::guard ("themeDots", [this] { themeChanged(); })),
+      dockTabs (
+          { "Sample", "Effects", "Grains" }, [this] { return currentDockTab(); },
+          sv::ui::guard ("dockTabs", [this] (int t) { showDockTab (t); }), lookAndFeel.theme),
+      browser (lookAndFeel.theme), rack (owner, lookAndFeel.theme)
+{
+    // 2. The look and feel, for this editor and as the framework's default.
+    lookAndFeel.install (*this);
+    setOpaque (true);
+
+    // 3-4. The pages, hidden until setPage shows them.
+    addChildComponent (keyMode);
+    addChildComponent (soundKeys);
+    addAndMakeVisible (playButton);
+    addChildComponent (recordButton);
+    for (auto* c : std::initializer_list<juce::Component*>{ &presetBrowser, &sampleView, &dragNotes, &songPanel, &songView, &studio,
+                                                            &trackEditor, &voicePage, &vocalsHub, &grainsPage, &drawSing })
+        addChildComponent (c);
+    drawSing.autoAddStatus = sv::ui::guard ("drawSing.autoAddStatus", [this] { return autoAddText(); });
+    drawSing.autoAdd = &autoAdd;
+    addChildComponent (vocalTabs);
+    vocalsHub.onOpenTrack = sv::ui::guard ("vocalsHub.onOpenTrack", [this] (int track) { openTrackInStudio (track); });
+    vocalsHub.onVoicePage = sv::ui::guard ("vocalsHub.onVoicePage", [this] (int tab) { showVocalTabFromHub (tab); });
+    vocalsHub.isVoiceOn = sv::ui::guard ("vocalsHub.isVoiceOn", [this] { return voiceOn(); });
+    voicePage.openInDrawSing = sv::ui::guard ("voicePage.openInDrawSing",
+                                              [this] (const juce::File& take, int section, const juce::String& words, double seconds,
+                                                      const juce::String& voice) { addDrawnTake (take, section, words, seconds, voice); });
+    songView.onAiLayer = sv::ui::guard ("songView.onAiLayer", [this] (int first, int count) { openAiLayer (first, count); });
+    studio.onGrainsTrack = sv::ui::guard ("studio.onGrainsTrack", [this] { grainsToTrack(); });
+
+    // 5. The demo driver's slots, only for a scripted demo.
+    if (std::getenv ("SV_DEMO_SCRIPT") != nullptr)
+    {
+        sv::demo::midiHook() = sv::ui::guard ("the demo's midi", [this] (int note, bool on) { demoMidi (note, on); });
+        sv::demo::doHook() = sv::ui::guard ("the demo's do", [this] (const juce::String& command) { demoCommand (command); });
+        demoHookOwner = this;
+    }
+
+    // 6. The studio's status and the processor's messages.
+    studio.hasGrainsSound = sv::ui::guard ("studio.hasGrainsSound", [this] { return grainsPlaying(); });
+    studio.onLayerFromNotes = sv::ui::guard ("studio.onLayerFromNotes", [this] (int track) { aiLayerForTrack (track); });
+    processor.onMessage = sv::ui::guard ("processor.onMessage", [this] (const juce::String& text) { flashStudioMessage (text); });
+    studio.statusText = sv::ui::guard ("studio.statusText", [this] { return studioStatusText(); });
+    studio.ghosts = sv::ui::guard ("studio.ghosts", [this] { return pendingGhosts(); });
+
+    // 7-11. The studio header.
+    buildStudioHeader();
+
+    // 12. The song panel, the studio's split and lanes.
+    songPanel.onSources = sv::ui::guard ("songPanel.onSources", [this] { refreshSourceRows(); });
+    studio.onPick = sv::ui::guard ("studio.onPick", [this] (int track) { studioTrackClicked (track); });
+    studioSplit = std::clamp (settingInt ("studioSplit", 358), 200, 4000);
+    songView.barWindow = &arrView;
+    studio.bars = &arrView;
+    arrView.onChange = sv::ui::guard ("arrView.onChange", [this] { repaintSong(); });
+    studio.laneHeight = std::clamp (settingInt ("laneHeight", 42), 22, 72);
+    studio.onLaneHeight = sv::ui::guard ("studio.onLaneHeight", [this] (int height) { saveLaneHeight (height); });
+    studio.openTrack = sv::ui::guard ("studio.openTrack", [this] { return openTrack(); });
+
+    // 13. The dock.
+    buildDock();
+
+    // 14. Play, the pills and the theme dots.
+    playButton.playsSong = sv::ui::guard ("playButton.playsSong", [this] { return playsSong(); });
+    buildPills();
+    addAndMakeVisible (themeDots);
+
+    // 15. The sound page's steppers, buttons, meter and knobs come with the sound page.
+    for (auto* c : std::initializer_list<juce::Component*>{ &loadSampleButton, &oneShotButton, &chopVocalButton, &inMeter })
+        addChildComponent (c);
+    loadSampleButton.onClick = [this] { sv::ui::guarded ("Load sample", [this] { chooseSample(); }); };
+    oneShotButton.onClick = [this] { sv::ui::guarded ("One-shot instrument", [this] { showOneShotMenu(); }); };
+    chopVocalButton.onClick = [this] { sv::ui::guarded ("Chop my vocal", [this] { chopMyVocal(); }); };
+
+    // 16-17. The design size, and the developer's global scale.
+    setSize (sv::ui::window::designWidth, sv::ui::window::designHeight);
+    if (const auto scale = sv::ui::window::uiScaleOverride (std::getenv ("SV_UI_SCALE")))
+        juce::Desktop::getInstance().setGlobalScaleFactor ((float) *scale);
+
+    startUp();
+}
+
+void SkyvendaleEditor::buildStudioHeader()
+{
+    setUpKeyBoxes (processor, keyBox, scaleBox, keyBoxAttachment, scaleBoxAttachment);
+    addChildComponent (keyBox);
+    addChildComponent (scaleBox);
+    addChildComponent (aiLayerButton);
+
+    aiLayerButton.getProperties().set ("ai", true);
+    aiLayerButton.setTooltip ("The AI plays a new instrument over the sections you picked (shift-click for more; none picked: the whole "
+                              "song): drums, bass, guitar, keys, strings...");
+    aiLayerButton.onClick = [this] { sv::ui::guarded ("AI layer", [this] { runAiLayer(); }); };
+
+    for (int i = 0; i < (int) takeButtons.size(); ++i)
+    {
+        auto& button = takeButtons[(size_t) i];
+        button.onClick = [this, i] { sv::ui::guarded ("a take button", [this, i] { listenToTake (i); }); };
+        button.setTooltip ("listen to take " + juce::String (i + 1) + " (switch while it plays to compare)");
+        addChildComponent (button);
+    }
+    mixTakesButton.onClick = [this] { sv::ui::guarded ("mix takes", [this] { mixTakes(); }); };
+    mixTakesButton.setTooltip ("use a track from another take in this one (the drums from take 2, the keys from take 3...)");
+    addChildComponent (mixTakesButton);
+
+    masterBox.addItem ("Master: off", 1);
+    const std::pair<const char*, int> targets[] = {
+        { "Spotify", -14 }, { "Apple Music", -16 }, { "YouTube", -14 }, { "SoundCloud", -10 }, { "Club / loud", -8 }
+    };
+    for (int i = 0; i < 5; ++i)
+        masterBox.addItem (masterItem (targets[i].first, targets[i].second), i + 2);
+    masterBox.setSelectedId (processor.masterPreset.load() + 2, juce::dontSendNotification);
+    masterBox.setTooltip ("Master the song for where it's going: right loudness, a gentle glue and a safe peak. Made from your mix as you "
+                          "hear it.");
+    masterBox.onChange = [this] { sv::ui::guarded ("the master choice", [this] { masterTargetChanged(); }); };
+
+    afterButton.setClickingTogglesState (false);
+    afterButton.setTooltip ("Switch between the master (after) and your mix before mastering");
+    afterButton.onClick = [this] { sv::ui::guarded ("after", [this] { toggleMasterCompare(); }); };
+    masterLabel.setFont (sv::ui::mono (10.0f, false, 0.08f));
+    masterLabel.setJustificationType (juce::Justification::centredRight);
+    masterLabel.setInterceptsMouseClicks (false, false);
+    masterMeter.setInterceptsMouseClicks (false, false);
+    for (auto* c :
+         std::initializer_list<juce::Component*>{ &masterBox, &afterButton, &masterLabel, &masterMeter, &grainView, &sourcesPanel })
+        addChildComponent (c);
+}
+
+void SkyvendaleEditor::buildDock()
+{
+    dockTabs.setTooltip ("Sample: the track's sample, its drum grid or its notes. Sound: its volume and effects. Effects: its devices "
+                         "(drag more in from the browser). Grains: re-plays it in tiny slices, in time.");
+    addChildComponent (browser);
+    addChildComponent (rack);
+    addChildComponent (effectsButton);
+    effectsButton.getProperties().set ("glass", true);
+    effectsButton.setTooltip ("Audio effects: drag one onto a track (or double-click it for the open track)");
+    addChildComponent (exportButton);
+    exportButton.getProperties().set ("glass", true);
+    exportButton.setTooltip ("Save the mix, the stems or the MIDI as WAV, AIFF, FLAC or M4A (Cmd + E)");
+    exportButton.onClick = [this] { sv::ui::guarded ("Export", [this] { openExport(); }); };
+    effectsButton.onClick = [this] { sv::ui::guarded ("Effects", [this] { toggleEffectsBrowser(); }); };
+    browser.onPick = sv::ui::guard ("browser.onPick", [this] (const juce::String& effect) { addEffectFromBrowser (effect); });
+    studio.onOpenMaster = sv::ui::guard ("studio.onOpenMaster", [this] { openMasterEffects(); });
+    studio.isMasterOpen = sv::ui::guard ("studio.isMasterOpen", [this] { return masterDockShown(); });
+    studio.onAddFx =
+        sv::ui::guard ("studio.onAddFx", [this] (int track, const juce::String& effect) { dropEffectOnTrack (track, effect); });
+    studio.onOpenDrawn = sv::ui::guard ("studio.onOpenDrawn", [this] (const juce::String& take) { drawSingSection (take); });
+    studio.onOpen = sv::ui::guard ("studio.onOpen", [this] (int track) { openTrackEditor (track); });
+    rack.onMore = sv::ui::guard ("rack.onMore", [this] (int track) { openVocalChain (track); });
+    addChildComponent (dockTabs);
+    trackEditor.dockTab = 0; // its first view, the sample
+    trackEditor.resized();
+}
+
+void SkyvendaleEditor::buildPills()
+{
+    pills[dragStemsPill].dragFiles = sv::ui::guard ("pills[dragStemsPill].dragFiles", [this] { return stemFilesForDrag(); });
+    pills[dragMixPill].dragFiles = sv::ui::guard ("pills[dragMixPill].dragFiles", [this] { return mixFileForDrag(); });
+    pills[dragMidiPill].dragFiles = sv::ui::guard ("pills[dragMidiPill].dragFiles", [this] { return writeAllMidi(); });
+    pills[dragMidiPill].setTooltip (
+        "Every MIDI part in one drag: drums, 808, hook, bass lines, and the chords + bass your loops play. Each "
+        "lands on its own MIDI track, sections as markers.");
+    pills[exportPill].setTooltip ("Save the mix, the stems or the MIDI as WAV, AIFF, FLAC or M4A, in a folder you choose");
+    pills[exportPill].onClick = [this] { sv::ui::guarded ("the export pill", [this] { openExport(); }); };
+
+    const auto host = sv::ui::hostOf (processor.loadedAs, juce::PluginHostType());
+    pills[locatorsPill].setTooltip (sv::ui::locatorsTooltip (host));
+    if (sv::ui::locatorsClickShowsSections (host))
+        pills[locatorsPill].onClick = [this] { sv::ui::guarded ("the locators pill", [this] { showSectionBars(); }); };
+    for (auto& pill : pills)
+        addChildComponent (pill);
+}
+
+void SkyvendaleEditor::startUp()
+{
+    // 18.
+    applyTheme();
+    setPage (0);
+
+    // 19. The voice page's demonstration.
+    juce::Component::SafePointer<SkyvendaleEditor> self (this);
+    if (std::getenv ("SV_VOICE_DEMO") != nullptr)
+        juce::MessageManager::callAsync (
+            [self]
+            {
+                sv::ui::guarded ("the voice demo",
+                                 [&]
+                                 {
+                                     if (self != nullptr)
+                                         self->voiceDemo();
+                                 });
+            });
+
+    // 20. Only text fields inside the pages take the keyboard focus; every click reaches the editor.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
+    for (auto* child : getChildren())
+    {
+        child->setWantsKeyboardFocus (false);
+        child->setMouseClickGrabsKeyboardFocus (false);
+    }
+    addMouseListener (this, true);
+
+    // 21. The help dots.
+    helpDots[0].onClick = [this] { sv::ui::guarded ("the tour's help dot", [this] { takeTourAgain(); }); };
+    helpDots[0].setTooltip ("Take the tour again");
+    for (auto& dot : helpDots)
+        addAndMakeVisible (dot);
+
+    // 22. The tour at the first launches.
+    if (!static_cast<bool> (sv::song::setting ("tourDone", false)))
+        juce::MessageManager::callAsync (
+            [self]
+            {
+                sv::ui::guarded ("the tour's start",
+                                 [&]
+                                 {
+                                     if (self != nullptr)
+                                         self->startTourAtLaunch();
+                                 });
+            });
+
+    // 23. The poll.
+    timerCallback();
+    startTimer (pollMs);
+
+    // 24.
+    launchUpdateCheck();
+}
+
+void SkyvendaleEditor::launchUpdateCheck()
+{
+    if (updateCheckStarted.exchange (true))
+        return;
+    ++updateChecks;
+    juce::Component::SafePointer<SkyvendaleEditor> self (this);
+    juce::Thread::launch ([self] { sv::ui::guarded ("the update check", [&] { checkForUpdate (self); }); });
+}
+
+int SkyvendaleEditor::updateChecksLaunched()
+{
+    return updateChecks.load();
 }
 
 SkyvendaleEditor::~SkyvendaleEditor()
 {
-    director.reset();
+    // Nothing may call back into a dead editor: a take finishing after a plug-in window closed.
     processor.onMessage = nullptr;
+    if (demoHookOwner == this)
+    {
+        sv::demo::midiHook() = nullptr;
+        sv::demo::doHook() = nullptr;
+        demoHookOwner = nullptr;
+    }
+    stopTimer();
+    removeMouseListener (this);
+    // The overlays go before the pages they cover.
+    vocalPanel.reset();
+    sectionsPanel.reset();
+    tour.reset();
+    exportPanel.reset();
+    layerPopup.reset();
+    updateNotice.reset();
     lookAndFeel.uninstall (*this);
 }
 
-void SkyvendaleEditor::paint (juce::Graphics& g)
+void SkyvendaleEditor::MeterPair::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff1d2430));
-}
-
-void SkyvendaleEditor::resized()
-{
-    auto area = getLocalBounds().reduced (20);
-    title.setBounds (area.removeFromTop (area.getHeight() / 2));
-    message.setBounds (area.removeFromTop (40));
+    auto area = getLocalBounds().toFloat();
+    const auto half = area.getWidth() / 2.0f;
+    sv::ui::drawMeterBar (g, area.removeFromLeft (half).reduced (1.0f, 0.0f), meters[0]);
+    sv::ui::drawMeterBar (g, area.reduced (1.0f, 0.0f), meters[1]);
 }

@@ -1,0 +1,252 @@
+// The actions behind the editor's hooks. The ones with empty bodies are stand-ins that the work on
+// each action fills; the few whose whole body is a line or two are here already.
+
+#include "ui/SkyvendaleEditor.h"
+
+#include "song/files/AppFolder.h"
+#include "ui/Guarded.h"
+
+int SkyvendaleEditor::keyModeIndex() const
+{
+    const auto* mode = processor.parameters.getRawParameterValue ("keymode");
+    return mode != nullptr && mode->load() > 0.5f ? 1 : 0;
+}
+
+void SkyvendaleEditor::setKeyMode (int index)
+{
+    if (auto* mode = processor.parameters.getParameter ("keymode"))
+    {
+        mode->beginChangeGesture();
+        mode->setValueNotifyingHost (mode->convertTo0to1 ((float) index));
+        mode->endChangeGesture();
+    }
+}
+
+void SkyvendaleEditor::showVocalTab (int tab)
+{
+    vocalTab = tab;
+    setPage (4);
+}
+
+int SkyvendaleEditor::currentDockTab() const
+{
+    return dockTab;
+}
+
+void SkyvendaleEditor::showDockTab (int) {}
+
+void SkyvendaleEditor::themeChanged()
+{
+    applyTheme();
+}
+
+void SkyvendaleEditor::showRecordMessage (const juce::String& text)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "Record", text);
+}
+
+bool SkyvendaleEditor::playsSong() const
+{
+    return page != 3;
+}
+
+void SkyvendaleEditor::runAiLayer() {}
+void SkyvendaleEditor::listenToTake (int) {}
+void SkyvendaleEditor::mixTakes() {}
+void SkyvendaleEditor::masterTargetChanged() {}
+void SkyvendaleEditor::toggleMasterCompare() {}
+void SkyvendaleEditor::openExport() {}
+void SkyvendaleEditor::toggleEffectsBrowser() {}
+void SkyvendaleEditor::chooseSample() {}
+void SkyvendaleEditor::showOneShotMenu() {}
+void SkyvendaleEditor::chopMyVocal() {}
+
+void SkyvendaleEditor::takeTourAgain()
+{
+    startTour();
+}
+
+void SkyvendaleEditor::repaintSong()
+{
+    songView.repaint();
+    studio.repaint();
+}
+
+void SkyvendaleEditor::addEffectFromBrowser (const juce::String&) {}
+void SkyvendaleEditor::openVocalChain (int) {}
+void SkyvendaleEditor::refreshSourceRows() {}
+void SkyvendaleEditor::openAiLayer (int, int) {}
+
+void SkyvendaleEditor::grainsToTrack()
+{
+    grainsPage.addAsMidiTrack();
+}
+
+bool SkyvendaleEditor::grainsPlaying() const
+{
+    return false;
+}
+
+void SkyvendaleEditor::aiLayerForTrack (int) {}
+
+juce::String SkyvendaleEditor::studioStatusText() const
+{
+    return {};
+}
+
+std::vector<StudioView::Ghost> SkyvendaleEditor::pendingGhosts() const
+{
+    return {};
+}
+
+void SkyvendaleEditor::studioTrackClicked (int) {}
+
+void SkyvendaleEditor::saveLaneHeight (int height)
+{
+    sv::song::setSetting ("laneHeight", height);
+}
+
+int SkyvendaleEditor::openTrack() const
+{
+    return trackEditor.track;
+}
+
+void SkyvendaleEditor::openMasterEffects() {}
+
+bool SkyvendaleEditor::masterDockShown() const
+{
+    return false;
+}
+
+void SkyvendaleEditor::dropEffectOnTrack (int track, const juce::String& effect)
+{
+    addFx (track, effect);
+}
+
+void SkyvendaleEditor::drawSingSection (const juce::String&) {}
+void SkyvendaleEditor::openTrackEditor (int) {}
+
+void SkyvendaleEditor::openTrackInStudio (int track)
+{
+    trackEditor.select (track);
+    setPage (1);
+}
+
+void SkyvendaleEditor::showVocalTabFromHub (int tab)
+{
+    vocalTab = tab;
+    setPage (4);
+}
+
+void SkyvendaleEditor::addDrawnTake (const juce::File&, int, const juce::String&, double, const juce::String&) {}
+
+juce::String SkyvendaleEditor::autoAddText() const
+{
+    return autoAdd.status;
+}
+
+void SkyvendaleEditor::flashStudioMessage (const juce::String&) {}
+void SkyvendaleEditor::demoMidi (int, bool) {}
+void SkyvendaleEditor::demoCommand (const juce::String&) {}
+void SkyvendaleEditor::voiceDemo() {}
+
+void SkyvendaleEditor::startTourAtLaunch()
+{
+    startTour();
+}
+
+void SkyvendaleEditor::startTour()
+{
+    ++tourStarts;
+}
+
+void SkyvendaleEditor::addFx (int, const juce::String&) {}
+void SkyvendaleEditor::showSectionBars() {}
+
+juce::StringArray SkyvendaleEditor::midiFiles() const
+{
+    return {};
+}
+
+juce::StringArray SkyvendaleEditor::writeAllMidi()
+{
+    return {};
+}
+
+juce::StringArray SkyvendaleEditor::stemFiles() const
+{
+    return {};
+}
+
+juce::StringArray SkyvendaleEditor::stemFilesForDrag()
+{
+    return {};
+}
+
+juce::StringArray SkyvendaleEditor::mixFiles() const
+{
+    return {};
+}
+
+juce::StringArray SkyvendaleEditor::mixFileForDrag()
+{
+    return {};
+}
+
+juce::StringArray SkyvendaleEditor::locatorFiles() const
+{
+    return {};
+}
+
+juce::StringArray SkyvendaleEditor::songFolderFiles() const
+{
+    return {};
+}
+
+juce::StringArray SkyvendaleEditor::exportPillFiles() const
+{
+    return {};
+}
+
+//==================================================================================================
+// The framework's callbacks: stand-ins until the layout, painting, keys and drops are built.
+
+void SkyvendaleEditor::timerCallback() {}
+void SkyvendaleEditor::mouseMove (const juce::MouseEvent&) {}
+void SkyvendaleEditor::mouseDown (const juce::MouseEvent&) {}
+void SkyvendaleEditor::mouseDrag (const juce::MouseEvent&) {}
+void SkyvendaleEditor::mouseUp (const juce::MouseEvent&) {}
+void SkyvendaleEditor::mouseDoubleClick (const juce::MouseEvent&) {}
+
+void SkyvendaleEditor::paint (juce::Graphics& g)
+{
+    const auto& theme = *lookAndFeel.theme;
+    g.setGradientFill (juce::ColourGradient::vertical (theme.backgroundTop, 0.0f, theme.backgroundBottom, (float) getHeight()));
+    g.fillAll();
+}
+
+void SkyvendaleEditor::paintOverChildren (juce::Graphics&) {}
+
+bool SkyvendaleEditor::keyPressed (const juce::KeyPress&)
+{
+    return false;
+}
+
+bool SkyvendaleEditor::keyStateChanged (bool)
+{
+    return false;
+}
+
+void SkyvendaleEditor::resized()
+{
+    showDock();
+}
+
+bool SkyvendaleEditor::isInterestedInFileDrag (const juce::StringArray&)
+{
+    return false;
+}
+
+void SkyvendaleEditor::filesDropped (const juce::StringArray&, int, int) {}
+void SkyvendaleEditor::fileDragEnter (const juce::StringArray&, int, int) {}
+void SkyvendaleEditor::fileDragExit (const juce::StringArray&) {}

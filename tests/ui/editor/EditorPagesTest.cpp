@@ -1,0 +1,274 @@
+// The page switch on an editor built headless over the processor's harness and the page stand-ins:
+// what each page shows, the processor's page flags, "play" and its gesture, the voice client's
+// polling switch, the previews, the grains page's held notes and the stand-ins' calls; and the dock.
+
+#include "plugin/PluginSong.h"
+
+#include "song/files/AppFolder.h"
+#include "ui/SkyvendaleEditor.h"
+
+#include <map>
+#include <memory>
+#include <set>
+
+namespace
+{
+using sv::plugin::HeadlessHost;
+
+// Counts the change gestures of one parameter.
+struct GestureCount : juce::AudioProcessorParameter::Listener
+{
+    int begun = 0, ended = 0;
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { (starting ? begun : ended)++; }
+};
+
+struct Shell
+{
+    Shell()
+    {
+        auto settings = sv::song::appFolder().getChildFile ("settings.json");
+        settings.getParentDirectory().createDirectory();
+        settings.replaceWithText ("{\"tourDone\": true}");
+    }
+
+    void openSong()
+    {
+        const auto folder = svtest::pluginTestFolder().getChildFile ("pages-song");
+        svtest::openIn (host.processor(), svtest::makePluginSong (folder, { { "drums", 4 }, { "keys", 1 } }));
+    }
+
+    std::set<juce::String> visible() const
+    {
+        std::set<juce::String> names;
+        for (const auto& [name, component] : named)
+            if (component->isVisible())
+                names.insert (name);
+        return names;
+    }
+
+    HeadlessHost host;
+    SkyvendaleProcessor& p = host.processor();
+    SkyvendaleEditor editor{ p };
+    const std::map<juce::String, juce::Component*> named{
+        { "keyMode", &editor.keyMode },
+        { "soundKeys", &editor.soundKeys },
+        { "play", &editor.playButton },
+        { "record", &editor.recordButton },
+        { "presets", &editor.presetBrowser },
+        { "songPanel", &editor.songPanel },
+        { "songView", &editor.songView },
+        { "studio", &editor.studio },
+        { "trackEditor", &editor.trackEditor },
+        { "voicePage", &editor.voicePage },
+        { "vocalsHub", &editor.vocalsHub },
+        { "grainsPage", &editor.grainsPage },
+        { "drawSing", &editor.drawSing },
+        { "vocalTabs", &editor.vocalTabs },
+        { "keyBox", &editor.keyBox },
+        { "masterBox", &editor.masterBox },
+        { "after", &editor.afterButton },
+        { "pills", &editor.pills[0] },
+        { "pageDots", &editor.helpDots[1] },
+        { "dockTabs", &editor.dockTabs },
+        { "effects", &editor.effectsButton },
+        { "export", &editor.exportButton },
+        { "rack", &editor.rack },
+        { "browser", &editor.browser },
+        { "grainView", &editor.grainView },
+        { "dragNotes", &editor.dragNotes },
+        { "loadSample", &editor.loadSampleButton },
+    };
+};
+
+std::set<juce::String> names (const char* text)
+{
+    juce::StringArray list;
+    list.addTokens (text, " ", "");
+    list.removeEmptyStrings();
+    std::set<juce::String> set;
+    for (const auto& s : list)
+        set.insert (s);
+    return set;
+}
+
+TEST (EditorPages, EachPageShowsItsMembersAndSetsThePageFlags)
+{
+    const char* sound = "keyMode soundKeys play presets grainView dragNotes loadSample";
+    const struct
+    {
+        int page;
+        bool song, voice;
+        int vocalTab;
+        int wantPage;
+        const char* shown;
+        bool soundShown, grainsShown, pollWanted;
+        int wantTab;
+    } cases[] = {
+        { 0, false, false, 0, 0, "play songPanel songView pills pageDots", false, false, false, 0 },
+        { 1, false, false, 0, 1, "play songView keyBox masterBox", false, false, false, 0 },
+        { 1, true, false, 0, 1, "play record songView studio trackEditor keyBox masterBox dockTabs effects export", false, false, false,
+          0 },
+        { 2, true, false, 0, 1, "play record songView studio trackEditor keyBox masterBox dockTabs effects export", false, false, false,
+          0 },
+        { 3, true, false, 0, 3, sound, true, false, false, 0 },
+        { 4, true, false, 2, 4, "vocalsHub", false, false, false, 0 }, // voice features off: the hub only
+        { 4, false, true, 0, 4, "vocalTabs vocalsHub", false, false, false, 0 },
+        { 4, false, true, 1, 4, "vocalTabs drawSing", false, false, false, 1 },
+        { 4, false, true, 2, 4, "vocalTabs voicePage", false, false, true, 2 },
+        { 5, false, false, 0, 5, "grainsPage", false, true, false, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        svtest::ScopedEnv voice ("SV_VOICE", c.voice ? "1" : nullptr);
+        Shell shell;
+        if (c.song)
+            shell.openSong();
+        shell.editor.vocalTab = c.vocalTab;
+        shell.editor.setPage (c.page);
+        const auto what = "page " + std::to_string (c.page) + (c.song ? " with a song" : "") + (c.voice ? " voice on" : "") + " tab " +
+                          std::to_string (c.vocalTab);
+        EXPECT_EQ (shell.editor.page, c.wantPage) << what;
+        EXPECT_EQ (shell.visible(), names (c.shown)) << what;
+        EXPECT_EQ (shell.p.soundPageShown.load(), c.soundShown) << what;
+        EXPECT_EQ (shell.p.grainsPageShown.load(), c.grainsShown) << what;
+        EXPECT_EQ (shell.editor.grainsPage.shown, c.grainsShown) << what;
+        EXPECT_EQ (shell.p.voice.pollWanted.load(), c.pollWanted) << what;
+        EXPECT_EQ (shell.editor.vocalTab, c.wantTab) << what;
+        EXPECT_EQ (shell.editor.songView.inStudio, c.wantPage == 1) << what;
+    }
+}
+
+TEST (EditorPages, PlayStopsInAGestureOutsideTheSoundPageAndTheGridLoopOutsideTheStudio)
+{
+    const struct
+    {
+        int from, to;
+        bool playAfter;
+        int gestures, loopStops;
+    } cases[] = {
+        { 3, 0, false, 1, 1 }, // sound to write: "play" off
+        { 1, 3, true, 0, 1 },  // studio to sound: "play" stays, the grid's loop stops
+        { 3, 1, false, 1, 0 }, // sound to studio: "play" off, the loop runs on
+        { 3, 3, true, 0, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        Shell shell;
+        shell.openSong();
+        shell.editor.setPage (c.from);
+        auto* play = shell.p.parameters.getParameter ("play");
+        play->setValueNotifyingHost (1.0f);
+        GestureCount gestures;
+        play->addListener (&gestures);
+        const auto stops = shell.editor.trackEditor.drumGrid.calls.count ("stopLoop");
+        shell.editor.setPage (c.to);
+        play->removeListener (&gestures);
+        EXPECT_EQ (play->getValue() > 0.5f, c.playAfter) << c.from << " -> " << c.to;
+        EXPECT_EQ (gestures.begun, c.gestures) << c.from << " -> " << c.to;
+        EXPECT_EQ (gestures.ended, c.gestures) << c.from << " -> " << c.to;
+        EXPECT_EQ (shell.editor.trackEditor.drumGrid.calls.count ("stopLoop") - stops, c.loopStops) << c.from << " -> " << c.to;
+    }
+}
+
+TEST (EditorPages, PreviewsStopUnlessTheVoicePageShowsAndLeavingDrawAndSingDropsItsRender)
+{
+    svtest::ScopedEnv voice ("SV_VOICE", "1");
+    Shell shell;
+    auto& p = shell.p;
+    const auto arm = [&p]
+    {
+        const juce::SpinLock::ScopedLockType lock (p.auditionLock);
+        p.audition = std::make_shared<juce::AudioBuffer<float>> (2, 64);
+        p.notePreview = std::make_shared<juce::AudioBuffer<float>> (1, 64);
+        p.guideOn = true;
+    };
+
+    shell.editor.vocalTab = 2;
+    arm();
+    shell.editor.setPage (4); // the voice page plays them
+    EXPECT_NE (p.audition, nullptr);
+    EXPECT_NE (p.notePreview, nullptr);
+    EXPECT_FALSE (p.guideOn.load()); // the guide belongs to Draw & sing
+
+    shell.editor.showVocalTab (1);
+    arm();
+    shell.editor.drawSing.renderKey = "verse|60";
+    shell.editor.setPage (4); // Draw & sing shows: its guide and render stay
+    EXPECT_TRUE (p.guideOn.load());
+    EXPECT_EQ (shell.editor.drawSing.renderKey, "verse|60");
+    EXPECT_EQ (p.audition, nullptr);
+
+    arm();
+    shell.editor.setPage (0);
+    EXPECT_EQ (p.audition, nullptr);
+    EXPECT_EQ (p.notePreview, nullptr);
+    EXPECT_FALSE (p.guideOn.load());
+    EXPECT_TRUE (shell.editor.drawSing.renderKey.isEmpty());
+}
+
+TEST (EditorPages, LeavingTheGrainsPageLetsGoOfEveryHeldKeyAndTheHeldNote)
+{
+    for (const bool holding : { false, true })
+    {
+        Shell shell;
+        shell.host.prepare (48000.0, 512);
+        auto& page = shell.editor.grainsPage;
+        shell.editor.setPage (5);
+        EXPECT_EQ (page.calls.count ("syncControls"), 1);
+        EXPECT_TRUE (page.isTimerRunning());
+
+        for (const int note : { 62, 64 })
+            shell.p.grains.queueNote (note, 0.8f, true);
+        page.heldNotes = { 62, 64 };
+        if (holding)
+            shell.p.grains.queueNote (60, 0.85f, true);
+        page.holding = holding;
+        shell.host.process (512);
+        ASSERT_EQ (shell.p.grains.heldNotes.load(), holding ? 3 : 2);
+
+        shell.editor.setPage (0);
+        shell.host.process (512);
+        EXPECT_EQ (shell.p.grains.heldNotes.load(), 0) << holding;
+        EXPECT_TRUE (page.heldNotes.empty());
+        EXPECT_FALSE (page.holding);
+        EXPECT_FALSE (page.isTimerRunning());
+        EXPECT_EQ (page.calls.count ("syncControls"), 2);
+
+        shell.editor.setPage (1); // already hidden: nothing more
+        EXPECT_EQ (page.calls.count ("syncControls"), 2);
+    }
+}
+
+TEST (EditorPages, TheDockShowsTheRackOnTheEffectsTabPointedAtTheMasterOrTheOpenTrack)
+{
+    Shell shell;
+    shell.openSong();
+    auto& e = shell.editor;
+    e.dockTab = 1;
+    e.masterInDock = true;
+    e.setPage (1);
+    EXPECT_TRUE (e.rack.isVisible());
+    EXPECT_FALSE (e.trackEditor.isVisible());
+    EXPECT_EQ (e.rack.track, 1000);
+
+    e.rack.scrollX = 120.0f;
+    e.masterInDock = false;
+    e.trackEditor.track = 1;
+    e.showDock();
+    EXPECT_EQ (e.rack.track, 1);
+    EXPECT_EQ (e.rack.scrollX, 0.0f);
+    EXPECT_EQ (e.rack.getBounds(), e.trackEditor.getBounds());
+
+    e.dockHidden = true;
+    e.showDock();
+    EXPECT_FALSE (e.rack.isVisible());
+    EXPECT_FALSE (e.trackEditor.isVisible());
+
+    e.dockHidden = false;
+    e.dockTab = 0;
+    e.showDock();
+    EXPECT_TRUE (e.trackEditor.isVisible());
+    EXPECT_FALSE (e.rack.isVisible());
+}
+} // namespace
