@@ -1,7 +1,9 @@
 // The audio callback at 48 kHz in 256-sample blocks while the song plays: 16 stems streamed from
 // disk (every frame read, none late), every track chain and the master chain on, a master preset.
 // The MIDI cases add a 256-event MIDI block every block routed to the sound page's sampler (32
-// voices with their octave layers, the sample effects) and drum pads sounding.
+// voices with their octave layers, the sample effects) and drum pads sounding. The transport cases
+// add a song-synced preview and a 2000-note guide melody to the song, with the track editor's
+// audition loop on the built-in transport or with the song following FL Studio's looping transport.
 // Reported as the audio thread's CPU time (thread clock) per second of audio, mean and worst block;
 // target: under 10 % of one core.
 
@@ -80,7 +82,64 @@ juce::MidiBuffer busyMidi()
     return midi;
 }
 
-void runSong (benchmark::State& state, bool everyModule, bool trackChains = true, bool withMidi = false, bool withSong = true)
+enum class Extras
+{
+    none,
+    auditionLoop, // the built-in transport with the previews and the audition loop
+    followHost,   // following FL Studio's transport, which loops four bars, with the previews
+    guideOnly     // the built-in transport with the guide melody alone, for its share
+};
+
+// A 20-second song-synced preview, a guide note every 10 ms (2000 over the song) and, for the
+// audition loop, a drum pattern of eighth notes on the loop's track.
+void setUpTransportExtras (sv::plugin::HeadlessHost& host, Extras extras)
+{
+    auto& p = host.processor();
+    if (extras != Extras::guideOnly)
+    {
+        auto preview = std::make_shared<juce::AudioBuffer<float>> (2, 20 * 48000);
+        for (int i = 0; i < preview->getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                preview->setSample (c, i, 0.1f * (float) std::sin (0.02 * i));
+        const juce::SpinLock::ScopedLockType hold (p.auditionLock);
+        p.audition = preview;
+        p.auditionPos = 0;
+    }
+    auto guide = std::make_unique<std::vector<SkyvendaleProcessor::GuideNote>>();
+    for (int i = 0; i < 2000; ++i)
+        guide->push_back ({ i * 0.01, i * 0.01 + 0.008, 48 + (i * 5) % 24 });
+    {
+        const juce::SpinLock::ScopedLockType hold (p.guideLock);
+        p.guideNotes = std::move (guide);
+    }
+    p.guideOn = true;
+
+    if (extras == Extras::auditionLoop)
+    {
+        auto hit = std::make_shared<juce::AudioBuffer<float>> (2, 12000);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (hit->getWritePointer (c), 0.05f, 12000);
+        p.drumPads.setSamples ({ { 36, hit }, { 38, hit } });
+        std::vector<LiveDrums::Hit> pattern;
+        for (int k = 0; k < 8; ++k)
+            pattern.push_back ({ k * 0.5, k % 2 == 0 ? 36 : 38, 0.9f, 0.0 });
+        p.drumPads.setPattern (pattern, 0.0, 4.0);
+        p.loopStart = 0.0;
+        p.loopLength = 16.0;
+        p.player.liveTrack = 3;
+        p.loopTrack = 3;
+    }
+    if (extras == Extras::followHost)
+    {
+        p.hostIsFlStudio = true;
+        host.playHead.playing = true;
+        host.playHead.bpm = 100.0; // the stems resampled, 20.8 s of song in the run
+        host.playHead.ppq = 0.0;
+    }
+}
+
+void runSong (benchmark::State& state, bool everyModule, bool trackChains = true, bool withMidi = false, bool withSong = true,
+              Extras extras = Extras::none)
 {
     // The weather client asks a closed local port: the benchmark never reaches the network.
     setenv ("SV_WEATHER_SEARCH_BASE", "http://127.0.0.1:9", 1);
@@ -92,7 +151,7 @@ void runSong (benchmark::State& state, bool everyModule, bool trackChains = true
         sv::plugin::HeadlessHost host;
         host.prepare (rate, block);
         auto& p = host.processor();
-        p.player.load (writeStems (folder, 16, 20.0), 5000); // reads wait for their frames, as svtool play's do
+        p.player.load (writeStems (folder, 16, 21.0), 5000); // reads wait for their frames, as svtool play's do
         std::array<sv::chain::Params, sv::StudioPlayer::numSlots> chains;
         for (int i = 0; i < sv::StudioPlayer::numSlots; ++i)
         {
@@ -126,9 +185,11 @@ void runSong (benchmark::State& state, bool everyModule, bool trackChains = true
         p.songBpm = 96.0;
         p.songLength = withSong ? p.player.getLengthFrames() : 0;
         p.playFrom = 0.0;
-        p.songPlaying = withSong;
+        p.songPlaying = withSong && extras != Extras::followHost;
         if (withMidi)
             setUpSamplerAndPads (p);
+        if (extras != Extras::none)
+            setUpTransportExtras (host, extras);
         const auto midiIn = withMidi ? busyMidi() : juce::MidiBuffer();
 
         juce::AudioBuffer<float> buffer (2, block);
@@ -139,7 +200,13 @@ void runSong (benchmark::State& state, bool everyModule, bool trackChains = true
         std::int64_t blocks = 0;
         for (auto _ : state)
         {
-            if (withSong && !p.songPlaying.load())
+            if (extras == Extras::followHost)
+            {
+                host.playHead.advance (block, rate);
+                if (host.playHead.ppq >= 16.0)
+                    host.playHead.ppq -= 16.0;
+            }
+            else if (withSong && !p.songPlaying.load())
             {
                 p.playFrom = 0.0;
                 p.songPlaying = true;
@@ -198,6 +265,24 @@ void BM_CallbackMidiSamplerBlock (benchmark::State& state)
 {
     runSong (state, false, true, true, false);
 }
+// The song case with a song-synced preview, the guide melody and the audition loop.
+void BM_CallbackSongBlockAuditionLoop (benchmark::State& state)
+{
+    runSong (state, false, true, false, true, Extras::auditionLoop);
+}
+// The song case following FL Studio's looping transport, with the preview and the guide melody.
+void BM_CallbackSongBlockFollowingHost (benchmark::State& state)
+{
+    runSong (state, false, true, false, true, Extras::followHost);
+}
+// The song case with the 2000-note guide melody alone.
+void BM_CallbackSongBlockGuide (benchmark::State& state)
+{
+    runSong (state, false, true, false, true, Extras::guideOnly);
+}
+BENCHMARK (BM_CallbackSongBlockAuditionLoop)->Unit (benchmark::kMicrosecond)->Iterations (3750);
+BENCHMARK (BM_CallbackSongBlockFollowingHost)->Unit (benchmark::kMicrosecond)->Iterations (3750);
+BENCHMARK (BM_CallbackSongBlockGuide)->Unit (benchmark::kMicrosecond)->Iterations (3750);
 BENCHMARK (BM_CallbackMidiSamplerBlock)->Unit (benchmark::kMicrosecond)->Iterations (3750);
 BENCHMARK (BM_CallbackSongBlockMidiSampler)->Unit (benchmark::kMicrosecond)->Iterations (3750);
 BENCHMARK (BM_CallbackSongBlockNoTrackChains)->Unit (benchmark::kMicrosecond)->Iterations (3750);

@@ -110,12 +110,12 @@ void SkyvendaleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     runLiveEngine (left, right, n, transport);
     keepRecentNotes();
 
-    if (playback != Playback::none)
-        playSong (left, right, n, playback);
+    const bool auditionLoopPlayed = playback != Playback::none && playSong (left, right, n, playback, transport);
 
     grains.process (left, right, n, grainsTransport (playback, transport));
     runSampler (left, right, n, transport);
-    runPads (left, right, n, transport);
+    addNotePreviewOrTone (left, right, n);
+    runPads (left, right, n, transport, auditionLoopPlayed);
 
     raiseTo (outPeakL, peakOf (left, n));
     raiseTo (outPeakR, peakOf (right, n));
@@ -216,7 +216,7 @@ void SkyvendaleProcessor::keepRecentNotes() noexcept
     }
 }
 
-void SkyvendaleProcessor::runPads (float* left, float* right, int n, const sv::TransportInfo& transport) noexcept
+void SkyvendaleProcessor::runPads (float* left, float* right, int n, const sv::TransportInfo& transport, bool auditionLoopPlayed) noexcept
 {
     const double rate = preparedRate();
     auto& padLeft = blockBuffers[4];
@@ -227,7 +227,11 @@ void SkyvendaleProcessor::runPads (float* left, float* right, int n, const sv::T
     // The audition loop, when it plays, takes this stage's place; it joins with the auditions.
     const int take = midiTakeTrack.load();
     const int track = take >= 0 ? take : padTrack.load();
-    if (track < 0 || track >= sv::StudioPlayer::numSlots || !padBuffers)
+    if (auditionLoopPlayed)
+    {
+        // The pads and their auditions sounded in the song stage.
+    }
+    else if (track < 0 || track >= sv::StudioPlayer::numSlots || !padBuffers)
     {
         drumPads.process (left, right, n, rate, false, 0.0, 0.0, 1.0f);
         if (liveTrackLoaded.load())

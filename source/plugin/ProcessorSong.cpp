@@ -67,19 +67,21 @@ SkyvendaleProcessor::Playback SkyvendaleProcessor::decidePlayback (sv::Transport
     if (songLength.load() > 0 && songPlaying.load())
     {
         playback = Playback::builtIn;
-        hasHostPpq = false;
-        ppqOffset = 0.0;
-        lastHostPpq = -1.0;
+        resetHostBridge();
         songRolling = true;
         midiTakeRunning = true;
         transport.playing = false;
     }
-    // Following the host's transport ("songplay") is decided here too once it is built.
+    else if (songLength.load() > 0 && transport.hasPosition && own (6) > 0.5f) // "songplay"
+    {
+        playback = Playback::host;
+        songRolling = true;
+        midiTakeRunning = true;
+        transport.playing = false;
+    }
     else
     {
-        hasHostPpq = false;
-        ppqOffset = 0.0;
-        lastHostPpq = -1.0;
+        resetHostBridge();
         songRolling = false;
         if (recording.exchange (false))
             recordKeep = true;
@@ -94,21 +96,25 @@ SkyvendaleProcessor::Playback SkyvendaleProcessor::decidePlayback (sv::Transport
     return playback;
 }
 
-void SkyvendaleProcessor::playSong (float* left, float* right, int n, Playback playback) noexcept
+bool SkyvendaleProcessor::playSong (float* left, float* right, int n, Playback playback, const sv::TransportInfo& transport) noexcept
 {
-    const double bpm = songBpm.load();
-    const double rate = preparedRate();
-    if (playback != Playback::builtIn || !(bpm > 0.0) || !(rate > 0.0))
+    const auto window = songWindow (playback, transport, n);
+    if (!window.plays)
     {
         // A song without a tempo has no beat to play on: this block is silent and the position stays.
         std::fill_n (left, n, 0.0f);
         std::fill_n (right, n, 0.0f);
-        return;
+        blockEventCount = 0; // notes without a beat are dropped
+        return false;
     }
 
-    const double start = playFrom.load();
-    const double speed = stemRate / rate;
+    const double bpm = songBpm.load();
+    const double rate = preparedRate();
+    const double start = window.start, speed = window.speed;
     const double end = start + n * speed;
+    const double beatsPerSample = bpm / 60.0 / stemRate;
+    songBlockStart = start;
+    songBlockSpeed = speed;
 
     player.classGain[1] = own (22) / 0.75f; // "pad", "drops" and "bass", 1 at their defaults
     player.classGain[2] = own (23) / 0.7f;
@@ -125,12 +131,18 @@ void SkyvendaleProcessor::playSong (float* left, float* right, int n, Playback p
             std::fill_n (send[i], n, 0.0f);
         }
 
-    // The audition loop, the MIDI-armed track's notes and the audio take join here.
+    // The track editor's audition loop plays with the built-in transport only.
+    const int loop = playback == Playback::builtIn ? loopTrack.load() : -1;
+    const double fromBeat = beatsPerSample * start, toBeat = beatsPerSample * end;
+    const bool loopInPlayer = loop >= 0 && startAuditionLoop (n, fromBeat, toBeat);
 
-    player.render (left, right, n, start, speed, rate, send[0], send[1], send[2], send[3], bpm);
+    stampTakeEvents (start, speed, beatsPerSample);
+    writeAudioTake (start, n);
+
+    player.render (left, right, n, start, speed, rate, send[0], send[1], send[2], send[3], window.tempo);
     if (sends)
     {
-        previewFx.process (send[0], send[1], send[2], send[3], n, soundPageFx (bpm));
+        previewFx.process (send[0], send[1], send[2], send[3], n, soundPageFx (window.tempo));
         for (int i = 0; i < n; ++i)
         {
             left[i] += send[0][i];
@@ -140,22 +152,17 @@ void SkyvendaleProcessor::playSong (float* left, float* right, int n, Playback p
     player.liveLeft = nullptr;
     player.liveRight = nullptr;
 
-    // The song-synced previews and the guide melody join here.
+    addSongPreview (left, right, n, start, speed);
+    addGuideMelody (left, right, n, start, speed);
+    if (loop >= 0 && !loopInPlayer)
+        playAuditionLoop (left, right, n, loop, fromBeat, toBeat);
 
     runMasterStage (left, right, n, bpm);
 
     playPosition = end;
-    if (end >= (double) songLength.load())
-    {
-        songPlaying = false;
-        const double back = returnPos.load();
-        playFrom = back;
-        playPosition = back;
-    }
-    else
-    {
-        playFrom = end;
-    }
+    if (playback == Playback::builtIn)
+        moveBuiltInPosition (start, end, loop >= 0); // the host is asked again next block
+    return loop >= 0;
 }
 
 void SkyvendaleProcessor::runMasterStage (float* left, float* right, int n, double tempo) noexcept

@@ -364,6 +364,7 @@ public:
     juce::String promptText;
     bool promptIsSuggestion = false;
     std::atomic<double> playPosition{ 0.0 };
+    std::atomic<double> songBlockStart{ 0.0 }, songBlockSpeed{ 0.0 }; // the last song block's window, for tools
     int songVersionSeen = -1;
     std::atomic<bool> hostPlaying{ false };
     bool hostIsFlStudio = false;
@@ -434,17 +435,44 @@ private:
     enum class Playback
     {
         none,
-        builtIn // the play button and the pages' play controls; following the host joins later
+        builtIn, // the play button and the pages' play controls
+        host     // following the host's transport ("songplay")
     };
     sv::TransportInfo readHost (int n) noexcept;
     Playback decidePlayback (sv::TransportInfo& transport) noexcept;
     void takeWeather() noexcept;
     void runLiveEngine (float* left, float* right, int n, const sv::TransportInfo& transport) noexcept;
     void keepRecentNotes() noexcept;
-    void playSong (float* left, float* right, int n, Playback playback) noexcept;
+    /** Plays the song's block; true when the audition loop played the pads in it. */
+    bool playSong (float* left, float* right, int n, Playback playback, const sv::TransportInfo& transport) noexcept;
     void runMasterStage (float* left, float* right, int n, double tempo) noexcept;
     sv::grains::Transport grainsTransport (Playback playback, const sv::TransportInfo& transport) const noexcept;
-    void runPads (float* left, float* right, int n, const sv::TransportInfo& transport) noexcept;
+    void runPads (float* left, float* right, int n, const sv::TransportInfo& transport, bool auditionLoopPlayed) noexcept;
+
+    // The song stage's take steps, its window on the song, the host bridge and the loops
+    // (ProcessorTransport.cpp). Audio thread.
+    struct SongWindow
+    {
+        bool plays = false;
+        double start = 0.0, speed = 0.0; // song samples at 48 kHz, per output sample
+        double tempo = 0.0;              // the stems' tempo
+    };
+    void stampTakeEvents (double start, double speed, double beatsPerSample) noexcept;
+    void writeAudioTake (double start, int n) noexcept;
+    SongWindow songWindow (Playback playback, const sv::TransportInfo& transport, int n) noexcept;
+    double bridgeHostPosition (double quarters, double tempo, int n, double rate) noexcept;
+    void resetHostBridge() noexcept;
+    bool startAuditionLoop (int n, double fromBeat, double toBeat) noexcept;
+    void playAuditionLoop (float* left, float* right, int n, int track, double fromBeat, double toBeat) noexcept;
+    void moveBuiltInPosition (double start, double end, bool auditionLoop) noexcept;
+
+    // The previews, the guide melody and the pitch tone (ProcessorPreviews.cpp). Audio thread.
+    double toneRate() const noexcept;
+    void addSongPreview (float* left, float* right, int n, double start, double speed) noexcept;
+    void addGuideMelody (float* left, float* right, int n, double start, double speed) noexcept;
+    void addNotePreviewOrTone (float* left, float* right, int n) noexcept;
+    bool playNotePreview (float* left, float* right, int n) noexcept;
+    void playPitchTone (float* left, float* right, int n) noexcept;
 
     // MIDI input and the sampler (ProcessorMidi.cpp, ProcessorSampler.cpp). Audio thread.
     struct MidiRoute

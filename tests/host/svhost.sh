@@ -60,6 +60,39 @@ check grains 0 "$svhost" run "$scratch/k.wav" --seconds 1 --midi "$scratch/c4.mi
 expect grains '.midiIn.grainsNoteOns == 1 and .midiIn.padHits == [] and (.midiIn.takeNotes | map(.on)) == [true, false] and .midiIn.takeNotes[1].time > 0.49 and .midiIn.takeNotes[1].time < 0.51'
 check armed 0 "$svhost" run "$scratch/k.wav" --seconds 1 --midi "$scratch/c4.mid" --armed 3 --midi-take --stems "$scratch/stems" --bpm 100 --play 0
 expect armed '(.midiIn.blockEvents | map(.note)) == [60, 60] and .midiIn.keyEvents == []'
+# The song's transport: following a host at 120 BPM a 100 BPM song runs 1.2 song seconds a second
+# from (quarter notes) x 0.6 s; FL Studio's jump back of a pattern loop is bridged, elsewhere followed.
+check follow 0 "$svhost" run "$scratch/f.wav" --seconds 3 --stems "$scratch/stems" --bpm 100 --host-playing --host-bpm 120 --host-jump 8@0 --host-jump 4@1.5
+expect follow '.transport.perSecond[0].start == 230400 and all(.transport.perSecond[]; .rolling and .speed == 1.2) and .transport.perSecond[2].start < .transport.perSecond[1].start and .playFrom == 0'
+check follow-fl 0 "$svhost" run "$scratch/f.wav" --seconds 3 --stems "$scratch/stems" --bpm 100 --host-playing --host-bpm 120 --host-jump 8@0 --host-jump 4@1.5 --fl-studio
+expect follow-fl '.transport.perSecond[2].start > .transport.perSecond[1].start and .transport.ppqOffset > 5'
+check follow-off 0 "$svhost" run "$scratch/f.wav" --seconds 1 --stems "$scratch/stems" --bpm 100 --host-playing --host-bpm 120 --set songplay=0
+expect follow-off '(.transport.perSecond[0].rolling | not)'
+# the studio loop and the audition loop keep the built-in transport inside them, past the song's end
+check studio-loop 0 "$svhost" run "$scratch/f.wav" --seconds 2 --stems "$scratch/stems" --bpm 100 --play 0.5 --loop 0.25 0.75
+expect studio-loop '.songPlaying and .playFrom >= 12000 and .playFrom < 36000'
+check audition-loop 0 "$svhost" run "$scratch/f.wav" --seconds 3 --stems "$scratch/stems" --bpm 100 --play 0 --audition-loop 0 1 2
+expect audition-loop '.songPlaying and .playFrom >= 28800 and .playFrom < 86400'
+# previews over silent stems: the song-synced one at its place, the note preview and a pitch tone in
+# any block, the guide melody while the song plays
+mkdir -p "$scratch/silent"
+sox -D -n -r 48000 -c 2 -b 16 "$scratch/silent/01 x.wav" trim 0 2
+check preview 0 "$svhost" run "$scratch/f.wav" --seconds 2 --stems "$scratch/silent" --bpm 100 --play 0 --preview "$scratch/syl1.wav@0.2"
+expect preview '.peaksPerSecond[0].left > 0.1 and .peaksPerSecond[1].left < 0.02'
+check note-preview 0 "$svhost" run "$scratch/f.wav" --seconds 2 --note-preview "$scratch/tone.wav" --beep 69@0.5
+expect note-preview '.peaksPerSecond[0].left > 0.1 and .peaksPerSecond[1].left == 0 and .transport.notePreviewDone and .transport.beepsAsked == 1'
+check beep 0 "$svhost" run "$scratch/f.wav" --seconds 2 --beep 69@1.2
+expect beep '.peaksPerSecond[0].left == 0 and .peaksPerSecond[1].left > 0.05'
+echo '[[0.2, 0.6, 69], [0.6, 0.9, 72]]' > "$scratch/guide.json"
+check guide 0 "$svhost" run "$scratch/f.wav" --seconds 1 --stems "$scratch/silent" --bpm 100 --play 0 --guide "$scratch/guide.json"
+expect guide '.peaksPerSecond[0].left > 0.05 and .transport.guideNotes == 2'
+sox -D -n -r 44100 -c 1 -b 16 "$scratch/tone44.wav" synth 0.2 sine 440
+check preview-rate 1 "$svhost" run "$scratch/x.wav" --seconds 1 --note-preview "$scratch/tone44.wav"
+check guide-bad 1 "$svhost" run "$scratch/x.wav" --seconds 1 --guide "$scratch/weather.json"
+check host-no-bpm 2 "$svhost" run "$scratch/x.wav" --seconds 1 --host-playing
+check loop-one-number 2 "$svhost" run "$scratch/x.wav" --seconds 1 --loop 1
+check audition-track 2 "$svhost" run "$scratch/x.wav" --seconds 1 --audition-loop 16 0 4
+check beep-pitch 2 "$svhost" run "$scratch/x.wav" --seconds 1 --beep 200@1
 check bad-keys 2 "$svhost" run "$scratch/x.wav" --seconds 1 --keys "61*@1"
 check bad-note 2 "$svhost" run "$scratch/x.wav" --seconds 1 --keys "128+@1"
 check bad-page 2 "$svhost" run "$scratch/x.wav" --seconds 1 --page studio

@@ -232,7 +232,8 @@ TEST (Callback, RecentNotesStartAfreshAndDropTheOldestHalfWhenFull)
 }
 
 // Every stage busy at once: the engine playing, 16 stems with library sends, every track chain and
-// the master chain on, a master preset, pad hits past the limit and recent notes past 20000.
+// the master chain on, a master preset, pad hits past the limit and recent notes past 20000; then
+// the previews, the guide melody, the audition loop and following the host.
 TEST (Callback, TheAudioThreadAllocatesNothingWithEveryStageBusy)
 {
     HeadlessHost host;
@@ -303,5 +304,63 @@ TEST (Callback, TheAudioThreadAllocatesNothingWithEveryStageBusy)
     EXPECT_EQ (player.underruns.load(), 0);
     EXPECT_TRUE (p.songRolling.load());
     EXPECT_GT (p.playFrom.load(), 0.0);
+
+    // The pages' previews, a 2000-note guide melody, pitch tones and the audition loop on top.
+    auto hit = std::make_shared<juce::AudioBuffer<float>> (2, 4800);
+    hit->clear();
+    p.drumPads.setSamples ({ { 36, hit } });
+    p.drumPads.setPattern ({ { 0.0, 36, 1.0f, 0.0 }, { 0.5, 36, 1.0f, 0.0 } }, 0.0, 1.0);
+    {
+        const juce::SpinLock::ScopedLockType hold (p.auditionLock);
+        p.audition = std::make_shared<juce::AudioBuffer<float>> (2, 48000 * 4);
+        p.audition->clear();
+        p.auditionPos = 0;
+    }
+    auto guide = std::make_unique<std::vector<SkyvendaleProcessor::GuideNote>>();
+    for (int i = 0; i < 2000; ++i)
+        guide->push_back ({ i * 0.05, i * 0.05 + 0.04, 48 + i % 24 });
+    {
+        const juce::SpinLock::ScopedLockType hold (p.guideLock);
+        p.guideNotes = std::move (guide);
+    }
+    p.guideOn = true;
+    p.loopStart = 0.0;
+    p.loopLength = 4.0;
+    p.player.liveTrack = 3;
+    p.loopTrack = 3;
+    p.playFrom = 0.0;
+    p.beepCount.fetch_add (1);
+    EXPECT_EQ (run (400), 0u) << "previews, guide, tone and the audition loop";
+    {
+        const juce::SpinLock::ScopedLockType hold (p.auditionLock);
+        p.notePreview = std::make_shared<juce::AudioBuffer<float>> (2, 48000);
+        p.notePreview->clear();
+        p.notePreviewPos = 0;
+        p.notePreviewDone = false;
+    }
+    p.beepCount.fetch_add (1);
+    EXPECT_EQ (run (200), 0u) << "the note preview";
+
+    // Following FL Studio's transport, which loops four bars.
+    p.songPlaying = false;
+    p.hostIsFlStudio = true;
+    host.playHead.playing = true;
+    host.playHead.bpm = 120.0;
+    host.playHead.ppq = 8.0; // the loop comes round after 375 blocks
+    {
+        svtest::ScopedAllocationCount count;
+        for (int i = 0; i < 400; ++i)
+        {
+            buffer.clear();
+            midi.clear();
+            p.processBlock (buffer, midi);
+            host.playHead.advance (512, 48000.0);
+            if (host.playHead.ppq >= 16.0)
+                host.playHead.ppq -= 16.0;
+        }
+        EXPECT_EQ (count.count(), 0u) << "following the host";
+    }
+    EXPECT_TRUE (p.songRolling.load());
+    EXPECT_GT (p.ppqOffset, 15.0);
 }
 } // namespace

@@ -182,6 +182,6 @@ TEST (SongPlayback, TheHostsTempoIsKeptAndItsTransportRead)
     s.host.playHead.ppq = 8.0;
     s.play (1, 480);
     EXPECT_TRUE (p.hostPlaying.load());
-    EXPECT_FALSE (p.songRolling.load()) << "following the host is not built yet";
+    EXPECT_TRUE (p.songRolling.load()) << "the song follows the host";
 }
 } // namespace

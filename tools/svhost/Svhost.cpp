@@ -7,6 +7,7 @@
 #include "MidiInput.h"
 #include "SvhostHandoff.h"
 #include "SvhostOpen.h"
+#include "SvhostTransport.h"
 
 #include "base/JsonText.h"
 #include "plugin/HeadlessHost.h"
@@ -41,6 +42,9 @@ const char* const usage =
     "                  [--midi FILE.mid] [--keys \"60+@0.5 60-@1\"] [--page sound|grains] [--keymode play|chord]\n"
     "                  [--chop-track N | --pad-track N | --armed N] [--midi-take] [--take-notes]\n"
     "                  [--program N] [--export-notes]\n"
+    "                  [--host-playing --host-bpm B] [--host-jump Q@SECONDS]... [--fl-studio] [--loop START END]\n"
+    "                  [--audition-loop TRACK START LENGTH] [--preview FILE.wav@SECONDS] [--note-preview FILE.wav]\n"
+    "                  [--beep PITCH@SECONDS]... [--guide FILE.json]\n"
     "       svhost helper FOLDER\n";
 
 struct Args
@@ -267,6 +271,23 @@ sv::host::MidiInput midiInputOf (const Args& args)
     }
 }
 
+// The transport options, read apart from the others.
+svhost::Transport transportOf (const Args& args)
+{
+    try
+    {
+        return svhost::Transport (args.options);
+    }
+    catch (const svhost::TransportUsageError& e)
+    {
+        throw UsageError (e.what());
+    }
+    catch (const std::runtime_error& e)
+    {
+        throw Failure (e.what());
+    }
+}
+
 juce::var run (const Args& args)
 {
     if (args.positional.size() != 2)
@@ -289,6 +310,8 @@ juce::var run (const Args& args)
     applyOptions (p, args);
     auto midiInput = midiInputOf (args);
     midiInput.apply (p);
+    auto transport = transportOf (args);
+    transport.apply (host);
     const auto program =
         args.has ("program") ? svhost::handoff::chooseProgram (p, (int) args.number ("program", 0.0, -1000.0, 1000.0)) : juce::var();
     host.prepare (rate, block);
@@ -323,8 +346,10 @@ juce::var run (const Args& args)
         const int n = (int) std::min<juce::int64> (block, total - done);
         juce::MidiBuffer midiIn;
         midiInput.beforeBlock (p, done, n, rate, midiIn);
+        transport.beforeBlock (host, done, n, rate);
         const auto r = host.process (n, midiIn);
         midiInput.afterBlock (p, done, rate);
+        transport.afterBlock (p, done, rate);
         peakL = std::max (peakL, r.peakLeft);
         peakR = std::max (peakR, r.peakRight);
         noteOns += r.noteOns;
@@ -385,7 +410,8 @@ juce::var run (const Args& args)
                             { "blockMsBudget", blockMs },
                             { "loaders", loaded },
                             { "program", program }, // null unless --program
-                            { "recentNotes", args.has ("export-notes") ? svhost::handoff::exportNotes (p) : juce::var() } });
+                            { "recentNotes", args.has ("export-notes") ? svhost::handoff::exportNotes (p) : juce::var() },
+                            { "transport", transport.report (p) } });
     if (args.has ("open"))
         result.getDynamicObject()->setProperty ("song", svhost::openedSong (p));
     return result;
@@ -407,9 +433,14 @@ int main (int argc, char** argv)
                 value = name.fromFirstOccurrenceOf ("=", false, false);
                 name = name.upToFirstOccurrenceOf ("=", false, false);
             }
-            else if (i + 1 < argc && !juce::String (argv[i + 1]).startsWith ("--"))
+            else
             {
-                value = juce::CharPointer_UTF8 (argv[++i]);
+                // Most options take one value; the loops take their numbers as separate words.
+                const int words = name == "loop" ? 2 : name == "audition-loop" ? 3 : 1;
+                juce::StringArray taken;
+                while (taken.size() < words && i + 1 < argc && !juce::String (argv[i + 1]).startsWith ("--"))
+                    taken.add (juce::CharPointer_UTF8 (argv[++i]));
+                value = taken.joinIntoString (" ");
             }
             args.options.emplace_back (name, value);
         }
