@@ -58,8 +58,9 @@ mixpeak=$(samplepeak "$(meter "$mix")")
 awk -v p="$mixpeak" 'BEGIN{exit !(p <= -0.17)}' || { echo "FAIL mix now peak $mixpeak dB above 0.98"; fail=1; }
 section=$(printf '%s' "$out" | jq -r .renders.section.file)
 bpm=$(jq '.song.bpm' "$folder/song.json")
-bars=$(jq '.song.sections as $s | ($s[1].startBar + $s[1].bars) - $s[0].startBar' "$folder/song.json")
-names=$(jq -r '.song.sections[0].name + " + " + .song.sections[1].name' "$folder/song.json")
+# a section is [name, start bar, bars, energy]
+bars=$(jq '.song.sections as $s | ($s[1][1] + $s[1][2]) - $s[0][1]' "$folder/song.json")
+names=$(jq -r '.song.sections[0][0] + " + " + .song.sections[1][0]' "$folder/song.json")
 [ "$section" = "$folder/voice/$names ($bars bars).wav" ] || { echo "FAIL section file $section, wanted $names ($bars bars)"; fail=1; }
 want=$(awk -v b="$bars" -v t="$bpm" 'BEGIN{x=b*240/t*48000; printf "%d", (x<0 ? x-0.5 : x+0.5)}')
 [ "$(soxi -s "$section" 2>/dev/null)" = "$want" ] || { echo "FAIL section length $(soxi -s "$section" 2>&1), wanted $want"; fail=1; }
