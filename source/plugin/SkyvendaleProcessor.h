@@ -28,6 +28,7 @@
 #include "services/Weather.h"
 #include "services/WeatherService.h"
 #include "song/model/Song.h"
+#include "song/render/OfflineMaster.h"
 #include "song/work/SongJobWork.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -231,6 +232,38 @@ public:
     /** Stores chain as the master chain and hands it to the audio callback. Message thread. */
     void setMasterChain (const sv::song::VocalChain& chain);
 
+    /** What the last master measured (under masterLock). */
+    struct MasterReading
+    {
+        float thresholdDb = -18.0f, gainDb = 0.0f, lufs = -70.0f, peakDb = -100.0f;
+        std::vector<sv::song::MasterTrial> trials;
+        std::int64_t mixdownSamples = 0;
+        bool written = false;
+    };
+
+    /** The settings a master or mix bounce was made with: preset, song version and folder, the 16
+        track mixes, the master bus, pump and feel. Any thread. */
+    juce::String masterKeyNow (int preset);
+    /** Masters the open song for preset 0-4 on a worker (ignored while one runs); below 0 switches
+        mastering off. Message thread. */
+    void startMaster (int preset);
+    /** Mixes the song down, fits the master stage, writes the master file and publishes the result.
+        Worker thread. */
+    void masterNow (int preset);
+    /** The master chain, gain and pan over a stereo buffer at 48 kHz, in place. Worker thread. */
+    void masterBusOffline (juce::AudioBuffer<float>& buffer, double tempo);
+    /** The master for the current settings, mastering again first when they changed; empty while
+        mastering is off. Blocks while it masters; not the message thread. */
+    juce::File masteredFile();
+    /** The current mix as "<title> - mix (now).wav", reused while nothing changed; the song's rendered
+        full mix when nothing could be rendered or written, empty without a song. Blocks; any thread. */
+    juce::File mixNowFile();
+    /** The file to drag out for track: its stem, or a print with its effects. Blocks; any thread. */
+    juce::File fileToDrag (int track);
+    /** Sections first to first + count - 1 with a bar of pre-roll, normalised, in the song's "voice"
+        folder; empty on failure. Worker thread. */
+    juce::File renderSectionForVoice (int first, int count);
+
     /** A copy of the weather place and reading for display. Message thread. */
     SkyStatus skyStatus();
 
@@ -340,6 +373,7 @@ public:
     juce::SpinLock masterLock;
     juce::String masterText;
     juce::File masterFile;
+    MasterReading masterReading;
     std::array<sv::Master, 8> masters;
     std::atomic<int> newSongCount{ 0 };
     std::atomic<float> outPeakL{ 0.0f }, outPeakR{ 0.0f };

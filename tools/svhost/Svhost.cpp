@@ -6,6 +6,7 @@
 #include "HostLoaders.h"
 #include "MidiInput.h"
 #include "SvhostHandoff.h"
+#include "SvhostMaster.h"
 #include "SvhostOpen.h"
 #include "SvhostTransport.h"
 
@@ -45,6 +46,7 @@ const char* const usage =
     "                  [--host-playing --host-bpm B] [--host-jump Q@SECONDS]... [--fl-studio] [--loop START END]\n"
     "                  [--audition-loop TRACK START LENGTH] [--preview FILE.wav@SECONDS] [--note-preview FILE.wav]\n"
     "                  [--beep PITCH@SECONDS]... [--guide FILE.json]\n"
+    "                  [--open SONG_DIR [--mix FILE.json] [--master N] [--mix-now] [--drag T] [--section FIRST COUNT]]\n"
     "       svhost helper FOLDER\n";
 
 struct Args
@@ -288,6 +290,43 @@ svhost::Transport transportOf (const Args& args)
     }
 }
 
+// The offline renders of the opened song, after its hand-over; null when none was asked for.
+juce::var rendersOf (SkyvendaleProcessor& p, const Args& args)
+{
+    const bool any = args.has ("mix") || args.has ("master") || args.has ("mix-now") || args.has ("drag") || args.has ("section");
+    if (!any)
+        return {};
+    if (!args.has ("open"))
+        throw UsageError ("--mix, --master, --mix-now, --drag and --section need --open");
+    svhost::RenderRequests requests;
+    if (args.has ("master"))
+        requests.master = (int) args.number ("master", 0.0, 0.0, (double) sv::masterPresets().size() - 1.0);
+    requests.mixNow = args.has ("mix-now");
+    if (args.has ("drag"))
+        requests.drag = (int) args.number ("drag", 0.0, -100.0, 100.0);
+    if (args.has ("section"))
+    {
+        juce::StringArray numbers;
+        numbers.addTokens (args.option ("section"), " ", "");
+        numbers.removeEmptyStrings();
+        if (numbers.size() != 2 || !numbers.joinIntoString ("").containsOnly ("-0123456789"))
+            throw UsageError ("--section takes FIRST COUNT");
+        requests.section = true;
+        requests.sectionFirst = numbers[0].getIntValue();
+        requests.sectionCount = numbers[1].getIntValue();
+    }
+    try
+    {
+        if (args.has ("mix"))
+            svhost::applyMixFile (p, inputFile (args, "mix"));
+        return svhost::runRenders (p, requests);
+    }
+    catch (const std::runtime_error& e)
+    {
+        throw Failure (e.what());
+    }
+}
+
 juce::var run (const Args& args)
 {
     if (args.positional.size() != 2)
@@ -326,6 +365,7 @@ juce::var run (const Args& args)
         if (args.has (option))
             *file = juce::File::getCurrentWorkingDirectory().getChildFile (args.option (option));
     const auto loaded = svhost::applyLoaders (p, loads);
+    const auto renders = rendersOf (p, args);
 
     const auto partial = out.getSiblingFile (out.getFileName() + ".part");
     sv::song::WavFileWriter writer (partial, rate, 2, 24);
@@ -414,6 +454,8 @@ juce::var run (const Args& args)
                             { "transport", transport.report (p) } });
     if (args.has ("open"))
         result.getDynamicObject()->setProperty ("song", svhost::openedSong (p));
+    if (renders.isObject())
+        result.getDynamicObject()->setProperty ("renders", renders);
     return result;
 }
 } // namespace
@@ -435,8 +477,8 @@ int main (int argc, char** argv)
             }
             else
             {
-                // Most options take one value; the loops take their numbers as separate words.
-                const int words = name == "loop" ? 2 : name == "audition-loop" ? 3 : 1;
+                // Most options take one value; the loops and --section take their numbers as separate words.
+                const int words = name == "loop" || name == "section" ? 2 : name == "audition-loop" ? 3 : 1;
                 juce::StringArray taken;
                 while (taken.size() < words && i + 1 < argc && !juce::String (argv[i + 1]).startsWith ("--"))
                     taken.add (juce::CharPointer_UTF8 (argv[++i]));

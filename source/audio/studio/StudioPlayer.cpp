@@ -223,6 +223,14 @@ void StudioPlayer::setChainParams (int track, const sv::chain::Params& params)
     ++pendingVersion;
 }
 
+sv::chain::Params StudioPlayer::chainParamsOf (int track) const
+{
+    if (track < 0 || track >= numSlots)
+        return {};
+    const juce::SpinLock::ScopedLockType hold (paramsLock);
+    return pendingParams[(size_t) track];
+}
+
 void StudioPlayer::setAllChainParams (const std::array<sv::chain::Params, numSlots>& params)
 {
     const juce::SpinLock::ScopedLockType hold (paramsLock);

@@ -131,6 +131,9 @@ public:
     void setChainParams (int track, const sv::chain::Params& params);
     /** Hands all 16 chain settings over at once. Message thread. */
     void setAllChainParams (const std::array<sv::chain::Params, numSlots>& params);
+    /** The chain settings last handed over for track (defaults outside 0-15; waits for the lock). Any
+        thread but the audio thread. */
+    sv::chain::Params chainParamsOf (int track) const;
 
     /** Frames of the longest loaded stem. Any thread. */
     std::int64_t getLengthFrames() const;
