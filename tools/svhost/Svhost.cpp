@@ -7,6 +7,7 @@
 #include "MidiInput.h"
 #include "SvhostHandoff.h"
 #include "SvhostOpen.h"
+#include "SvhostState.h"
 
 #include "base/JsonText.h"
 #include "plugin/HeadlessHost.h"
@@ -40,7 +41,7 @@ const char* const usage =
     "                  [--open SONG_DIR [--ticks N]] [--load-sample FILE] [--load-instrument FILE] [--load-chops FILE]\n"
     "                  [--midi FILE.mid] [--keys \"60+@0.5 60-@1\"] [--page sound|grains] [--keymode play|chord]\n"
     "                  [--chop-track N | --pad-track N | --armed N] [--midi-take] [--take-notes]\n"
-    "                  [--program N] [--export-notes]\n"
+    "                  [--program N] [--export-notes] [--track-sound N] [--state-in FILE] [--state-out FILE]\n"
     "       svhost helper FOLDER\n";
 
 struct Args
@@ -302,7 +303,10 @@ juce::var run (const Args& args)
                                  std::pair{ "load-instrument", &loads.instrument }, std::pair{ "load-chops", &loads.chops } })
         if (args.has (option))
             *file = juce::File::getCurrentWorkingDirectory().getChildFile (args.option (option));
+    const auto restored = args.has ("state-in") ? svhost::restoreState (p, inputFile (args, "state-in")) : juce::var();
     const auto loaded = svhost::applyLoaders (p, loads);
+    const auto trackSound =
+        args.has ("track-sound") ? svhost::loadTrackSound (p, (int) args.number ("track-sound", 0.0, -1000.0, 1000.0)) : juce::var();
 
     const auto partial = out.getSiblingFile (out.getFileName() + ".part");
     sv::song::WavFileWriter writer (partial, rate, 2, 24);
@@ -364,6 +368,10 @@ juce::var run (const Args& args)
         throw Failure (("can't write " + out.getFullPathName()).toStdString());
     }
 
+    const auto saved = args.has ("state-out")
+                           ? svhost::saveState (p, juce::File::getCurrentWorkingDirectory().getChildFile (args.option ("state-out")))
+                           : juce::var();
+
     const double blockMs = block / rate * 1000.0;
     auto result = object ({ { "file", out.getFullPathName() },
                             { "seconds", (double) total / rate },
@@ -384,7 +392,10 @@ juce::var run (const Args& args)
                             { "blockMsMax", maxMs },
                             { "blockMsBudget", blockMs },
                             { "loaders", loaded },
-                            { "program", program }, // null unless --program
+                            { "program", program },       // null unless --program
+                            { "trackSound", trackSound }, // null unless --track-sound
+                            { "stateIn", restored },      // null unless --state-in
+                            { "stateOut", saved },        // null unless --state-out
                             { "recentNotes", args.has ("export-notes") ? svhost::handoff::exportNotes (p) : juce::var() } });
     if (args.has ("open"))
         result.getDynamicObject()->setProperty ("song", svhost::openedSong (p));
