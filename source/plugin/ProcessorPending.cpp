@@ -1,7 +1,5 @@
-// Entry points whose bodies come with the library scan and take recording.
-// Until then they do nothing, so their callers can already be wired.
+// An entry point whose body comes with take recording. Until then it does nothing, so its callers
+// can already be wired.
 #include "plugin/SkyvendaleProcessor.h"
-
-void SkyvendaleProcessor::rescanLibrary() {}
 
 void SkyvendaleProcessor::stopRecording() {}

@@ -189,6 +189,16 @@ public:
         the number of chops (0-24), and 0 changes nothing. Message thread. */
     int loadVocalChops (const juce::File& file);
 
+    /** Gives the grains page's synth the sound of an audio file; false, with nothing changed, when
+        the file cannot be read. Message thread. */
+    bool loadGrainSound (const juce::File& file);
+
+    /** Makes the open song's track playable from the pads and keys: a part with grain settings
+        through trackGrains, any other through its sample pitched onto notes 12 to 96 in drumPads.
+        Returns at once; a worker counted in jobs does the work, and only the newest call's worker
+        publishes. Message thread. */
+    void loadTrackSound (int track);
+
     /** Replaces samplerPeaks with the overview of buffers, one after another. Message thread. */
     void setSamplerPeaks (const std::vector<std::shared_ptr<juce::AudioBuffer<float>>>& buffers);
 
@@ -295,7 +305,7 @@ public:
     std::atomic<int> liveTrack{ -1 };
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     std::atomic<bool> grainsPageShown{ false };
-    std::shared_ptr<sv::grains::Source> grainSource;
+    sv::grains::SourcePtr grainSource;
     sv::grains::Settings grainSettings;
     std::atomic<bool> samplerOn{ false };
     juce::SpinLock samplerLock;
@@ -306,6 +316,8 @@ public:
     sv::SampleFx sampleFx;
     std::array<std::vector<float>, 4> scratch;
     std::atomic<int> jobs{ 0 };
+    std::atomic<unsigned> trackSoundCalls{ 0 }; // loadTrackSound's calls: a worker publishes only while its call is the newest
+    std::mutex trackSoundLock;                  // held by a worker to check that and publish; never by the audio thread
     int trackListSeen = 0;
     LiveDrums drumPads;
     LiveDrums chopPads;

@@ -8,6 +8,7 @@
 #include "SvhostHandoff.h"
 #include "SvhostMaster.h"
 #include "SvhostOpen.h"
+#include "SvhostState.h"
 #include "SvhostTransport.h"
 
 #include "base/JsonText.h"
@@ -42,7 +43,7 @@ const char* const usage =
     "                  [--open SONG_DIR [--ticks N]] [--load-sample FILE] [--load-instrument FILE] [--load-chops FILE]\n"
     "                  [--midi FILE.mid] [--keys \"60+@0.5 60-@1\"] [--page sound|grains] [--keymode play|chord]\n"
     "                  [--chop-track N | --pad-track N | --armed N] [--midi-take] [--take-notes]\n"
-    "                  [--program N] [--export-notes]\n"
+    "                  [--program N] [--export-notes] [--track-sound N] [--state-in FILE] [--state-out FILE]\n"
     "                  [--host-playing --host-bpm B] [--host-jump Q@SECONDS]... [--fl-studio] [--loop START END]\n"
     "                  [--audition-loop TRACK START LENGTH] [--preview FILE.wav@SECONDS] [--note-preview FILE.wav]\n"
     "                  [--beep PITCH@SECONDS]... [--guide FILE.json]\n"
@@ -364,8 +365,11 @@ juce::var run (const Args& args)
                                  std::pair{ "load-instrument", &loads.instrument }, std::pair{ "load-chops", &loads.chops } })
         if (args.has (option))
             *file = juce::File::getCurrentWorkingDirectory().getChildFile (args.option (option));
+    const auto restored = args.has ("state-in") ? svhost::restoreState (p, inputFile (args, "state-in")) : juce::var();
     const auto loaded = svhost::applyLoaders (p, loads);
     const auto renders = rendersOf (p, args);
+    const auto trackSound =
+        args.has ("track-sound") ? svhost::loadTrackSound (p, (int) args.number ("track-sound", 0.0, -1000.0, 1000.0)) : juce::var();
 
     const auto partial = out.getSiblingFile (out.getFileName() + ".part");
     sv::song::WavFileWriter writer (partial, rate, 2, 24);
@@ -429,6 +433,10 @@ juce::var run (const Args& args)
         throw Failure (("can't write " + out.getFullPathName()).toStdString());
     }
 
+    const auto saved = args.has ("state-out")
+                           ? svhost::saveState (p, juce::File::getCurrentWorkingDirectory().getChildFile (args.option ("state-out")))
+                           : juce::var();
+
     const double blockMs = block / rate * 1000.0;
     auto result = object ({ { "file", out.getFullPathName() },
                             { "seconds", (double) total / rate },
@@ -449,7 +457,10 @@ juce::var run (const Args& args)
                             { "blockMsMax", maxMs },
                             { "blockMsBudget", blockMs },
                             { "loaders", loaded },
-                            { "program", program }, // null unless --program
+                            { "program", program },       // null unless --program
+                            { "trackSound", trackSound }, // null unless --track-sound
+                            { "stateIn", restored },      // null unless --state-in
+                            { "stateOut", saved },        // null unless --state-out
                             { "recentNotes", args.has ("export-notes") ? svhost::handoff::exportNotes (p) : juce::var() },
                             { "transport", transport.report (p) } });
     if (args.has ("open"))

@@ -4,6 +4,7 @@
 #include "Svtool.h"
 
 #include "song/files/AppFolder.h"
+#include "song/library/LibraryFolders.h"
 #include "song/library/LibraryScan.h"
 
 #include <set>
@@ -167,12 +168,25 @@ namespace
         return entryList (library.fxOfKind (kind));
     }
 
+    // The folders a library rescan would walk, in order.
+    juce::var folders (const Args&)
+    {
+        juce::Array<juce::var> list;
+        for (const auto& folder : libraryFolders())
+            list.add (folder.getFullPathName());
+        return object ({ { "folders", list } });
+    }
+
     const Registration library ({
         { "scan", "ROOT [--listen]",
           "classify every sample under ROOT by name and write the library index in the app folder; --listen also listens to the queued "
           "files",
           scan },
         { "library scan", "ROOT [--listen]", "the same as scan", scan },
+        { "library folders", "",
+          "the sample folders a library rescan walks: the usual Splice and WAVS folders that exist, then the app folder's "
+          "sample-folders.txt",
+          folders },
         { "library classify", "PATH... [--root DIR]", "classify sample paths by name alone (root: each file's folder unless given)",
           classifyNames },
         { "hear", "FILE [ROOT] [--full]", "label one file as idle listening does (--full: listen to the audio whatever the name says)",

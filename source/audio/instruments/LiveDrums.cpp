@@ -53,6 +53,19 @@ std::array<LiveDrums::Voice, LiveDrums::numVoices> LiveDrums::voicesSnapshot() c
     return voices;
 }
 
+std::map<int, int> LiveDrums::sampleLengths() const
+{
+    std::vector<std::pair<int, int>> lengths;
+    lengths.reserve (128); // every MIDI note: nothing is allocated under the lock
+    {
+        const juce::SpinLock::ScopedLockType hold (lock);
+        for (const auto& [note, sample] : samples)
+            if (lengths.size() < lengths.capacity())
+                lengths.emplace_back (note, sample != nullptr ? sample->getNumSamples() : 0);
+    }
+    return { lengths.begin(), lengths.end() };
+}
+
 void LiveDrums::start (int note, float velocity, int offset, float gain, int lengthSamples) noexcept
 {
     auto found = samples.find (note);

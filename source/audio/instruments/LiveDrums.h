@@ -68,6 +68,9 @@ public:
     /** For tests and meters: a copy of the voice pool, taken under the lock. */
     std::array<Voice, numVoices> voicesSnapshot() const;
 
+    /** For tests and tools: each note's sample length in samples, taken under the lock. Not the audio thread. */
+    std::map<int, int> sampleLengths() const;
+
 private:
     void start (int note, float velocity, int offset, float gain, int lengthSamples) noexcept;
 
