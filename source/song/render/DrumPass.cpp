@@ -5,17 +5,19 @@
 
 #include "song/files/LoopAudio.h"
 #include "song/render/DrumKit.h"
-#include "song/render/PitchShift.h"
+#include "song/render/TimeStretch.h"
 #include "song/render/VoiceEffects.h"
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace sv::song::inline render
 {
 namespace
 {
     constexpr int blockLength = 256;
+    constexpr double hitSeconds = 1.4; // a synthesised hit rendered on its own
 
     const std::map<int, juce::String>& kitOf (const Song& song, const Part& part)
     {
@@ -127,6 +129,19 @@ void renderDrumEvents (float* left, float* right, const std::function<bool (int)
 
 namespace
 {
+    /** One hit of the synthesised kit alone, at full velocity. */
+    juce::AudioBuffer<float> synthesisedHit (double sampleRate, int variant, int note)
+    {
+        const int length = (int) (hitSeconds * sampleRate);
+        auto kit = std::make_unique<DrumKit>();
+        kit->prepare (sampleRate, variant);
+        kit->hit (note, 1.0f);
+        juce::AudioBuffer<float> hit (2, length);
+        for (int from = 0; from < length; from += blockLength)
+            kit->render (hit.getWritePointer (0, from), hit.getWritePointer (1, from), std::min (blockLength, length - from));
+        return hit;
+    }
+
     bool isSilent (const juce::AudioBuffer<float>& buffer, int length)
     {
         for (int ch = 0; ch < 2; ++ch)
@@ -139,13 +154,50 @@ namespace
     }
 } // namespace
 
+juce::AudioBuffer<float> pitchDrumSound (const juce::AudioBuffer<float>& sound, int semitones, double sampleRate)
+{
+    const int length = sound.getNumSamples();
+    juce::AudioBuffer<float> padded (2, std::max (length, 2 * shortestStretchInput));
+    padded.clear();
+    for (int ch = 0; ch < 2 && length > 0 && sound.getNumChannels() > 0; ++ch)
+        padded.copyFrom (ch, 0, channelOrLast (sound, ch), length);
+    if (semitones == 0 || length < 1)
+    {
+        padded.setSize (2, length, true);
+        return padded;
+    }
+    auto shifted = stretchAndPitch (padded, padded.getNumSamples(), semitones, sampleRate, false, false);
+    shifted.setSize (2, length, true);
+    return shifted;
+}
+
+void pitchKit (DrumSource& source, int semitones, const std::vector<Event>& events)
+{
+    if (semitones == 0)
+        return;
+    if (!source.playsSamples)
+    {
+        // The synthesised kit becomes its hits, each rendered alone at full velocity.
+        std::set<int> notes;
+        for (const auto& e : events)
+            if (e.start)
+                notes.insert (e.pitch);
+        for (const int note : notes)
+            source.samples[note] = synthesisedHit (source.sampleRate, source.variant, note);
+        source.playsSamples = true;
+    }
+    for (auto& [note, sample] : source.samples)
+        sample = pitchDrumSound (sample, semitones, source.sampleRate);
+}
+
 void renderDrumSource (const Song& song, const Part& part, const std::vector<Event>& events, double sampleRate,
                        juce::AudioBuffer<float>& out, int length)
 {
     length = std::min (length, out.getNumSamples());
     if (length < 1 || out.getNumChannels() < 2)
         return;
-    const auto source = loadDrumSource (song, part, sampleRate);
+    auto source = loadDrumSource (song, part, sampleRate);
+    pitchKit (source, part.pitchSemis, events);
 
     std::vector<int> ownEffects; // ascending: std::map order
     for (const auto& [note, fx] : part.voiceFx)
@@ -193,7 +245,7 @@ juce::AudioBuffer<float> renderDrumHit (const Song& song, const Part& part, int 
 {
     juce::ScopedNoDenormals noDenormals;
     constexpr double rate = 48000.0;
-    constexpr int hitLength = 67200; // 1.4 s
+    const int hitLength = (int) (hitSeconds * rate);
     const auto& kit = kitOf (song, part);
 
     juce::AudioBuffer<float> hit;
@@ -210,16 +262,11 @@ juce::AudioBuffer<float> renderDrumHit (const Song& song, const Part& part, int 
     }
     else
     {
-        auto drums = std::make_unique<DrumKit>();
-        drums->prepare (rate, part.variant);
-        drums->hit (note, 1.0f);
-        hit.setSize (2, hitLength);
-        for (int from = 0; from < hitLength; from += blockLength)
-            drums->render (hit.getWritePointer (0, from), hit.getWritePointer (1, from), std::min (blockLength, hitLength - from));
+        hit = synthesisedHit (rate, part.variant, note);
     }
 
     if (part.pitchSemis != 0)
-        pitchShiftSimple (hit, part.pitchSemis, rate);
+        hit = pitchDrumSound (hit, part.pitchSemis, rate);
 
     if (const auto fx = part.voiceFx.find (note); fx != part.voiceFx.end() && !fx->second.isDefault())
     {
