@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <set>
 
 namespace sv::song::inline render
@@ -17,7 +18,9 @@ namespace sv::song::inline render
 namespace
 {
     constexpr int blockLength = 256;
-    constexpr double hitSeconds = 1.4; // a synthesised hit rendered on its own
+    constexpr double hitSeconds = 1.4;    // a synthesised hit rendered on its own
+    constexpr float silenceLevel = 1e-5f; // -100 dB: below it a hit's tail is silence
+    constexpr double tailSeconds = 0.05;  // shifted past the last audible sample
 
     const std::map<int, juce::String>& kitOf (const Song& song, const Part& part)
     {
@@ -157,18 +160,27 @@ namespace
 juce::AudioBuffer<float> pitchDrumSound (const juce::AudioBuffer<float>& sound, int semitones, double sampleRate)
 {
     const int length = sound.getNumSamples();
-    juce::AudioBuffer<float> padded (2, std::max (length, 2 * shortestStretchInput));
-    padded.clear();
-    for (int ch = 0; ch < 2 && length > 0 && sound.getNumChannels() > 0; ++ch)
-        padded.copyFrom (ch, 0, channelOrLast (sound, ch), length);
-    if (semitones == 0 || length < 1)
+    // Only what sounds is shifted: a hit's silent tail (most of a synthesised hat) stays silence.
+    int audible = 0;
+    for (int ch = 0; ch < 2 && sound.getNumChannels() > 0; ++ch)
     {
-        padded.setSize (2, length, true);
-        return padded;
+        const float* x = channelOrLast (sound, ch);
+        for (int i = length; i > audible; --i)
+            if (std::abs (x[i - 1]) > silenceLevel)
+            {
+                audible = i;
+                break;
+            }
     }
-    auto shifted = stretchAndPitch (padded, padded.getNumSamples(), semitones, sampleRate, false, false);
-    shifted.setSize (2, length, true);
-    return shifted;
+    const int shifted = std::min (length, audible + (int) (tailSeconds * sampleRate));
+    juce::AudioBuffer<float> padded (2, std::max (shifted, 2 * shortestStretchInput));
+    padded.clear();
+    for (int ch = 0; ch < 2 && shifted > 0; ++ch)
+        padded.copyFrom (ch, 0, channelOrLast (sound, ch), shifted);
+    if (semitones != 0 && shifted > 0)
+        padded = stretchAndPitch (padded, padded.getNumSamples(), semitones, sampleRate, false, false);
+    padded.setSize (2, length, true, true);
+    return padded;
 }
 
 void pitchKit (DrumSource& source, int semitones, const std::vector<Event>& events)
