@@ -53,14 +53,17 @@ void BM_RenameSixteenTrackSong (benchmark::State& state)
     job.start();
 
     bool toB = true;
-    for (auto _ : state)
+    auto rename = [&]
     {
         const int handled = job.requestsHandled();
         job.submitRename (toB ? "Bench B" : "Bench A");
         while (job.requestsHandled() == handled)
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         toB = !toB;
-    }
+    };
+    rename(); // the job thread's start-up is not the rename's
+    for (auto _ : state)
+        rename();
     if (job.getStatus().song.title != (toB ? "Bench A" : "Bench B"))
         state.SkipWithError ("the rename didn't happen");
 }
