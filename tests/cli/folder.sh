@@ -24,10 +24,10 @@ expect "edit renders a new version" '(.tracks[1].file | test("stems/02 .* \\(edi
 jq -e '.stems[1] | test("edit 5")' "$song/song.json" >/dev/null || { echo "FAIL song.json doesn't name the new stem"; fail=1; }
 [ -f "$song/plan.json" ] && cmp -s "$song/plan.json" "$SV_APP_FOLDER/latest-song.json" || { echo "FAIL plan files differ or are missing"; fail=1; }
 
-check "an edit the song job leaves alone changes nothing" 0 "$svtool" edit "$song" --track 1 --op add-instrument
-expect "no new version" '.songVersion == 1'
+check "an edit the song job leaves alone changes nothing, and fails" 1 "$svtool" edit "$song" --track 1 --op add-instrument
+expect "no new version" '.songVersion == 1 and .changed == false'
 check "edit with a region" 0 "$svtool" edit "$song" --track 0 --op region --region 0 4
-check "edit outside the song, by code" 0 "$svtool" edit "$song" --track 9 --op 25
+check "edit outside the song, by code" 1 "$svtool" edit "$song" --track 9 --op 25
 expect "nothing happens" '.songVersion == 1'
 
 mkdir -p "$scratch/broken"

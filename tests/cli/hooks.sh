@@ -34,8 +34,8 @@ check "vocal chops" 0 "$svtool" edit "$song" --vocal-chops "$scratch/take.wav"
 expect "chops are a new track" '(.message | startswith("vocal chops written over your chords")) and (.tracks[4].file | test("/05 vocal chops \\(added [0-9]+\\)\\.wav$"))'
 part 4 | jq -e '.name == "vocal chops" and .source == "your vocal: take" and (.chops | length) >= 3' >/dev/null || { echo "FAIL the chops: $(part 4)"; fail=1; }
 
-check "no library vocal" 0 "$svtool" edit "$song" --vocal-chops
-expect "nothing to chop" '.message == "no sung vocals in your sample folders to chop: try the melody hook, or chop your own vocal" and (.tracks | length) == 5'
+check "no library vocal is refused" 1 "$svtool" edit "$song" --vocal-chops
+expect "nothing to chop" '.changed == false and .message == "no sung vocals in your sample folders to chop: try the melody hook, or chop your own vocal" and (.tracks | length) == 5'
 
 check "tuned vocal" 0 "$svtool" edit "$song" --tuned-vocal "$scratch/take.wav" --hard
 expect "the tuned take" '(.message | test("^your vocal, tuned to the song, is a new track \\(auto-tuned to A minor, hard: it was off by [0-9]+ cents on average. starts at bar 1\\)$"))'

@@ -47,7 +47,7 @@ echo '{"on": true}' >"$scratch/chain.json"
 check "chain" 0 "$svtool" edit "$song" --track 1 --chain "$scratch/chain.json"
 expect "applied" '.applied == true and .chainChanges == 1 and .songVersion == 1'
 [ "$(part 1 .vocal.on)" = true ] || { echo "FAIL chain saved: $(part 1 .vocal)"; fail=1; }
-check "chain on no track" 0 "$svtool" edit "$song" --track 9 --chain "$scratch/chain.json"
+check "chain on no track is refused" 1 "$svtool" edit "$song" --track 9 --chain "$scratch/chain.json"
 expect "not applied" '.applied == false and .chainChanges == 0'
 echo '[1]' >"$scratch/notchain.json"
 check "a chain file holds an object" 1 "$svtool" edit "$song" --track 1 --chain "$scratch/notchain.json"

@@ -15,7 +15,7 @@ check "add a drum loop" 0 "$svtool" edit "$song" --add-instrument drums
 expect "added" ".message == \"added drum loop: Drum Loop 90 BPM\" and (.tracks | length) == $((tracks + 1))"
 [ "$(part -1 .kind)" = 6 ] && [ "$(part -1 .name)" = '"drum loop"' ] || { echo "FAIL the new part: $(part -1 '|{name,kind}')"; fail=1; }
 
-check "add it again" 0 "$svtool" edit "$song" --add-instrument drums
+check "add it again is refused" 1 "$svtool" edit "$song" --add-instrument drums
 expect "no loop left" '.message == "no drum loop loops in your library fit this song'"'"'s key and tempo" and .note == .message'
 
 check "slice the loop" 0 "$svtool" edit "$song" --track "$tracks" --slice
@@ -26,7 +26,7 @@ slices=$(ls "$song/slices" | wc -l)
 [ "$slices" -ge 1 ] && [ "$(part -1 '.kit | length')" = "$slices" ] || { echo "FAIL slices: $slices, kit $(part -1 .kit)"; fail=1; }
 
 before=$(jq -c .song "$song/song.json")
-check "slice a track that plays no loop" 0 "$svtool" edit "$song" --track 0 --slice
+check "slice a track that plays no loop is refused" 1 "$svtool" edit "$song" --track 0 --slice
 [ "$(jq -c .song "$song/song.json")" = "$before" ] || { echo "FAIL the song changed"; fail=1; }
 [ "$(ls "$song/slices" | wc -l)" = "$slices" ] || { echo "FAIL slices were written"; fail=1; }
 

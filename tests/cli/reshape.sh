@@ -28,7 +28,7 @@ check "tempo" 0 "$svtool" edit "$song" --bpm 127.5
 expect "at 127.5" '.bpm == 127.5 and .stage == 4 and .message == "\"Night Walk\" is now at 127.5 bpm (was 120), same key: drag the tracks again for the new tempo"'
 ls -d "$song/tempo 127.5 "[0-9]* >/dev/null 2>&1 || { echo "FAIL the tempo folder: $(ls "$song")"; fail=1; }
 grep -q 'your DAW is at 127.5 bpm: recording "Night Walk" at that tempo...$' <<<"$err" || { echo "FAIL the progress lines: $err"; fail=1; }
-check "same tempo" 0 "$svtool" edit "$song" --bpm 127.52
+check "same tempo is refused" 1 "$svtool" edit "$song" --bpm 127.52
 expect "nothing" '.bpm == 127.5 and .songVersion == 1'
 
 echo '[[0, 2, "intro"], [1, 4, "verse"], [1, 3, "verse"], [-4, 0, "outro"]]' >"$scratch/order.json"

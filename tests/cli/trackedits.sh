@@ -28,7 +28,7 @@ check "swap the pad" 0 "$svtool" edit "$song" --track 3 --op swap
 [ "$(part 3 .sound)" = 0 ] && [ "$(part 3 .source)" = '"brakkensol: Glass"' ] || { echo "FAIL cello swaps to glass: $(part 3 '|{sound,source}')"; fail=1; }
 
 stems=$(ls "$song/stems" | wc -l)
-check "swap a loop without alternatives" 0 "$svtool" edit "$song" --track 2 --op swap
+check "swap a loop without alternatives is refused" 1 "$svtool" edit "$song" --track 2 --op swap
 expect "says so" '.message == "no other keys loop loop in your library fits this song: add more samples, or try add instrument" and .songVersion == 1'
 [ "$(ls "$song/stems" | wc -l)" = "$stems" ] || { echo "FAIL a stem was written for the loop"; fail=1; }
 

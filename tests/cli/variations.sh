@@ -31,7 +31,7 @@ check "build" 0 "$svtool" edit "$song" --vary "$last" 2
 expect "builds" ".message == \"$last_name builds into what comes next\" and .songVersion == 2"
 check "breakdown" 0 "$svtool" edit "$song" --vary 0 1
 expect "breaks down" ".message == \"$name is a breakdown\""
-check "outside the song" 0 "$svtool" edit "$song" --vary 99 0
+check "outside the song is refused" 1 "$svtool" edit "$song" --vary 99 0
 expect "nothing happens" '.songVersion == 1'
 
 check "vary needs two numbers" 2 "$svtool" edit "$song" --vary 1

@@ -9,6 +9,7 @@
 #include "song/edits/VocalEdits.h"
 #include "song/model/SongFile.h"
 #include "song/work/SongJobWork.h"
+#include "song/work/SongRename.h"
 
 #include <chrono>
 #include <cmath>
@@ -641,6 +642,13 @@ namespace
         return {};
     }
 
+    /** What an edit can change: the song as saved, its version and its chains. */
+    juce::String songState (SongJob& job)
+    {
+        return juce::String (job.getStatus().songVersion) + " " + juce::String (job.chainChanges()) + " " +
+               juce::JSON::toString (file::songToVar (job.openSongCopy()), true);
+    }
+
     // The names --op takes, undo left out.
     juce::String editOpNames()
     {
@@ -688,6 +696,7 @@ namespace
             throw UsageError ("give --tune or --drum, not both");
 
         OpenJob open (args.at (0));
+        const auto before = songState (open.job);
         if (setter)
             setter (open.job);
         else
@@ -717,6 +726,15 @@ namespace
             result.getDynamicObject()->setProperty ("applied", *applied);
         if (open.job.getStatus().stage == job::failed)
             throw FailedResult (result);
+        // A refused edit (a track out of range, a tempo it can't take, nothing to undo) leaves the
+        // song as it was: that is no success. Likes and dislikes change the taste, not the song.
+        const bool rating = !setter && (code == (int) EditOp::rateUp || code == (int) EditOp::rateDown);
+        if (!rating && songState (open.job) == before)
+        {
+            result.getDynamicObject()->setProperty ("changed", false);
+            std::cerr << "svtool edit: the edit changed nothing\n";
+            throw FailedResult (result);
+        }
         return result;
     }
 
@@ -733,6 +751,10 @@ namespace
         result.getDynamicObject()->setProperty ("title", status.song.title);
         result.getDynamicObject()->setProperty ("oldFolder", status.oldFolderPath);
         result.getDynamicObject()->setProperty ("newFolder", status.newFolderPath);
+        // A name that cleans to nothing, or a move that failed, leaves the old title: no success.
+        const auto wanted = work::renamedTitle (name);
+        if (status.stage == job::failed || wanted.isEmpty() || status.song.title != wanted)
+            throw FailedResult (result);
         return result;
     }
 

@@ -77,7 +77,17 @@ namespace
         r.samplesOnly = args.has ("samples-only");
         r.useMySamples = !args.has ("no-samples");
 
-        applyPrompt (o, parsePrompt (args.option ("prompt")));
+        if (args.has ("prompt"))
+        {
+            // A prompt is read forgivingly, so what was taken from it is said rather than guessed at.
+            const auto prompt = parsePrompt (args.option ("prompt"));
+            if (prompt.any)
+                std::cerr << "svtool write: the prompt read as: " << prompt.summary << "\n";
+            else
+                std::cerr << "svtool write: nothing in the prompt was understood (a genre, tempo, key, mood or instrument); "
+                             "writing without it\n";
+            applyPrompt (o, prompt);
+        }
         return r;
     }
 
@@ -88,8 +98,10 @@ namespace
         juce::File root, reference;
         if (args.has ("library"))
         {
+            if (args.option ("library").isEmpty())
+                throw UsageError ("--library needs a folder");
             root = fileArg (args.option ("library"));
-            if (args.option ("library").isEmpty() || !root.isDirectory())
+            if (!root.isDirectory())
                 throw Failure (("no such folder: " + root.getFullPathName()).toStdString());
         }
         if (args.has ("reference"))

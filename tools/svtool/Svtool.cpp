@@ -20,7 +20,7 @@ namespace
 
     void printUsage (std::ostream& out)
     {
-        out << "usage: svtool [--app-folder DIR] COMMAND [options]\n\ncommands:\n";
+        out << "usage: svtool [--app-folder DIR] COMMAND [options] [-- WORDS taken as they are]\n\ncommands:\n";
         for (auto& c : registry())
             out << "  " << (c.words + " " + c.usage).trimEnd() << "\n      " << c.help << "\n";
     }
@@ -161,10 +161,15 @@ int runMain (int argc, char** argv)
     std::vector<juce::String> words;
     Args args;
     std::set<juce::String> withoutValue; // options given last or right before another option
+    bool optionsEnded = false;           // after "--" every word is taken as it is, e.g. a title "--help"
     for (int i = 1; i < argc; ++i)
     {
         juce::String a = juce::CharPointer_UTF8 (argv[i]);
-        if (a.startsWith ("--") && a.length() > 2)
+        if (!optionsEnded && a == "--")
+        {
+            optionsEnded = true;
+        }
+        else if (!optionsEnded && a.startsWith ("--") && a.length() > 2)
         {
             auto name = a.substring (2);
             juce::String value;

@@ -5,17 +5,22 @@
 
 #include "song/files/LoopAudio.h"
 #include "song/render/DrumKit.h"
-#include "song/render/PitchShift.h"
+#include "song/render/TimeStretch.h"
 #include "song/render/VoiceEffects.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <set>
 
 namespace sv::song::inline render
 {
 namespace
 {
     constexpr int blockLength = 256;
+    constexpr double hitSeconds = 1.4;    // a synthesised hit rendered on its own
+    constexpr float silenceLevel = 1e-5f; // -100 dB: below it a hit's tail is silence
+    constexpr double tailSeconds = 0.05;  // shifted past the last audible sample
 
     const std::map<int, juce::String>& kitOf (const Song& song, const Part& part)
     {
@@ -127,6 +132,19 @@ void renderDrumEvents (float* left, float* right, const std::function<bool (int)
 
 namespace
 {
+    /** One hit of the synthesised kit alone, at full velocity. */
+    juce::AudioBuffer<float> synthesisedHit (double sampleRate, int variant, int note)
+    {
+        const int length = (int) (hitSeconds * sampleRate);
+        auto kit = std::make_unique<DrumKit>();
+        kit->prepare (sampleRate, variant);
+        kit->hit (note, 1.0f);
+        juce::AudioBuffer<float> hit (2, length);
+        for (int from = 0; from < length; from += blockLength)
+            kit->render (hit.getWritePointer (0, from), hit.getWritePointer (1, from), std::min (blockLength, length - from));
+        return hit;
+    }
+
     bool isSilent (const juce::AudioBuffer<float>& buffer, int length)
     {
         for (int ch = 0; ch < 2; ++ch)
@@ -139,13 +157,59 @@ namespace
     }
 } // namespace
 
+juce::AudioBuffer<float> pitchDrumSound (const juce::AudioBuffer<float>& sound, int semitones, double sampleRate)
+{
+    const int length = sound.getNumSamples();
+    // Only what sounds is shifted: a hit's silent tail (most of a synthesised hat) stays silence.
+    int audible = 0;
+    for (int ch = 0; ch < 2 && sound.getNumChannels() > 0; ++ch)
+    {
+        const float* x = channelOrLast (sound, ch);
+        for (int i = length; i > audible; --i)
+            if (std::abs (x[i - 1]) > silenceLevel)
+            {
+                audible = i;
+                break;
+            }
+    }
+    const int shifted = std::min (length, audible + (int) (tailSeconds * sampleRate));
+    juce::AudioBuffer<float> padded (2, std::max (shifted, 2 * shortestStretchInput));
+    padded.clear();
+    for (int ch = 0; ch < 2 && shifted > 0; ++ch)
+        padded.copyFrom (ch, 0, channelOrLast (sound, ch), shifted);
+    if (semitones != 0 && shifted > 0)
+        padded = stretchAndPitch (padded, padded.getNumSamples(), semitones, sampleRate, false, false);
+    padded.setSize (2, length, true, true);
+    return padded;
+}
+
+void pitchKit (DrumSource& source, int semitones, const std::vector<Event>& events)
+{
+    if (semitones == 0)
+        return;
+    if (!source.playsSamples)
+    {
+        // The synthesised kit becomes its hits, each rendered alone at full velocity.
+        std::set<int> notes;
+        for (const auto& e : events)
+            if (e.start)
+                notes.insert (e.pitch);
+        for (const int note : notes)
+            source.samples[note] = synthesisedHit (source.sampleRate, source.variant, note);
+        source.playsSamples = true;
+    }
+    for (auto& [note, sample] : source.samples)
+        sample = pitchDrumSound (sample, semitones, source.sampleRate);
+}
+
 void renderDrumSource (const Song& song, const Part& part, const std::vector<Event>& events, double sampleRate,
                        juce::AudioBuffer<float>& out, int length)
 {
     length = std::min (length, out.getNumSamples());
     if (length < 1 || out.getNumChannels() < 2)
         return;
-    const auto source = loadDrumSource (song, part, sampleRate);
+    auto source = loadDrumSource (song, part, sampleRate);
+    pitchKit (source, part.pitchSemis, events);
 
     std::vector<int> ownEffects; // ascending: std::map order
     for (const auto& [note, fx] : part.voiceFx)
@@ -193,7 +257,7 @@ juce::AudioBuffer<float> renderDrumHit (const Song& song, const Part& part, int 
 {
     juce::ScopedNoDenormals noDenormals;
     constexpr double rate = 48000.0;
-    constexpr int hitLength = 67200; // 1.4 s
+    const int hitLength = (int) (hitSeconds * rate);
     const auto& kit = kitOf (song, part);
 
     juce::AudioBuffer<float> hit;
@@ -210,16 +274,11 @@ juce::AudioBuffer<float> renderDrumHit (const Song& song, const Part& part, int 
     }
     else
     {
-        auto drums = std::make_unique<DrumKit>();
-        drums->prepare (rate, part.variant);
-        drums->hit (note, 1.0f);
-        hit.setSize (2, hitLength);
-        for (int from = 0; from < hitLength; from += blockLength)
-            drums->render (hit.getWritePointer (0, from), hit.getWritePointer (1, from), std::min (blockLength, hitLength - from));
+        hit = synthesisedHit (rate, part.variant, note);
     }
 
     if (part.pitchSemis != 0)
-        pitchShiftSimple (hit, part.pitchSemis, rate);
+        hit = pitchDrumSound (hit, part.pitchSemis, rate);
 
     if (const auto fx = part.voiceFx.find (note); fx != part.voiceFx.end() && !fx->second.isDefault())
     {

@@ -33,6 +33,15 @@ DrumSource loadDrumSource (const Song& song, const Part& part, double sampleRate
 void renderDrumEvents (float* left, float* right, const std::function<bool (int)>& keep, const DrumSource& source,
                        const std::vector<Event>& events, int length);
 
+/** A kit sound shifted by `semitones` with its length and onset kept: a stereo buffer as long as
+    `sound`. Short hits are padded with silence for the stretcher and cut back after. Any thread. */
+juce::AudioBuffer<float> pitchDrumSound (const juce::AudioBuffer<float>& sound, int semitones, double sampleRate);
+
+/** Lays a part's pitch on its kit: every sample is shifted once; a synthesised kit first becomes
+    the hits `events` start, each rendered alone at full velocity (the pass scales them by each
+    note's velocity), so a pitched part costs a few short shifts instead of one over the track. */
+void pitchKit (DrumSource& source, int semitones, const std::vector<Event>& events);
+
 /** The drum track source: every note in one dry pass, then each drum note whose voice effects are
     not the defaults in its own pass through its effects, added into `out` (two channels, at least
     `length` samples). */

@@ -336,8 +336,9 @@ bool renderPart (const Song& song, const Part& original, const RenderSettings& s
     if (track.kind != PartKind::transitions)
         normaliseLoudness (out, track, sampleRate);
 
+    // A drum part's pitch was laid on its kit sounds, each shifted once.
     const int semitones = track.pitchSemis + (track.kind == PartKind::libraryLoop ? track.autoTune : 0);
-    if (semitones != 0 && (track.kind == PartKind::drums || track.kind == PartKind::libraryLoop) && !loopPitched)
+    if (semitones != 0 && track.kind == PartKind::libraryLoop && !loopPitched)
     {
         if (length >= 16384)
             out = stretchAndPitch (out, length, semitones, sampleRate, false, false);

@@ -385,7 +385,33 @@ int SongJobWork::nextEditNumber()
 bool SongJobWork::renderPart (const Song& song, const Part& part, const RenderSettings& settings, juce::AudioBuffer<float>& out)
 {
     auto& job = boundJob();
-    return config.renderPart && config.renderPart (song, part, settings, out, [&job] { return job.shouldExit(); });
+    // A pitched drum part shifts each of its kit's sounds before it plays: the status says so while
+    // it renders, and then shows what it showed before.
+    const bool pitchedKit = part.kind == PartKind::drums && part.pitchSemis != 0;
+    const auto step = "pitching " + juce::String (juce::CharPointer_UTF8 (part.name.c_str())) + "...";
+    juce::String before;
+    float progressBefore = 1.0f;
+    if (pitchedKit)
+        withLock (
+            [&] (EditArgs&, Status& status)
+            {
+                before = status.message;
+                progressBefore = status.progress;
+                status.message = step;
+                status.progress = 0.05f;
+            });
+    const bool rendered = config.renderPart && config.renderPart (song, part, settings, out, [&job] { return job.shouldExit(); });
+    if (pitchedKit)
+        withLock (
+            [&] (EditArgs&, Status& status)
+            {
+                if (status.message == step)
+                {
+                    status.message = before;
+                    status.progress = progressBefore;
+                }
+            });
+    return rendered;
 }
 
 bool SongJobWork::renderSong (const Song& song, const RenderSettings& settings, const juce::File& folder, Rendered& out,

@@ -42,6 +42,14 @@ juce::File newStagingFolder (const juce::File& songs)
     return songs.getChildFile (prefix + juce::String (thisProcess()) + " " + juce::Uuid().toString());
 }
 
+bool canWriteSongs (const juce::File& songs)
+{
+    const auto probe = newStagingFolder (songs);
+    const bool made = probe.createDirectory().wasOk() && probe.isDirectory();
+    probe.deleteRecursively();
+    return made;
+}
+
 bool isStagingName (const juce::String& name)
 {
     return name.startsWith (prefix);

@@ -12,6 +12,10 @@ namespace sv::song::inline work::staging
 /** A new, not yet created hidden folder in songs for one write, named for this process. */
 juce::File newStagingFolder (const juce::File& songs);
 
+/** Whether a song can be written into songs: it is made when missing, and a staging folder is
+    made there and removed again. */
+bool canWriteSongs (const juce::File& songs);
+
 /** True for the name of a staging folder. */
 bool isStagingName (const juce::String& name);
 

@@ -88,6 +88,13 @@ void SongWriter::write (const WriteRequest& request, const TakeSettings& take)
 
     context.setStage (job::writing, 0.02f, "writing a new song...");
 
+    // A folder that can't be written is said now, not after minutes of rendering.
+    if (!staging::canWriteSongs (context.appFolder().getChildFile ("Songs")))
+    {
+        context.setStage (job::failed, 0.0f, write::couldNotSaveSentence);
+        return;
+    }
+
     Draft draft;
     draft.request = request;
     draft.take = take;

@@ -260,3 +260,67 @@ TEST (DrumPass, RealKitHitsLandOnTheirNotes)
         EXPECT_GT (rms (out, 0, at, at + 480), 10.0 * std::max (1e-5, rms (out, 0, std::max (0, at - 480), at))) << n;
     }
 }
+
+TEST (DrumPitch, KitSoundsShiftOnceAndHitsStayOnTheirNotes)
+{
+    // A 400 Hz sample kit a fifth up: every hit sounds at 599 Hz, starts on its note, and the
+    // track keeps its length; a hit shorter than the stretcher's least input is pitched as well.
+    TempFolder folder;
+    ASSERT_TRUE (writeTestWav (folder.file ("tone.wav"), sine (400.0, rate, 24000, 2, 0.5f), rate, 32));
+    ASSERT_TRUE (writeTestWav (folder.file ("tick.wav"), sine (400.0, rate, 3000, 2, 0.5f), rate, 32));
+    Song song;
+    song.bpm = 120.0;
+    Part drums;
+    drums.kind = PartKind::drums;
+    drums.pitchSemis = 7;
+    drums.kit = { { 36, folder.file ("tone.wav").getFullPathName() }, { 42, folder.file ("tick.wav").getFullPathName() } };
+    drums.notes = { { 0.0, 0.25, 36, 1.0f }, { 2.0, 0.25, 36, 0.5f }, { 4.0, 0.25, 42, 1.0f } };
+    const auto events = eventsFor (drums, 24000.0);
+    juce::AudioBuffer<float> out (2, 144000);
+    out.clear();
+    renderDrumSource (song, drums, events, rate, out, 144000);
+
+    const double fifth = 400.0 * std::pow (2.0, 7.0 / 12.0);
+    EXPECT_LT (std::abs (cents (spectralPeakHz (out, rate, 4000, 20000, 200.0, 1000.0), fifth)), 15.0);
+    EXPECT_LT (std::abs (cents (spectralPeakHz (out, rate, 96000, 98900, 200.0, 1000.0), fifth)), 30.0);
+    EXPECT_NEAR (rms (out, 0, 52000, 60000) / rms (out, 0, 4000, 12000), 0.5, 0.05); // each hit keeps its velocity
+    // no time shift: the hits start on their notes
+    EXPECT_GT (rms (out, 0, 100, 600), 0.1);
+    EXPECT_LT (rms (out, 0, 47000, 47990), 1e-3);
+    EXPECT_GT (rms (out, 0, 48100, 48600), 0.05);
+    EXPECT_GT (rms (out, 0, 96100, 96600), 0.1);
+    EXPECT_LT (rms (out, 0, 99500, 100000), 1e-3); // the short hit ends where it ended
+    EXPECT_TRUE (allFinite (out));
+
+    // The short hit alone: its length kept, its pitch moved.
+    const auto tick = pitchDrumSound (sine (400.0, rate, 3000, 2, 0.5f), 7, rate);
+    EXPECT_EQ (tick.getNumSamples(), 3000);
+    EXPECT_LT (std::abs (cents (spectralPeakHz (tick, rate, 200, 2900, 200.0, 1000.0), fifth)), 30.0);
+}
+
+TEST (DrumPitch, SynthesisedKitBecomesItsPitchedHits)
+{
+    Song song;
+    song.bpm = 120.0;
+    Part drums;
+    drums.kind = PartKind::drums;
+    drums.notes = { { 0.0, 0.25, 36, 1.0f }, { 1.0, 0.25, 38, 0.8f }, { 1.5, 0.25, 42, 0.6f } };
+    const auto events = eventsFor (drums, 24000.0);
+    auto render = [&] (int semis)
+    {
+        drums.pitchSemis = semis;
+        juce::AudioBuffer<float> out (2, 96000);
+        out.clear();
+        renderDrumSource (song, drums, events, rate, out, 96000);
+        return out;
+    };
+    const auto dry = render (0), up = render (12);
+    EXPECT_TRUE (allFinite (up));
+    EXPECT_GT (peak (up), 0.1f);
+    // the kick's tail runs an octave higher (46 Hz to 92), and it still starts on its note
+    EXPECT_NEAR (zeroCrossingHz (up, rate, 14400, 22000) / zeroCrossingHz (dry, rate, 14400, 22000), 2.0, 0.2);
+    EXPECT_GT (rms (up, 0, 0, 1200), 0.3 * rms (dry, 0, 0, 1200));
+    // each note has its hit: the snare and the hat sound where they did
+    EXPECT_GT (rms (up, 0, 24000, 26000), 0.2 * rms (dry, 0, 24000, 26000));
+    EXPECT_GT (rms (up, 0, 36000, 37000), 0.2 * rms (dry, 0, 36000, 37000));
+}
