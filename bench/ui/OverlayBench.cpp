@@ -63,7 +63,7 @@ void BM_CheckForUpdateCall (benchmark::State& state)
     for (auto _ : state)
         sv::ui::checkForUpdate (editor, notice, look.theme);
     sv::update::resetForTests();
-    sv::update::setFeed ({});
+    sv::update::setFeed (feed); // never the real feed from a bench
 }
 BENCHMARK (BM_CheckForUpdateCall)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "song/files/AppFolder.h"
 #include "ui/Guarded.h"
+#include "ui/VoiceDemo.h"
 
 int SkyvendaleEditor::keyModeIndex() const
 {
@@ -148,7 +149,14 @@ juce::String SkyvendaleEditor::autoAddText() const
 void SkyvendaleEditor::flashStudioMessage (const juce::String&) {}
 void SkyvendaleEditor::demoMidi (int, bool) {}
 void SkyvendaleEditor::demoCommand (const juce::String&) {}
-void SkyvendaleEditor::voiceDemo() {}
+void SkyvendaleEditor::voiceDemo()
+{
+    voicePage.setSnapshot (sv::ui::voiceDemoSnapshot ((double) juce::Time::currentTimeMillis() / 1000.0));
+    const auto song = sv::ui::voiceDemoSong();
+    voicePage.setSong (song.sections, song.index, song.keyText, song.tempoText);
+    vocalTab = 2;
+    setPage (4);
+}
 
 void SkyvendaleEditor::startTourAtLaunch()
 {
@@ -158,6 +166,45 @@ void SkyvendaleEditor::startTourAtLaunch()
 void SkyvendaleEditor::startTour()
 {
     ++tourStarts;
+    // Each highlight is read when its step is entered, after the page switch has laid it out.
+    sv::ui::TourTargets targets;
+    targets.optionsColumn = [this] { return songPanel.optionsArea + songPanel.getPosition(); };
+    targets.referenceArea = [this] { return songPanel.refArea + songPanel.getPosition(); };
+    targets.studioArea = [this] { return studioArea; };
+    targets.studioView = [this] { return studio.getBounds(); };
+    targets.trackEditor = [this] { return trackEditor.getBounds(); };
+    targets.soundPanelArea = [this] { return soundPanelArea; };
+    targets.helpDot = [this] { return helpDots[0].getBounds(); };
+
+    juce::Component::SafePointer<SkyvendaleEditor> self (this);
+    auto onDone = [self]
+    {
+        sv::ui::guarded ("the tour's end",
+                         [&]
+                         {
+                             if (self == nullptr)
+                                 return;
+                             sv::song::setSetting ("tourDone", true);
+                             // Deleted later: this runs inside the tour's own button. Only the tour that
+                             // finished goes; one restarted from "?" before then stays.
+                             const auto* finished = self->tour.get();
+                             juce::MessageManager::callAsync (
+                                 [self, finished]
+                                 {
+                                     if (self != nullptr && self->tour.get() == finished)
+                                         self->tour.reset();
+                                 });
+                             if (self->tour != nullptr)
+                                 self->tour->setVisible (false);
+                             self->setPage (0);
+                         });
+    };
+    tour = std::make_unique<Tour> (sv::ui::tourSteps (targets), sv::ui::guard ("the tour's step", [this] (int p) { setPage (p); }),
+                                   std::move (onDone));
+    addAndMakeVisible (*tour);
+    tour->setBounds (getLocalBounds());
+    tour->toFront (true);
+    tour->go (0);
 }
 
 void SkyvendaleEditor::addFx (int, const juce::String&) {}
@@ -240,6 +287,8 @@ bool SkyvendaleEditor::keyStateChanged (bool)
 void SkyvendaleEditor::resized()
 {
     showDock();
+    if (tour != nullptr)
+        tour->setBounds (getLocalBounds());
 }
 
 bool SkyvendaleEditor::isInterestedInFileDrag (const juce::StringArray&)

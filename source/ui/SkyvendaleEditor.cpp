@@ -17,7 +17,6 @@ constexpr int pollMs = 33;
 // The editor whose functions sit in the demo driver's hook slots, so only it empties them.
 SkyvendaleEditor* demoHookOwner = nullptr;
 
-std::atomic<bool> updateCheckStarted{ false };
 std::atomic<int> updateChecks{ 0 };
 
 juce::String masterItem (const char* name, int lufs)
@@ -29,9 +28,6 @@ int settingInt (const char* key, int fallback)
 {
     return (int) sv::ui::window::storedNumber (sv::song::setting (key, {})).value_or (fallback);
 }
-
-// The update check's body comes with its own work; the launch point is here.
-void checkForUpdate (juce::Component::SafePointer<SkyvendaleEditor>) {}
 } // namespace
 
 SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
@@ -293,16 +289,13 @@ void SkyvendaleEditor::startUp()
     startTimer (pollMs);
 
     // 24.
-    launchUpdateCheck();
+    checkForUpdate();
 }
 
-void SkyvendaleEditor::launchUpdateCheck()
+void SkyvendaleEditor::checkForUpdate()
 {
-    if (updateCheckStarted.exchange (true))
-        return;
-    ++updateChecks;
-    juce::Component::SafePointer<SkyvendaleEditor> self (this);
-    juce::Thread::launch ([self] { sv::ui::guarded ("the update check", [&] { checkForUpdate (self); }); });
+    if (sv::ui::checkForUpdate (*this, updateNotice, lookAndFeel.theme))
+        ++updateChecks;
 }
 
 int SkyvendaleEditor::updateChecksLaunched()

@@ -7,8 +7,9 @@
 // design size of 1120 x 760. Message thread only.
 
 #include "plugin/SkyvendaleProcessor.h"
-#include "ui/EditorOverlays.h"
 #include "ui/Help.h"
+#include "ui/Tour.h"
+#include "ui/UpdateNotice.h"
 #include "ui/look/SkyvendaleLookAndFeel.h"
 #include "ui/pages/ArrView.h"
 #include "ui/pages/AutoAdd.h"
@@ -236,6 +237,8 @@ public:
     std::unique_ptr<VocalPanel> vocalPanel;
 
     // Further state, specified with the parts that use it.
+    juce::Rectangle<int> studioArea;                         // kept by the layout: where the song's sections show
+    juce::Rectangle<int> soundPanelArea{ 28, 84, 500, 644 }; // the sound page's panel
     int page = 0;
     int dockTab = 0;
     bool browserOpen = false;
@@ -258,7 +261,8 @@ private:
     void buildDock();
     void buildPills();
     void startUp();
-    void launchUpdateCheck();
+    /** Starts the process's one release check (later calls, from any editor, do nothing). */
+    void checkForUpdate();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SkyvendaleEditor)
 };

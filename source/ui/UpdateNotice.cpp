@@ -114,7 +114,7 @@ void showUpdateNotice (juce::Component& editor, std::unique_ptr<UpdateNotice>& h
     holder->toFront (true);
 }
 
-void checkForUpdate (juce::Component& editor, std::unique_ptr<UpdateNotice>& holder, const sv::ui::Theme*& theme)
+bool checkForUpdate (juce::Component& editor, std::unique_ptr<UpdateNotice>& holder, const sv::ui::Theme*& theme)
 {
     juce::Component::SafePointer<juce::Component> owner (&editor);
     auto* holderAddress = &holder;

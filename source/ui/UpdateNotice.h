@@ -45,8 +45,8 @@ namespace sv::ui
 {
 /** The editor's side of the release check: starts the process's one check (later calls, from any
     editor, do nothing); a release worth offering is shown over editor through showUpdateNotice.
-    Message thread; returns at once. */
-void checkForUpdate (juce::Component& editor, std::unique_ptr<UpdateNotice>& holder, const sv::ui::Theme*& theme);
+    Message thread; returns at once, true when this call started the check. */
+bool checkForUpdate (juce::Component& editor, std::unique_ptr<UpdateNotice>& holder, const sv::ui::Theme*& theme);
 
 /** The posted step: puts the notice for tag into holder over the whole editor, in front with the
     keyboard focus, unless holder already has one. Its close resets holder later, and only while

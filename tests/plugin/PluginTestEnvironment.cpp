@@ -26,6 +26,7 @@ namespace
             // Nothing here reaches the network: the weather client asks a closed local port.
             setenv ("SV_WEATHER_SEARCH_BASE", "http://127.0.0.1:9", 1);
             setenv ("SV_WEATHER_BASE", "http://127.0.0.1:9", 1);
+            sv::update::setFeed (closedUpdateFeed()); // and so does every editor's release check
             unsetenv ("SV_DEMO_SCRIPT");
             unsetenv ("SV_LOAD_SAMPLE");
             unsetenv ("SV_DAW_BPM");
@@ -46,6 +47,13 @@ namespace
 
     [[maybe_unused]] auto* const registered = ::testing::AddGlobalTestEnvironment (new Environment());
 } // namespace
+
+sv::update::Feed closedUpdateFeed()
+{
+    sv::update::Feed feed;
+    feed.address = "http://127.0.0.1:9/releases/latest";
+    return feed;
+}
 
 juce::File pluginTestFolder()
 {

@@ -4,6 +4,7 @@
 // fresh temporary folders so no test reads or writes the user's own files.
 
 #include "plugin/HeadlessHost.h"
+#include "services/UpdateCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,9 @@ private:
     std::string name, old;
     bool had = false;
 };
+
+/** A release feed on a closed local port: the environment gives it to every editor's check. */
+sv::update::Feed closedUpdateFeed();
 
 /** The temporary folder the environment made for this run. */
 juce::File pluginTestFolder();

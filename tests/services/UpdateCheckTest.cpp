@@ -237,6 +237,6 @@ TEST_F (UpdateCheckTest, TheProcessAsksOnlyOnce)
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
     EXPECT_EQ (feedServer.requests().size(), 1u);
     sv::update::resetForTests();
-    sv::update::setFeed ({});
+    sv::update::setFeed (feedAt ("/closed")); // never the real feed from a test
 }
 } // namespace

@@ -29,10 +29,12 @@ trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/app"
 echo '{"tourDone": true}' >"$home/app/settings.json"
 
-# the weather client asks a closed local port: checks never reach the network
+# the weather client asks a closed local port and the release check goes through a proxy on one:
+# checks never reach the network
 HOME=$home XDG_CONFIG_HOME=$home/.config SV_APP_FOLDER=$home/app SV_VOICE=1 SV_DEMO_DEBUG=1 \
     SV_SNAP_WIDTH=1120 SV_CAPTURE_WIDTH=640 SV_CAPTURE_DIR=$out/capture SV_DEMO_SCRIPT=$script \
     SV_WEATHER_SEARCH_BASE=http://127.0.0.1:9 SV_WEATHER_BASE=http://127.0.0.1:9 SV_LIMIT=$limit \
+    https_proxy=http://127.0.0.1:9 HTTPS_PROXY=http://127.0.0.1:9 no_proxy= NO_PROXY= \
     "$here/with-display.sh" "$program" >"$out/stdout.log" 2>"$out/stderr.log"
 status=$?
 

@@ -26,6 +26,7 @@ if [ -z "${SV_WINDOW_SIZE_INNER:-}" ]; then
     fi
     SV_WINDOW_SIZE_INNER=1 SV_INNER_PRELOAD=$preload HOME=$home XDG_CONFIG_HOME=$home/.config SV_APP_FOLDER=$home/app \
         SV_WEATHER_SEARCH_BASE=http://127.0.0.1:9 SV_WEATHER_BASE=http://127.0.0.1:9 SV_LIMIT=120 \
+        https_proxy=http://127.0.0.1:9 HTTPS_PROXY=http://127.0.0.1:9 no_proxy= NO_PROXY= \
         "$here/with-display.sh" "$here/window-size.sh" "$(realpath "$program")" "$out"
     exit $?
 fi

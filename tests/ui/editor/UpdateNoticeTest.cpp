@@ -141,7 +141,7 @@ struct UpdateCheckEditorTest : UpdateNoticeTest
     void TearDown() override
     {
         sv::update::resetForTests();
-        sv::update::setFeed ({});
+        sv::update::setFeed (svtest::closedUpdateFeed());
         UpdateNoticeTest::TearDown();
     }
 
