@@ -5,6 +5,7 @@
 #include "HostJson.h"
 #include "HostLoaders.h"
 #include "MidiInput.h"
+#include "SvhostAutomate.h"
 #include "SvhostHandoff.h"
 #include "SvhostOpen.h"
 
@@ -40,7 +41,7 @@ const char* const usage =
     "                  [--open SONG_DIR [--ticks N]] [--load-sample FILE] [--load-instrument FILE] [--load-chops FILE]\n"
     "                  [--midi FILE.mid] [--keys \"60+@0.5 60-@1\"] [--page sound|grains] [--keymode play|chord]\n"
     "                  [--chop-track N | --pad-track N | --armed N] [--midi-take] [--take-notes]\n"
-    "                  [--program N] [--export-notes]\n"
+    "                  [--program N] [--export-notes] [--automate ID@SECONDS=VALUE]...\n"
     "       svhost helper FOLDER\n";
 
 struct Args
@@ -267,6 +268,18 @@ sv::host::MidiInput midiInputOf (const Args& args)
     }
 }
 
+svhost::Automation automationOf (const Args& args, SkyvendaleProcessor& p)
+{
+    try
+    {
+        return svhost::Automation (args.options, p);
+    }
+    catch (const svhost::AutomateUsageError& e)
+    {
+        throw UsageError (e.what());
+    }
+}
+
 juce::var run (const Args& args)
 {
     if (args.positional.size() != 2)
@@ -288,6 +301,7 @@ juce::var run (const Args& args)
     p.soundPageShown = true; // a host with the editor on its first page
     applyOptions (p, args);
     auto midiInput = midiInputOf (args);
+    auto automation = automationOf (args, p);
     midiInput.apply (p);
     const auto program =
         args.has ("program") ? svhost::handoff::chooseProgram (p, (int) args.number ("program", 0.0, -1000.0, 1000.0)) : juce::var();
@@ -323,6 +337,7 @@ juce::var run (const Args& args)
         const int n = (int) std::min<juce::int64> (block, total - done);
         juce::MidiBuffer midiIn;
         midiInput.beforeBlock (p, done, n, rate, midiIn);
+        automation.beforeBlock ((double) done / rate);
         const auto r = host.process (n, midiIn);
         midiInput.afterBlock (p, done, rate);
         peakL = std::max (peakL, r.peakLeft);
@@ -355,7 +370,9 @@ juce::var run (const Args& args)
         const float* channels[] = { buffer.getReadPointer (0), buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0) };
         if (!writer.write (channels, n))
             throw Failure (("can't write " + out.getFullPathName()).toStdString());
-        if (blocks % 64 == 0)
+        if (automation.active())
+            automation.pace ((double) (done + n) / rate);
+        else if (blocks % 64 == 0)
             sv::plugin::HeadlessHost::pumpMessages (0);
     }
     if (!writer.finish() || !partial.moveFileTo (out))
@@ -388,6 +405,8 @@ juce::var run (const Args& args)
                             { "recentNotes", args.has ("export-notes") ? svhost::handoff::exportNotes (p) : juce::var() } });
     if (args.has ("open"))
         result.getDynamicObject()->setProperty ("song", svhost::openedSong (p));
+    if (automation.active())
+        result.getDynamicObject()->setProperty ("automation", automation.report());
     return result;
 }
 } // namespace
