@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 namespace
 {
 struct Mirror
@@ -26,10 +28,10 @@ struct Mirror
         for (int t = 0; t < 16; ++t)
         {
             sv::song::Part part;
-            part.name = "part " + juce::String (t + 1);
+            part.name = "part " + std::to_string (t + 1);
             part.vocal.on = true;
             song.parts.push_back (part);
-            infos[(size_t) t].name = part.name;
+            infos[(size_t) t].name = juce::String (part.name);
         }
         folder.createDirectory();
         p.song.openSong (song, infos, folder);
