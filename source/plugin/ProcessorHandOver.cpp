@@ -208,6 +208,11 @@ void SkyvendaleProcessor::handOverSong (const SongJob::Status& status, const juc
 
     if (newSong)
     {
+        // A chain the host changed for the last song is never written into this one.
+        automation.dropPendingChains();
+        chainVersionSeen = -1;
+        refreshTrackChains (status);
+
         masterPreset = -1;
         ++newSongCount;
         if (stored.isValid() && stored.hasProperty ("masterChain"))

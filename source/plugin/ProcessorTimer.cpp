@@ -137,7 +137,9 @@ void SkyvendaleProcessor::refreshTrackChains (const SongJob::Status& status)
     std::array<sv::chain::Params, sv::StudioPlayer::numSlots> chains;
     for (int j = 0; j < sv::StudioPlayer::numSlots; ++j)
     {
-        const auto chain = song.vocalChainOf (j); // the defaults beyond the song's tracks
+        // A host-changed chain waiting for its commit stays what the track plays.
+        const auto& pending = trackChains[(size_t) j];
+        const auto chain = pending ? *pending : song.vocalChainOf (j); // the defaults beyond the song's tracks
         chains[(size_t) j] = sv::song::paramsFrom (chain);
         player.mixes[(size_t) j].chainOn = chain.on;
     }

@@ -13,7 +13,7 @@ expect identity '.name == "Brakkensol" and .company == "Brakkensol" and .version
 expect kind '.acceptsMidi and .producesMidi and (.isMidiEffect | not) and .hasEditor and .tailSeconds == 8 and .vst3Categories == "Instrument|Synth|Generator"'
 expect clap '(.clapId | length) == 30 and .clapFeatures == ["instrument", "synthesizer", "ambient"]'
 expect buses '(.buses.vst3 | map(.name)) == ["Output"] and (.buses.clap | map(.name)) == ["Output"] and (.buses.standalone | map(.name)) == ["Output", "Mic in"] and all(.buses.standalone[]; .channels == 2)'
-expect parameters '.parameterCount >= 39 and .parameters[0].id == "live" and .parameters[38].id == "smpTune" and all(.parameters[0:39][]; .versionHint == 1 and .group == "")'
+expect parameters '.parameterCount == 599 and .parameters[39].id == "g_rate" and .parameters[61].id == "m_vol" and .parameters[598].id == "t16_limit_2" and all(.parameters[39:][]; .versionHint == 2) and .parameters[61].group == "Master" and .parameters[0].id == "live" and .parameters[38].id == "smpTune" and all(.parameters[0:39][]; .versionHint == 1 and .group == "")'
 expect defaults '.parameters[10].default == "16°c" and .parameters[11].default == "0.8 mm" and .parameters[34].default == "0.0 db" and .parameters[22].default == "75 %"'
 
 check run 0 "$svhost" run "$scratch/out.wav" --seconds 2 --set play=1 --set gain=-3
@@ -47,6 +47,13 @@ jq --arg s "$scratch/Rainy/stems" '.stems = [range(1; 4) | "\($s)/0\(.) part.wav
 check loaders-song 0 "$svhost" run "$scratch/loaded.wav" --seconds 0.1 --open "$scratch/Rainy" --load-chops "$scratch/hey.wav"
 expect loaders-song '.loaders.song == {"key": 9, "minor": true} and .loaders.chopsLoaded > 0'
 check loaders-no-song 1 "$svhost" run "$scratch/loaded.wav" --seconds 0.1 --open "$scratch/stems"
+# host automation, paced in real time: volume, pan, mix effects and grains at once, a track chain
+# written into the song 700 ms after its move, the master chain kept in the processor
+check automate 0 "$svhost" run "$scratch/auto.wav" --seconds 1.2 --open "$scratch/Rainy" --automate t1_filter@0.1=0.75 --automate m_vol@0.1=-6 --automate g_clock@0.2=16 --automate t3_comp_0@0.2=0.9 --automate m_reverb_0@0.2=0.5
+expect automate '.automation.rows[0].tone > 0.499 and .automation.rows[0].tone < 0.501 and .automation.rows[0].echo == 0 and .automation.master.gain > -6.01 and .automation.master.gain < -5.99 and .automation.grainSettings.clock == 16 and .automation.changeCount >= 2 and .automation.commits[2] == 1 and (.automation.commits | add) == 1 and (.automation.pendingChains | any | not) and all(.automation.moves[]; .made)'
+check bad-automate 2 "$svhost" run "$scratch/x.wav" --seconds 1 --automate t1_vol=3
+check automate-range 2 "$svhost" run "$scratch/x.wav" --seconds 1 --automate t1_vol@0=9
+check automate-unknown 2 "$svhost" run "$scratch/x.wav" --seconds 1 --automate m_filter@0=0.5
 # MIDI input: typed keys and a MIDI file reach one receiver, chosen by the page and the panels.
 # The file holds C4 on at 0 s and off at 0.5 s (480 ticks a beat at the default 120 BPM).
 printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0MTrk\x00\x00\x00\x0d\x00\x90\x3c\x64\x83\x60\x80\x3c\x00\x00\xff\x2f\x00' > "$scratch/c4.mid"

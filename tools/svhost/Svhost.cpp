@@ -5,6 +5,7 @@
 #include "HostJson.h"
 #include "HostLoaders.h"
 #include "MidiInput.h"
+#include "SvhostAutomate.h"
 #include "SvhostHandoff.h"
 #include "SvhostMaster.h"
 #include "SvhostOpen.h"
@@ -44,6 +45,7 @@ const char* const usage =
     "                  [--midi FILE.mid] [--keys \"60+@0.5 60-@1\"] [--page sound|grains] [--keymode play|chord]\n"
     "                  [--chop-track N | --pad-track N | --armed N] [--midi-take] [--take-notes]\n"
     "                  [--program N] [--export-notes] [--track-sound N] [--state-in FILE] [--state-out FILE]\n"
+    "                  [--automate ID@SECONDS=VALUE]...\n"
     "                  [--host-playing --host-bpm B] [--host-jump Q@SECONDS]... [--fl-studio] [--loop START END]\n"
     "                  [--audition-loop TRACK START LENGTH] [--preview FILE.wav@SECONDS] [--note-preview FILE.wav]\n"
     "                  [--beep PITCH@SECONDS]... [--guide FILE.json]\n"
@@ -328,6 +330,18 @@ juce::var rendersOf (SkyvendaleProcessor& p, const Args& args)
     }
 }
 
+svhost::Automation automationOf (const Args& args, SkyvendaleProcessor& p)
+{
+    try
+    {
+        return svhost::Automation (args.options, p);
+    }
+    catch (const svhost::AutomateUsageError& e)
+    {
+        throw UsageError (e.what());
+    }
+}
+
 juce::var run (const Args& args)
 {
     if (args.positional.size() != 2)
@@ -349,6 +363,7 @@ juce::var run (const Args& args)
     p.soundPageShown = true; // a host with the editor on its first page
     applyOptions (p, args);
     auto midiInput = midiInputOf (args);
+    auto automation = automationOf (args, p);
     midiInput.apply (p);
     auto transport = transportOf (args);
     transport.apply (host);
@@ -391,6 +406,7 @@ juce::var run (const Args& args)
         juce::MidiBuffer midiIn;
         midiInput.beforeBlock (p, done, n, rate, midiIn);
         transport.beforeBlock (host, done, n, rate);
+        automation.beforeBlock ((double) done / rate);
         const auto r = host.process (n, midiIn);
         midiInput.afterBlock (p, done, rate);
         transport.afterBlock (p, done, rate);
@@ -424,7 +440,9 @@ juce::var run (const Args& args)
         const float* channels[] = { buffer.getReadPointer (0), buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0) };
         if (!writer.write (channels, n))
             throw Failure (("can't write " + out.getFullPathName()).toStdString());
-        if (blocks % 64 == 0)
+        if (automation.active())
+            automation.pace ((double) (done + n) / rate);
+        else if (blocks % 64 == 0)
             sv::plugin::HeadlessHost::pumpMessages (0);
     }
     if (!writer.finish() || !partial.moveFileTo (out))
@@ -467,6 +485,8 @@ juce::var run (const Args& args)
         result.getDynamicObject()->setProperty ("song", svhost::openedSong (p));
     if (renders.isObject())
         result.getDynamicObject()->setProperty ("renders", renders);
+    if (automation.active())
+        result.getDynamicObject()->setProperty ("automation", automation.report());
     return result;
 }
 } // namespace

@@ -105,6 +105,10 @@ public:
     /** Releases a note; its grains play to their end. The thread that calls process. */
     void noteOff (int note);
 
+    /** The settings the synth plays, for edits made between blocks on the thread that calls process
+        (host automation); a handed-in record replaces them at the next block. Audio thread. */
+    Settings& liveSettings() noexcept { return settings; }
+
     /** Renders one block and adds it to left and right (never clears them). Audio thread. */
     void process (float* left, float* right, int numSamples, const Transport& transport);
 
