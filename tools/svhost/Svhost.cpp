@@ -7,6 +7,7 @@
 #include "MidiInput.h"
 #include "SvhostHandoff.h"
 #include "SvhostOpen.h"
+#include "SvhostTakes.h"
 
 #include "base/JsonText.h"
 #include "plugin/HeadlessHost.h"
@@ -41,6 +42,7 @@ const char* const usage =
     "                  [--midi FILE.mid] [--keys \"60+@0.5 60-@1\"] [--page sound|grains] [--keymode play|chord]\n"
     "                  [--chop-track N | --pad-track N | --armed N] [--midi-take] [--take-notes]\n"
     "                  [--program N] [--export-notes]\n"
+    "                  [--input FILE.wav] [--record TRACK] [--midi-take TRACK] [--drop FILE@TRACK:BAR]... [--realtime]\n"
     "       svhost helper FOLDER\n";
 
 struct Args
@@ -267,6 +269,23 @@ sv::host::MidiInput midiInputOf (const Args& args)
     }
 }
 
+// The take and drop options, read apart from the others.
+svhost::Takes takesOf (const Args& args)
+{
+    try
+    {
+        return svhost::Takes (args.options);
+    }
+    catch (const svhost::TakeUsageError& e)
+    {
+        throw UsageError (e.what());
+    }
+    catch (const std::runtime_error& e)
+    {
+        throw Failure (e.what());
+    }
+}
+
 juce::var run (const Args& args)
 {
     if (args.positional.size() != 2)
@@ -280,7 +299,10 @@ juce::var run (const Args& args)
     if (!out.getParentDirectory().isDirectory())
         throw Failure (("no such folder: " + out.getParentDirectory().getFullPathName()).toStdString());
 
-    sv::plugin::HeadlessHost host (juce::AudioProcessor::wrapperType_VST3);
+    auto takes = takesOf (args);
+    // Only the standalone application has a microphone.
+    sv::plugin::HeadlessHost host (takes.needsStandalone() ? juce::AudioProcessor::wrapperType_Standalone
+                                                           : juce::AudioProcessor::wrapperType_VST3);
     auto& p = host.processor();
     for (auto& o : args.options)
         if (o.first == "set")
@@ -303,6 +325,8 @@ juce::var run (const Args& args)
         if (args.has (option))
             *file = juce::File::getCurrentWorkingDirectory().getChildFile (args.option (option));
     const auto loaded = svhost::applyLoaders (p, loads);
+    if (takes.any())
+        takes.start (p);
 
     const auto partial = out.getSiblingFile (out.getFileName() + ".part");
     sv::song::WavFileWriter writer (partial, rate, 2, 24);
@@ -323,7 +347,8 @@ juce::var run (const Args& args)
         const int n = (int) std::min<juce::int64> (block, total - done);
         juce::MidiBuffer midiIn;
         midiInput.beforeBlock (p, done, n, rate, midiIn);
-        const auto r = host.process (n, midiIn);
+        const auto r = host.process (n, midiIn, takes.inputFor (done, n));
+        takes.afterBlock (p, done + n, rate);
         midiInput.afterBlock (p, done, rate);
         peakL = std::max (peakL, r.peakLeft);
         peakR = std::max (peakR, r.peakRight);
@@ -388,6 +413,8 @@ juce::var run (const Args& args)
                             { "recentNotes", args.has ("export-notes") ? svhost::handoff::exportNotes (p) : juce::var() } });
     if (args.has ("open"))
         result.getDynamicObject()->setProperty ("song", svhost::openedSong (p));
+    if (takes.any())
+        result.getDynamicObject()->setProperty ("takes", takes.finish (p));
     return result;
 }
 } // namespace
