@@ -103,6 +103,7 @@ void SkyvendaleProcessor::playSong (float* left, float* right, int n, Playback p
         // A song without a tempo has no beat to play on: this block is silent and the position stays.
         std::fill_n (left, n, 0.0f);
         std::fill_n (right, n, 0.0f);
+        blockEventCount = 0; // notes without a beat are dropped
         return;
     }
 
@@ -125,7 +126,10 @@ void SkyvendaleProcessor::playSong (float* left, float* right, int n, Playback p
             std::fill_n (send[i], n, 0.0f);
         }
 
-    // The audition loop, the MIDI-armed track's notes and the audio take join here.
+    // The audition loop joins here.
+
+    stampTakeEvents (start, speed, bpm / 60.0 / stemRate);
+    writeAudioTake (start, n);
 
     player.render (left, right, n, start, speed, rate, send[0], send[1], send[2], send[3], bpm);
     if (sends)

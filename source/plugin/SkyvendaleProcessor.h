@@ -465,6 +465,10 @@ private:
     sv::grains::Transport grainsTransport (Playback playback, const sv::TransportInfo& transport) const noexcept;
     void runPads (float* left, float* right, int n, const sv::TransportInfo& transport) noexcept;
 
+    // The song stage's take steps (ProcessorTransport.cpp). Audio thread.
+    void stampTakeEvents (double start, double speed, double beatsPerSample) noexcept;
+    void writeAudioTake (double start, int n) noexcept;
+
     // MIDI input and the sampler (ProcessorMidi.cpp, ProcessorSampler.cpp). Audio thread.
     struct MidiRoute
     {

@@ -28,8 +28,8 @@ juce::MidiBuffer noteOn (int note, int velocity = 100, int position = 5)
     return midi;
 }
 
-// A song that plays on the built-in transport, so the armed track's notes stay in blockEvents for
-// the block (no stems: the song stage renders silence).
+// A song that plays on the built-in transport, so the armed track's notes are stamped into the
+// take's ring (no stems: the song stage renders silence).
 void rollSong (SkyvendaleProcessor& p)
 {
     p.songBpm = 120.0;
@@ -139,13 +139,13 @@ TEST (MidiRouting, EachNoteReachesOneInstrumentChosenByWhatIsOnScreen)
         EXPECT_EQ (pads.size(), c.expected == chopPad || c.expected == drumPad ? 1u : 0u);
         if (!pads.empty())
             EXPECT_EQ (pads[0], c.pad);
-        EXPECT_EQ (p.blockEventCount, c.expected == armedTrack ? 1 : 0);
+        EXPECT_EQ (p.takeEventRing.size(), c.expected == armedTrack ? 1 : 0);
         EXPECT_EQ (p.heldKeys.test (60), c.expected == liveInstrument);
         EXPECT_EQ (p.liveNotes.size(), c.expected == liveInstrument ? 1u : 0u);
-        if (c.expected == armedTrack)
+        SkyvendaleProcessor::TakeEvent e;
+        if (c.expected == armedTrack && p.takeEventRing.pop (e))
         {
-            const auto& e = p.blockEvents[0];
-            EXPECT_EQ (e.time, 5.0);
+            EXPECT_DOUBLE_EQ (e.time, 5.0 * 120.0 / 60.0 / 48000.0); // the song's beat at sample 5
             EXPECT_EQ (e.note, 60);
             EXPECT_FLOAT_EQ (e.velocity, 100.0f / 127.0f);
             EXPECT_TRUE (e.on);
@@ -201,15 +201,20 @@ TEST (MidiRouting, TheArmedTrackPlaysItsSynthOrThePadsAndKeepsAtMost256Notes)
     EXPECT_EQ (p.trackGrains.noteOnCount.load(), 1);
     EXPECT_EQ (p.trackGrains.heldNotes.load(), 0);
     EXPECT_EQ (p.blockEventCount, 0) << "no take is running";
+    EXPECT_EQ (p.takeEventRing.size(), 0);
 
     p.midiTakeOn = true;
     juce::MidiBuffer busy;
     for (int i = 0; i < 300; ++i)
         add (busy, i % 2 == 0 ? 0x90 : 0x80, 40 + i % 40, 70, i);
     host.process (512, busy);
-    EXPECT_EQ (p.blockEventCount, 256);
-    EXPECT_FALSE (p.blockEvents[255].on);
-    EXPECT_EQ (p.blockEvents[255].time, 255.0);
+    EXPECT_EQ (p.blockEventCount, 0) << "stamped into the take's ring";
+    ASSERT_EQ (p.takeEventRing.size(), 256);
+    SkyvendaleProcessor::TakeEvent e;
+    for (int i = 0; i < 256; ++i)
+        p.takeEventRing.pop (e);
+    EXPECT_FALSE (e.on);
+    EXPECT_DOUBLE_EQ (e.time, (512.0 + 255.0) * 120.0 / 60.0 / 48000.0); // the second block's sample 255
 }
 
 TEST (MidiRouting, TheLiveInstrumentHoldsKeysAndGetsKeyEventsInPlayMode)
