@@ -50,9 +50,19 @@ void BM_TakeBlockWrite (benchmark::State& state)
     std::int64_t dropped = 0;
     for (auto _ : state)
     {
-        const juce::SpinLock::ScopedTryLockType hold (p.recordLock);
-        if (hold.isLocked() && p.recordWriter != nullptr && !p.recordWriter->write (channels, 512))
-            ++dropped; // faster than any sound card: the FIFO fills and blocks are dropped, never waited for
+        {
+            const juce::SpinLock::ScopedTryLockType hold (p.recordLock);
+            if (hold.isLocked() && p.recordWriter != nullptr && !p.recordWriter->write (channels, 512))
+                ++dropped;
+        }
+        if (p.recordWriter != nullptr && p.recordWriter->waiting() > sv::plugin::TakeWriter::fifoSamples / 2)
+        {
+            // Faster than any sound card: let the record thread catch up, untimed, as it does in real time.
+            state.PauseTiming();
+            while (p.recordWriter->waiting() > 0)
+                juce::Thread::sleep (1);
+            state.ResumeTiming();
+        }
     }
     state.counters["armed"] = rig.armed ? 1 : 0;
     state.counters["dropped"] = (double) dropped;
