@@ -90,6 +90,14 @@ SkyvendaleProcessor::SkyvendaleProcessor()
 SkyvendaleProcessor::~SkyvendaleProcessor()
 {
     stopTimer();
+    // A take cut off here keeps every sample written so far: its writer empties its FIFO and
+    // completes the file's header as it goes.
+    std::unique_ptr<sv::plugin::TakeWriter> take;
+    {
+        const juce::SpinLock::ScopedLockType hold (recordLock);
+        std::swap (take, recordWriter);
+    }
+    take.reset();
     // Every background job holds a reference to this processor: none may outlive it.
     while (jobs.load() > 0)
         juce::Thread::sleep (jobPollMs);

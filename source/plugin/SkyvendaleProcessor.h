@@ -24,6 +24,7 @@
 #include "audio/studio/StudioPlayer.h"
 #include "plugin/AutomationSync.h"
 #include "plugin/SpscRing.h"
+#include "plugin/TakeWriter.h"
 #include "services/VoiceClient.h"
 #include "services/Weather.h"
 #include "services/WeatherService.h"
@@ -221,6 +222,24 @@ public:
 
     /** Ends recording mode and keeps the MIDI take. Message thread. */
     void stopRecording();
+
+    /** Moves the MIDI take's events waiting in takeEventRing to takeEvents. Message thread. */
+    void drainMidiTake();
+
+    /** Arms track for an audio take: opens a new take file in the song's "voice" folder and installs
+        its writer. False when it can't; message then says why when the user can act on it. Message thread. */
+    bool armRecord (int track, juce::String& message);
+
+    /** Disarms the audio take; a take that never recorded leaves no file. Message thread. */
+    void disarmRecord();
+
+    /** Closes the kept take, arms the track again and splices the take into the track's audio on a
+        worker; the song gets it through addSungVocal. Message thread. */
+    void finishTrackTake();
+
+    /** Places an audio file in the open song at bar (from 0): into track when it is one of the
+        song's tracks, else as a new track; the work runs on a worker. Message thread. */
+    void placeAudio (const juce::File& file, int track, int bar);
 
     /** The drum-pad note a MIDI note plays on the drum pad panel. Any thread. */
     static int drumNoteFor (int note) noexcept;
@@ -422,7 +441,7 @@ public:
     std::function<void (const juce::String&)> onMessage;
     juce::TimeSliceThread recordThread{ "Brakkensol record" };
     juce::SpinLock recordLock;
-    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> recordWriter;
+    std::unique_ptr<sv::plugin::TakeWriter> recordWriter; // the audio side writes it under a try of recordLock
     juce::File recordFile;
     double recordRate = 48000.0;
     std::array<std::vector<float>, 2> recordBuffers;

@@ -75,10 +75,12 @@ struct TakeHost
         p.recordTrack = 1;
         p.midiTakeOn = true;
         file.deleteFile();
-        auto* writer = juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 24, {}, 0);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 24, {}, 0));
         p.recordThread.startThread();
+        auto take = std::make_unique<sv::plugin::TakeWriter> (std::move (writer), p.recordThread);
         const juce::SpinLock::ScopedLockType hold (p.recordLock);
-        p.recordWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer, p.recordThread, 131072);
+        p.recordWriter = std::move (take);
     }
 
     // Block k of the microphone: a ramp on the left, its negative on the right.

@@ -11,6 +11,7 @@
 #include "SvhostOpen.h"
 #include "SvhostState.h"
 #include "SvhostTransport.h"
+#include "SvhostTakes.h"
 
 #include "base/JsonText.h"
 #include "plugin/HeadlessHost.h"
@@ -50,6 +51,7 @@ const char* const usage =
     "                  [--audition-loop TRACK START LENGTH] [--preview FILE.wav@SECONDS] [--note-preview FILE.wav]\n"
     "                  [--beep PITCH@SECONDS]... [--guide FILE.json]\n"
     "                  [--open SONG_DIR [--mix FILE.json] [--master N] [--mix-now] [--drag T] [--section FIRST COUNT]]\n"
+    "                  [--input FILE.wav] [--record TRACK] [--midi-take TRACK] [--drop FILE@TRACK:BAR]... [--realtime]\n"
     "       svhost helper FOLDER\n";
 
 struct Args
@@ -293,6 +295,23 @@ svhost::Transport transportOf (const Args& args)
     }
 }
 
+// The take and drop options, read apart from the others.
+svhost::Takes takesOf (const Args& args)
+{
+    try
+    {
+        return svhost::Takes (args.options);
+    }
+    catch (const svhost::TakeUsageError& e)
+    {
+        throw UsageError (e.what());
+    }
+    catch (const std::runtime_error& e)
+    {
+        throw Failure (e.what());
+    }
+}
+
 // The offline renders of the opened song, after its hand-over; null when none was asked for.
 juce::var rendersOf (SkyvendaleProcessor& p, const Args& args)
 {
@@ -355,7 +374,10 @@ juce::var run (const Args& args)
     if (!out.getParentDirectory().isDirectory())
         throw Failure (("no such folder: " + out.getParentDirectory().getFullPathName()).toStdString());
 
-    sv::plugin::HeadlessHost host (juce::AudioProcessor::wrapperType_VST3);
+    auto takes = takesOf (args);
+    // Only the standalone application has a microphone.
+    sv::plugin::HeadlessHost host (takes.needsStandalone() ? juce::AudioProcessor::wrapperType_Standalone
+                                                           : juce::AudioProcessor::wrapperType_VST3);
     auto& p = host.processor();
     for (auto& o : args.options)
         if (o.first == "set")
@@ -385,6 +407,8 @@ juce::var run (const Args& args)
     const auto renders = rendersOf (p, args);
     const auto trackSound =
         args.has ("track-sound") ? svhost::loadTrackSound (p, (int) args.number ("track-sound", 0.0, -1000.0, 1000.0)) : juce::var();
+    if (takes.any())
+        takes.start (p);
 
     const auto partial = out.getSiblingFile (out.getFileName() + ".part");
     sv::song::WavFileWriter writer (partial, rate, 2, 24);
@@ -407,7 +431,8 @@ juce::var run (const Args& args)
         midiInput.beforeBlock (p, done, n, rate, midiIn);
         transport.beforeBlock (host, done, n, rate);
         automation.beforeBlock ((double) done / rate);
-        const auto r = host.process (n, midiIn);
+        const auto r = host.process (n, midiIn, takes.inputFor (done, n));
+        takes.afterBlock (p, done + n, rate);
         midiInput.afterBlock (p, done, rate);
         transport.afterBlock (p, done, rate);
         peakL = std::max (peakL, r.peakLeft);
@@ -487,6 +512,8 @@ juce::var run (const Args& args)
         result.getDynamicObject()->setProperty ("renders", renders);
     if (automation.active())
         result.getDynamicObject()->setProperty ("automation", automation.report());
+    if (takes.any())
+        result.getDynamicObject()->setProperty ("takes", takes.finish (p));
     return result;
 }
 } // namespace
