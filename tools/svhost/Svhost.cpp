@@ -10,8 +10,8 @@
 #include "SvhostMaster.h"
 #include "SvhostOpen.h"
 #include "SvhostState.h"
-#include "SvhostTransport.h"
 #include "SvhostTakes.h"
+#include "SvhostTransport.h"
 
 #include "base/JsonText.h"
 #include "plugin/HeadlessHost.h"
