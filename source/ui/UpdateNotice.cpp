@@ -119,7 +119,7 @@ bool checkForUpdate (juce::Component& editor, std::unique_ptr<UpdateNotice>& hol
     juce::Component::SafePointer<juce::Component> owner (&editor);
     auto* holderAddress = &holder;
     auto* themeAddress = &theme;
-    sv::update::checkOnce (
+    return sv::update::checkOnce (
         [owner, holderAddress, themeAddress] (const juce::String& tag)
         {
             juce::MessageManager::callAsync (
