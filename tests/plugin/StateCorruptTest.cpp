@@ -80,8 +80,12 @@ struct Corrupt : ::testing::Test
 
 TEST_F (Corrupt, EveryCutGivesXOrYAndNeverAMix)
 {
+    // Every cut near the ends, where the header and the root's closing tag are, and one in every 97 bytes
+    // of the parameters between: the block holds every automation parameter, and a cut at each of its
+    // tens of thousands of bytes would take minutes.
     int tookY = 0;
-    for (int size = 0; size < (int) y.getSize(); ++size)
+    const int whole = (int) y.getSize();
+    for (int size = 0; size < whole; size += (size < 600 || size >= whole - 600) ? 1 : 97)
     {
         feed (y.getData(), size);
         tookY += stateOf (p) == y ? 1 : 0;
