@@ -52,7 +52,11 @@ check missing-input 1 "$svhost" run "$scratch/x.wav" --seconds 0.1 --input "$scr
 song=$scratch/Rec
 check record 0 "$svhost" run "$scratch/r.wav" --seconds 2 --open "$song" --ticks 1 --input "$scratch/mic.wav" --record 2 --midi-take 0 --midi "$scratch/c4.mid"
 expect record-messages '.takes.armed and (.takes.messages | sort) == ["Recorded 1 note into drums", "Recorded into lead"]'
-expect record-queued '(.takes.queued | map(.op) | sort) == [10, 30]'
+# The MIDI take's notes are set as the take stops, before svhost holds the job still to list the
+# queue: the job may have applied them already, so the song file shows them instead.
+expect record-queued '(.takes.queued | map(.op) | sort) as $q | $q == [10, 30] or $q == [30]'
+jq -e '[.song.parts[0].notes[] | select(.[0] == 0 and .[2] == 60)] | length == 1' "$song/song.json" >/dev/null \
+    || { echo "FAIL record: the MIDI take's C4 is not in the drums part"; fail=1; }
 expect record-files '(.takes.voiceFiles | map(.name)) == ["lead rec.wav"] and .takes.tracks[2].name == "vocal (lead)"'
 [ -e "$(printf '%s' "$out" | jq -r .takes.takeFile)" ] && { echo "FAIL record: the take file was kept after its splice"; fail=1; }
 [ -f "$song/voice/lead rec.wav" ] && soxi_is "$song/voice/lead rec.wav" 48000 2 24 384000
