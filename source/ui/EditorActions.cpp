@@ -7,6 +7,8 @@
 #include "ui/Guarded.h"
 #include "ui/VoiceDemo.h"
 
+#include <array>
+
 int SkyvendaleEditor::keyModeIndex() const
 {
     const auto* mode = processor.parameters.getRawParameterValue ("keymode");
@@ -147,8 +149,42 @@ juce::String SkyvendaleEditor::autoAddText() const
 }
 
 void SkyvendaleEditor::flashStudioMessage (const juce::String&) {}
-void SkyvendaleEditor::demoMidi (int, bool) {}
-void SkyvendaleEditor::demoCommand (const juce::String&) {}
+void SkyvendaleEditor::demoMidi (int note, bool on)
+{
+    processor.keyRing.push ({ note, on }); // a full ring drops it
+}
+
+void SkyvendaleEditor::demoCommand (const juce::String& action)
+{
+    const auto lastTrack = [this] { return (int) processor.song.getStatus().trackInfos.size() - 1; };
+    if (action == "grainsTrack")
+    {
+        grainsPage.addAsMidiTrack();
+    }
+    else if (action == "notesLast")
+    {
+        std::vector<sv::song::Note> notes;
+        for (int i = 0; i < 4; ++i)
+            notes.push_back ({ (double) i, 1.0, std::array{ 60, 64, 67, 72 }[(size_t) i], 0.8f, false, -1 });
+        processor.song.setNotes (lastTrack(), std::move (notes));
+    }
+    else if (action == "freezeGrains1")
+    {
+        const auto tracks = processor.song.getStatus().trackInfos;
+        for (size_t i = 0; i < tracks.size(); ++i)
+            if (tracks[i].name == "Grains 1")
+            {
+                studio.freezeTrack ((int) i);
+                break;
+            }
+    }
+    else if (action == "armLast")
+    {
+        const auto last = lastTrack();
+        processor.midiTakeTrack = last;
+        processor.loadTrackSound (last);
+    }
+}
 void SkyvendaleEditor::voiceDemo()
 {
     voicePage.setSnapshot (sv::ui::voiceDemoSnapshot ((double) juce::Time::currentTimeMillis() / 1000.0));

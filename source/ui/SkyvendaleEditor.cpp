@@ -94,8 +94,20 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
     // 5. The demo driver's slots, only for a scripted demo.
     if (std::getenv ("SV_DEMO_SCRIPT") != nullptr)
     {
-        sv::demo::midiHook() = sv::ui::guard ("the demo's midi", [this] (int note, bool on) { demoMidi (note, on); });
-        sv::demo::doHook() = sv::ui::guard ("the demo's do", [this] (const juce::String& command) { demoCommand (command); });
+        // Through a safe pointer: with two editors in one process a closed one is never called.
+        juce::Component::SafePointer<SkyvendaleEditor> self (this);
+        sv::demo::midiHook() = sv::ui::guard ("the demo's midi",
+                                              [self] (int note, bool on)
+                                              {
+                                                  if (self != nullptr)
+                                                      self->demoMidi (note, on);
+                                              });
+        sv::demo::doHook() = sv::ui::guard ("the demo's do",
+                                            [self] (const juce::String& command)
+                                            {
+                                                if (self != nullptr)
+                                                    self->demoCommand (command);
+                                            });
         demoHookOwner = this;
     }
 
