@@ -1,42 +1,13 @@
 // The built-in song playback in the audio callback: the stems through the master chain, master
 // volume and output stage, the position moving on and stopping at the song's end.
 
-#include "PluginTestEnvironment.h"
-#include "StemFiles.h"
+#include "SongHost.h"
 
 namespace
 {
-using sv::plugin::HeadlessHost;
-
-struct SongHost
-{
-    HeadlessHost host;
-    SkyvendaleProcessor& p = host.processor();
-
-    SongHost (double rate, int block, double seconds, const char* folder)
-    {
-        host.prepare (rate, block);
-        p.player.load (svtest::writeStems (svtest::pluginTestFolder().getChildFile (folder), 2, seconds), 5000);
-        p.songLength = p.player.getLengthFrames();
-        p.songBpm = 100.0;
-    }
-
-    float play (int blocks, int n)
-    {
-        float peak = 0.0f;
-        for (int i = 0; i < blocks; ++i)
-        {
-            const auto r = host.process (n);
-            EXPECT_TRUE (r.finite);
-            peak = std::max ({ peak, r.peakLeft, r.peakRight });
-        }
-        return peak;
-    }
-};
-
 TEST (SongPlayback, TheStemsPlayAndThePositionMovesAtTheStemRate)
 {
-    SongHost s (44100.0, 441, 3.0, "stems-move");
+    svtest::SongHost s (44100.0, 441, 3.0, "stems-move");
     s.p.playFrom = 1000.0;
     s.p.songPlaying = true;
     EXPECT_GT (s.play (10, 441), 0.05f);
@@ -53,7 +24,7 @@ TEST (SongPlayback, TheStemsPlayAndThePositionMovesAtTheStemRate)
 
 TEST (SongPlayback, ReachingTheEndStopsAtTheReturnPosition)
 {
-    SongHost s (48000.0, 512, 1.0, "stems-end");
+    svtest::SongHost s (48000.0, 512, 1.0, "stems-end");
     s.p.returnPos = 1234.0;
     s.p.playFrom = 48000.0 - 3 * 512 - 100;
     s.p.songPlaying = true;
@@ -67,7 +38,7 @@ TEST (SongPlayback, ReachingTheEndStopsAtTheReturnPosition)
 
 TEST (SongPlayback, ASongWithoutATempoIsSilentAndKeepsItsPlace)
 {
-    SongHost s (48000.0, 512, 2.0, "stems-tempo");
+    svtest::SongHost s (48000.0, 512, 2.0, "stems-tempo");
     s.p.soundPageShown = true;
     s.p.parameters.getParameter ("play")->setValueNotifyingHost (1.0f);
     s.p.songBpm = 0.0;
@@ -87,7 +58,7 @@ TEST (SongPlayback, ASongWithoutATempoIsSilentAndKeepsItsPlace)
 
 TEST (SongPlayback, TheMasterVolumeAndPanApplyOnlyWhileTheSongPlays)
 {
-    SongHost s (48000.0, 512, 3.0, "stems-master");
+    svtest::SongHost s (48000.0, 512, 3.0, "stems-master");
     s.p.songPlaying = true;
     const float open = s.play (40, 512);
     ASSERT_GT (open, 0.05f);
@@ -122,7 +93,7 @@ TEST (SongPlayback, TheOutputStageIsTheChosenMasterOrTheLimiter)
     };
     for (const auto& c : cases)
     {
-        SongHost s (48000.0, 512, 2.0, "stems-stage");
+        svtest::SongHost s (48000.0, 512, 2.0, "stems-stage");
         s.p.masterPreset = c.preset;
         s.p.masterOn = c.on;
         s.p.limiterGainDb = c.limiterDb;
@@ -139,7 +110,7 @@ TEST (SongPlayback, TheOutputStageIsTheChosenMasterOrTheLimiter)
 
 TEST (SongPlayback, TheMasterChainRunsFromItsLatestCopy)
 {
-    SongHost s (48000.0, 512, 3.0, "stems-chain");
+    svtest::SongHost s (48000.0, 512, 3.0, "stems-chain");
     s.p.songPlaying = true;
     {
         const juce::SpinLock::ScopedLockType hold (s.p.masterChainLock);
@@ -167,7 +138,7 @@ TEST (SongPlayback, TheMasterChainRunsFromItsLatestCopy)
 
 TEST (SongPlayback, TheHostsTempoIsKeptAndItsTransportRead)
 {
-    SongHost s (48000.0, 480, 2.0, "stems-grains");
+    svtest::SongHost s (48000.0, 480, 2.0, "stems-grains");
     auto& p = s.p;
     s.host.playHead.bpm = 90.0;
     s.play (1, 480);

@@ -1,49 +1,13 @@
 // The song's transport in the audio callback: following the host (at its tempo, across FL Studio's
 // pattern loops), the studio loop region and the track editor's audition loop.
 
-#include "PluginTestEnvironment.h"
-#include "StemFiles.h"
+#include "SongHost.h"
 
 namespace
 {
-using sv::plugin::HeadlessHost;
-
-struct TransportHost
-{
-    HeadlessHost host;
-    SkyvendaleProcessor& p = host.processor();
-
-    TransportHost (int block, double stemSeconds, int tracks, const char* folder)
-    {
-        host.prepare (48000.0, block);
-        p.player.load (svtest::writeStems (svtest::pluginTestFolder().getChildFile (folder), tracks, stemSeconds), 5000);
-        p.songLength = p.player.getLengthFrames();
-        p.songBpm = 100.0;
-    }
-
-    void hostPlays (double bpm, double quarters)
-    {
-        host.playHead.playing = true;
-        host.playHead.bpm = bpm;
-        host.playHead.ppq = quarters;
-    }
-
-    float play (int blocks, int n)
-    {
-        float peak = 0.0f;
-        for (int i = 0; i < blocks; ++i)
-        {
-            const auto r = host.process (n);
-            EXPECT_TRUE (r.finite);
-            peak = std::max ({ peak, r.peakLeft, r.peakRight });
-        }
-        return peak;
-    }
-};
-
 TEST (Transport, TheSongFollowsTheHostAtItsTempo)
 {
-    TransportHost s (480, 10.0, 2, "follow");
+    svtest::SongHost s (48000.0, 480, 10.0, "follow", 2);
     auto& p = s.p;
     p.playFrom = 1234.0;
     s.hostPlays (120.0, 8.0);
@@ -98,7 +62,7 @@ TEST (Transport, FlStudiosPatternLoopIsBridgedAndRealJumpsAreFollowed)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        TransportHost s (500, 1.0, 1, "bridge");
+        svtest::SongHost s (48000.0, 500, 1.0, "bridge", 1);
         s.p.hostIsFlStudio = c.flStudio;
         const double step = 120.0 / 60.0 * 500.0 / 48000.0; // quarter notes per block
         s.hostPlays (120.0, c.from - 10 * step);
@@ -113,7 +77,7 @@ TEST (Transport, FlStudiosPatternLoopIsBridgedAndRealJumpsAreFollowed)
     }
 
     // The bridge starts afresh whenever the song stops following the host.
-    TransportHost s (500, 1.0, 1, "bridge-reset");
+    svtest::SongHost s (48000.0, 500, 1.0, "bridge-reset", 1);
     s.p.hostIsFlStudio = true;
     s.hostPlays (120.0, 15.0);
     s.play (30, 500);
@@ -141,7 +105,7 @@ TEST (Transport, TheStudioLoopWrapsTheBuiltInPosition)
     };
     for (const auto& c : cases)
     {
-        TransportHost s (512, 3.0, 1, "studio-loop");
+        svtest::SongHost s (48000.0, 512, 3.0, "studio-loop", 1);
         s.p.songLoopStart = c.loopStart;
         s.p.songLoopEnd = c.loopEnd;
         s.p.songLoopOn = true;
@@ -153,7 +117,7 @@ TEST (Transport, TheStudioLoopWrapsTheBuiltInPosition)
     }
 
     // The loop is checked before the song's end: a loop to the end never stops the song.
-    TransportHost s (512, 1.0, 1, "studio-loop-end");
+    svtest::SongHost s (48000.0, 512, 1.0, "studio-loop-end", 1);
     s.p.songLoopStart = 0.0;
     s.p.songLoopEnd = (double) s.p.songLength.load();
     s.p.songLoopOn = true;
@@ -177,7 +141,7 @@ TEST (Transport, TheAuditionLoopWrapsItsBeats)
     };
     for (const auto& c : cases)
     {
-        TransportHost s (512, 1.0, 3, "audition-loop");
+        svtest::SongHost s (48000.0, 512, 1.0, "audition-loop", 3);
         s.p.songBpm = 120.0;
         s.p.loopStart = 1.0;
         s.p.loopLength = 2.0;
@@ -204,7 +168,7 @@ TEST (Transport, TheAuditionLoopSoundsThroughItsTracksMixOnly)
     };
     for (const auto c : { Case{ true, false }, Case{ true, true }, Case{ false, false }, Case{ false, true } })
     {
-        TransportHost s (512, 4.0, 3, "audition-sound");
+        svtest::SongHost s (48000.0, 512, 4.0, "audition-sound", 3);
         auto& p = s.p;
         auto hit = std::make_shared<juce::AudioBuffer<float>> (2, 12000);
         for (int ch = 0; ch < 2; ++ch)
