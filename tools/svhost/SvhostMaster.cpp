@@ -1,6 +1,7 @@
 #include "SvhostMaster.h"
 #include "HostJson.h"
 
+#include "base/JsonFields.h"
 #include "base/JsonText.h"
 #include "plugin/HeadlessHost.h"
 
@@ -12,21 +13,6 @@ namespace svhost
 namespace
 {
     constexpr int masterTimeoutMs = 600000;
-
-    float numberIn (const juce::var& row, const char* key, float fallback, float low, float high)
-    {
-        const auto v = row.getProperty (key, {});
-        if (!(v.isDouble() || v.isInt() || v.isInt64()))
-            return fallback;
-        const auto x = (double) v;
-        return std::isfinite (x) ? (float) juce::jlimit ((double) low, (double) high, x) : fallback;
-    }
-
-    bool switchIn (const juce::var& row, const char* key, bool fallback)
-    {
-        const auto v = row.getProperty (key, {});
-        return v.isBool() || v.isInt() || v.isInt64() ? (bool) v : fallback;
-    }
 
     juce::var fileOf (const juce::File& file)
     {
@@ -87,14 +73,14 @@ void applyMixFile (SkyvendaleProcessor& p, const juce::File& file)
     {
         rows = value.getProperty ("studioMix", {});
         auto& player = p.player;
-        player.pump = numberIn (value, "pump", player.pump.load(), 0.0f, 1.0f);
-        player.feelBright = numberIn (value, "feelBright", player.feelBright.load(), -1.0f, 1.0f);
-        player.feelSparse = numberIn (value, "feelSparse", player.feelSparse.load(), 0.0f, 1.0f);
-        player.feelPunch = numberIn (value, "feelPunch", player.feelPunch.load(), -1.0f, 1.0f);
-        player.autoMix = switchIn (value, "autoMix", player.autoMix.load());
-        p.masterMix.gain = numberIn (value, "masterGain", p.masterMix.gain.load(), -100.0f, 24.0f);
-        p.masterMix.pan = numberIn (value, "masterPan", p.masterMix.pan.load(), -1.0f, 1.0f);
-        p.masterChainOff = switchIn (value, "masterBypass", p.masterChainOff.load());
+        player.pump = sv::numberIn (value, "pump", player.pump.load(), 0.0f, 1.0f);
+        player.feelBright = sv::numberIn (value, "feelBright", player.feelBright.load(), -1.0f, 1.0f);
+        player.feelSparse = sv::numberIn (value, "feelSparse", player.feelSparse.load(), 0.0f, 1.0f);
+        player.feelPunch = sv::numberIn (value, "feelPunch", player.feelPunch.load(), -1.0f, 1.0f);
+        player.autoMix = sv::switchIn (value, "autoMix", player.autoMix.load());
+        p.masterMix.gain = sv::numberIn (value, "masterGain", p.masterMix.gain.load(), -100.0f, 24.0f);
+        p.masterMix.pan = sv::numberIn (value, "masterPan", p.masterMix.pan.load(), -1.0f, 1.0f);
+        p.masterChainOff = sv::switchIn (value, "masterBypass", p.masterChainOff.load());
         if (value.hasProperty ("masterChain"))
         {
             const auto chain = value.getProperty ("masterChain", {});
@@ -109,19 +95,19 @@ void applyMixFile (SkyvendaleProcessor& p, const juce::File& file)
     {
         const auto& row = rows[i];
         auto& mix = p.player.mixes[(size_t) i];
-        mix.gain = numberIn (row, "gain", 0.0f, -100.0f, 24.0f);
-        mix.pan = numberIn (row, "pan", 0.0f, -1.0f, 1.0f);
-        mix.tone = numberIn (row, "tone", 0.0f, -1.0f, 1.0f);
-        mix.mute = switchIn (row, "mute", false);
-        mix.solo = switchIn (row, "solo", false);
-        mix.space = numberIn (row, "space", 0.0f, 0.0f, 1.0f);
-        mix.echo = numberIn (row, "echo", 0.0f, 0.0f, 1.0f);
-        mix.warmth = numberIn (row, "warmth", 0.0f, 0.0f, 1.0f);
-        mix.nostalgia = numberIn (row, "nostalgia", 0.0f, 0.0f, 1.0f);
-        mix.chorus = numberIn (row, "chorus", 0.0f, 0.0f, 1.0f);
-        mix.printFx = switchIn (row, "printFx", false);
-        mix.dragDry = switchIn (row, "dragDry", false);
-        mix.fxBypass = switchIn (row, "fxBypass", false);
+        mix.gain = sv::numberIn (row, "gain", 0.0f, -100.0f, 24.0f);
+        mix.pan = sv::numberIn (row, "pan", 0.0f, -1.0f, 1.0f);
+        mix.tone = sv::numberIn (row, "tone", 0.0f, -1.0f, 1.0f);
+        mix.mute = sv::switchIn (row, "mute", false);
+        mix.solo = sv::switchIn (row, "solo", false);
+        mix.space = sv::numberIn (row, "space", 0.0f, 0.0f, 1.0f);
+        mix.echo = sv::numberIn (row, "echo", 0.0f, 0.0f, 1.0f);
+        mix.warmth = sv::numberIn (row, "warmth", 0.0f, 0.0f, 1.0f);
+        mix.nostalgia = sv::numberIn (row, "nostalgia", 0.0f, 0.0f, 1.0f);
+        mix.chorus = sv::numberIn (row, "chorus", 0.0f, 0.0f, 1.0f);
+        mix.printFx = sv::switchIn (row, "printFx", false);
+        mix.dragDry = sv::switchIn (row, "dragDry", false);
+        mix.fxBypass = sv::switchIn (row, "fxBypass", false);
     }
 }
 

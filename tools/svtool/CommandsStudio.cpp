@@ -1,6 +1,7 @@
 #include "AudioFiles.h"
 #include "Svtool.h"
 #include "audio/studio/StudioPlayer.h"
+#include "base/JsonFields.h"
 #include "song/model/SongFolder.h"
 #include "song/render/StudioState.h"
 
@@ -64,21 +65,6 @@ namespace
         return files;
     }
 
-    float readFloat (const juce::var& row, const char* key, float fallback, float low, float high)
-    {
-        const auto v = row.getProperty (key, {});
-        if (!(v.isDouble() || v.isInt() || v.isInt64()))
-            return fallback;
-        const auto x = (double) v;
-        return std::isfinite (x) ? (float) juce::jlimit ((double) low, (double) high, x) : fallback;
-    }
-
-    bool readBool (const juce::var& row, const char* key, bool fallback)
-    {
-        const auto v = row.getProperty (key, {});
-        return v.isBool() || v.isInt() || v.isInt64() ? (bool) v : fallback;
-    }
-
     /** The mix file: the plug-in state's "studioMix" rows as a JSON array of objects (or an object
         holding them under "studioMix", optionally inside "track"), with the feel values beside them. */
     void applyMixFile (const juce::File& file, sv::StudioPlayer& player)
@@ -90,11 +76,11 @@ namespace
             rows = value.getProperty ("studioMix", {});
             if (rows.getDynamicObject() != nullptr)
                 rows = rows.getProperty ("track", {});
-            player.pump = readFloat (value, "pump", 0.0f, 0.0f, 1.0f);
-            player.feelBright = readFloat (value, "feelBright", 0.0f, -1.0f, 1.0f);
-            player.feelSparse = readFloat (value, "feelSparse", 0.0f, 0.0f, 1.0f);
-            player.feelPunch = readFloat (value, "feelPunch", 0.0f, -1.0f, 1.0f);
-            player.autoMix = readBool (value, "autoMix", true);
+            player.pump = sv::numberIn (value, "pump", 0.0f, 0.0f, 1.0f);
+            player.feelBright = sv::numberIn (value, "feelBright", 0.0f, -1.0f, 1.0f);
+            player.feelSparse = sv::numberIn (value, "feelSparse", 0.0f, 0.0f, 1.0f);
+            player.feelPunch = sv::numberIn (value, "feelPunch", 0.0f, -1.0f, 1.0f);
+            player.autoMix = sv::switchIn (value, "autoMix", true);
         }
         if (!rows.isArray())
             throw Failure (
@@ -103,19 +89,19 @@ namespace
         {
             const auto& row = rows[i];
             auto& mix = player.mixes[(size_t) i];
-            mix.gain = readFloat (row, "gain", 0.0f, -100.0f, 24.0f);
-            mix.pan = readFloat (row, "pan", 0.0f, -1.0f, 1.0f);
-            mix.tone = readFloat (row, "tone", 0.0f, -1.0f, 1.0f);
-            mix.mute = readBool (row, "mute", false);
-            mix.solo = readBool (row, "solo", false);
-            mix.space = readFloat (row, "space", 0.0f, 0.0f, 1.0f);
-            mix.echo = readFloat (row, "echo", 0.0f, 0.0f, 1.0f);
-            mix.warmth = readFloat (row, "warmth", 0.0f, 0.0f, 1.0f);
-            mix.nostalgia = readFloat (row, "nostalgia", 0.0f, 0.0f, 1.0f);
-            mix.chorus = readFloat (row, "chorus", 0.0f, 0.0f, 1.0f);
-            mix.printFx = readBool (row, "printFx", false);
-            mix.dragDry = readBool (row, "dragDry", false);
-            mix.fxBypass = readBool (row, "fxBypass", false);
+            mix.gain = sv::numberIn (row, "gain", 0.0f, -100.0f, 24.0f);
+            mix.pan = sv::numberIn (row, "pan", 0.0f, -1.0f, 1.0f);
+            mix.tone = sv::numberIn (row, "tone", 0.0f, -1.0f, 1.0f);
+            mix.mute = sv::switchIn (row, "mute", false);
+            mix.solo = sv::switchIn (row, "solo", false);
+            mix.space = sv::numberIn (row, "space", 0.0f, 0.0f, 1.0f);
+            mix.echo = sv::numberIn (row, "echo", 0.0f, 0.0f, 1.0f);
+            mix.warmth = sv::numberIn (row, "warmth", 0.0f, 0.0f, 1.0f);
+            mix.nostalgia = sv::numberIn (row, "nostalgia", 0.0f, 0.0f, 1.0f);
+            mix.chorus = sv::numberIn (row, "chorus", 0.0f, 0.0f, 1.0f);
+            mix.printFx = sv::switchIn (row, "printFx", false);
+            mix.dragDry = sv::switchIn (row, "dragDry", false);
+            mix.fxBypass = sv::switchIn (row, "fxBypass", false);
         }
     }
 
