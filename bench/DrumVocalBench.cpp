@@ -1,25 +1,18 @@
 // The tuning edit on a ten-minute vocal: read, tune and write, as the edit does it. Peak memory is
 // reported as the growth of the process's peak resident size (run this benchmark alone to read it).
 
+#include "BenchFolder.h"
 #include "song/edits/VocalEdits.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
-#include <sys/resource.h>
 
 namespace
 {
 constexpr double rate = 44100.0;
 constexpr int seconds = 600;
-
-double peakRssMb()
-{
-    rusage usage{};
-    getrusage (RUSAGE_SELF, &usage);
-    return (double) usage.ru_maxrss / 1024.0;
-}
 
 /** A ten-minute sung line, written a second at a time so that making it costs no memory. */
 juce::File tenMinuteVocal (const juce::File& folder)

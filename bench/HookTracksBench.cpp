@@ -13,18 +13,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
-#include <sys/resource.h>
 
 using namespace sv::song;
 
 namespace
 {
-double peakRssMb()
-{
-    rusage usage{};
-    getrusage (RUSAGE_SELF, &usage);
-    return (double) usage.ru_maxrss / 1024.0;
-}
 
 /** 60,000 entries in 600 packs: about one in eight a vocal by name or folder, the rest instruments. */
 Library bigLibrary()

@@ -4,6 +4,7 @@
 // writes the 48 kHz result. Peak memory is the growth of the process's peak resident size: run one
 // benchmark alone (--benchmark_filter) to read it; the clip is held whole, everything else in blocks.
 
+#include "BenchFolder.h"
 #include "base/AudioIn.h"
 #include "song/files/WavFileWriter.h"
 #include "song/render/TakeSplice.h"
@@ -11,24 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <sys/resource.h>
 #include <vector>
 
 namespace
 {
-double peakRssMb()
-{
-    rusage usage{};
-    getrusage (RUSAGE_SELF, &usage);
-    return (double) usage.ru_maxrss / 1024.0;
-}
-
-struct Folder
-{
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sv-bench-" + juce::Uuid().toString());
-    Folder() { dir.createDirectory(); }
-    ~Folder() { dir.deleteRecursively(); }
-};
 
 /** A stereo 24-bit WAV of a slow glide, written in blocks. */
 juce::File writeGlide (const juce::File& file, double seconds, double rate)
@@ -56,10 +43,10 @@ juce::File writeGlide (const juce::File& file, double seconds, double rate)
 
 void finish (benchmark::State& state, double clipSeconds, double baseSeconds)
 {
-    Folder folder;
-    const auto clip = writeGlide (folder.dir.getChildFile ("take.wav"), clipSeconds, 44100.0);
-    const auto base = baseSeconds > 0.0 ? writeGlide (folder.dir.getChildFile ("base.wav"), baseSeconds, 48000.0) : juce::File();
-    const auto out = folder.dir.getChildFile ("out.wav");
+    TempFolder scratch;
+    const auto clip = writeGlide (scratch.folder.getChildFile ("take.wav"), clipSeconds, 44100.0);
+    const auto base = baseSeconds > 0.0 ? writeGlide (scratch.folder.getChildFile ("base.wav"), baseSeconds, 48000.0) : juce::File();
+    const auto out = scratch.folder.getChildFile ("out.wav");
     const double before = peakRssMb();
     sv::song::SpliceResult result;
     for (auto _ : state)

@@ -3,6 +3,7 @@
 // processor as recorded, and tuned to a key first as with a song open). Peak memory is the growth
 // of the process's peak resident size: run one benchmark alone (--benchmark_filter) to read it.
 
+#include "../BenchFolder.h"
 #include "plugin/HeadlessHost.h"
 #include "song/library/VocalChopLoad.h"
 
@@ -10,25 +11,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <sys/resource.h>
-
 namespace
 {
 constexpr double rate = 48000.0;
-
-double peakRssMb()
-{
-    rusage usage{};
-    getrusage (RUSAGE_SELF, &usage);
-    return (double) usage.ru_maxrss / 1024.0;
-}
-
-struct Folder
-{
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sv-bench-" + juce::Uuid().toString());
-    Folder() { dir.createDirectory(); }
-    ~Folder() { dir.deleteRecursively(); }
-};
 
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
 {
@@ -86,24 +71,25 @@ juce::AudioBuffer<float> vocal (double seconds)
 
 void BM_LoadSamplerInstrumentFourLayers (benchmark::State& state)
 {
-    Folder folder;
+    TempFolder scratch;
     const char* words[] = { "soft", "medium", "hard", "v4" };
     for (int i = 0; i < 4; ++i)
-        writeWav (folder.dir.getChildFile (juce::String ("Grand C4 ") + words[i] + ".wav"), note (20.0, 261.63, 0.15f * (float) (i + 1)));
+        writeWav (scratch.folder.getChildFile (juce::String ("Grand C4 ") + words[i] + ".wav"),
+                  note (20.0, 261.63, 0.15f * (float) (i + 1)));
     sv::plugin::HeadlessHost host;
     host.prepare (rate, 512);
     auto& p = host.processor();
     const double before = peakRssMb();
     for (auto _ : state)
-        benchmark::DoNotOptimize (p.loadSamplerInstrument (folder.dir.getChildFile ("Grand C4 soft.wav")));
+        benchmark::DoNotOptimize (p.loadSamplerInstrument (scratch.folder.getChildFile ("Grand C4 soft.wav")));
     state.counters["peakGrowthMB"] = peakRssMb() - before;
 }
 BENCHMARK (BM_LoadSamplerInstrumentFourLayers)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 void BM_LoadVocalChopsTwoMinutes (benchmark::State& state)
 {
-    Folder folder;
-    const auto file = folder.dir.getChildFile ("Vocal.wav");
+    TempFolder scratch;
+    const auto file = scratch.folder.getChildFile ("Vocal.wav");
     writeWav (file, vocal (120.0));
     sv::plugin::HeadlessHost host;
     host.prepare (rate, 512);
@@ -119,8 +105,8 @@ BENCHMARK (BM_LoadVocalChopsTwoMinutes)->Unit (benchmark::kMillisecond)->Iterati
 
 void BM_PrepareVocalChopsTunedTwoMinutes (benchmark::State& state)
 {
-    Folder folder;
-    const auto file = folder.dir.getChildFile ("Vocal.wav");
+    TempFolder scratch;
+    const auto file = scratch.folder.getChildFile ("Vocal.wav");
     writeWav (file, vocal (120.0));
     const double before = peakRssMb();
     size_t chops = 0;

@@ -2,6 +2,7 @@
 // seven trials reusing one mix-down); what startMaster costs the message thread; and a repeated
 // drag or master request of an unchanged song, which costs only the settings key.
 
+#include "../BenchFolder.h"
 #include "plugin/HeadlessHost.h"
 #include "song/files/WavFileWriter.h"
 #include "song/render/OfflineMaster.h"
@@ -15,17 +16,9 @@ namespace
 constexpr int numTracks = 16;
 constexpr double songSeconds = 180.0;
 
-struct Folder
-{
-    juce::File folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sv-master-bench-" + juce::Uuid().toString());
-    Folder() { folder.createDirectory(); }
-    ~Folder() { folder.deleteRecursively(); }
-};
-
 const juce::File& benchFolder()
 {
-    static const Folder kept;
+    static const TempFolder kept;
     return kept.folder;
 }
 

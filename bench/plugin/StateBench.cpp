@@ -4,6 +4,7 @@
 // note, so all 85 notes are 3-second buffers: the most a track sound holds (about 98 MB). Peak
 // memory is the growth of the process's peak resident size: run one benchmark alone to read it.
 
+#include "../BenchFolder.h"
 #include "plugin/HeadlessHost.h"
 #include "plugin/TrackSound.h"
 
@@ -11,29 +12,13 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <sys/resource.h>
-
 namespace
 {
 constexpr int numTracks = 16;
 
-double peakRssMb()
-{
-    rusage usage{};
-    getrusage (RUSAGE_SELF, &usage);
-    return (double) usage.ru_maxrss / 1024.0;
-}
-
-struct BenchFolder
-{
-    juce::File folder = juce::File::createTempFile ("sv-state-bench");
-    BenchFolder() { folder.createDirectory(); }
-    ~BenchFolder() { folder.deleteRecursively(); }
-};
-
 juce::File benchFolder()
 {
-    static const BenchFolder kept;
+    static const TempFolder kept;
     return kept.folder;
 }
 
