@@ -109,12 +109,9 @@ void Checker::run()
     try
     {
         const auto tag = fetchTag();
-        if (!threadShouldExit() && tag.isNotEmpty())
-        {
-            // Cheap tests first: the setting is read only for a tag that could be offered.
-            if (isWorthOffering (tag, 0) && isWorthOffering (tag, skippedBuild != nullptr ? skippedBuild() : 0) && found != nullptr)
-                found (tag);
-        }
+        if (!threadShouldExit() && tag.isNotEmpty() && found != nullptr &&
+            isWorthOffering (tag, skippedBuild != nullptr ? skippedBuild() : 0))
+            found (tag);
     }
     catch (...)
     {
