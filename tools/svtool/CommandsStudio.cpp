@@ -86,23 +86,7 @@ namespace
             throw Failure (
                 ("a mix file holds an array of track mixes (or an object with \"studioMix\"): " + file.getFullPathName()).toStdString());
         for (int i = 0; i < std::min (rows.size(), sv::StudioPlayer::numSlots); ++i)
-        {
-            const auto& row = rows[i];
-            auto& mix = player.mixes[(size_t) i];
-            mix.gain = sv::numberIn (row, "gain", 0.0f, -100.0f, 24.0f);
-            mix.pan = sv::numberIn (row, "pan", 0.0f, -1.0f, 1.0f);
-            mix.tone = sv::numberIn (row, "tone", 0.0f, -1.0f, 1.0f);
-            mix.mute = sv::switchIn (row, "mute", false);
-            mix.solo = sv::switchIn (row, "solo", false);
-            mix.space = sv::numberIn (row, "space", 0.0f, 0.0f, 1.0f);
-            mix.echo = sv::numberIn (row, "echo", 0.0f, 0.0f, 1.0f);
-            mix.warmth = sv::numberIn (row, "warmth", 0.0f, 0.0f, 1.0f);
-            mix.nostalgia = sv::numberIn (row, "nostalgia", 0.0f, 0.0f, 1.0f);
-            mix.chorus = sv::numberIn (row, "chorus", 0.0f, 0.0f, 1.0f);
-            mix.printFx = sv::switchIn (row, "printFx", false);
-            mix.dragDry = sv::switchIn (row, "dragDry", false);
-            mix.fxBypass = sv::switchIn (row, "fxBypass", false);
-        }
+            sv::song::readMixRow (rows[i], player.mixes[(size_t) i]);
     }
 
     /** A player holding the song's state and the mix, as the processor keeps its live one. */

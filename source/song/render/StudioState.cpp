@@ -1,5 +1,6 @@
 #include "song/render/StudioState.h"
 
+#include "base/JsonFields.h"
 #include "song/model/DrumNotes.h"
 #include "song/render/ChainParams.h"
 
@@ -161,5 +162,21 @@ void publishStudioState (StudioPlayer& player, const StudioState& state)
     }
     player.setAllChainParams (chains);
     player.publishSongState (state.songWide);
+}
+void readMixRow (const juce::var& row, StudioPlayer::Mix& mix)
+{
+    mix.gain = sv::numberIn (row, "gain", 0.0f, -100.0f, 24.0f);
+    mix.pan = sv::numberIn (row, "pan", 0.0f, -1.0f, 1.0f);
+    mix.tone = sv::numberIn (row, "tone", 0.0f, -1.0f, 1.0f);
+    mix.mute = sv::switchIn (row, "mute", false);
+    mix.solo = sv::switchIn (row, "solo", false);
+    mix.space = sv::numberIn (row, "space", 0.0f, 0.0f, 1.0f);
+    mix.echo = sv::numberIn (row, "echo", 0.0f, 0.0f, 1.0f);
+    mix.warmth = sv::numberIn (row, "warmth", 0.0f, 0.0f, 1.0f);
+    mix.nostalgia = sv::numberIn (row, "nostalgia", 0.0f, 0.0f, 1.0f);
+    mix.chorus = sv::numberIn (row, "chorus", 0.0f, 0.0f, 1.0f);
+    mix.printFx = sv::switchIn (row, "printFx", false);
+    mix.dragDry = sv::switchIn (row, "dragDry", false);
+    mix.fxBypass = sv::switchIn (row, "fxBypass", false);
 }
 } // namespace sv::song::render

@@ -41,6 +41,12 @@ std::vector<double> kickBeatsOf (const Song& song);
 /** The player's view of a song. Any thread. */
 StudioState studioStateFor (const Song& song);
 
+/** A track's mix as a mix file or the plug-in state's "studioMix" row holds it ("gain", "pan", "tone",
+    "mute", "solo", "space", "echo", "warmth", "nostalgia", "chorus", "printFx", "dragDry", "fxBypass"):
+    a missing or damaged value gives the neutral one, numbers are clamped to their ranges. The other
+    fields of mix are left alone. Message thread (it stores into a live player's slot). */
+void readMixRow (const juce::var& row, StudioPlayer::Mix& mix);
+
 /** Stores the per-track flags into the player's slots, hands over the chain settings and installs
     the song-wide state. Message thread. */
 void publishStudioState (StudioPlayer& player, const StudioState& state);
