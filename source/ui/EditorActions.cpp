@@ -4,6 +4,7 @@
 #include "ui/SkyvendaleEditor.h"
 
 #include "song/files/AppFolder.h"
+#include "ui/EditorSettings.h"
 #include "ui/Guarded.h"
 #include "ui/VoiceDemo.h"
 
@@ -31,13 +32,6 @@ void SkyvendaleEditor::showVocalTab (int tab)
     setPage (4);
 }
 
-int SkyvendaleEditor::currentDockTab() const
-{
-    return dockTab;
-}
-
-void SkyvendaleEditor::showDockTab (int) {}
-
 void SkyvendaleEditor::themeChanged()
 {
     applyTheme();
@@ -53,16 +47,7 @@ bool SkyvendaleEditor::playsSong() const
     return page != 3;
 }
 
-void SkyvendaleEditor::runAiLayer() {}
-void SkyvendaleEditor::listenToTake (int) {}
-void SkyvendaleEditor::mixTakes() {}
-void SkyvendaleEditor::masterTargetChanged() {}
-void SkyvendaleEditor::toggleMasterCompare() {}
 void SkyvendaleEditor::openExport() {}
-void SkyvendaleEditor::toggleEffectsBrowser() {}
-void SkyvendaleEditor::chooseSample() {}
-void SkyvendaleEditor::showOneShotMenu() {}
-void SkyvendaleEditor::chopMyVocal() {}
 
 void SkyvendaleEditor::takeTourAgain()
 {
@@ -75,59 +60,15 @@ void SkyvendaleEditor::repaintSong()
     studio.repaint();
 }
 
-void SkyvendaleEditor::addEffectFromBrowser (const juce::String&) {}
-void SkyvendaleEditor::openVocalChain (int) {}
-void SkyvendaleEditor::refreshSourceRows() {}
-void SkyvendaleEditor::openAiLayer (int, int) {}
-
 void SkyvendaleEditor::grainsToTrack()
 {
     grainsPage.addAsMidiTrack();
-}
-
-bool SkyvendaleEditor::grainsPlaying() const
-{
-    return false;
-}
-
-void SkyvendaleEditor::aiLayerForTrack (int) {}
-
-juce::String SkyvendaleEditor::studioStatusText() const
-{
-    return {};
-}
-
-std::vector<StudioView::Ghost> SkyvendaleEditor::pendingGhosts() const
-{
-    return {};
-}
-
-void SkyvendaleEditor::studioTrackClicked (int) {}
-
-void SkyvendaleEditor::saveLaneHeight (int height)
-{
-    sv::song::setSetting ("laneHeight", height);
 }
 
 int SkyvendaleEditor::openTrack() const
 {
     return trackEditor.track;
 }
-
-void SkyvendaleEditor::openMasterEffects() {}
-
-bool SkyvendaleEditor::masterDockShown() const
-{
-    return false;
-}
-
-void SkyvendaleEditor::dropEffectOnTrack (int track, const juce::String& effect)
-{
-    addFx (track, effect);
-}
-
-void SkyvendaleEditor::drawSingSection (const juce::String&) {}
-void SkyvendaleEditor::openTrackEditor (int) {}
 
 void SkyvendaleEditor::openTrackInStudio (int track)
 {
@@ -141,14 +82,11 @@ void SkyvendaleEditor::showVocalTabFromHub (int tab)
     setPage (4);
 }
 
-void SkyvendaleEditor::addDrawnTake (const juce::File&, int, const juce::String&, double, const juce::String&) {}
-
 juce::String SkyvendaleEditor::autoAddText() const
 {
     return autoAdd.status;
 }
 
-void SkyvendaleEditor::flashStudioMessage (const juce::String&) {}
 void SkyvendaleEditor::demoMidi (int note, bool on)
 {
     processor.keyRing.push ({ note, on }); // a full ring drops it
@@ -220,7 +158,7 @@ void SkyvendaleEditor::startTour()
                          {
                              if (self == nullptr)
                                  return;
-                             sv::song::setSetting ("tourDone", true);
+                             sv::ui::settings::set ("tourDone", true);
                              // Deleted later: this runs inside the tour's own button. Only the tour that
                              // finished goes; one restarted from "?" before then stays.
                              const auto* finished = self->tour.get();
@@ -243,7 +181,6 @@ void SkyvendaleEditor::startTour()
     tour->go (0);
 }
 
-void SkyvendaleEditor::addFx (int, const juce::String&) {}
 void SkyvendaleEditor::showSectionBars() {}
 
 juce::StringArray SkyvendaleEditor::midiFiles() const
@@ -290,48 +227,3 @@ juce::StringArray SkyvendaleEditor::exportPillFiles() const
 {
     return {};
 }
-
-//==================================================================================================
-// The framework's callbacks: stand-ins until the layout, painting, keys and drops are built.
-
-void SkyvendaleEditor::timerCallback() {}
-void SkyvendaleEditor::mouseMove (const juce::MouseEvent&) {}
-void SkyvendaleEditor::mouseDown (const juce::MouseEvent&) {}
-void SkyvendaleEditor::mouseDrag (const juce::MouseEvent&) {}
-void SkyvendaleEditor::mouseUp (const juce::MouseEvent&) {}
-void SkyvendaleEditor::mouseDoubleClick (const juce::MouseEvent&) {}
-
-void SkyvendaleEditor::paint (juce::Graphics& g)
-{
-    const auto& theme = *lookAndFeel.theme;
-    g.setGradientFill (juce::ColourGradient::vertical (theme.backgroundTop, 0.0f, theme.backgroundBottom, (float) getHeight()));
-    g.fillAll();
-}
-
-void SkyvendaleEditor::paintOverChildren (juce::Graphics&) {}
-
-bool SkyvendaleEditor::keyPressed (const juce::KeyPress&)
-{
-    return false;
-}
-
-bool SkyvendaleEditor::keyStateChanged (bool)
-{
-    return false;
-}
-
-void SkyvendaleEditor::resized()
-{
-    showDock();
-    if (tour != nullptr)
-        tour->setBounds (getLocalBounds());
-}
-
-bool SkyvendaleEditor::isInterestedInFileDrag (const juce::StringArray&)
-{
-    return false;
-}
-
-void SkyvendaleEditor::filesDropped (const juce::StringArray&, int, int) {}
-void SkyvendaleEditor::fileDragEnter (const juce::StringArray&, int, int) {}
-void SkyvendaleEditor::fileDragExit (const juce::StringArray&) {}

@@ -1,6 +1,7 @@
 #include "ui/SkyvendaleEditor.h"
 
 #include "song/files/AppFolder.h"
+#include "ui/EditorSettings.h"
 #include "ui/Guarded.h"
 #include "ui/HostTexts.h"
 #include "ui/WindowScale.h"
@@ -26,7 +27,7 @@ juce::String masterItem (const char* name, int lufs)
 
 int settingInt (const char* key, int fallback)
 {
-    return (int) sv::ui::window::storedNumber (sv::song::setting (key, {})).value_or (fallback);
+    return (int) sv::ui::window::storedNumber (sv::ui::settings::get (key, {})).value_or (fallback);
 }
 } // namespace
 
@@ -284,7 +285,7 @@ void SkyvendaleEditor::startUp()
         addAndMakeVisible (dot);
 
     // 22. The tour at the first launches.
-    if (!static_cast<bool> (sv::song::setting ("tourDone", false)))
+    if (!static_cast<bool> (sv::ui::settings::get ("tourDone", false)))
         juce::MessageManager::callAsync (
             [self]
             {

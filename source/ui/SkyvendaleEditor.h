@@ -242,6 +242,45 @@ public:
     int page = 0;
     int dockTab = 0;
     bool browserOpen = false;
+    juce::Rectangle<int> dockArea;                                        // kept by the layout: the card under the split
+    juce::Rectangle<int> instrumentCard, mixCard, textureCard, spaceCard; // the sound page's cards
+    bool dockWantsRoom = false;                                           // the open track's editor needs more height (set by the poll)
+    juce::Rectangle<float> undoChip;                                      // where the last paint drew the undo chip; empty when none
+    juce::String lastUndoLabel;                                           // the undo label the last paint drew
+    juce::String nowPlayingLine;                                          // the sound page's now-playing line, rebuilt by the poll
+    int automationSeen = 0, masterResetSeen = 0;
+
+    /** The poll's status copy, taken once a tick and read by painting and the actions, so none of
+        them waits on the song job's lock; polledAt is the millisecond counter when it was taken. */
+    sv::song::SongJob::Status polled;
+    juce::uint32 polledAt = 0;
+
+    //==============================================================================================
+    // Layout, painting and the sound page's knobs (EditorLayout.cpp, EditorPaint.cpp).
+
+    //==============================================================================================
+    // The poll (EditorPoll.cpp).
+
+    //==============================================================================================
+    // The poll's page refreshes (EditorRefresh.cpp), each called by the tick at its step.
+    void refreshStudioMaster();    // page 1: the master section
+    void refreshWriteSuggestion(); // pages 0-1: the write suggestion and the write button
+    void refreshDock();            // page 1 with a song: the dock
+    void refreshVocalsPage();      // page 4: the vocals tabs
+    void refreshVoiceFeatures();   // every page: the helper's results and polling
+    void refreshAiLayerButton();   // every page: the "AI layer" button
+
+    //==============================================================================================
+    // Keys and file drops (EditorKeys.cpp, EditorDrops.cpp).
+
+    //==============================================================================================
+    // The sound page's instruments (EditorInstruments.cpp).
+
+    //==============================================================================================
+    // Studio and dock actions (EditorDock.cpp).
+
+    //==============================================================================================
+    // Takes, mastering and the AI layer popup (EditorTakes.cpp).
 
     /** The pills in table order. */
     enum Pill
