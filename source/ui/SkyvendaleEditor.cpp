@@ -340,8 +340,9 @@ SkyvendaleEditor::~SkyvendaleEditor()
 
 void SkyvendaleEditor::MeterPair::paint (juce::Graphics& g)
 {
-    auto area = getLocalBounds().toFloat();
-    const auto half = area.getWidth() / 2.0f;
-    sv::ui::drawMeterBar (g, area.removeFromLeft (half).reduced (1.0f, 0.0f), meters[0]);
-    sv::ui::drawMeterBar (g, area.reduced (1.0f, 0.0f), meters[1]);
+    // Two bars side by side with a one-pixel gap.
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto half = (w - 1.0f) * 0.5f;
+    sv::ui::drawMeterBar (g, { 0.0f, 0.0f, std::max (half, 0.0f), h }, left);
+    sv::ui::drawMeterBar (g, { half + 1.0f, 0.0f, std::max (w - (half + 1.0f), 0.0f), h }, right);
 }

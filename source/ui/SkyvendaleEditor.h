@@ -153,7 +153,7 @@ public:
     /** The two meter bars of the studio's master and of the sound page's input. */
     struct MeterPair : public juce::Component
     {
-        std::array<sv::ui::MeterBallistics, 2> meters;
+        sv::ui::MeterBallistics left, right;
         void paint (juce::Graphics& g) override;
     };
     struct MasterMeter : public MeterPair
