@@ -278,6 +278,13 @@ public:
 
     //==============================================================================================
     // Studio and dock actions (EditorDock.cpp).
+    /** Puts the track editor back on its first view (the sample), relaid and repainted. */
+    void resetTrackEditorView();
+    /** Fills the sources panel with rows, scrolled to the top, and shows it in front. */
+    void showSourceRows (std::vector<SkyvendaleProcessor::SongJob::PackRow> rows);
+    int sourceRowsAsked = 0;   // refreshSourceRows' requests: only the newest one's rows show
+    int vocalPanelsOpened = 0; // openVocalChain's calls
+    int vocalPanelSerial = 0;  // the call that opened the panel in vocalPanel
 
     //==============================================================================================
     // Takes, mastering and the AI layer popup (EditorTakes.cpp).

@@ -1,0 +1,461 @@
+// The studio's and the dock's actions on an editor built headless over the processor's harness: the
+// tests call the hooks the editor installed on the page stand-ins, as the pages will, and check the
+// editor's fields and the stand-ins' recorded calls. The split rule and the status line are tables
+// over their pure functions.
+
+#include "plugin/PluginSong.h"
+
+#include "song/files/AppFolder.h"
+#include "ui/DockRules.h"
+#include "ui/EditorSettings.h"
+#include "ui/SkyvendaleEditor.h"
+
+#include <memory>
+
+namespace
+{
+using sv::plugin::HeadlessHost;
+namespace dock = sv::ui::dock;
+
+// Pumps the message loop until done() holds or about five seconds pass.
+template <typename F> bool pumpUntil (F done)
+{
+    for (int i = 0; i < 250 && !done(); ++i)
+        HeadlessHost::pumpMessages (20);
+    return done();
+}
+
+struct Dock
+{
+    Dock()
+    {
+        auto settings = sv::song::appFolder().getChildFile ("settings.json");
+        settings.getParentDirectory().createDirectory();
+        settings.replaceWithText ("{\"tourDone\": true}");
+        sv::fx::addCalls().clear();
+    }
+
+    // Two tracks, two sections; the poll's copy is taken as the tick would.
+    void openSong()
+    {
+        const auto folder = svtest::pluginTestFolder().getChildFile ("dock-song");
+        song = svtest::makePluginSong (folder, { { "drums", 4 }, { "keys", 1 } }, { { "verse", 0, 2, 0.8f }, { "chorus", 2, 2, 0.9f } });
+        svtest::openIn (p, song);
+        poll();
+        editor.setPage (1);
+    }
+
+    void poll() { editor.polled = p.song.getStatus(); }
+
+    HeadlessHost host;
+    SkyvendaleProcessor& p = host.processor();
+    std::unique_ptr<SkyvendaleEditor> owned = std::make_unique<SkyvendaleEditor> (p);
+    SkyvendaleEditor& editor = *owned;
+    svtest::PluginSong song;
+};
+
+TEST (DockRules, OpeningATrackGivesTheDockAtLeast440Pixels)
+{
+    const struct
+    {
+        int height, split;
+        bool userSized;
+        int wantSplit;
+        bool wantUserSized;
+    } cases[] = {
+        { 760, 358, false, 204, true },  // 286 pixels of dock: up to exactly 440
+        { 700, 358, false, 200, true },  // a short editor: the split stops at 200
+        { 760, 204, false, 204, false }, // exactly 440 already
+        { 1000, 358, false, 358, false }, { 1000, 358, true, 358, true }, { 760, 205, false, 204, true }, // one pixel short
+        { 400, 100, false, 200, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (dock::splitForTrackEditor (c.height, { c.split, c.userSized }), (dock::Split{ c.wantSplit, c.wantUserSized }))
+            << c.height << " / " << c.split;
+}
+
+TEST (DockRules, TheStatusLineShowsTheFirstThatAppliesAndSurvivesTheCounterWrap)
+{
+    const juce::uint32 wrap = 0xffffffffu;
+    const struct
+    {
+        const char* collector;
+        bool recording;
+        const char* message;
+        juce::uint32 messageAt;
+        const char* notice;
+        juce::uint32 noticeAt, now;
+        const char* want;
+    } cases[] = {
+        { "Adding the AI layer...", true, "Take saved", 1000, "Added", 1000, 1000, "Adding the AI layer..." },
+        { "", true, "Take saved", 1000, "Added", 1000, 1000, "RECORDING" },
+        { "", false, "Take saved", 1000, "Added", 1000, 1000 + 7999, "Take saved" },
+        { "", false, "Take saved", 1000, "Added", 3000, 1000 + 8000, "Added" }, // the notice is 6000 ms old
+        { "", false, "Take saved", 1000, "Added", 2001, 9000, "Added" },        // 6999 ms
+        { "", false, "Take saved", 1000, "Added", 2000, 9000, "" },             // 7000 ms
+        { "", false, "", 1000, "Added", 1000, 1000, "Added" },
+        { "", false, "", 0, "", 0, 0, "" },
+        { "", false, "Take saved", wrap - 100, "", 0, 500, "Take saved" }, // 601 ms across the wrap
+        { "", false, "Take saved", wrap - 100, "", 0, 8000, "" },          // 8101 ms across the wrap
+        { "", false, "", 0, "Added", wrap, 6998, "Added" },
+        { "", false, "Take saved", 5000, "", 0, 4000, "" }, // a time ahead of now reads as long ago
+    };
+    for (const auto& c : cases)
+    {
+        dock::StatusInputs in;
+        in.collectorText = c.collector;
+        in.recording = c.recording;
+        in.message = c.message;
+        in.messageAt = c.messageAt;
+        in.notice = c.notice;
+        in.noticeAt = c.noticeAt;
+        in.now = c.now;
+        EXPECT_EQ (dock::statusLine (in), juce::String (c.want)) << c.messageAt << " " << c.noticeAt << " " << c.now;
+    }
+}
+
+TEST (EditorDock, AnEffectGoesToTheMasterWhileItsChainIsInTheDockAndToALaneAfterAClick)
+{
+    Dock d;
+    auto& e = d.editor;
+    auto& adds = sv::fx::addCalls();
+
+    // No song: the master's effects don't open.
+    e.studio.onOpenMaster();
+    EXPECT_FALSE (e.masterInDock);
+
+    d.openSong();
+    e.studio.onOpenMaster();
+    EXPECT_TRUE (e.masterInDock);
+    EXPECT_EQ (e.dockTab, 1);
+    EXPECT_TRUE (e.studio.isMasterOpen());
+    EXPECT_TRUE (e.rack.isVisible());
+    EXPECT_EQ (e.rack.track, 1000);
+
+    e.browser.onPick ("reverb");
+    EXPECT_EQ (adds.last ("add"), "1000, reverb");
+
+    // Folded away, the dock doesn't show the master chain, though it is still the rack's.
+    e.dockHidden = true;
+    EXPECT_FALSE (e.studio.isMasterOpen());
+    e.dockHidden = false;
+
+    // A drop on a lane adds to that track and shows it; the master chain stays the rack's choice.
+    e.studio.onAddFx (0, "eq");
+    EXPECT_EQ (adds.last ("add"), "0, eq");
+    EXPECT_TRUE (e.masterInDock);
+    EXPECT_EQ (e.dockTab, 1);
+
+    e.dockHidden = true;
+    e.studio.onPick (1);
+    EXPECT_FALSE (e.masterInDock);
+    EXPECT_FALSE (e.dockHidden);
+    EXPECT_EQ (e.page, 1);
+    EXPECT_EQ (e.trackEditor.calls.last ("select"), "1");
+    EXPECT_EQ (e.rack.track, 1);
+    e.browser.onPick ("delay");
+    EXPECT_EQ (adds.last ("add"), "1, delay");
+
+    // On the Sample tab a browser pick goes to the open track even with the master chain picked.
+    e.studio.onOpenMaster();
+    e.showDockTab (0);
+    e.browser.onPick ("chorus");
+    EXPECT_EQ (adds.last ("add"), "1, chorus");
+    EXPECT_EQ (e.dockTab, 1);
+
+    // Lanes outside the song's tracks change nothing.
+    const auto count = adds.count ("add");
+    e.dockTab = 0;
+    e.dockHidden = true;
+    for (const int lane : { 2, -1, 1000 })
+        e.studio.onAddFx (lane, "eq");
+    EXPECT_EQ (adds.count ("add"), count);
+    EXPECT_EQ (e.dockTab, 0);
+    EXPECT_TRUE (e.dockHidden);
+}
+
+TEST (EditorDock, OpeningATrackInTheDockShowsItsSampleAndMakesRoom)
+{
+    const struct
+    {
+        int height, split, wantSplit;
+        bool wantUserSized;
+    } cases[] = { { 760, 358, 204, true }, { 700, 358, 200, true }, { 1000, 358, 358, false } };
+    for (const auto& c : cases)
+    {
+        Dock d;
+        d.openSong();
+        auto& e = d.editor;
+        e.setSize (1120, c.height);
+        e.studioSplit = c.split;
+        e.dockHidden = true;
+        e.dockTab = 1;
+        e.masterInDock = true;
+        e.trackEditor.dockTab = 1; // another view than the sample
+        e.trackEditor.calls.clear();
+        e.studio.onOpen (0); // already the open track: selected again
+        EXPECT_EQ (e.trackEditor.calls.count ("select"), 1);
+        EXPECT_EQ (e.studioSplit, c.wantSplit) << c.height;
+        EXPECT_EQ (e.userSized, c.wantUserSized) << c.height;
+        EXPECT_FALSE (e.dockHidden);
+        EXPECT_EQ (e.dockTab, 0);
+        EXPECT_TRUE (e.masterInDock);
+        EXPECT_EQ (e.trackEditor.dockTab, 0);
+        EXPECT_EQ (e.trackEditor.calls.last ("resized").fromLastOccurrenceOf (", ", false, false), "0");
+        EXPECT_TRUE (e.trackEditor.isVisible());
+        EXPECT_FALSE (e.rack.isVisible());
+    }
+}
+
+TEST (EditorDock, TheDockTabsSwitchViewsAndGrainsKeepsTheTab)
+{
+    Dock d;
+    d.openSong();
+    auto& e = d.editor;
+    e.trackEditor.select (1);
+
+    e.trackEditor.dockTab = 2;
+    e.dockTabs.onPick (1); // "Effects" keeps the track editor's view
+    EXPECT_EQ (e.currentDockTab(), 1);
+    EXPECT_EQ (e.trackEditor.dockTab, 2);
+    EXPECT_TRUE (e.rack.isVisible());
+
+    e.dockTabs.onPick (2); // "Grains"
+    EXPECT_EQ (e.grainsPage.calls.last ("loadTrack"), "1");
+    EXPECT_EQ (e.page, 5);
+    EXPECT_TRUE (e.grainsPage.isVisible());
+    EXPECT_EQ (e.currentDockTab(), 1);
+    e.setPage (1);
+    EXPECT_TRUE (e.rack.isVisible());
+
+    e.dockTabs.onPick (0); // "Sample" brings the first view back
+    EXPECT_EQ (e.currentDockTab(), 0);
+    EXPECT_EQ (e.trackEditor.dockTab, 0);
+    EXPECT_TRUE (e.trackEditor.isVisible());
+    EXPECT_FALSE (e.rack.isVisible());
+}
+
+TEST (EditorDock, EffectsTwiceLeavesTheBrowserClosedAndTheButtonPlain)
+{
+    Dock d;
+    d.openSong();
+    auto& e = d.editor;
+    e.effectsButton.onClick();
+    EXPECT_TRUE (e.browserOpen);
+    EXPECT_TRUE (static_cast<bool> (e.effectsButton.getProperties()["primary"]));
+    e.effectsButton.onClick();
+    EXPECT_FALSE (e.browserOpen);
+    EXPECT_FALSE (static_cast<bool> (e.effectsButton.getProperties()["primary"]));
+}
+
+TEST (EditorDock, PlayAndChordSetKeymodeInsideAGestureEveryTime)
+{
+    struct Recorder : juce::AudioProcessorParameter::Listener
+    {
+        juce::StringArray events;
+        void parameterValueChanged (int, float v) override { events.add (juce::String (v)); }
+        void parameterGestureChanged (int, bool starting) override { events.add (starting ? "begin" : "end"); }
+    };
+    Dock d;
+    auto& e = d.editor;
+    auto* mode = d.p.parameters.getParameter ("keymode");
+    ASSERT_NE (mode, nullptr);
+    Recorder recorder;
+    mode->addListener (&recorder);
+    e.keyMode.onPick (1);
+    EXPECT_EQ (e.keyMode.current(), 1);
+    e.keyMode.onPick (1);
+    EXPECT_EQ (e.keyModeIndex(), 1);
+    e.keyMode.onPick (0);
+    EXPECT_EQ (e.keyModeIndex(), 0);
+    mode->removeListener (&recorder);
+    EXPECT_EQ (recorder.events.joinIntoString (" "), "begin 1 end begin 1 end begin 0 end");
+}
+
+TEST (EditorDock, TheStatusLineAndGhostsReadTheCollectorTheTakesTheSentencesAndTheNotice)
+{
+    Dock d;
+    d.openSong();
+    auto& e = d.editor;
+    auto& p = d.p;
+    EXPECT_EQ (e.studio.statusText(), "");
+
+    e.polled.note = "Added strings";
+    e.polled.noteTime = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (e.studio.statusText(), "Added strings");
+
+    p.onMessage ("Take 2 saved"); // the processor's sentences reach the studio through the editor
+    EXPECT_EQ (e.studio.statusText(), "Take 2 saved");
+    e.studioMessageAt = (int) (juce::Time::getMillisecondCounter() - 8000);
+    EXPECT_EQ (e.studio.statusText(), "Added strings");
+
+    for (auto* flag : { &p.recording, &p.midiTakeOn })
+    {
+        flag->store (true);
+        EXPECT_EQ (e.studio.statusText(), "RECORDING");
+        e.autoAdd.status = "Collecting the AI layer...";
+        EXPECT_EQ (e.studio.statusText(), "Collecting the AI layer...");
+        e.autoAdd.status = {};
+        flag->store (false);
+    }
+
+    EXPECT_TRUE (e.studio.ghosts().empty());
+    e.autoAdd.pending = { { 2.0, 8.0, "strings" }, { 0.0, 4.0, "drawn" } };
+    const auto ghosts = e.studio.ghosts();
+    ASSERT_EQ (ghosts.size(), 2u);
+    EXPECT_EQ (ghosts[0].start, 2.0);
+    EXPECT_EQ (ghosts[0].length, 8.0);
+    EXPECT_EQ (ghosts[0].label, "strings");
+    EXPECT_EQ (ghosts[1].label, "drawn");
+
+    EXPECT_FALSE (e.studio.hasGrainsSound());
+    ASSERT_TRUE (p.loadGrainSound (juce::File (d.song.infos[1].file)));
+    EXPECT_TRUE (e.studio.hasGrainsSound());
+}
+
+TEST (EditorDock, ALaterVocalChainReplacesTheOpenOneAndAPostedCloseRemovesOnlyItsOwn)
+{
+    Dock d;
+    d.openSong();
+    auto& e = d.editor;
+
+    e.rack.onMore (1);
+    juce::Component::SafePointer<VocalPanel> first (e.vocalPanel.get());
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->getParentComponent(), &e);
+    EXPECT_EQ (first->getBounds(), e.getLocalBounds());
+    EXPECT_TRUE (first->isVisible());
+
+    first->onClose(); // posted: the panel asking isn't deleted inside its own call
+    EXPECT_NE (first, nullptr);
+    e.rack.onMore (2); // replaces it before the close arrives
+    EXPECT_EQ (first, nullptr);
+    ASSERT_NE (e.vocalPanel, nullptr);
+    EXPECT_EQ (e.vocalPanel->track, 2);
+    HeadlessHost::pumpMessages (30);
+    ASSERT_NE (e.vocalPanel, nullptr); // the first panel's close leaves the second
+
+    e.vocalPanel->onClose();
+    EXPECT_TRUE (pumpUntil ([&e] { return e.vocalPanel == nullptr; }));
+
+    // A close still posted when the editor goes does nothing.
+    e.rack.onMore (3);
+    e.vocalPanel->onClose();
+    d.owned.reset();
+    HeadlessHost::pumpMessages (30);
+}
+
+TEST (EditorDock, DrawAndSingFindsTheSectionTrimmedAndTheTakesByTheUntrimmedText)
+{
+    svtest::ScopedEnv voice ("SV_VOICE", "1");
+    using Notes = std::vector<DrawSing::Note>;
+    const Notes spaced{ { 0.0, 1.0, 64 } }, unspaced{ { 0.0, 1.0, 67 } }, later{ { 1.0, 1.0, 69 } }, drawn{ { 0.0, 2.0, 60 } };
+    const struct
+    {
+        const char* text;
+        Notes before;
+        int wantSection;
+        Notes want;
+    } cases[] = {
+        { " Chorus", {}, 1, spaced },   // only j1's take holds " chorus"
+        { "chorus", {}, 1, unspaced },  // j1's and j2's takes: the last in token order wins; j3's notes are empty
+        { "verse", {}, 0, later },      // j4's take
+        { " Chorus", drawn, 1, drawn }, // notes there already: only the section
+        { "bridge", {}, -1, {} },       // no such section: only the tab
+    };
+    for (const auto& c : cases)
+    {
+        Dock d;
+        d.openSong();
+        auto& e = d.editor;
+        auto& page = e.drawSing;
+        page.sectionBox.addItem ("verse", 1);
+        page.sectionBox.addItem ("chorus", 2);
+        page.notes = c.before;
+        page.sungNotes = { { "j1", spaced }, { "j2", unspaced }, { "j3", {} }, { "j4", later }, { "j5", spaced } };
+        d.p.drawTakes = { { "j1", "/takes/drawn Chorus 1.wav" },
+                          { "j2", "/takes/drawnchorus.wav" },
+                          { "j3", "/takes/the chorus.wav" },
+                          { "j4", "/takes/verse take.wav" } }; // j5 has no take
+
+        e.studio.onOpenDrawn (c.text);
+        EXPECT_EQ (e.page, 4) << c.text;
+        EXPECT_EQ (e.vocalTab, 1) << c.text;
+        EXPECT_TRUE (page.isVisible()) << c.text;
+        EXPECT_EQ (page.notes.size(), c.want.size()) << c.text;
+        if (!c.want.empty() && !page.notes.empty())
+            EXPECT_EQ (page.notes[0].pitch, c.want[0].pitch) << c.text;
+        EXPECT_EQ (page.sectionBox.getSelectedItemIndex(), c.wantSection) << c.text;
+        if (c.wantSection >= 0)
+        {
+            EXPECT_TRUE (pumpUntil ([&page] { return page.calls.count ("sectionChanged") > 0; })) << c.text;
+            EXPECT_EQ (page.calls.last ("sectionChanged"), juce::String (c.wantSection)) << c.text;
+        }
+    }
+}
+
+TEST (EditorDock, ATakeForDrawAndSingSwitchesTheTabEvenWhenItsFileIsGone)
+{
+    svtest::ScopedEnv voice ("SV_VOICE", "1");
+    Dock d;
+    d.openSong();
+    auto& e = d.editor;
+    const auto gone = svtest::pluginTestFolder().getChildFile ("deleted take.wav");
+    e.voicePage.openInDrawSing (gone, 1, "la la", 0.0, "Veskar");
+    EXPECT_EQ (e.page, 4);
+    EXPECT_EQ (e.vocalTab, 1);
+    EXPECT_TRUE (e.drawSing.isVisible());
+    EXPECT_EQ (e.drawSing.calls.last ("useRecording"), gone.getFullPathName() + ", 1, la la, 0, Veskar");
+}
+
+TEST (EditorDock, TheSourceRowsComeFromAWorkerAndOnlyTheNewestRequestShows)
+{
+    Dock d;
+    auto& e = d.editor;
+    e.songPanel.onSources();
+    e.songPanel.onSources();
+    EXPECT_TRUE (pumpUntil ([&] { return d.p.jobs.load() == 0 && e.sourcesPanel.isVisible(); }));
+    HeadlessHost::pumpMessages (30);
+    EXPECT_EQ (e.sourcesPanel.calls.count ("resized"), 1);
+    EXPECT_EQ (e.sourcesPanel.firstRow, 0);
+    EXPECT_EQ (e.sourcesPanel.rows.size(), d.p.songWork.packRows (d.p.song).size());
+    EXPECT_EQ (e.getIndexOfChildComponent (&e.sourcesPanel), e.getNumChildComponents() - 1);
+
+    // Scrolled down and opened again: back at the top.
+    e.sourcesPanel.firstRow = 5;
+    e.songPanel.onSources();
+    EXPECT_TRUE (pumpUntil ([&] { return e.sourcesPanel.calls.count ("resized") == 2; }));
+    EXPECT_EQ (e.sourcesPanel.firstRow, 0);
+
+    // An editor closed before its rows arrive is left alone.
+    e.songPanel.onSources();
+    d.owned.reset();
+    EXPECT_TRUE (pumpUntil ([&] { return d.p.jobs.load() == 0; }));
+    HeadlessHost::pumpMessages (30);
+}
+
+TEST (EditorDock, TheLaneHeightIsStoredInTheSettings)
+{
+    Dock d;
+    d.editor.studio.onLaneHeight (57);
+    EXPECT_EQ (static_cast<int> (sv::ui::settings::get ("laneHeight", 0)), 57);
+    const auto file = sv::song::appFolder().getChildFile ("settings.json");
+    EXPECT_TRUE (pumpUntil (
+        [&file]
+        {
+            const auto json = juce::JSON::parse (file);
+            return json.hasProperty ("laneHeight") && json["laneHeight"].isInt() && (int) json["laneHeight"] == 57;
+        }));
+}
+
+TEST (EditorDock, ThePlayButtonPlaysTheSongExceptOnTheSoundPage)
+{
+    Dock d;
+    auto& e = d.editor;
+    for (const int page : { 0, 1, 3, 4, 5 })
+    {
+        e.setPage (page);
+        EXPECT_EQ (e.playButton.playsSong(), page != 3) << page;
+    }
+}
+} // namespace
