@@ -1,0 +1,154 @@
+// The studio's and the dock's actions on an editor over a 16-track song: each action's message-thread
+// time (target under 1 ms besides the layout it asks for; the layout is counted in here), and the
+// status line and ghost lanes the studio reads on every paint (target: microseconds).
+
+#include "plugin/HeadlessHost.h"
+#include "ui/SkyvendaleEditor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+struct DockRig
+{
+    DockRig()
+    {
+        folder.createDirectory();
+        auto& p = host.processor();
+        sv::song::Song song;
+        song.title = "bench";
+        song.sections = { { "verse", 0, 8, 0.8f }, { "chorus", 8, 8, 0.9f }, { "bridge", 16, 4, 0.7f }, { "outro", 20, 4, 0.6f } };
+        std::vector<sv::song::TrackInfo> infos;
+        for (int t = 0; t < 16; ++t)
+        {
+            sv::song::Part part;
+            part.name = "part " + std::to_string (t);
+            song.parts.push_back (part);
+            sv::song::TrackInfo info;
+            info.name = part.name;
+            infos.push_back (info);
+        }
+        p.song.openSong (song, infos, folder);
+        editor = std::make_unique<SkyvendaleEditor> (p);
+        editor->polled = p.song.getStatus();
+        editor->setPage (1);
+        for (int i = 0; i < 16; ++i)
+            editor->autoAdd.pending.push_back ({ i * 2.0, 8.0, "layer " + juce::String (i) });
+        for (int i = 0; i < 16; ++i)
+        {
+            const auto token = "job" + juce::String (100 + i);
+            editor->drawSing.sungNotes[token] = { { 0.0, 1.0, 60 + i } };
+            p.drawTakes[token] = "/takes/drawn chorus " + juce::String (i) + ".wav";
+        }
+        for (int i = 0; i < 4; ++i)
+            editor->drawSing.sectionBox.addItem (song.sections[(size_t) i].name, i + 1);
+    }
+
+    ~DockRig()
+    {
+        editor.reset();
+        HeadlessHost::pumpMessages (20);
+        host.destroy();
+        folder.deleteRecursively();
+    }
+
+    using HeadlessHost = sv::plugin::HeadlessHost;
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sv-bench-" + juce::Uuid().toString());
+    HeadlessHost host;
+    std::unique_ptr<SkyvendaleEditor> editor;
+};
+
+void BM_StudioStatusText (benchmark::State& state)
+{
+    DockRig rig;
+    rig.editor->polled.note = "Added strings";
+    rig.editor->polled.noteTime = juce::Time::getMillisecondCounter();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (rig.editor->studioStatusText());
+}
+BENCHMARK (BM_StudioStatusText)->Unit (benchmark::kMicrosecond);
+
+void BM_PendingGhosts (benchmark::State& state)
+{
+    DockRig rig;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (rig.editor->pendingGhosts());
+}
+BENCHMARK (BM_PendingGhosts)->Unit (benchmark::kMicrosecond);
+
+void BM_DockAction (benchmark::State& state)
+{
+    DockRig rig;
+    auto& e = *rig.editor;
+    const int action = (int) state.range (0);
+    const char* names[] = { "openTrackEditor",    "dropEffectOnTrack", "addEffectFromBrowser (master)",
+                            "studioTrackClicked", "showDockTab",       "toggleEffectsBrowser",
+                            "openMasterEffects",  "drawSingSection",   "openVocalChain",
+                            "addDrawnTake" };
+    state.SetLabel (names[action]);
+    int i = 0;
+    for (auto _ : state)
+    {
+        const int track = ++i % 16;
+        switch (action)
+        {
+            case 0:
+                e.openTrackEditor (track);
+                break;
+            case 1:
+                e.dropEffectOnTrack (track, "eq");
+                break;
+            case 2:
+                e.masterInDock = true;
+                e.dockTab = 1;
+                e.addEffectFromBrowser ("reverb");
+                break;
+            case 3:
+                e.studioTrackClicked (track);
+                break;
+            case 4:
+                e.showDockTab (i % 2);
+                break;
+            case 5:
+                e.toggleEffectsBrowser();
+                break;
+            case 6:
+                e.openMasterEffects();
+                break;
+            case 7:
+                e.drawSing.notes.clear();
+                e.drawSingSection (" Chorus");
+                break;
+            case 8:
+                e.openVocalChain (track);
+                break;
+            case 9:
+                e.addDrawnTake (juce::File ("/takes/gone.wav"), 1, "la", 0.0, "Veskar");
+                break;
+            default:
+                break;
+        }
+        if (sv::fx::addCalls().all().size() > 1024)
+            sv::fx::addCalls().clear();
+    }
+}
+BENCHMARK (BM_DockAction)->DenseRange (0, 9)->Unit (benchmark::kMicrosecond);
+
+void BM_RefreshSourceRowsLaunch (benchmark::State& state)
+{
+    // The message thread's part: launching the worker; the rows arrive later.
+    DockRig rig;
+    for (auto _ : state)
+    {
+        rig.editor->refreshSourceRows();
+        state.PauseTiming();
+        while (rig.host.processor().jobs.load() > 0)
+            juce::Thread::sleep (1);
+        state.ResumeTiming();
+    }
+    DockRig::HeadlessHost::pumpMessages (50);
+}
+BENCHMARK (BM_RefreshSourceRowsLaunch)->Unit (benchmark::kMicrosecond)->Iterations (200);
+} // namespace

@@ -1,0 +1,78 @@
+// The studio dock on a real display (run under Xvfb): an editor in a desktop window over a small
+// song, "Effects" clicked twice and each dock tab picked, a PNG snap after each step (kept in the
+// build tree's ui-check/dock to look at) and what each step shows on screen.
+
+#include "../../support/OnScreen.h"
+#include "plugin/PluginSong.h"
+#include "ui/SkyvendaleEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using svtest::onscreen::pump;
+
+void snap (juce::Component& c, const juce::String& name)
+{
+    const auto folder = juce::File (SV_UI_CHECK_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    juce::PNGImageFormat png;
+    ASSERT_TRUE (png.writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), out));
+}
+
+TEST (DockOnScreen, EffectsTwiceLeavesTheBrowserClosedAndEachTabShowsItsView)
+{
+    auto settings = sv::song::appFolder().getChildFile ("settings.json");
+    settings.getParentDirectory().createDirectory();
+    settings.replaceWithText ("{\"tourDone\": true}");
+
+    sv::plugin::HeadlessHost host;
+    auto& p = host.processor();
+    svtest::openIn (p, svtest::makePluginSong (svtest::pluginTestFolder().getChildFile ("dock-screen"), { { "drums", 4 }, { "keys", 1 } }));
+    {
+        SkyvendaleEditor editor (p);
+        editor.setTopLeftPosition (0, 0);
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        pump (200); // the poll takes its status copy
+        editor.setPage (1);
+        pump (100);
+        snap (editor, "studio");
+
+        editor.effectsButton.triggerClick(); // a click as the button gets it, through the message loop
+        pump (100);
+        EXPECT_TRUE (editor.browserOpen);
+        snap (editor, "effects-once");
+        editor.effectsButton.triggerClick();
+        pump (100);
+        EXPECT_FALSE (editor.browserOpen);
+        EXPECT_FALSE (static_cast<bool> (editor.effectsButton.getProperties()["primary"]));
+        snap (editor, "effects-twice");
+
+        const struct
+        {
+            int tab;
+            const char* name;
+            juce::Component* shown;
+        } tabs[] = { { 1, "tab-effects", &editor.rack },
+                     { 0, "tab-sample", &editor.trackEditor },
+                     { 2, "tab-grains", &editor.grainsPage } };
+        for (const auto& t : tabs)
+        {
+            editor.dockTabs.onPick (t.tab);
+            pump (100);
+            EXPECT_TRUE (t.shown->isShowing()) << t.name;
+            snap (editor, t.name);
+        }
+        EXPECT_EQ (editor.page, 5);
+        EXPECT_EQ (editor.currentDockTab(), 0);
+        editor.removeFromDesktop();
+        pump (50);
+    }
+    host.destroy();
+}
+} // namespace
