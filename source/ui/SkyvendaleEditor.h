@@ -8,6 +8,7 @@
 
 #include "plugin/SkyvendaleProcessor.h"
 #include "ui/Help.h"
+#include "ui/TakesMenu.h"
 #include "ui/Tour.h"
 #include "ui/UpdateNotice.h"
 #include "ui/look/SkyvendaleLookAndFeel.h"
@@ -288,6 +289,17 @@ public:
 
     //==============================================================================================
     // Takes, mastering and the AI layer popup (EditorTakes.cpp).
+
+    /** The "mix takes" menu read on a worker, shown from the posted call when the button shows;
+        mixTakesModel keeps the last one built. */
+    void showMixTakes (sv::ui::takes::Model model);
+    /** A closed "mix takes" menu: result a of model queues its pick as a take edit. */
+    void mixTakesChosen (int result, const sv::ui::takes::Model& model);
+    /** The posted close of the popup opened as number serial: removes it while it is still shown. */
+    void closeAiLayer (int serial);
+    sv::ui::takes::Model mixTakesModel;
+    bool mixTakesReading = false; // the other takes' files are being read: clicks do nothing
+    int layerPopupSerial = 0;     // raised by every opening of the AI layer popup
 
     /** The pills in table order. */
     enum Pill

@@ -14,7 +14,7 @@ using svtest::onscreen::pump;
 
 void snap (juce::Component& c, const juce::String& name)
 {
-    const auto folder = juce::File (SV_UI_CHECK_DIR);
+    const auto folder = juce::File (SV_UI_CHECK_DIR).getChildFile ("dock");
     folder.createDirectory();
     const auto file = folder.getChildFile (name + ".png");
     file.deleteFile();
