@@ -272,6 +272,32 @@ public:
 
     //==============================================================================================
     // Keys and file drops (EditorKeys.cpp, EditorDrops.cpp).
+    int keyboardOctave = 0;                      // the key piano's octave shift, -3..+3
+    std::map<int, int> heldKeys;                 // a piano key's character to the note it started
+    std::function<bool (int keyCode)> keyIsDown; // the keyboard's state (tests put their own)
+    bool dragHover = false;                      // files are dragged over the editor
+    std::shared_ptr<std::atomic<unsigned>> dropLoads =
+        std::make_shared<std::atomic<unsigned>> (0u); // a newer drop's load supersedes one being read
+    /** Shows the drop menu; tests put their own to read the menu and choose for the user. */
+    std::function<void (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)>)> showDropMenu;
+
+    /** Handles the drop menu's choice for file (0: dismissed); every result repaints. */
+    void dropMenuChosen (int item, const juce::File& file);
+    /** Ends every held piano note. */
+    void releaseHeldKeys();
+    /** Shows a note on the sound page's status line for 8 s. */
+    void showSoundNote (const juce::String& text);
+
+    /** Ends the held piano notes when the keyboard focus leaves the editor's window, and when the
+        editor goes (it is the section's last member, so it goes first). */
+    struct HeldKeysRelease : juce::FocusChangeListener
+    {
+        explicit HeldKeysRelease (SkyvendaleEditor& owner);
+        ~HeldKeysRelease() override;
+        void globalFocusChanged (juce::Component* focused) override;
+        SkyvendaleEditor& editor;
+    };
+    HeldKeysRelease heldKeysRelease{ *this };
 
     //==============================================================================================
     // The sound page's instruments (EditorInstruments.cpp).
