@@ -80,12 +80,34 @@ void SkyvendaleEditor::releaseHeldKeys()
 SkyvendaleEditor::HeldKeysRelease::HeldKeysRelease (SkyvendaleEditor& owner) : editor (owner)
 {
     juce::Desktop::getInstance().addFocusChangeListener (this);
+    editor.addComponentListener (this);
 }
 
 SkyvendaleEditor::HeldKeysRelease::~HeldKeysRelease()
 {
+    if (window != nullptr)
+        window->removeKeyListener (this);
+    editor.removeComponentListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     editor.releaseHeldKeys(); // no key-up will reach a closed editor
+}
+
+void SkyvendaleEditor::HeldKeysRelease::componentParentHierarchyChanged (juce::Component&)
+{
+    // The window holds the keyboard focus, so its key changes never pass through the editor.
+    auto* top = editor.getTopLevelComponent();
+    if (top == window.getComponent())
+        return;
+    if (window != nullptr)
+        window->removeKeyListener (this);
+    window = top != &editor ? top : nullptr;
+    if (window != nullptr)
+        window->addKeyListener (this);
+}
+
+bool SkyvendaleEditor::HeldKeysRelease::keyStateChanged (bool isKeyDown, juce::Component*)
+{
+    return editor.keyStateChanged (isKeyDown);
 }
 
 void SkyvendaleEditor::HeldKeysRelease::globalFocusChanged (juce::Component* focused)
@@ -94,8 +116,8 @@ void SkyvendaleEditor::HeldKeysRelease::globalFocusChanged (juce::Component* foc
     sv::ui::guarded ("the keyboard focus",
                      [&]
                      {
-                         auto* window = editor.getTopLevelComponent();
-                         const bool ours = focused != nullptr && (focused == window || window->isParentOf (focused));
+                         auto* top = editor.getTopLevelComponent();
+                         const bool ours = focused != nullptr && (focused == top || top->isParentOf (focused));
                          if (!ours)
                              editor.releaseHeldKeys();
                      });

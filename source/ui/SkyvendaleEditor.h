@@ -288,14 +288,18 @@ public:
     /** Shows a note on the sound page's status line for 8 s. */
     void showSoundNote (const juce::String& text);
 
-    /** Ends the held piano notes when the keyboard focus leaves the editor's window, and when the
-        editor goes (it is the section's last member, so it goes first). */
-    struct HeldKeysRelease : juce::FocusChangeListener
+    /** Brings key changes that reach the editor's window (which holds the focus) to the piano, and
+        ends the held notes when the focus leaves that window and when the editor goes. */
+    struct HeldKeysRelease : juce::FocusChangeListener, juce::KeyListener, juce::ComponentListener
     {
         explicit HeldKeysRelease (SkyvendaleEditor& owner);
         ~HeldKeysRelease() override;
         void globalFocusChanged (juce::Component* focused) override;
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override { return false; }
+        bool keyStateChanged (bool isKeyDown, juce::Component*) override;
+        void componentParentHierarchyChanged (juce::Component&) override;
         SkyvendaleEditor& editor;
+        juce::Component::SafePointer<juce::Component> window; // where the key listener sits
     };
     HeldKeysRelease heldKeysRelease{ *this };
 

@@ -201,4 +201,21 @@ TEST (EditorKeys, HeldNotesEndWhenTheFocusLeavesAndWhenTheEditorCloses)
     rig.editor.reset();
     EXPECT_EQ (rig.drain(), (std::vector<std::pair<int, bool>>{ { 60, false }, { 61, false } }));
 }
+TEST (EditorKeys, KeyChangesOfTheWindowReachThePiano)
+{
+    KeysDropsRig rig;
+    rig.editor->setPage (3);
+    {
+        juce::Component window;
+        window.addAndMakeVisible (*rig.editor);
+        EXPECT_EQ (rig.editor->heldKeysRelease.window.getComponent(), &window);
+        rig.down = { 'd' };
+        EXPECT_TRUE (rig.editor->heldKeysRelease.keyStateChanged (true, &window)) << "as the window's key listener";
+        rig.down = {};
+        EXPECT_TRUE (rig.editor->heldKeysRelease.keyStateChanged (false, &window));
+        EXPECT_EQ (rig.drain(), (std::vector<std::pair<int, bool>>{ { 64, true }, { 64, false } }));
+        window.removeChildComponent (rig.editor.get());
+        EXPECT_EQ (rig.editor->heldKeysRelease.window.getComponent(), nullptr);
+    }
+}
 } // namespace
