@@ -1,13 +1,124 @@
-// The editor's keys: undo, export and the key piano.
+// The editor's keys: undo, export, the grains page's keys and the sound page's key piano.
 
 #include "ui/SkyvendaleEditor.h"
 
-bool SkyvendaleEditor::keyPressed (const juce::KeyPress&)
+#include "ui/Guarded.h"
+#include "ui/KeyPiano.h"
+
+namespace
 {
+/** Sends the piano's events to the audio thread; an event that finds the ring full is lost. */
+void pushNotes (SkyvendaleProcessor& processor, const std::vector<sv::ui::keys::NoteEvent>& events)
+{
+    for (const auto& e : events)
+        processor.keyRing.push ({ e.note, e.on });
+}
+} // namespace
+
+bool SkyvendaleEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const bool command = mods.isCommandDown();
+    const auto upper = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+
+    // 1. Undo (only with something to undo; else the key goes on) and export.
+    if (command && upper == 'Z' && polled.undoLabel.isNotEmpty())
+    {
+        processor.song.editTrack (-1, sv::song::EditOp::undo);
+        repaint();
+        return true;
+    }
+    if (command && upper == 'E')
+    {
+        openExport();
+        return true;
+    }
+
+    // 2. The grains page plays the keyboard itself.
+    if (page == 5)
+        return grainsPage.isVisible() && grainsPage.keyPressed (key);
+
+    // 3. The key piano.
+    if (page == 3 && !mods.isCtrlDown() && !command)
+    {
+        auto c = key.getTextCharacter();
+        if (c == 0)
+            c = (juce::juce_wchar) key.getKeyCode();
+        c = juce::CharacterFunctions::toLowerCase (c);
+        if (const auto octave = sv::ui::keys::octaveAfter (keyboardOctave, c))
+        {
+            keyboardOctave = *octave;
+            return true;
+        }
+        return keyStateChanged (true);
+    }
     return false;
 }
 
 bool SkyvendaleEditor::keyStateChanged (bool)
 {
-    return false;
+    return sv::ui::guardedOr ("a key change", false,
+                              [this]
+                              {
+                                  const sv::ui::keys::KeyIsDown isDown = keyIsDown != nullptr ? keyIsDown : [] (int code) {
+                                      return juce::KeyPress::isKeyCurrentlyDown (code);
+                                  };
+                                  auto step = sv::ui::keys::pianoStep (page == 3, keyboardOctave, heldKeys, isDown);
+                                  pushNotes (processor, step.events);
+                                  heldKeys = std::move (step.held);
+                                  return page == 3 && !step.events.empty();
+                              });
+}
+
+void SkyvendaleEditor::releaseHeldKeys()
+{
+    auto step = sv::ui::keys::pianoStep (false, keyboardOctave, heldKeys, nullptr);
+    pushNotes (processor, step.events);
+    heldKeys.clear();
+}
+
+SkyvendaleEditor::HeldKeysRelease::HeldKeysRelease (SkyvendaleEditor& owner) : editor (owner)
+{
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+    editor.addComponentListener (this);
+}
+
+SkyvendaleEditor::HeldKeysRelease::~HeldKeysRelease()
+{
+    if (window != nullptr)
+        window->removeKeyListener (this);
+    editor.removeComponentListener (this);
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    editor.releaseHeldKeys(); // no key-up will reach a closed editor
+}
+
+void SkyvendaleEditor::HeldKeysRelease::componentParentHierarchyChanged (juce::Component&)
+{
+    // The window holds the keyboard focus, so its key changes never pass through the editor.
+    auto* top = editor.getTopLevelComponent();
+    if (top == window.getComponent())
+        return;
+    if (window != nullptr)
+        window->removeKeyListener (this);
+    window = top != &editor ? top : nullptr;
+    if (window != nullptr)
+        window->addKeyListener (this);
+}
+
+bool SkyvendaleEditor::HeldKeysRelease::keyStateChanged (bool isKeyDown, juce::Component*)
+{
+    return editor.keyStateChanged (isKeyDown);
+}
+
+void SkyvendaleEditor::HeldKeysRelease::globalFocusChanged (juce::Component* focused)
+{
+    // A key released while another window has the focus never reaches the editor.
+    sv::ui::guarded ("the keyboard focus",
+                     [&]
+                     {
+                         auto* top = editor.getTopLevelComponent();
+                         const bool ours = focused != nullptr && (focused == top || top->isParentOf (focused));
+                         if (!ours)
+                             editor.releaseHeldKeys();
+                     });
 }

@@ -273,6 +273,36 @@ public:
 
     //==============================================================================================
     // Keys and file drops (EditorKeys.cpp, EditorDrops.cpp).
+    int keyboardOctave = 0;                      // the key piano's octave shift, -3..+3
+    std::map<int, int> heldKeys;                 // a piano key's character to the note it started
+    std::function<bool (int keyCode)> keyIsDown; // the keyboard's state (tests put their own)
+    bool dragHover = false;                      // files are dragged over the editor
+    std::shared_ptr<std::atomic<unsigned>> dropLoads =
+        std::make_shared<std::atomic<unsigned>> (0u); // a newer drop's load supersedes one being read
+    /** Shows the drop menu; tests put their own to read the menu and choose for the user. */
+    std::function<void (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)>)> showDropMenu;
+
+    /** Handles the drop menu's choice for file (0: dismissed); every result repaints. */
+    void dropMenuChosen (int item, const juce::File& file);
+    /** Ends every held piano note. */
+    void releaseHeldKeys();
+    /** Shows a note on the sound page's status line for 8 s. */
+    void showSoundNote (const juce::String& text);
+
+    /** Brings key changes that reach the editor's window (which holds the focus) to the piano, and
+        ends the held notes when the focus leaves that window and when the editor goes. */
+    struct HeldKeysRelease : juce::FocusChangeListener, juce::KeyListener, juce::ComponentListener
+    {
+        explicit HeldKeysRelease (SkyvendaleEditor& owner);
+        ~HeldKeysRelease() override;
+        void globalFocusChanged (juce::Component* focused) override;
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override { return false; }
+        bool keyStateChanged (bool isKeyDown, juce::Component*) override;
+        void componentParentHierarchyChanged (juce::Component&) override;
+        SkyvendaleEditor& editor;
+        juce::Component::SafePointer<juce::Component> window; // where the key listener sits
+    };
+    HeldKeysRelease heldKeysRelease{ *this };
 
     //==============================================================================================
     // The sound page's instruments (EditorInstruments.cpp).
