@@ -287,7 +287,7 @@ void SkyvendaleEditor::endVocalCapture()
     const int count = processor.voiceTakeLength.load();
     vocalCaptureStarted = false;
     const double rate = processor.voiceTakeRate;
-    const bool standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    const bool standalone = processor.loadedAs == juce::AudioProcessor::wrapperType_Standalone;
 
     if (chopVocalButton.getButtonText() != "Chop my vocal")
         chopVocalButton.setButtonText ("Chop my vocal"); // repaints the button
