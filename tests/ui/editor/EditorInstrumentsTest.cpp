@@ -6,6 +6,7 @@
 
 #include "song/files/AppFolder.h"
 #include "song/library/Library.h"
+#include "song/library/PackSources.h"
 #include "ui/SkyvendaleEditor.h"
 #include "ui/VoiceCapture.h"
 
@@ -155,6 +156,9 @@ TEST (OneShotMenu, FindsTheSourceOfSlashAndBackslashPathsAndKeepsOnlyPacksSwitch
     EXPECT_EQ (candidates[3].source, 2);
     EXPECT_EQ (sv::ui::oneShotPacks (candidates).size(), 3u);
 
+    for (const auto& c : candidates)
+        EXPECT_EQ (c.source, (int) sv::song::PackSources::kindOf (c.path)) << c.path;
+
     const auto grouped = sv::ui::groupOneShots (candidates, { { 1, "Rhodes" }, { 2, "Mine" } });
     ASSERT_EQ (grouped.size(), 2u);
     EXPECT_EQ (grouped.at ("Rhodes").size(), 2);
@@ -183,6 +187,21 @@ TEST (OneShotMenu, OrdersPacksByCaseAndFilesIgnoringItAndNumbersTheItemsAfterTwo
     EXPECT_TRUE (model.paths[0].isEmpty() && model.paths[1].isEmpty());
     EXPECT_EQ (model.paths[2], "/s/Bass/Alpha.wav");
     EXPECT_EQ (model.paths[5], "/s/bass/b_low.wav");
+}
+
+TEST (OneShotMenu, SortsFilesAsACaseBlindComparisonDoes)
+{
+    juce::StringArray names{ "/p/b_low.wav", "/p/bZ.wav", "/p/Ba.wav",
+                             "/p/b[1].wav",  "/p/BA.wav", juce::String (juce::CharPointer_UTF8 ("/p/\xc3\xa9.wav")),
+                             "/p/E.wav",     "/p/a.wav" };
+    std::vector<LibraryEntry> entries;
+    for (const auto& name : names)
+        entries.push_back (entry (name, "P"));
+    const auto candidates = sv::ui::oneShotCandidates (entries);
+    auto grouped = sv::ui::groupOneShots (candidates, allOn (candidates)).at ("P");
+    std::stable_sort (names.begin(), names.end(),
+                      [] (const juce::String& a, const juce::String& b) { return a.compareIgnoreCase (b) < 0; });
+    EXPECT_EQ (grouped, names) << grouped.joinIntoString (" ");
 }
 
 TEST (OneShotMenu, ListsThreeHundredOfABigPackAndCountsTheRest)
