@@ -3,11 +3,7 @@
 // only through the engine's user-sample slot or the sampler's swap, and the old sound is freed
 // here, never on the audio thread.
 
-#include "plugin/SkyvendaleProcessor.h"
-
-#include "song/library/SamplerInstrumentLoad.h"
-#include "song/library/UserSampleLoad.h"
-#include "song/library/VocalChopLoad.h"
+#include "plugin/SoundLoads.h"
 
 namespace
 {
@@ -26,67 +22,86 @@ void setLikeAUser (juce::AudioProcessorValueTreeState& parameters, const char* i
 
 void SkyvendaleProcessor::loadSample (const juce::File& file)
 {
-    auto prepared = sv::song::prepareUserSample (file);
-    if (prepared.sound == nullptr)
-        return;
-
-    std::shared_ptr<const sv::SourceSound> sound = std::move (prepared.sound);
-    engine.userSample.publish (sound);
-    userSounds.push_back (std::move (sound));
-    while (userSounds.size() > userSoundsKept)
-        userSounds.pop_front(); // the slot keeps its own reference while the audio side may read it
-
-    samplePath = file.getFullPathName();
-    sampleName = file.getFileNameWithoutExtension();
-    sampleInfo = prepared.info;
-    {
-        const juce::SpinLock::ScopedLockType hold (samplePeaksLock);
-        samplePeaks.swap (prepared.peaks);
-    }
-    // the old peaks are freed here, outside the lock
-
-    for (const char* id : { "smpStart", "smpEnd", "smpTune" })
-        setLikeAUser (parameters, id, std::nullopt);
-    setLikeAUser (parameters, "sound", (float) yourSampleChoice);
+    sv::plugin::publishSample (*this, file, sv::song::prepareUserSample (file));
 }
 
 bool SkyvendaleProcessor::loadSamplerInstrument (const juce::File& file)
 {
-    auto prepared = sv::song::prepareInstrument (file);
-    if (prepared.layers.empty())
-        return false;
-
-    setSamplerPeaks ({ prepared.layers.back().layer.sample });
-    std::vector<sv::Sampler::Layer> layers;
-    layers.reserve (prepared.layers.size());
-    for (auto& loaded : prepared.layers)
-        layers.push_back (std::move (loaded.layer));
-    startSampler (std::move (layers), prepared.name, prepared.info, prepared.path);
-    return true;
+    return sv::plugin::publishInstrument (*this, sv::song::prepareInstrument (file));
 }
 
 int SkyvendaleProcessor::loadVocalChops (const juce::File& file)
 {
+    return sv::plugin::publishChops (*this, sv::song::prepareChops (file, sv::plugin::chopKeyOf (*this)));
+}
+
+namespace sv::plugin
+{
+void publishSample (SkyvendaleProcessor& p, const juce::File& file, sv::song::PreparedSample prepared)
+{
+    if (prepared.sound == nullptr)
+        return;
+
+    std::shared_ptr<const sv::SourceSound> sound = std::move (prepared.sound);
+    p.engine.userSample.publish (sound);
+    p.userSounds.push_back (std::move (sound));
+    while (p.userSounds.size() > userSoundsKept)
+        p.userSounds.pop_front(); // the slot keeps its own reference while the audio side may read it
+
+    p.samplePath = file.getFullPathName();
+    p.sampleName = file.getFileNameWithoutExtension();
+    p.sampleInfo = prepared.info;
+    {
+        const juce::SpinLock::ScopedLockType hold (p.samplePeaksLock);
+        p.samplePeaks.swap (prepared.peaks);
+    }
+    // the old peaks are freed here, outside the lock
+
+    for (const char* id : { "smpStart", "smpEnd", "smpTune" })
+        setLikeAUser (p.parameters, id, std::nullopt);
+    setLikeAUser (p.parameters, "sound", (float) yourSampleChoice);
+}
+
+bool publishInstrument (SkyvendaleProcessor& p, sv::song::PreparedInstrument prepared)
+{
+    if (prepared.layers.empty())
+        return false;
+
+    p.setSamplerPeaks ({ prepared.layers.back().layer.sample });
+    std::vector<sv::Sampler::Layer> layers;
+    layers.reserve (prepared.layers.size());
+    for (auto& loaded : prepared.layers)
+        layers.push_back (std::move (loaded.layer));
+    p.startSampler (std::move (layers), prepared.name, prepared.info, prepared.path);
+    return true;
+}
+
+std::optional<sv::song::ChopKey> chopKeyOf (SkyvendaleProcessor& p)
+{
     std::optional<sv::song::ChopKey> key;
-    song.withLock (
-        [&key] (SongJob::EditArgs&, SongJob::Status& status)
+    p.song.withLock (
+        [&key] (auto&, auto& status)
         {
             if (status.songOpen)
                 key = sv::song::ChopKey{ status.song.key, status.song.minor };
         });
+    return key;
+}
 
-    auto prepared = sv::song::prepareChops (file, key);
+int publishChops (SkyvendaleProcessor& p, sv::song::PreparedChops prepared)
+{
     if (prepared.layers.empty())
         return 0;
 
     std::vector<std::shared_ptr<juce::AudioBuffer<float>>> buffers;
     for (const auto& layer : prepared.layers)
         buffers.push_back (layer.sample);
-    setSamplerPeaks (buffers);
+    p.setSamplerPeaks (buffers);
     const auto chops = (int) prepared.layers.size();
-    startSampler (std::move (prepared.layers), prepared.name, prepared.info, prepared.path);
+    p.startSampler (std::move (prepared.layers), prepared.name, prepared.info, prepared.path);
     return chops;
 }
+} // namespace sv::plugin
 
 void SkyvendaleProcessor::startSampler (std::vector<sv::Sampler::Layer> layers, const juce::String& name, const juce::String& info,
                                         const juce::String& path)

@@ -1,7 +1,365 @@
-// The sound page's instruments: a sample, a one-shot and a chopped vocal.
+// The sound page's instruments: a sample, a one-shot and a chopped vocal. Reading and preparing a
+// file, and saving and chopping a take, run on workers counted in processor.jobs; the result is
+// handed to the processor in a posted call, which touches the editor only while it still exists.
 
 #include "ui/SkyvendaleEditor.h"
 
-void SkyvendaleEditor::chooseSample() {}
-void SkyvendaleEditor::showOneShotMenu() {}
-void SkyvendaleEditor::chopMyVocal() {}
+#include "plugin/ProcessorWorkers.h"
+#include "plugin/SoundLoads.h"
+#include "song/files/AppFolder.h"
+#include "ui/Guarded.h"
+#include "ui/VoiceCapture.h"
+
+namespace
+{
+using EditorPointer = juce::Component::SafePointer<SkyvendaleEditor>;
+using Ticket = std::shared_ptr<std::atomic<unsigned>>;
+
+enum ChopItem
+{
+    recordNow = 1,
+    fromFile = 2,
+    recordInDaw = 3
+};
+
+/** "keymode" to Play, as a user's change: the parameter's listeners hear it. */
+void playMode (SkyvendaleProcessor& processor)
+{
+    if (auto* mode = processor.parameters.getParameter ("keymode"))
+    {
+        mode->beginChangeGesture();
+        mode->setValueNotifyingHost (mode->convertTo0to1 (0.0f));
+        mode->endChangeGesture();
+    }
+}
+
+/** Posts step, behind the editor's exception boundary; editor is null when it has gone by then. */
+void handOver (SkyvendaleProcessor& processor, EditorPointer editor, const char* where,
+               std::function<void (SkyvendaleProcessor&, SkyvendaleEditor*)> step)
+{
+    sv::plugin::postToProcessor (processor, [editor, where, step = std::move (step)] (SkyvendaleProcessor& p)
+                                 { sv::ui::guarded (where, [&] { step (p, editor.getComponent()); }); });
+}
+
+bool isChosenFile (const juce::File& file)
+{
+    return file.getFullPathName().isNotEmpty() && file.existsAsFile();
+}
+
+/** Hands prepared chops to the sampler, with "keymode" to Play when there are any, while ticket is
+    still the newest load of the sampler; the number of chops found either way. Message thread. */
+int publishChopsIfNewest (SkyvendaleProcessor& p, sv::song::PreparedChops& chops, const Ticket& ticket, unsigned mine)
+{
+    if (ticket->load() != mine)
+        return (int) chops.layers.size(); // a newer choice plays; this take stays saved
+    const int n = sv::plugin::publishChops (p, std::move (chops));
+    if (n > 0)
+        playMode (p);
+    return n;
+}
+} // namespace
+
+//==================================================================================================
+// "Load sample"
+
+void SkyvendaleEditor::chooseSample()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Choose a sound to play", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg");
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [editor = EditorPointer (this)] (const juce::FileChooser& chooser)
+                              {
+                                  sv::ui::guarded ("Load sample",
+                                                   [&]
+                                                   {
+                                                       if (editor != nullptr)
+                                                           editor->sampleChosen (chooser.getResult());
+                                                   });
+                              });
+}
+
+void SkyvendaleEditor::sampleChosen (const juce::File& file)
+{
+    if (!isChosenFile (file))
+        return;
+    const auto mine = ++*sampleTicket;
+    auto& p = processor;
+    sv::plugin::launchCounted (p,
+                               [&p, file, ticket = sampleTicket, mine, editor = EditorPointer (this)]
+                               {
+                                   auto prepared = std::make_shared<sv::song::PreparedSample> (sv::song::prepareUserSample (file));
+                                   handOver (p, editor, "Load sample",
+                                             [file, ticket, mine, prepared] (SkyvendaleProcessor& q, SkyvendaleEditor* e)
+                                             {
+                                                 if (ticket->load() != mine)
+                                                     return;
+                                                 sv::plugin::publishSample (q, file, std::move (*prepared));
+                                                 if (e != nullptr)
+                                                     e->repaint();
+                                             });
+                               });
+}
+
+//==================================================================================================
+// "One-shot instrument"
+
+sv::ui::OneShotMenuModel SkyvendaleEditor::currentOneShotMenu() const
+{
+    auto& job = processor.song;
+    auto& work = processor.songWork;
+    // The lock is held only to copy the library and then to read each pack's switch once; the job
+    // thread need not wait while the menu is filtered and built.
+    const auto candidates = sv::ui::oneShotCandidates (work.libraryCopy (job).entries);
+    const auto packs = sv::ui::oneShotPacks (candidates);
+    std::set<std::pair<int, juce::String>> on;
+    job.withLock (
+        [&] (auto&, auto&)
+        {
+            for (const auto& pack : packs)
+                if (work.packOn (job, pack.first, pack.second))
+                    on.insert (pack);
+        });
+    return sv::ui::oneShotMenuModel (sv::ui::groupOneShots (candidates, on), processor.samplerOn.load());
+}
+
+juce::PopupMenu SkyvendaleEditor::oneShotMenu (const sv::ui::OneShotMenuModel& model)
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader (model.header);
+    if (model.offItem)
+        menu.addItem (sv::ui::oneShotOffId, "Off: back to the built-in instrument");
+    for (const auto& pack : model.packs)
+    {
+        juce::PopupMenu sub;
+        for (const auto& item : pack.items)
+            sub.addItem (item.id, item.text);
+        if (pack.more.isNotEmpty())
+            sub.addItem (-1, pack.more, false);
+        menu.addSubMenu (pack.title, sub, true);
+    }
+    if (model.notice.isNotEmpty())
+        menu.addItem (-1, model.notice, false);
+    return menu;
+}
+
+void SkyvendaleEditor::showOneShotMenu()
+{
+    auto model = currentOneShotMenu();
+    oneShotMenu (model).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&oneShotButton),
+                                       [editor = EditorPointer (this), paths = model.paths] (int result)
+                                       {
+                                           sv::ui::guarded ("One-shot instrument",
+                                                            [&]
+                                                            {
+                                                                if (editor != nullptr)
+                                                                    editor->oneShotChosen (result, paths);
+                                                            });
+                                       });
+}
+
+void SkyvendaleEditor::oneShotChosen (int result, const juce::StringArray& paths)
+{
+    switch (sv::ui::oneShotChoice (result, paths.size()))
+    {
+        case sv::ui::OneShotChoice::nothing:
+            return;
+        case sv::ui::OneShotChoice::samplerOff:
+            ++*samplerTicket; // a one-shot still loading must not switch it back on
+            processor.samplerOff();
+            repaint();
+            return;
+        case sv::ui::OneShotChoice::loadInstrument:
+            break;
+    }
+
+    // An index may hold a path written on another system, which is no file here.
+    const auto file = juce::File::isAbsolutePath (paths[result]) ? juce::File (paths[result]) : juce::File();
+    const auto mine = ++*samplerTicket;
+    auto& p = processor;
+    sv::plugin::launchCounted (p,
+                               [&p, file, ticket = samplerTicket, mine, editor = EditorPointer (this)]
+                               {
+                                   auto prepared = std::make_shared<sv::song::PreparedInstrument> (sv::song::prepareInstrument (file));
+                                   handOver (p, editor, "One-shot instrument",
+                                             [ticket, mine, prepared] (SkyvendaleProcessor& q, SkyvendaleEditor* e)
+                                             {
+                                                 if (ticket->load() != mine)
+                                                     return;
+                                                 sv::plugin::publishInstrument (q, std::move (*prepared));
+                                                 playMode (q);
+                                                 if (e != nullptr)
+                                                     e->repaint();
+                                             });
+                               });
+}
+
+//==================================================================================================
+// "Chop my vocal"
+
+juce::PopupMenu SkyvendaleEditor::chopMenu (bool hasInput)
+{
+    juce::PopupMenu menu;
+    if (hasInput)
+        menu.addItem (recordNow, "Record now (from your mic)");
+    else
+        menu.addItem (recordInDaw, "Record in your DAW, then drop the file here", false);
+    menu.addItem (fromFile, "From a file...");
+    return menu;
+}
+
+void SkyvendaleEditor::chopMyVocal()
+{
+    if (processor.voiceTakeOn.load())
+    {
+        endVocalCapture();
+        return;
+    }
+    chopMenu (processor.getTotalNumInputChannels() > 0)
+        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&chopVocalButton),
+                        [editor = EditorPointer (this)] (int result)
+                        {
+                            sv::ui::guarded ("Chop my vocal",
+                                             [&]
+                                             {
+                                                 if (editor != nullptr)
+                                                     editor->chopMenuChosen (result);
+                                             });
+                        });
+}
+
+void SkyvendaleEditor::chopMenuChosen (int result)
+{
+    if (result == recordNow)
+    {
+        // The count first, so the audio side starts at the buffer's beginning.
+        processor.voiceTakeLength = 0;
+        processor.voiceTakeOn = true;
+        vocalCaptureStarted = true;
+        soundNote.clear();
+        repaint();
+    }
+    else if (result == fromFile)
+    {
+        chopFromFile();
+    }
+}
+
+void SkyvendaleEditor::chopFromFile()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Choose a recording of your voice to chop", juce::File(),
+                                                       "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.m4a");
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [editor = EditorPointer (this)] (const juce::FileChooser& chooser)
+                              {
+                                  sv::ui::guarded ("Chop my vocal",
+                                                   [&]
+                                                   {
+                                                       if (editor != nullptr)
+                                                           editor->vocalFileChosen (chooser.getResult());
+                                                   });
+                              });
+}
+
+void SkyvendaleEditor::vocalFileChosen (const juce::File& file)
+{
+    if (!isChosenFile (file))
+        return;
+    const auto mine = ++*samplerTicket;
+    auto& p = processor;
+    sv::plugin::launchCounted (p,
+                               [&p, file, ticket = samplerTicket, mine, editor = EditorPointer (this)]
+                               {
+                                   auto chops =
+                                       std::make_shared<sv::song::PreparedChops> (sv::song::prepareChops (file, sv::plugin::chopKeyOf (p)));
+                                   handOver (p, editor, "Chop my vocal",
+                                             [ticket, mine, chops] (SkyvendaleProcessor& q, SkyvendaleEditor* e)
+                                             {
+                                                 publishChopsIfNewest (q, *chops, ticket, mine);
+                                                 if (e != nullptr)
+                                                     e->repaint();
+                                             });
+                               });
+}
+
+void SkyvendaleEditor::endVocalCapture()
+{
+    // The flag off before the count is read, and the buffer read only after that.
+    processor.voiceTakeOn = false;
+    const int count = processor.voiceTakeLength.load();
+    vocalCaptureStarted = false;
+    const double rate = processor.voiceTakeRate;
+    const bool standalone = processor.loadedAs == juce::AudioProcessor::wrapperType_Standalone;
+
+    if (chopVocalButton.getButtonText() != "Chop my vocal")
+        chopVocalButton.setButtonText ("Chop my vocal"); // repaints the button
+    repaint();
+
+    const auto& buffer = processor.voiceTakeBuffer;
+    const int kept = juce::jlimit (0, buffer.getNumSamples(), count);
+    if (count < sv::ui::shortestCapture (rate) || buffer.hasBeenCleared() || buffer.getNumChannels() < 1)
+    {
+        showSoundNote (sv::ui::judgeCapture (count, rate, 0.0f, standalone).sentence);
+        return;
+    }
+
+    // Copied here, so a capture started next can't overwrite the take while the worker reads it.
+    auto take = std::make_shared<juce::AudioBuffer<float>> (buffer.getNumChannels(), kept);
+    for (int c = 0; c < take->getNumChannels(); ++c)
+        take->copyFrom (c, 0, buffer, c, 0, kept);
+
+    const auto mine = ++*samplerTicket;
+    const auto folder = sv::song::appFolder().getChildFile ("Recordings");
+    const auto when = juce::Time::getCurrentTime();
+    auto& p = processor;
+    sv::plugin::launchCounted (
+        p,
+        [&p, take, count, rate, standalone, folder, when, ticket = samplerTicket, mine, editor = EditorPointer (this)]() mutable
+        {
+            const auto verdict = sv::ui::judgeCapture (count, rate, sv::ui::capturePeak (*take, count), standalone);
+            if (verdict.sentence.isNotEmpty())
+            {
+                handOver (p, editor, "Chop my vocal",
+                          [sentence = verdict.sentence] (SkyvendaleProcessor&, SkyvendaleEditor* e)
+                          {
+                              if (e != nullptr)
+                                  e->showSoundNote (sentence);
+                          });
+                return;
+            }
+            take->applyGain (verdict.gain);
+            const auto file = sv::ui::saveRecording (folder, *take, rate, when);
+            take.reset();
+            // An unsaved take leaves nothing to chop, and is told as no syllables.
+            auto chops = std::make_shared<sv::song::PreparedChops> (
+                file == juce::File() ? sv::song::PreparedChops{} : sv::song::prepareChops (file, sv::plugin::chopKeyOf (p)));
+            handOver (p, editor, "Chop my vocal",
+                      [chops, ticket, mine] (SkyvendaleProcessor& q, SkyvendaleEditor* e)
+                      {
+                          const int n = publishChopsIfNewest (q, *chops, ticket, mine);
+                          if (e != nullptr)
+                              e->showSoundNote (sv::ui::chopsSentence (n));
+                      });
+        });
+}
+
+void SkyvendaleEditor::checkVocalCapture()
+{
+    if (vocalCaptureStarted && !processor.voiceTakeOn.load())
+        endVocalCapture();
+}
+
+//==================================================================================================
+// The sound page's sentence
+
+void SkyvendaleEditor::showSoundNote (const juce::String& text)
+{
+    soundNote = text;
+    soundNoteUntil = soundClock() + sv::ui::soundNoteMilliseconds;
+    repaint();
+}
+
+juce::String SkyvendaleEditor::shownSoundNote() const
+{
+    // The counter wraps after 49 days: compare the distance, not the values.
+    const auto left = (juce::int32) (soundNoteUntil - soundClock());
+    return left > 0 ? soundNote : juce::String();
+}

@@ -8,6 +8,7 @@
 
 #include "plugin/SkyvendaleProcessor.h"
 #include "ui/Help.h"
+#include "ui/OneShotMenu.h"
 #include "ui/TakesMenu.h"
 #include "ui/Tour.h"
 #include "ui/UpdateNotice.h"
@@ -305,7 +306,42 @@ public:
     HeldKeysRelease heldKeysRelease{ *this };
 
     //==============================================================================================
-    // The sound page's instruments (EditorInstruments.cpp).
+    // The sound page's instruments (EditorInstruments.cpp). Files are read and prepared on workers
+    // counted in processor.jobs; what they make is handed over in posted calls. Message thread.
+
+    /** The one-shot menu's model from a copy of the library and the pack switches, read once. */
+    sv::ui::OneShotMenuModel currentOneShotMenu() const;
+    /** The menus as shown: the one-shot menu of a model, and the chop menu with or without an input. */
+    static juce::PopupMenu oneShotMenu (const sv::ui::OneShotMenuModel& model);
+    static juce::PopupMenu chopMenu (bool hasInput);
+
+    /** The result handlers of the dialogs and menus. */
+    void sampleChosen (const juce::File& file);
+    void oneShotChosen (int result, const juce::StringArray& paths);
+    void chopMenuChosen (int result);
+    void vocalFileChosen (const juce::File& file);
+    /** Opens the dialog for a recording to chop. */
+    void chopFromFile();
+
+    /** Ends the running capture as a vocal chop: the button at once, the checks, then saving and
+        chopping on a worker, with the sentence in a posted call. */
+    void endVocalCapture();
+    /** The poll's step: a capture started from "Record now" that the audio side stopped itself (its
+        buffer is full) is ended as a click ends it. */
+    void checkVocalCapture();
+
+    /** soundNote for 8 s from now on soundClock. */
+    void showSoundNote (const juce::String& text);
+    /** soundNote while it is due to show, else empty. */
+    juce::String shownSoundNote() const;
+    /** The millisecond counter soundNote's expiry is read on (tests move it). */
+    std::function<juce::uint32()> soundClock = [] { return juce::Time::getMillisecondCounter(); };
+
+    bool vocalCaptureStarted = false; // the running capture came from "Record now"
+    // Each load bumps its target's ticket; a worker's result is handed over only while its ticket is
+    // still the newest, so a slow older file never replaces a newer choice.
+    std::shared_ptr<std::atomic<unsigned>> sampleTicket = std::make_shared<std::atomic<unsigned>> (0u);
+    std::shared_ptr<std::atomic<unsigned>> samplerTicket = std::make_shared<std::atomic<unsigned>> (0u);
 
     //==============================================================================================
     // Studio and dock actions (EditorDock.cpp).
