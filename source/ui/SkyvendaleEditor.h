@@ -241,7 +241,7 @@ public:
     std::unique_ptr<VocalPanel> vocalPanel;
 
     // Further state, specified with the parts that use it.
-    juce::Rectangle<int> studioArea;                         // kept by the layout: where the song's sections show
+    juce::Rectangle<int> studioArea; // kept by the layout: where the song's sections show
     int page = 0;
     int dockTab = 0;
     bool browserOpen = false;
