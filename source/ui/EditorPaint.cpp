@@ -47,6 +47,31 @@ juce::Rectangle<float> halfPixelInset (const juce::Rectangle<float>& r)
     return { r.getX() + 0.5f, r.getY() + 0.5f, std::max (r.getWidth() - 1.0f, 0.0f), std::max (r.getHeight() - 1.0f, 0.0f) };
 }
 
+// The vertical gradient from top at y 0 to bottom at y h. Each row is one colour, so runs of equal rows
+// are filled solid: the framework's gradient fill works pixel by pixel and costs several milliseconds
+// at large sizes. Each run also covers the next run's first row, which that run then paints over, so
+// no seam shows when the window scales the editor to fractional pixels.
+void paintBackground (juce::Graphics& g, juce::Colour top, juce::Colour bottom, int w, int h)
+{
+    const auto clip = g.getClipBounds().getIntersection ({ 0, 0, w, h });
+    if (clip.isEmpty())
+        return;
+    const auto colourAt = [&] (int y) { return top.interpolatedWith (bottom, ((float) y + 0.5f) / (float) h); };
+    int start = clip.getY();
+    auto colour = colourAt (start);
+    for (int y = start + 1; y <= clip.getBottom(); ++y)
+    {
+        const bool last = y == clip.getBottom();
+        const auto next = last ? colour : colourAt (y);
+        if (!last && next == colour)
+            continue;
+        g.setColour (colour);
+        g.fillRect (clip.getX(), start, clip.getWidth(), y - start + (last ? 0 : 1));
+        start = y;
+        colour = next;
+    }
+}
+
 // The glyph outlines of the name, leaning right, starting at x 32 and centred on y 34.
 juce::Path makeWordmark()
 {
@@ -66,8 +91,7 @@ void SkyvendaleEditor::paint (juce::Graphics& g)
     const auto& theme = *lookAndFeel.theme;
 
     // 1.
-    g.setGradientFill (juce::ColourGradient::vertical (theme.backgroundTop, 0.0f, theme.backgroundBottom, (float) getHeight()));
-    g.fillAll();
+    paintBackground (g, theme.backgroundTop, theme.backgroundBottom, getWidth(), getHeight());
 
     paintHeader (g, theme);
     paintChips (g, theme);
