@@ -9,6 +9,8 @@
 #include "ui/EditorSettings.h"
 #include "ui/SkyvendaleEditor.h"
 
+#include <functional>
+
 namespace
 {
 namespace ly = sv::ui::layout;
@@ -504,5 +506,55 @@ TEST (EditorLayout, ATabClickOnTheEditorSwitchesPagesAndAClickElsewhereDoesNot)
     // The same place on a child is the child's.
     e.mouseDown (shell.event (e.songPanel, 422.0f, 35.0f, { 422.0f, 35.0f }, false));
     EXPECT_EQ (e.page, 0);
+}
+} // namespace
+
+namespace
+{
+bool waitFor (const std::function<bool()>& done)
+{
+    for (int waited = 0; waited < 20000; waited += 20)
+    {
+        if (done())
+            return true;
+        juce::Thread::sleep (20);
+    }
+    return done();
+}
+
+TEST (EditorLayout, AClickOnTheUndoChipUndoesTheLastEditAndAClickWhereNoneIsDoesNothing)
+{
+    Editor shell;
+    shell.openSong();
+    auto& e = *shell.editor;
+    auto& job = shell.host.processor().song;
+    e.setPage (1);
+    ASSERT_EQ (job.getStatus().trackInfos.size(), 2u);
+
+    // No chip painted yet: a click where it would be is nothing.
+    juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        e.paint (g);
+    }
+    ASSERT_TRUE (e.undoChip.isEmpty());
+    const float chipX = (float) e.getWidth() - 392.0f + 20.0f;
+    e.mouseDown (shell.event (e, chipX, 35.0f, { chipX, 35.0f }, false));
+    e.mouseUp (shell.event (e, chipX, 35.0f, { chipX, 35.0f }, false));
+
+    job.editTrack (1, sv::song::EditOp::deleteTrack);
+    ASSERT_TRUE (waitFor ([&] { return job.getStatus().trackInfos.size() == 1u; }));
+    e.polled = job.getStatus();
+    ASSERT_TRUE (e.polled.undoLabel.isNotEmpty());
+    {
+        juce::Graphics g (image);
+        e.paint (g);
+    }
+    ASSERT_FALSE (e.undoChip.isEmpty());
+    const auto centre = e.undoChip.getCentre();
+    e.mouseDown (shell.event (e, centre.x, centre.y, centre, false));
+    e.mouseUp (shell.event (e, centre.x, centre.y, centre, false));
+    EXPECT_TRUE (waitFor ([&] { return job.getStatus().trackInfos.size() == 2u; }));
+    EXPECT_EQ (e.page, 1);
 }
 } // namespace
