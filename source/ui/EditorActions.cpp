@@ -147,7 +147,7 @@ void SkyvendaleEditor::startTour()
     targets.studioArea = [this] { return studioArea; };
     targets.studioView = [this] { return studio.getBounds(); };
     targets.trackEditor = [this] { return trackEditor.getBounds(); };
-    targets.soundPanelArea = [this] { return soundPanelArea; };
+    targets.soundPanelArea = [this] { return instrumentCard; };
     targets.helpDot = [this] { return helpDots[0].getBounds(); };
 
     juce::Component::SafePointer<SkyvendaleEditor> self (this);

@@ -1,16 +1,172 @@
 // The editor's layout, its header tabs and the studio split.
 
+#include "ui/EditorLayoutRules.h"
+#include "ui/EditorSettings.h"
 #include "ui/SkyvendaleEditor.h"
+
+namespace ly = sv::ui::layout;
 
 void SkyvendaleEditor::resized()
 {
-    showDock();
+    ly::Input in;
+    in.width = getWidth();
+    in.height = getHeight();
+    in.page = page;
+    in.browserOpen = browserOpen;
+    // The page switch shows the studio view exactly when a song is open on the studio page.
+    in.songOpen = studio.isVisible();
+    in.dockHidden = dockHidden;
+    in.dockWantsRoom = dockWantsRoom;
+    in.userSized = userSized;
+    in.studioSplit = studioSplit;
+    in.voiceOn = voiceOn();
+    const auto l = ly::compute (in);
+
+    // 1.
+    themeDots.setBounds (l.themeDots);
+    helpDots[0].setBounds (l.headerHelpDot);
     if (tour != nullptr)
-        tour->setBounds (getLocalBounds());
+        tour->setBounds (l.overlay);
+    sourcesPanel.setBounds (l.overlay);
+    songPanel.setBounds (l.songPanel);
+    browser.setBounds (l.browser);
+    browser.setVisible (l.browserShown);
+
+    // 2.
+    studioArea = l.studioArea;
+    dockArea = l.dockArea;
+
+    // 3.
+    songView.setBounds (l.songView);
+    if (l.studioPage)
+    {
+        studio.setBounds (l.studio);
+        trackEditor.setBounds (l.trackEditor);
+        showDock();
+        dockTabs.setBounds (l.dockTabs);
+        dockTabs.setVisible (l.dockTabsShown);
+        effectsButton.setBounds (l.effectsButton);
+        exportButton.setBounds (l.exportButton);
+        recordButton.setBounds (l.recordButton); // 7.
+    }
+
+    // 4, 7, 10.
+    playButton.setBounds (l.playButton);
+
+    // 5.
+    for (size_t i = 0; i < pills.size(); ++i)
+        pills[i].setBounds (l.pills[i]);
+    for (size_t i = 0; i < l.pillDots.size(); ++i)
+        helpDots[i + 1].setTopLeftPosition (l.pillDots[i]);
+
+    // 6.
+    aiLayerButton.setBounds (l.aiLayerButton);
+    scaleBox.setBounds (l.scaleBox);
+    keyBox.setBounds (l.keyBox);
+    afterButton.setBounds (l.afterButton);
+    mixTakesButton.setBounds (l.mixTakesButton);
+    for (size_t i = 0; i < takeButtons.size(); ++i)
+        takeButtons[i].setBounds (l.takeButtons[i]);
+    masterBox.setBounds (l.masterBox);
+    masterMeter.setBounds (l.masterMeter);
+    masterLabel.setBounds (l.masterLabel);
+
+    // 8.
+    vocalTabs.setBounds (l.vocalTabs);
+    voicePage.setBounds (l.vocalPages);
+    vocalsHub.setBounds (l.vocalPages);
+    drawSing.setBounds (l.vocalPages);
+    grainsPage.setBounds (l.grainsPage);
+
+    // 9.
+    instrumentCard = l.instrumentCard;
+    presetBrowser.setBounds (l.presetBrowser);
+    soundKeys.setBounds (l.soundKeys);
+    loadSampleButton.setBounds (l.loadSampleButton);
+    oneShotButton.setBounds (l.oneShotButton);
+    chopVocalButton.setBounds (l.chopVocalButton);
+    inMeter.setBounds (l.inMeter);
+    if (keyStepper != nullptr)
+        keyStepper->setBounds (l.keyStepper);
+    if (scaleStepper != nullptr)
+        scaleStepper->setBounds (l.scaleStepper);
+    keyMode.setBounds (l.keyMode);
+    sampleView.setBounds (l.sampleView);
+    dragNotes.setBounds (l.dragNotes);
+
+    // 11.
+    mixCard = l.mixCard;
+    textureCard = l.textureCard;
+    spaceCard = l.spaceCard;
+    grainView.setBounds (l.grainView);
+    for (const auto& [id, bounds] : l.knobs)
+        if (const auto found = knobsById.find (id); found != knobsById.end())
+            found->second->setBounds (bounds);
 }
 
-void SkyvendaleEditor::mouseMove (const juce::MouseEvent&) {}
-void SkyvendaleEditor::mouseDown (const juce::MouseEvent&) {}
-void SkyvendaleEditor::mouseDrag (const juce::MouseEvent&) {}
-void SkyvendaleEditor::mouseUp (const juce::MouseEvent&) {}
-void SkyvendaleEditor::mouseDoubleClick (const juce::MouseEvent&) {}
+void SkyvendaleEditor::mouseMove (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != this)
+        return;
+    const bool overSplit = page == 1 && ly::inSplitZone (studioArea, e.x, e.y);
+    setMouseCursor (overSplit ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::NormalCursor);
+}
+
+void SkyvendaleEditor::mouseDown (const juce::MouseEvent& e)
+{
+    const bool own = e.eventComponent == this;
+
+    // 1.
+    if (own && page == 1 && ly::inSplitZone (studioArea, e.x, e.y))
+    {
+        draggingSplit = true;
+        splitAtDragStart = studioArea.getHeight();
+        return;
+    }
+
+    // 2. A click anywhere else, children included, ends typing in the prompt box.
+    auto& prompt = songPanel.prompt;
+    if (prompt.hasKeyboardFocus (true) && e.eventComponent != &prompt && !prompt.isParentOf (e.eventComponent))
+        prompt.giveAwayKeyboardFocus();
+    if (!own)
+        return;
+
+    // 3.
+    if (undoChip.getWidth() > 0.0f && undoChip.getHeight() > 0.0f && undoChip.contains (e.position))
+    {
+        processor.song.editTrack (-1, sv::song::EditOp::undo);
+        repaint();
+    }
+
+    // 4.
+    if (const int tab = ly::tabAt (e.x, e.y); tab >= 0)
+        setPage (ly::tabPage (tab));
+}
+
+void SkyvendaleEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (!draggingSplit)
+        return;
+    const auto drag = ly::dragSplit (splitAtDragStart, e.position.y - e.mouseDownPosition.y, getHeight());
+    dockHidden = drag.dockHidden;
+    userSized = true;
+    studioSplit = drag.studioSplit;
+    resized();
+    repaint();
+}
+
+void SkyvendaleEditor::mouseUp (const juce::MouseEvent&)
+{
+    if (draggingSplit)
+        sv::ui::settings::set ("studioSplit", studioSplit);
+    draggingSplit = false;
+}
+
+void SkyvendaleEditor::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != this || page != 1 || !ly::inSplitZone (studioArea, e.x, e.y))
+        return;
+    dockHidden = !dockHidden;
+    resized();
+    repaint();
+}

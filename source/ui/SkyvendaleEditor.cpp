@@ -141,12 +141,8 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
     buildPills();
     addAndMakeVisible (themeDots);
 
-    // 15. The sound page's steppers, buttons, meter and knobs come with the sound page.
-    for (auto* c : std::initializer_list<juce::Component*>{ &loadSampleButton, &oneShotButton, &chopVocalButton, &inMeter })
-        addChildComponent (c);
-    loadSampleButton.onClick = [this] { sv::ui::guarded ("Load sample", [this] { chooseSample(); }); };
-    oneShotButton.onClick = [this] { sv::ui::guarded ("One-shot instrument", [this] { showOneShotMenu(); }); };
-    chopVocalButton.onClick = [this] { sv::ui::guarded ("Chop my vocal", [this] { chopMyVocal(); }); };
+    // 15. The sound page's steppers, buttons, meter and knobs (EditorKnobs.cpp).
+    buildSoundPage();
 
     // 16-17. The design size, and the developer's global scale.
     setSize (sv::ui::window::designWidth, sv::ui::window::designHeight);
@@ -318,6 +314,8 @@ int SkyvendaleEditor::updateChecksLaunched()
 
 SkyvendaleEditor::~SkyvendaleEditor()
 {
+    // No poll may run while the pages go.
+    stopTimer();
     // Nothing may call back into a dead editor: a take finishing after a plug-in window closed.
     processor.onMessage = nullptr;
     if (demoHookOwner == this)
@@ -326,7 +324,6 @@ SkyvendaleEditor::~SkyvendaleEditor()
         sv::demo::doHook() = nullptr;
         demoHookOwner = nullptr;
     }
-    stopTimer();
     removeMouseListener (this);
     // The overlays go before the pages they cover.
     vocalPanel.reset();

@@ -164,10 +164,14 @@ public:
     struct InMeter : public MeterPair
     {
     };
-    /** A sound-page knob bound to one parameter (filled in with the sound page). */
+    /** A sound-page knob: its slider, tied to one parameter by the attachment (none for an id the
+        parameter tree lacks). The attachment is declared after the slider, so it goes first. */
     struct Knob : public juce::Component
     {
         juce::String id;
+        juce::Slider slider;
+        std::unique_ptr<juce::SliderParameterAttachment> attachment;
+        void resized() override { slider.setBounds (getLocalBounds()); }
     };
 
     /** How many update checks this process has launched (at most one). */
@@ -239,8 +243,7 @@ public:
     std::unique_ptr<VocalPanel> vocalPanel;
 
     // Further state, specified with the parts that use it.
-    juce::Rectangle<int> studioArea;                         // kept by the layout: where the song's sections show
-    juce::Rectangle<int> soundPanelArea{ 28, 84, 500, 644 }; // the sound page's panel
+    juce::Rectangle<int> studioArea; // kept by the layout: where the song's sections show
     int page = 0;
     int dockTab = 0;
     bool browserOpen = false;
@@ -258,7 +261,17 @@ public:
     juce::uint32 polledAt = 0;
 
     //==============================================================================================
-    // Layout, painting and the sound page's knobs (EditorLayout.cpp, EditorPaint.cpp).
+    // Layout, painting and the sound page's knobs (EditorLayout.cpp, EditorPaint.cpp, EditorKnobs.cpp).
+
+    /** Makes one sound-page knob for parameter id (construction only, in the knobs' order). */
+    void addKnob (const char* id, const juce::String& label, int size);
+    /** The sound page's steppers, buttons, input meter and knobs (a construction step). */
+    void buildSoundPage();
+    juce::Path wordmark; // the header's slanted name, built by the first paint
+    void paintHeader (juce::Graphics& g, const sv::ui::Theme& theme);
+    void paintChips (juce::Graphics& g, const sv::ui::Theme& theme);
+    void paintStudioPage (juce::Graphics& g, const sv::ui::Theme& theme);
+    void paintSoundPage (juce::Graphics& g, const sv::ui::Theme& theme);
 
     //==============================================================================================
     // The poll (EditorPoll.cpp).
