@@ -12,7 +12,6 @@
 namespace sv::ui::drops
 {
 inline constexpr const char* audioExtensions = "wav;aif;aiff;flac;mp3;ogg;m4a";
-inline constexpr int noteMs = 8000; // how long a drop's note shows on the sound page
 
 /** Whether a path ends in one of the audio extensions (an absolute path only: anything else names
     no file the editor can open). */

@@ -137,12 +137,6 @@ void SkyvendaleEditor::filesDropped (const juce::StringArray& files, int x, int 
                      });
 }
 
-void SkyvendaleEditor::showSoundNote (const juce::String& text)
-{
-    soundNote = text;
-    soundNoteUntil = juce::Time::getMillisecondCounter() + (juce::uint32) drops::noteMs;
-}
-
 void SkyvendaleEditor::dropMenuChosen (int item, const juce::File& file)
 {
     const auto load = [this, &file] (sv::ui::SoundKind kind)

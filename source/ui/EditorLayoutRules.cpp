@@ -259,7 +259,7 @@ juce::String soundStatusLine (const SoundStatus& s)
 {
     if (s.recordingVoice)
         return "recording your voice: sing with short gaps between words, then click Stop";
-    if (s.soundNote.isNotEmpty() && s.now < s.soundNoteUntil)
+    if (s.soundNote.isNotEmpty() && (juce::int32) (s.soundNoteUntil - s.now) > 0) // the counter wraps
         return s.soundNote;
     if (s.samplerOn)
         return s.samplerName + dot() + s.samplerInfo;

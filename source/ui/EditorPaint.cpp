@@ -238,7 +238,7 @@ void SkyvendaleEditor::paintSoundPage (juce::Graphics& g, const sv::ui::Theme& t
     ly::SoundStatus status;
     status.recordingVoice = processor.voiceTakeOn.load();
     status.soundNote = soundNote;
-    status.now = juce::Time::getMillisecondCounter();
+    status.now = soundClock();
     status.soundNoteUntil = soundNoteUntil;
     status.samplerOn = processor.samplerOn.load();
     if (status.samplerOn)

@@ -300,8 +300,6 @@ public:
     void dropMenuChosen (int item, const juce::File& file);
     /** Ends every held piano note. */
     void releaseHeldKeys();
-    /** Shows a note on the sound page's status line for 8 s. */
-    void showSoundNote (const juce::String& text);
 
     /** Brings key changes that reach the editor's window (which holds the focus) to the piano, and
         ends the held notes when the focus leaves that window and when the editor goes. */

@@ -412,11 +412,12 @@ TEST (EditorDock, TheSourceRowsComeFromAWorkerAndOnlyTheNewestRequestShows)
 {
     Dock d;
     auto& e = d.editor;
+    const auto laidOut = e.sourcesPanel.calls.count ("resized"); // the editor's layout sizes it too
     e.songPanel.onSources();
     e.songPanel.onSources();
     EXPECT_TRUE (pumpUntil ([&] { return d.p.jobs.load() == 0 && e.sourcesPanel.isVisible(); }));
     HeadlessHost::pumpMessages (30);
-    EXPECT_EQ (e.sourcesPanel.calls.count ("resized"), 1);
+    EXPECT_EQ (e.sourcesPanel.calls.count ("resized"), laidOut + 1);
     EXPECT_EQ (e.sourcesPanel.firstRow, 0);
     EXPECT_EQ (e.sourcesPanel.rows.size(), d.p.songWork.packRows (d.p.song).size());
     EXPECT_EQ (e.getIndexOfChildComponent (&e.sourcesPanel), e.getNumChildComponents() - 1);
@@ -424,7 +425,7 @@ TEST (EditorDock, TheSourceRowsComeFromAWorkerAndOnlyTheNewestRequestShows)
     // Scrolled down and opened again: back at the top.
     e.sourcesPanel.firstRow = 5;
     e.songPanel.onSources();
-    EXPECT_TRUE (pumpUntil ([&] { return e.sourcesPanel.calls.count ("resized") == 2; }));
+    EXPECT_TRUE (pumpUntil ([&] { return e.sourcesPanel.calls.count ("resized") == laidOut + 2; }));
     EXPECT_EQ (e.sourcesPanel.firstRow, 0);
 
     // An editor closed before its rows arrive is left alone.
