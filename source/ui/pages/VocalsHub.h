@@ -5,12 +5,14 @@
 // paints its name and records the calls made on it. Message thread.
 
 #include "plugin/SkyvendaleProcessor.h"
+#include "services/VoiceSnapshot.h"
 #include "ui/look/Theme.h"
 #include "ui/pages/CallLog.h"
 #include "ui/pages/VoiceChip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -55,6 +57,15 @@ public:
     void rebuild();
     void tick();
 
+    /** The poll's rebuild from its status copy: when the vocal tracks' signature differs from
+        rowsKey, stores it and builds the rows afresh; true when it did. */
+    bool rebuild (const sv::song::job::Status& status);
+    /** The poll's tick after it: the tiles, the voice chooser, the chip and the helper buttons. */
+    void tick (const sv::song::job::Status& status);
+    /** Copies the voice client's snapshot into voiceCopy when its counter moved since the last
+        copy; true when it did. */
+    bool copyVoiceSnapshot();
+
     /** Opens a panel of the track over the editor: 0 the vocal chain, 1 chop pads, 2 auto-tune. */
     void open (int kind, int track);
 
@@ -83,6 +94,13 @@ public:
     sv::ai::VoiceChip chip;
     juce::TextButton getButton{ "Get Brakkensol Voice" }, openButton{ "Open Brakkensol Voice" };
     std::unique_ptr<juce::Component> panel; // the panel opened over the editor, if any
+
+    sv::voice::Snapshot voiceCopy; // the voice client's snapshot as the tick last copied it
+    int voiceSeen = -1;            // its counter then
+    // Whether the helper application is installed, found off the message thread (Apple Silicon
+    // only): -1 not known yet, 0 or 1; and when the last look started.
+    std::shared_ptr<std::atomic<int>> helperInstalled = std::make_shared<std::atomic<int>> (-1);
+    juce::uint32 helperLookedAt = 0;
 
     sv::ui::CallLog calls;
 };
