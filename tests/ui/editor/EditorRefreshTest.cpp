@@ -242,15 +242,19 @@ TEST (VocalsHubRows, VoicesAndTheVoiceShown)
 //==================================================================================================
 // The editor.
 
-struct Refresh : ::testing::Test
+// Written before the editor is built: a first launch would start the tour on page 0.
+struct TourDone
 {
-    Refresh()
+    TourDone()
     {
         auto settings = sv::song::appFolder().getChildFile ("settings.json");
         settings.getParentDirectory().createDirectory();
         settings.replaceWithText ("{\"tourDone\": true}");
     }
+};
 
+struct Refresh : ::testing::Test
+{
     void open (const char* name, const std::vector<svtest::TrackSpec>& tracks, std::function<void (svtest::PluginSong&)> change = {})
     {
         auto s = svtest::makePluginSong (svtest::pluginTestFolder().getChildFile ("refresh").getChildFile (name), tracks,
@@ -265,6 +269,7 @@ struct Refresh : ::testing::Test
 
     svtest::ScopedEnv voice{ "SV_VOICE", "1" };
     sv::plugin::HeadlessHost host;
+    TourDone tourDone;
     SkyvendaleProcessor& p = host.processor();
     SkyvendaleEditor editor{ p };
 };
@@ -623,6 +628,8 @@ TEST_F (Refresh, TheHubRebuildsItsRowsOnlyWhenTheVocalsChange)
     hub.rows[1]->padsButton.triggerClick();
     hub.rows[2]->stackButton.triggerClick();
     sv::plugin::HeadlessHost::pumpMessages (50);
+    ASSERT_EQ (editor.page, 4);
+    ASSERT_EQ (editor.vocalTab, 0);
     EXPECT_EQ (hub.calls.last ("open"), "1, 3");
     EXPECT_EQ (hub.calls.count ("open"), 2);
     EXPECT_EQ (hub.calls.last ("showStackMenu"), "4");
