@@ -139,7 +139,7 @@ void SkyvendaleEditor::refreshVocalsPage()
         voicePage.refresh();
     if (page == 4 && vocalTab == 1)
     {
-        processor.voice.setPollWanted (true);
+        VocalsHub::wakeHelperPolling (processor.voice);
         drawSing.refresh();
     }
     if (page == 4 && vocalTab == 0)
@@ -155,7 +155,7 @@ void SkyvendaleEditor::refreshVoiceFeatures()
     if (on)
         autoAdd.tick (processor);
     if (on && page == 1)
-        processor.voice.setPollWanted (true); // the studio shows the helper's layers as they come
+        VocalsHub::wakeHelperPolling (processor.voice); // the studio shows the helper's layers as they come
     songView.voiceOn = on;
 }
 

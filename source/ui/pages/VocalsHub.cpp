@@ -141,6 +141,12 @@ bool VocalsHub::rebuild (const sv::song::job::Status& status)
     return true;
 }
 
+void VocalsHub::wakeHelperPolling (sv::voice::Client& client)
+{
+    if (!client.pollWanted.load() || !client.isThreadRunning())
+        client.setPollWanted (true);
+}
+
 bool VocalsHub::copyVoiceSnapshot()
 {
     auto& client = processor.voice;
@@ -166,7 +172,7 @@ void VocalsHub::tick (const sv::song::job::Status& status)
     const bool voice = isVoiceOn && isVoiceOn();
     if (voice)
     {
-        processor.voice.setPollWanted (true);
+        wakeHelperPolling (processor.voice);
         copyVoiceSnapshot();
         const auto voices = sv::ui::hub::helperVoices (voiceCopy.voices);
         const auto saved = sv::ui::settings::get ("voice", juce::String()).toString();

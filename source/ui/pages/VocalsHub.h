@@ -62,6 +62,10 @@ public:
     bool rebuild (const sv::song::job::Status& status);
     /** The poll's tick after it: the tiles, the voice chooser, the chip and the helper buttons. */
     void tick (const sv::song::job::Status& status);
+    /** Turns the client's polling on and wakes it, only when it is off or its thread is not
+        running: once on, it polls at its own pace, and a wake every tick would make it poll the
+        helper 30 times a second. Message thread. */
+    static void wakeHelperPolling (sv::voice::Client& client);
     /** Copies the voice client's snapshot into voiceCopy when its counter moved since the last
         copy; true when it did. */
     bool copyVoiceSnapshot();

@@ -681,6 +681,15 @@ TEST_F (Refresh, TheHubFillsItsVoicesFromTheHelper)
     EXPECT_TRUE (hub.chip.isVisible());
     EXPECT_FALSE (hub.getButton.isVisible() || hub.openButton.isVisible()) << "never off Apple Silicon";
 
+    // Once polling, the client keeps its own pace: the tick doesn't wake it again 30 times a second.
+    const int polls = p.voice.pollsDone();
+    for (int i = 0; i < 15; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        editor.refreshVocalsPage();
+    }
+    EXPECT_LE (p.voice.pollsDone() - polls, 1);
+
     // The snapshot is copied only when the client's counter moved.
     p.voice.setPollWanted (false);
     p.voice.stop();
