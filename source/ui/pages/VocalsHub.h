@@ -1,8 +1,9 @@
 #pragma once
 
 // The VOCALS page's hub (page 4, tab 0): a row per vocal track and six tiles that make or add a
-// vocal. A stand-in so far: it holds the hooks and fields the editor reaches, finds the vocal tracks,
-// paints its name and records the calls made on it. Message thread.
+// vocal. Its rows, tiles, voice chooser and helper buttons follow the song and the voice helper (the
+// rebuild and tick the poll runs); its panels, stacks, layout and drawing are stand-ins so far that
+// paint its name and record the calls made on it. Message thread.
 
 #include "plugin/SkyvendaleProcessor.h"
 #include "services/VoiceSnapshot.h"
