@@ -10,19 +10,16 @@
 
 namespace sv::ui
 {
-namespace
+bool appleSilicon()
 {
-    bool appleSilicon()
-    {
 #if JUCE_MAC
-        int value = 0;
-        size_t size = sizeof (value);
-        return sysctlbyname ("hw.optional.arm64", &value, &size, nullptr, 0) == 0 && value == 1;
+    int value = 0;
+    size_t size = sizeof (value);
+    return sysctlbyname ("hw.optional.arm64", &value, &size, nullptr, 0) == 0 && value == 1;
 #else
-        return false;
+    return false;
 #endif
-    }
-} // namespace
+}
 
 bool voiceFeaturesOn (const juce::var& voiceLab, const char* envVoice)
 {

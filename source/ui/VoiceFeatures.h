@@ -7,6 +7,10 @@
 
 namespace sv::ui
 {
+/** The machine reports an Apple Silicon processor ("hw.optional.arm64" is 1); false where it can't
+    be asked (Linux, Windows). */
+bool appleSilicon();
+
 /** On Apple Silicon always; elsewhere (and where the processor can't be asked) when the stored
     "voiceLab" setting reads true or SV_VOICE is set (envVoice not null). */
 bool voiceFeaturesOn (const juce::var& voiceLab, const char* envVoice);

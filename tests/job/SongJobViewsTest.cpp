@@ -51,6 +51,7 @@ TEST (SongJobViews, TrackViewsAreValidOnlyForTracksOfAnOpenSong)
     SongJob job;
     auto song = makeSong();
     EXPECT_FALSE (job.partView (0).valid); // no song open yet
+    EXPECT_FALSE (job.partKind (0).has_value());
 
     job.openSong (song, std::vector<SongJob::TrackInfo> (3), {});
     for (int track : { -1, 3 })
@@ -60,7 +61,10 @@ TEST (SongJobViews, TrackViewsAreValidOnlyForTracksOfAnOpenSong)
         EXPECT_EQ (view.kind, sv::song::PartKind::libraryLoop);
         EXPECT_TRUE (view.notes.empty() && view.sections.empty());
         EXPECT_EQ (job.vocalChainOf (track), sv::song::VocalChain());
+        EXPECT_FALSE (job.partKind (track).has_value());
     }
+    EXPECT_EQ (job.partKind (0), sv::song::PartKind::drums);
+    EXPECT_EQ (job.partKind (2), sv::song::PartKind::lead);
 
     auto drums = job.partView (0);
     EXPECT_TRUE (drums.valid);

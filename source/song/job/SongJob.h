@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -143,6 +144,9 @@ public:
 
     Status getStatus() const;
     PartView partView (int track) const;
+    /** Only the kind of track's part, for pollers that need nothing more; empty without an open
+        song or for a track out of range. */
+    std::optional<PartKind> partKind (int track) const;
     ChopView chopView (int track) const;
     TuneView tuneView (int track) const;
     VocalChain vocalChainOf (int track) const;

@@ -58,6 +58,14 @@ SongJob::PartView SongJob::partView (int track) const
     return view;
 }
 
+std::optional<PartKind> SongJob::partKind (int track) const
+{
+    const juce::ScopedLock sl (lock);
+    if (track < 0 || !status.songOpen || track >= (int) song.parts.size())
+        return std::nullopt;
+    return song.parts[(size_t) track].kind;
+}
+
 SongJob::ChopView SongJob::chopView (int track) const
 {
     const juce::ScopedLock sl (lock);

@@ -1,5 +1,9 @@
 #include "ui/pages/VocalsHub.h"
 
+#include "ui/EditorSettings.h"
+#include "ui/VoiceFeatures.h"
+#include "ui/pages/VocalsHubRows.h"
+
 HubTile::HubTile (const sv::ui::Theme*& t, int i, juce::String heading, juce::String sub, bool usesHelper)
     : ai (usesHelper), theme (t), icon (i), title (std::move (heading)), subtitle (std::move (sub))
 {
@@ -59,25 +63,159 @@ VocalsHub::~VocalsHub() = default;
 
 std::vector<int> VocalsHub::vocalTracks() const
 {
-    const auto status = processor.song.getStatus();
-    std::vector<int> out;
-    for (int t = 0; t < (int) status.trackInfos.size(); ++t)
-    {
-        const auto& info = status.trackInfos[(size_t) t];
-        if (info.vocal || info.tuned || info.name == "vocal chops")
-            out.push_back (t);
-    }
-    return out;
+    return sv::ui::hub::vocalTracks (processor.song.getStatus().trackInfos);
 }
 
 void VocalsHub::rebuild()
 {
     calls.add ("rebuild");
+    rebuild (processor.song.getStatus());
 }
 
 void VocalsHub::tick()
 {
     calls.add ("tick");
+    tick (processor.song.getStatus());
+}
+
+namespace
+{
+// The row buttons that only some rows get, and the stack button: marked primary.
+void setUpPrimary (VocalsHub& hub, juce::TextButton& button, const char* tooltip)
+{
+    button.setTooltip (tooltip);
+    button.setWantsKeyboardFocus (false);
+    button.getProperties().set ("primary", true);
+    hub.addAndMakeVisible (button);
+}
+} // namespace
+
+bool VocalsHub::rebuild (const sv::song::job::Status& status)
+{
+    const auto tracks = sv::ui::hub::vocalTracks (status.trackInfos);
+    const auto key = sv::ui::hub::signature (status.trackInfos, tracks, status.songOpen);
+    if (key == rowsKey)
+        return false;
+    rowsKey = key;
+
+    while (!rows.empty())
+        rows.pop_back();
+    for (const auto& plan : sv::ui::hub::rowPlans (status.trackInfos, tracks))
+    {
+        auto row = std::make_unique<Row>();
+        row->track = plan.track;
+        row->name = plan.name;
+        row->source = plan.source;
+        row->file = plan.file;
+        const int t = plan.track;
+
+        row->chainButton.setTooltip ("This vocal's chain: EQ, compression, saturation, de-ess, air and width, delay and reverb");
+        row->chainButton.setWantsKeyboardFocus (false);
+        row->chainButton.onClick = [this, t] { open (0, t); };
+        addAndMakeVisible (row->chainButton);
+        if (plan.pads)
+        {
+            setUpPrimary (*this, row->padsButton, "Its chops as 16 pads: play them with your mouse, computer keys or a MIDI controller");
+            row->padsButton.onClick = [this, t] { open (1, t); };
+        }
+        if (plan.tune)
+        {
+            setUpPrimary (*this, row->tuneButton, "Auto-tune: key and scale, retune speed, humanize, its notes and pitch line");
+            row->tuneButton.onClick = [this, t] { open (2, t); };
+        }
+        setUpPrimary (*this, row->stackButton, "Doubles, harmonies or a choir from this vocal, made here in a few seconds, as a new track");
+        auto* stack = &row->stackButton;
+        row->stackButton.onClick = [this, t, stack] { showStackMenu (t, *stack); };
+        row->studioButton.setTooltip ("Open it in the Studio: its sample, its sound and effects");
+        row->studioButton.setWantsKeyboardFocus (false);
+        row->studioButton.onClick = [this, t]
+        {
+            if (onOpenTrack)
+                onOpenTrack (t);
+        };
+        addAndMakeVisible (row->studioButton);
+        rows.push_back (std::move (row));
+    }
+    resized();
+    repaint();
+    return true;
+}
+
+void VocalsHub::wakeHelperPolling (sv::voice::Client& client)
+{
+    if (!client.pollWanted.load() || !client.isThreadRunning())
+        client.setPollWanted (true);
+}
+
+bool VocalsHub::copyVoiceSnapshot()
+{
+    auto& client = processor.voice;
+    const std::lock_guard<std::mutex> guard (client.lock);
+    if (client.snapshot.counter == voiceSeen)
+        return false;
+    voiceCopy = client.snapshot;
+    voiceSeen = voiceCopy.counter;
+    return true;
+}
+
+void VocalsHub::tick (const sv::song::job::Status& status)
+{
+    // Tiles: the voice tiles need a song; the others also an idle edit queue.
+    for (int i = 0; i < tiles.size(); ++i)
+    {
+        const bool enabled = status.songOpen && (i < 2 || !status.editsPending);
+        if (tiles[i]->isEnabled() != enabled)
+            tiles[i]->setEnabled (enabled);
+    }
+
+    // The helper's voices.
+    const bool voice = isVoiceOn && isVoiceOn();
+    if (voice)
+    {
+        wakeHelperPolling (processor.voice);
+        copyVoiceSnapshot();
+        const auto voices = sv::ui::hub::helperVoices (voiceCopy.voices);
+        const auto saved = sv::ui::settings::get ("voice", juce::String()).toString();
+        const auto choice = sv::ui::hub::chooseVoice (voices, voiceNames, voiceBox.getText(), saved);
+        if (choice.refill)
+        {
+            voiceNames = voices;
+            voiceBox.clear (juce::dontSendNotification);
+            for (int i = 0; i < voices.size(); ++i)
+                voiceBox.addItem (voices[i], i + 1);
+        }
+        if (choice.show)
+            voiceBox.setText (*choice.show, juce::dontSendNotification);
+    }
+
+    // The helper's state: the chip while connected, and the buttons that get or open it.
+    const bool connected = voice && voiceCopy.connected;
+    if (chip.isVisible() != connected)
+    {
+        chip.setVisible (connected);
+        repaint();
+    }
+    bool installed = false;
+    const bool arm = sv::ui::appleSilicon();
+    if (arm)
+    {
+        // Looking for the application touches the disk: a worker looks, at most every two seconds.
+        const auto now = juce::Time::getMillisecondCounter();
+        if (helperLookedAt == 0 || now - helperLookedAt > 2000)
+        {
+            helperLookedAt = std::max (now, (juce::uint32) 1);
+            juce::Thread::launch ([found = helperInstalled] { found->store (helperApp() != juce::File() ? 1 : 0); });
+        }
+        installed = helperInstalled->load() == 1;
+    }
+    const auto buttons = sv::ui::hub::helperButtons (arm, installed, connected);
+    if (getButton.isVisible() != buttons.get || openButton.isVisible() != buttons.open)
+    {
+        getButton.setVisible (buttons.get);
+        openButton.setVisible (buttons.open);
+        resized();
+        repaint();
+    }
 }
 
 void VocalsHub::open (int kind, int track)

@@ -1,16 +1,19 @@
 #pragma once
 
 // The VOCALS page's hub (page 4, tab 0): a row per vocal track and six tiles that make or add a
-// vocal. A stand-in so far: it holds the hooks and fields the editor reaches, finds the vocal tracks,
-// paints its name and records the calls made on it. Message thread.
+// vocal. Its rows, tiles, voice chooser and helper buttons follow the song and the voice helper (the
+// rebuild and tick the poll runs); its panels, stacks, layout and drawing are stand-ins so far that
+// paint its name and record the calls made on it. Message thread.
 
 #include "plugin/SkyvendaleProcessor.h"
+#include "services/VoiceSnapshot.h"
 #include "ui/look/Theme.h"
 #include "ui/pages/CallLog.h"
 #include "ui/pages/VoiceChip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -55,6 +58,19 @@ public:
     void rebuild();
     void tick();
 
+    /** The poll's rebuild from its status copy: when the vocal tracks' signature differs from
+        rowsKey, stores it and builds the rows afresh; true when it did. */
+    bool rebuild (const sv::song::job::Status& status);
+    /** The poll's tick after it: the tiles, the voice chooser, the chip and the helper buttons. */
+    void tick (const sv::song::job::Status& status);
+    /** Turns the client's polling on and wakes it, only when it is off or its thread is not
+        running: once on, it polls at its own pace, and a wake every tick would make it poll the
+        helper 30 times a second. Message thread. */
+    static void wakeHelperPolling (sv::voice::Client& client);
+    /** Copies the voice client's snapshot into voiceCopy when its counter moved since the last
+        copy; true when it did. */
+    bool copyVoiceSnapshot();
+
     /** Opens a panel of the track over the editor: 0 the vocal chain, 1 chop pads, 2 auto-tune. */
     void open (int kind, int track);
 
@@ -83,6 +99,13 @@ public:
     sv::ai::VoiceChip chip;
     juce::TextButton getButton{ "Get Brakkensol Voice" }, openButton{ "Open Brakkensol Voice" };
     std::unique_ptr<juce::Component> panel; // the panel opened over the editor, if any
+
+    sv::voice::Snapshot voiceCopy; // the voice client's snapshot as the tick last copied it
+    int voiceSeen = -1;            // its counter then
+    // Whether the helper application is installed, found off the message thread (Apple Silicon
+    // only): -1 not known yet, 0 or 1; and when the last look started.
+    std::shared_ptr<std::atomic<int>> helperInstalled = std::make_shared<std::atomic<int>> (-1);
+    juce::uint32 helperLookedAt = 0;
 
     sv::ui::CallLog calls;
 };

@@ -1,0 +1,55 @@
+#pragma once
+
+// The rules behind the poll's page refreshes, kept apart from the widgets so they run headless: the
+// write suggestion made from an analysed reference, the studio's master texts, whether the dock's
+// editor wants room and the "AI layer" button's text. Pure functions; any thread.
+
+#include "song/model/PartKind.h"
+#include "song/model/Profile.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace sv::ui::refresh
+{
+/** The style a write would choose for this reference: the target chooser with the default weather,
+    seed 1 and everything else automatic. */
+int suggestedStyle (const sv::song::Profile& reference);
+
+/** The prompt suggested for a reference whose song would take style: its style word, key, bass,
+    instruments, busy hats and mix words, joined with ", ". */
+juce::String suggestion (const sv::song::Profile& reference, int style);
+
+/** The same with the style the chooser picks. */
+juce::String suggestion (const sv::song::Profile& reference);
+
+/** "Write another" while a song is open, else "Write a song". */
+juce::String writeButtonText (bool songOpen);
+
+/** The write button is usable outside analysing, writing and rendering. */
+bool writeButtonEnabled (int stage);
+
+/** What the studio's master section shows for the processor's mastering state. */
+struct MasterTexts
+{
+    juce::String label;      // the mastering line
+    juce::String mixPill;    // "drag mix" or "drag master"
+    juce::String afterText;  // "after" or "before"
+    bool afterShown = false; // and enabled: a target is set
+    bool afterOn = false;    // the toggle: comparing with a target set
+};
+
+/** target: the master preset, negative when mastering is off; report: the master's text. */
+MasterTexts masterTexts (bool busy, int target, bool compare, const juce::String& report);
+
+/** Whether the dock's editor wants the big dock: only on its first view; a drum part by its grid's
+    wish, any other part by the piano roll's wish while it shows. kind is empty for no track. */
+bool wantsRoom (int viewIndex, std::optional<sv::song::PartKind> kind, bool bigDrums, bool notesShown, bool bigNotes);
+
+/** The sections an AI layer covers: the picked ones, else the focused one, else none. */
+int aiLayerSections (int picked, bool focused);
+
+/** "AI layer on 3 sections", "AI layer on this section" or "AI layer". */
+juce::String aiLayerText (int sections);
+} // namespace sv::ui::refresh

@@ -1,0 +1,54 @@
+// The vocals hub's own rebuild and tick over the processor's song job: one row per vocal with the
+// buttons its track earns, each acting on its own track, no rebuild while the vocals stay the same,
+// and the tiles and the helper's chip without the voice features.
+
+#include "PageFixture.h"
+
+#include "ui/pages/VocalsHub.h"
+
+namespace
+{
+using svtest::PageTest;
+
+TEST_F (PageTest, TheHubBuildsARowPerVocalAndKeepsItWhileTheVocalsStay)
+{
+    openSong ("hub rows");
+    VocalsHub hub (p, theme);
+    std::vector<int> opened;
+    hub.onOpenTrack = [&] (int track) { opened.push_back (track); };
+    hub.isVoiceOn = [] { return false; };
+    hub.setSize (900, 600);
+    hub.calls.clear();
+
+    hub.rebuild();
+    ASSERT_EQ (hub.rows.size(), 2u);
+    EXPECT_EQ (hub.rows[0]->track, 1);
+    EXPECT_EQ (hub.rows[1]->track, 3);
+    EXPECT_TRUE (hub.rowsKey.endsWith ("1"));
+    for (const auto& row : hub.rows)
+    {
+        EXPECT_EQ (row->chainButton.getParentComponent(), &hub);
+        EXPECT_EQ (row->tuneButton.getParentComponent(), nullptr) << "untuned: no Auto-tune, not even hidden in the hub";
+    }
+    EXPECT_EQ (hub.rows[1]->padsButton.getParentComponent(), &hub);
+    EXPECT_EQ (hub.rows[0]->padsButton.getParentComponent(), nullptr);
+
+    hub.rows[0]->chainButton.onClick();
+    hub.rows[1]->padsButton.onClick();
+    hub.rows[1]->studioButton.onClick();
+    hub.rows[0]->stackButton.onClick();
+    EXPECT_EQ (hub.calls.lines().joinIntoString (" "), "rebuild () resized (900, 600) open (0, 1) open (1, 3) showStackMenu (1)");
+    EXPECT_EQ (opened, (std::vector<int>{ 3 }));
+
+    const auto* first = hub.rows[0].get();
+    EXPECT_FALSE (hub.rebuild (p.song.getStatus()));
+    EXPECT_EQ (hub.rows[0].get(), first);
+
+    hub.tick();
+    for (auto* tile : hub.tiles)
+        EXPECT_TRUE (tile->isEnabled());
+    EXPECT_FALSE (hub.chip.isVisible()) << "no voice features: never connected";
+    EXPECT_FALSE (hub.getButton.isVisible() || hub.openButton.isVisible());
+    EXPECT_FALSE (p.voice.pollWanted.load());
+}
+} // namespace
