@@ -5,6 +5,7 @@
 #include "song/model/SongFile.h"
 #include "song/model/SongFolder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -17,17 +18,18 @@ namespace
     const juce::String unknownFailure = "something went wrong writing the song.";
     const juce::String couldNotSave = "couldn't save the song. is your Music folder writable?";
 
-    thread_local int saveScopes = 0; // this thread's SaveScopes (of any job) still open
+    thread_local std::vector<const SongJob*> saveScopes; // the jobs this thread's open SaveScopes belong to
 } // namespace
 
 SongJob::SaveScope::SaveScope (SongJob& j) : job (j)
 {
-    ++saveScopes;
+    saveScopes.push_back (&job);
 }
 
 SongJob::SaveScope::~SaveScope()
 {
-    if (--saveScopes == 0)
+    saveScopes.pop_back();
+    if (std::find (saveScopes.begin(), saveScopes.end(), &job) == saveScopes.end())
         job.flushSaves();
 }
 
