@@ -7,6 +7,7 @@
 
 #include "base/AudioIn.h"
 #include "base/SafeFile.h"
+#include "plugin/TakeHandOff.h"
 #include "song/render/TakeSplice.h"
 
 #include <cmath>
@@ -86,6 +87,71 @@ void finishTake (SkyvendaleProcessor& p, const TakeToFinish& job)
 }
 } // namespace
 
+namespace
+{
+/** A take file opened in the song's "voice" folder with its writer; none when it couldn't be made. */
+struct NewTake
+{
+    juce::File file;
+    double rate = 48000.0;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+};
+
+NewTake openTake (const juce::File& songFolder, double rate)
+{
+    NewTake take;
+    const auto folder = voiceFolderOf (songFolder);
+    folder.createDirectory();
+    take.file = folder.getChildFile ("take " + juce::Time::getCurrentTime().formatted ("%H.%M.%S") + ".wav").getNonexistentSibling();
+    take.rate = rate > 0.0 ? rate : 48000.0;
+    auto stream = std::make_unique<juce::FileOutputStream> (take.file, takeStreamBuffer);
+    if (stream->openedOk())
+    {
+        juce::WavAudioFormat wav;
+        take.writer.reset (wav.createWriterFor (stream.get(), take.rate, juce::AudioChannelSet::stereo(), 24, {}, 0));
+        if (take.writer != nullptr)
+            stream.release(); // the writer owns it now
+    }
+    if (take.writer == nullptr)
+        take.file.deleteFile();
+    return take;
+}
+
+/** Installs take's writer for track; unless always, only while nothing armed or disarmed since the
+    change count armedAs and track is still the armed one. False when it was dropped. */
+bool installTake (SkyvendaleProcessor& p, int track, NewTake& take, unsigned armedAs, bool always)
+{
+    p.recordThread.startThread();
+    auto fresh = std::make_unique<sv::plugin::TakeWriter> (std::move (take.writer), p.recordThread);
+    juce::File previous;
+    bool replacedUnused = false;
+    {
+        const std::lock_guard files (p.recordFileLock);
+        if (!always && (p.armChanges.load() != armedAs || p.recordTrack.load() != track))
+        {
+            fresh.reset();
+            take.file.deleteFile(); // a disarm or a newer arm won
+            return false;
+        }
+        {
+            const juce::SpinLock::ScopedLockType hold (p.recordLock);
+            std::swap (fresh, p.recordWriter);
+        }
+        replacedUnused = fresh != nullptr && !p.recording.load() && !p.recordKeep.load();
+        previous = p.recordFile;
+        p.recordFile = take.file;
+        p.recordRate = take.rate;
+        p.recording = false;
+        p.recordKeep = false;
+        p.recordTrack = track;
+    }
+    fresh.reset(); // the previous take's writer, closed outside the locks
+    if (replacedUnused)
+        previous.deleteFile(); // armed before but never recorded: no empty take is left behind
+    return true;
+}
+} // namespace
+
 bool SkyvendaleProcessor::armRecord (int track, juce::String& message)
 {
     if (getTotalNumInputChannels() <= 0)
@@ -97,59 +163,31 @@ bool SkyvendaleProcessor::armRecord (int track, juce::String& message)
     if (track < 0 || !status.songOpen || track >= (int) status.trackInfos.size())
         return false;
 
-    const auto previous = recordFile;
-    const auto folder = voiceFolderOf (song.songFolder());
-    folder.createDirectory();
-    recordFile = folder.getChildFile ("take " + juce::Time::getCurrentTime().formatted ("%H.%M.%S") + ".wav").getNonexistentSibling();
-    recordRate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
-
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    ++armChanges;
+    auto take = openTake (song.songFolder(), getSampleRate());
+    if (take.writer == nullptr)
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (recordFile, takeStreamBuffer);
-        if (stream->openedOk())
-        {
-            juce::WavAudioFormat wav;
-            writer.reset (wav.createWriterFor (stream.get(), recordRate, juce::AudioChannelSet::stereo(), 24, {}, 0));
-            if (writer != nullptr)
-                stream.release(); // the writer owns it now
-        }
-    }
-    if (writer == nullptr)
-    {
-        recordFile.deleteFile();
-        recordFile = previous;
         message = "Couldn't make a file to record into";
         return false;
     }
-
-    recordThread.startThread();
-    auto fresh = std::make_unique<sv::plugin::TakeWriter> (std::move (writer), recordThread);
-    {
-        const juce::SpinLock::ScopedLockType hold (recordLock);
-        std::swap (fresh, recordWriter);
-    }
-    const bool replacedUnused = fresh != nullptr && !recording.load() && !recordKeep.load();
-    fresh.reset(); // the previous take's writer, closed outside the lock
-    if (replacedUnused)
-        previous.deleteFile(); // armed before but never recorded: no empty take is left behind
-
-    recording = false;
-    recordKeep = false;
-    recordTrack = track;
-    return true;
+    return installTake (*this, track, take, 0, true);
 }
 
 void SkyvendaleProcessor::disarmRecord()
 {
-    recordTrack = -1;
+    ++armChanges;
     std::unique_ptr<sv::plugin::TakeWriter> old;
+    juce::File file;
     {
+        const std::lock_guard files (recordFileLock);
+        recordTrack = -1;
         const juce::SpinLock::ScopedLockType hold (recordLock);
         std::swap (old, recordWriter);
+        file = recordFile;
     }
     old.reset();
-    if (!recording.load() && !recordKeep.load() && recordFile != juce::File())
-        recordFile.deleteFile(); // armed but never recorded
+    if (!recording.load() && !recordKeep.load() && file != juce::File())
+        file.deleteFile(); // armed but never recorded
     recording = false;
 }
 
@@ -159,31 +197,60 @@ void SkyvendaleProcessor::finishTrackTake()
         return;
 
     const int t = recordTrack.load();
-    std::unique_ptr<sv::plugin::TakeWriter> closing;
-    {
-        const juce::SpinLock::ScopedLockType hold (recordLock);
-        std::swap (closing, recordWriter);
-    }
-    closing.reset(); // the take is complete on disk from here on
+    std::shared_ptr<sv::plugin::TakeWriter> closing;
     TakeToFinish job;
-    job.take = recordFile;
-    job.start = takeStart.load();
-    recordFile = juce::File(); // the finisher owns this take now
-
-    const auto status = song.getStatus();
-    if (t >= 0)
     {
-        juce::String ignored;
-        armRecord (t, ignored); // ready for the next take at once
+        const std::lock_guard files (recordFileLock);
+        {
+            const juce::SpinLock::ScopedLockType hold (recordLock);
+            closing.reset (recordWriter.release());
+        }
+        job.take = recordFile;
+        recordFile = juce::File(); // the finisher owns this take now
     }
-    if (t < 0 || !status.songOpen || t >= (int) status.trackInfos.size())
-        return; // the take file stays where it is
-
-    const auto& info = status.trackInfos[(size_t) t];
-    job.name = sv::song::takeNameOf (info.name);
-    job.vocal = sv::song::isVocalName (info.name);
-    job.base = juce::File::isAbsolutePath (info.file) ? juce::File (info.file) : juce::File();
-    job.folder = voiceFolderOf (song.songFolder());
+    job.start = takeStart.load();
     job.standalone = loadedAs == wrapperType_Standalone;
-    sv::plugin::launchCounted (*this, [this, job] { finishTake (*this, job); });
+    const auto armedAs = armChanges.load();
+
+    // Closing the writer writes out what it still buffers and the next take's file is made: both
+    // wait for the disk, so a worker does them.
+    sv::plugin::launchCounted (*this,
+                               [this, closing, job, t, armedAs]() mutable
+                               {
+                                   closing.reset(); // the take is complete on disk from here on
+                                   const auto folder = song.songFolder();
+                                   if (t >= 0)
+                                   {
+                                       auto take = openTake (folder, getSampleRate());
+                                       if (take.writer != nullptr)
+                                           installTake (*this, t, take, armedAs, false);
+                                   }
+
+                                   bool known = false;
+                                   sv::plugin::TakeTrack track;
+                                   song.withOpenSong (
+                                       [&] (sv::song::Song& open, sv::song::Status& status)
+                                       {
+                                           if (t < 0 || !status.songOpen || t >= (int) status.trackInfos.size())
+                                               return;
+                                           known = true;
+                                           track.name = status.trackInfos[(size_t) t].name;
+                                           track.file = status.trackInfos[(size_t) t].file;
+                                           if (t < (int) open.parts.size())
+                                           {
+                                               track.hasPart = true;
+                                               track.partName = juce::String (open.parts[(size_t) t].name);
+                                               track.partSample = open.parts[(size_t) t].samplePath;
+                                           }
+                                       });
+                                   if (!known)
+                                       return; // the take file stays where it is
+                                   const auto handOff =
+                                       sv::plugin::takeHandOff (track, [] (const juce::File& f) { return f.existsAsFile(); });
+                                   job.name = handOff.inner;
+                                   job.vocal = handOff.vocal;
+                                   job.base = handOff.base;
+                                   job.folder = voiceFolderOf (folder);
+                                   finishTake (*this, job);
+                               });
 }

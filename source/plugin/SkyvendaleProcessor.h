@@ -233,8 +233,9 @@ public:
     /** Disarms the audio take; a take that never recorded leaves no file. Message thread. */
     void disarmRecord();
 
-    /** Closes the kept take, arms the track again and splices the take into the track's audio on a
-        worker; the song gets it through addSungVocal. Message thread. */
+    /** Takes the kept take's writer out and hands it to a worker, which closes it, arms the same
+        track again (unless it was disarmed or armed anew meanwhile) and splices the take into the
+        track's audio; the song gets it through addSungVocal. Never touches the disk. Message thread. */
     void finishTrackTake();
 
     /** Places an audio file in the open song at bar (from 0): into track when it is one of the
@@ -442,7 +443,9 @@ public:
     juce::TimeSliceThread recordThread{ "Brakkensol record" };
     juce::SpinLock recordLock;
     std::unique_ptr<sv::plugin::TakeWriter> recordWriter; // the audio side writes it under a try of recordLock
-    juce::File recordFile;
+    juce::File recordFile;                                // guarded by recordFileLock once a take is finishing on a worker
+    std::mutex recordFileLock;                            // recordFile and recordRate; never taken by the audio thread
+    std::atomic<unsigned> armChanges{ 0 };                // raised by every arm and disarm on the message thread
     double recordRate = 48000.0;
     std::array<std::vector<float>, 2> recordBuffers;
     sv::WeatherService weather;

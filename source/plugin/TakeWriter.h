@@ -18,10 +18,11 @@ class TakeWriter : private juce::TimeSliceClient
 public:
     static constexpr int fifoSamples = 131072;
 
-    /** Takes writer over (two channels) and registers with thread, which must be running. Message thread. */
+    /** Takes writer over (two channels) and registers with thread, which must be running. Any thread but the audio and record threads. */
     TakeWriter (std::unique_ptr<juce::AudioFormatWriter> writer, juce::TimeSliceThread& thread);
 
-    /** Leaves the thread, writes out what the FIFO still holds and completes the file. Message thread. */
+    /** Leaves the thread, writes out what the FIFO still holds and completes the file; waits for the disk, so a finished take's writer goes
+     * on a worker. Any thread but the audio and record threads. */
     ~TakeWriter() override;
 
     /** Copies numSamples of two channels into the FIFO; false (and nothing kept) when it lacks the

@@ -1,9 +1,166 @@
-// The editor's 33 ms poll.
+// The editor's 33 ms poll: it carries the processor's atomics, the song job's status and the voice
+// client into the pages. Nothing here touches the disk or the network or waits on a lock held
+// across either: one status copy a tick (in polled), take writers closed on a worker, settings from
+// the in-memory copy. Each step runs behind its own guard, so a step that throws leaves the others
+// running and nothing reaches the host.
 
+#include "ui/Guarded.h"
+#include "ui/PollRules.h"
 #include "ui/SkyvendaleEditor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+template <typename F> void step (const char* where, F&& f) noexcept
+{
+    sv::ui::guarded (where, std::forward<F> (f));
+}
+
+void setVisibleIfChanged (juce::Component& c, bool visible)
+{
+    if (c.isVisible() != visible)
+        c.setVisible (visible);
+}
+} // namespace
 
 void SkyvendaleEditor::timerCallback()
 {
-    polled = processor.song.getStatus();
-    polledAt = juce::Time::getMillisecondCounter();
+    const int w = getWidth(), h = getHeight();
+
+    step ("the poll's automation step",
+          [&]
+          {
+              const int count = processor.automation.changeCount.load();
+              if (count != automationSeen)
+              {
+                  automationSeen = count;
+                  rack.repaint();
+              }
+          });
+    step ("the poll's recording step", [&] { pollRecording(); });
+    step ("the poll's status copy",
+          [&]
+          {
+              polled = processor.song.getStatus();
+              polledAt = juce::Time::getMillisecondCounter();
+              if (polled.undoLabel != lastUndoLabel)
+                  repaint (0, 0, w, std::min (h, 76));
+          });
+    if (page == 3)
+        step ("the poll's input meter",
+              [&]
+              {
+                  const float peak = processor.inputPeak.exchange (0.0f);
+                  inMeter.left.tick (peak, juce::Time::getMillisecondCounter());
+                  inMeter.right.tick (peak, juce::Time::getMillisecondCounter());
+                  inMeter.repaint();
+                  pollChopButton();
+              });
+    step ("the poll's take buttons", [&] { pollTakeButtons(); });
+    if (page == 1)
+        step ("the poll's master section", [&] { refreshStudioMaster(); });
+    step ("the poll's now-playing line",
+          [&]
+          {
+              const auto& shown = processor.engine.shownState;
+              sv::ui::poll::Shown state;
+              state.sound = shown.sound.load();
+              state.keyRoot = shown.keyRoot.load();
+              state.mode = shown.mode.load();
+              state.chordRoot = shown.chordRoot.load();
+              state.chordKind = shown.chordKind.load();
+              state.bpm = shown.bpm.load();
+              nowPlayingLine = sv::ui::poll::nowPlayingLine (state);
+          });
+    step ("the poll's play button", [&] { playButton.repaint(); });
+    if (page <= 1)
+    {
+        step ("the poll's studio",
+              [&]
+              {
+                  if (page != 1)
+                      return;
+                  setVisibleIfChanged (studio, polled.songOpen);
+                  if (polled.songOpen)
+                      studio.repaint();
+              });
+        step ("the poll's write suggestion", [&] { refreshWriteSuggestion(); });
+        step ("the poll's song view", [&] { songView.refresh(); });
+        step ("the poll's pills",
+              [&]
+              {
+                  for (auto& pill : pills)
+                      pill.repaint();
+              });
+    }
+    step ("the poll's sound page", [&] { pollSoundPage(); });
+    if (page == 1 && polled.songOpen)
+        step ("the poll's dock", [&] { refreshDock(); });
+    if (page == 4)
+        step ("the poll's vocals page", [&] { refreshVocalsPage(); });
+    step ("the poll's voice features", [&] { refreshVoiceFeatures(); });
+    step ("the poll's AI layer button", [&] { refreshAiLayerButton(); });
+    step ("the poll's header", [&] { repaint (0, 0, w, std::min (h, 70)); });
+}
+
+void SkyvendaleEditor::pollRecording()
+{
+    // Takes only the writer out; a worker closes it, arms the track again and finishes the take.
+    processor.finishTrackTake();
+    if (processor.midiTakeOn.load())
+        processor.drainMidiTake();
+    if (processor.midiTakeEnded.exchange (false))
+    {
+        processor.stopRecording();
+        recordButton.repaint();
+    }
+    if (processor.midiTakeOn.load())
+        recordButton.repaint();
+    checkVocalCapture(); // a capture from "Record now" whose buffer filled ends as Stop ends it
+}
+
+void SkyvendaleEditor::pollChopButton()
+{
+    const bool on = processor.voiceTakeOn.load();
+    const auto text = sv::ui::poll::chopText (on, processor.voiceTakeLength.load(), processor.voiceTakeRate);
+    if (chopVocalButton.getButtonText() != text)
+    {
+        chopVocalButton.setButtonText (text);
+        chopVocalButton.repaint();
+    }
+    chopVocalButton.setToggleState (on, juce::dontSendNotification);
+}
+
+void SkyvendaleEditor::pollTakeButtons()
+{
+    const auto buttons = sv::ui::poll::takeButtons (page, polled.takes.size(), polled.takeIndex);
+    for (size_t i = 0; i < takeButtons.size(); ++i)
+    {
+        setVisibleIfChanged (takeButtons[i], buttons.visible[i]);
+        takeButtons[i].setToggleState (buttons.on[i], juce::dontSendNotification);
+    }
+    setVisibleIfChanged (mixTakesButton, buttons.shown);
+}
+
+void SkyvendaleEditor::pollSoundPage()
+{
+    if (page != 3)
+    {
+        setVisibleIfChanged (sampleView, false);
+        return;
+    }
+    soundKeys.repaint();
+    presetBrowser.repaint();
+    dragNotes.repaint();
+    const auto* sound = processor.parameters.getRawParameterValue ("sound");
+    const bool ownSample = sound != nullptr && (int) std::trunc (sound->load()) == 18; // "Your Sample"
+    setVisibleIfChanged (sampleView, ownSample);
+    if (ownSample)
+        sampleView.repaint();
+    const auto card = instrumentCard.getIntersection (getLocalBounds());
+    if (!card.isEmpty())
+        repaint (card);
+    grainView.repaint();
 }

@@ -7,6 +7,7 @@
 // design size of 1120 x 760. Message thread only.
 
 #include "plugin/SkyvendaleProcessor.h"
+#include "ui/EditorSettings.h"
 #include "ui/Help.h"
 #include "ui/OneShotMenu.h"
 #include "ui/TakesMenu.h"
@@ -275,6 +276,19 @@ public:
 
     //==============================================================================================
     // The poll (EditorPoll.cpp).
+
+    /** One tick of the poll, as the timer runs it (tests and the demo drive it). Message thread. */
+    void pollOnce() { timerCallback(); }
+    /** Tick step 2: finish a stopped track take, drain a MIDI take, carry out a stop request. */
+    void pollRecording();
+    /** Tick step 4's second half: the "Chop my vocal" button's text and toggle. */
+    void pollChopButton();
+    /** Tick step 5: the take buttons and "mix takes". */
+    void pollTakeButtons();
+    /** Tick step 10: the sound page's widgets, or the sample view hidden on other pages. */
+    void pollSoundPage();
+    /** The editor's hold on the in-memory settings copy: open while any editor is. */
+    sv::ui::settings::InUse settingsInUse;
 
     //==============================================================================================
     // The poll's page refreshes (EditorRefresh.cpp), each called by the tick at its step.

@@ -1,7 +1,7 @@
 #include "ui/SkyvendaleWindow.h"
 
 #include "plugin/SkyvendaleProcessor.h"
-#include "song/files/AppFolder.h"
+#include "ui/EditorSettings.h"
 #include "ui/Guarded.h"
 #include "ui/demo/DemoStart.h"
 
@@ -17,8 +17,8 @@ constexpr int demoDelayMs = 2500;
 
 SkyvendaleWindow::SkyvendaleWindow (SkyvendaleProcessor& processor) : juce::AudioProcessorEditor (processor), editor (processor)
 {
-    const auto start =
-        window::startSize (sv::song::setting ("uiScale", {}), sv::song::setting ("uiWidth", {}), sv::song::setting ("uiHeight", {}));
+    const auto start = window::startSize (sv::ui::settings::get ("uiScale", {}), sv::ui::settings::get ("uiWidth", {}),
+                                          sv::ui::settings::get ("uiHeight", {}));
     addAndMakeVisible (editor);
     editor.setBounds (0, 0, window::designWidth, window::designHeight);
 
@@ -126,7 +126,7 @@ void SkyvendaleWindow::resized()
     lastScale = scale;
     lastWidth = width;
     lastHeight = height;
-    sv::song::setSetting ("uiScale", (double) scale);
-    sv::song::setSetting ("uiWidth", width);
-    sv::song::setSetting ("uiHeight", height);
+    sv::ui::settings::set ("uiScale", (double) scale);
+    sv::ui::settings::set ("uiWidth", width);
+    sv::ui::settings::set ("uiHeight", height);
 }

@@ -1,10 +1,10 @@
 #include "ui/UpdateNotice.h"
 
 #include "services/UpdateCheck.h"
-#include "song/files/AppFolder.h"
+#include "ui/EditorSettings.h"
 
 UpdateNotice::UpdateNotice (const sv::ui::Theme*& t, juce::String v, std::function<void()> onClose)
-    : storeSkipped ([] (int build) { sv::song::files::setSetting ("skipUpdate", build); }), theme (t), version (v.substring (0, 40))
+    : storeSkipped ([] (int build) { sv::ui::settings::set ("skipUpdate", build); }), theme (t), version (v.substring (0, 40))
 {
     downloadButton.getProperties().set ("primary", true);
     downloadButton.onClick = [onClose]

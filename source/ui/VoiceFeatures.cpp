@@ -1,6 +1,6 @@
 #include "ui/VoiceFeatures.h"
 
-#include "song/files/AppFolder.h"
+#include "ui/EditorSettings.h"
 
 #include <cstdlib>
 
@@ -30,6 +30,6 @@ bool voiceFeaturesOn (const juce::var& voiceLab, const char* envVoice)
 
 bool voiceFeaturesOn()
 {
-    return voiceFeaturesOn (sv::song::setting ("voiceLab", false), std::getenv ("SV_VOICE"));
+    return voiceFeaturesOn (sv::ui::settings::get ("voiceLab", false), std::getenv ("SV_VOICE"));
 }
 } // namespace sv::ui

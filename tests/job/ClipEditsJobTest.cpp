@@ -105,6 +105,7 @@ TEST (AddedTracks, DuplicateCopiesThePartUnlockedWithItsStem)
     EXPECT_TRUE (stem.hasIdenticalContentTo (source));
     EXPECT_EQ (status.rendered.stems.size(), 4u);
     EXPECT_TRUE (waitFor ([&] { return open.job.getStatus().undoLabel == "duplicate of part 1"; }));
+    open.job.flushSaves(); // the save is written just after the job's lock
     EXPECT_EQ (juce::JSON::parse (open.folder.getChildFile ("song.json")).getProperty ("stems", {}).size(), 4);
 
     // A missing source stem adds nothing, but its number is used up.

@@ -89,8 +89,9 @@ struct Rig
         return job.openSongCopy();
     }
 
-    Song saved() const
+    Song saved()
     {
+        job.flushSaves(); // the save is written just after the job's lock
         Song song;
         EXPECT_TRUE (file::songFromVar (juce::JSON::parse (folder.getChildFile ("song.json")).getProperty ("song", {}), song));
         return song;

@@ -176,6 +176,7 @@ TEST (ResoundJob, AKeysPartPlaysItsOwnNotesInTheRangeOnTheNamedSound)
     EXPECT_TRUE (juce::File (status.trackInfos[3].file).existsAsFile());
 
     Song saved;
+    rig.job.flushSaves(); // the save is written just after the job's lock
     ASSERT_TRUE (file::songFromVar (juce::JSON::parse (rig.folder.getChildFile ("song.json")).getProperty ("song", {}), saved));
     EXPECT_EQ (saved.parts.size(), 4u);
 

@@ -91,7 +91,11 @@ struct VariedSong
         return log().sentences;
     }
 
-    juce::var savedSong() const { return juce::JSON::parse (folder.getChildFile ("song.json"))["song"]; }
+    juce::var savedSong()
+    {
+        job.flushSaves(); // the save is written just after the job's lock
+        return juce::JSON::parse (folder.getChildFile ("song.json"))["song"];
+    }
 };
 
 juce::String stemName (const SongJob::Status& status, int track)

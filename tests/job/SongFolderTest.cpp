@@ -237,6 +237,7 @@ TEST (SongFolderJob, ReRenderWritesANewStemVersionAndKeepsTheOld)
         EXPECT_EQ (reader->sampleRate, 44100.0);
     }
     // The session names the new stem, inside the song's folder.
+    job.flushSaves(); // the save is written just after the job's lock
     auto saved = juce::JSON::parse (folder.getChildFile ("song.json"));
     EXPECT_EQ (saved.getProperty ("stems", {})[2].toString(), "stems/" + stem.getFileName());
     EXPECT_EQ ((int) saved.getProperty ("editCounter", {}), counter + 1);

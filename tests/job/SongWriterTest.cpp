@@ -175,6 +175,7 @@ TEST (SongWriter, WritesAWholeSongWithoutALibrary)
 
     const auto folder = w.songs().getChildFile (title);
     EXPECT_EQ (w.job.songFolder(), folder);
+    w.job.flushSaves(); // the save is written just after the job's lock
     EXPECT_TRUE (folder.getChildFile ("song.json").existsAsFile());
     ASSERT_TRUE (folder.getChildFile ("plan.json").existsAsFile());
     EXPECT_EQ (w.app.getChildFile ("latest-song.json").loadFileAsString(), folder.getChildFile ("plan.json").loadFileAsString());

@@ -148,6 +148,7 @@ TEST (TakeTracks, TheDrumsOfTake2ReplaceTheDrumTrackAndPlayItsStemFromThisFolder
     EXPECT_EQ (stem.getParentDirectory(), open.folder.getChildFile ("stems"));
     EXPECT_TRUE (stem.hasIdenticalContentTo (juce::File (take.stems[0])));
     EXPECT_EQ (status.rendered.stems[1], stem);
+    open.job.flushSaves(); // the save is written just after the job's lock
     const auto saved = juce::JSON::parse (open.folder.getChildFile ("song.json"));
     EXPECT_EQ (saved["stems"][1].toString(), "stems/" + stem.getFileName());
     EXPECT_EQ (open.job.editArgs().takeArgs[1], 1); // the arguments stay

@@ -184,6 +184,7 @@ TEST (Rearrange, RendersTheNewShapeIntoItsOwnFolderAndUndoPointsBack)
     EXPECT_EQ (status.rendered.mix, renderFolder.getChildFile ("Rain - full mix.wav"));
     ASSERT_EQ (status.trackInfos.size(), 2u);
     EXPECT_EQ (juce::File (status.trackInfos[1].file).getParentDirectory().getParentDirectory(), renderFolder);
+    open.job.flushSaves(); // the save is written just after the job's lock
     const auto saved = juce::JSON::parse (open.folder.getChildFile ("song.json"));
     EXPECT_EQ (saved.getProperty ("song", {}).getProperty ("sections", {}).size(), 4);
     EXPECT_TRUE (waitFor ([&] { return open.job.getStatus().undoLabel == "arrangement"; }));
@@ -352,6 +353,7 @@ TEST (Retune, AnAllDrumSongRendersNothingButStillReportsTheKey)
     EXPECT_TRUE (open.rendered().empty());
     EXPECT_EQ (open.job.getStatus().message, "\"Rain\" is now in G major");
     EXPECT_EQ (open.job.openSongCopy().key, 7);
+    open.job.flushSaves(); // the save is written just after the job's lock
     const auto saved = juce::JSON::parse (open.folder.getChildFile ("song.json"));
     EXPECT_EQ ((int) saved.getProperty ("song", {}).getProperty ("key", {}), 7);
 }

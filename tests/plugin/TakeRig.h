@@ -58,6 +58,10 @@ struct TakeRig
     {
         Pairs pairs;
         auto& p = this->p();
+        // The take's worker reads the song under the job's lock: let it finish before holding it.
+        const auto workersUntil = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (p.jobs.load() > 0 && juce::Time::getMillisecondCounter() < workersUntil)
+            juce::Thread::sleep (5);
         p.song.withLock (
             [&] (sv::song::EditArgs&, sv::song::Status&)
             {

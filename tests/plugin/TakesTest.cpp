@@ -204,6 +204,38 @@ TEST (Takes, DisarmedOrSongLessTakesAreKeptUnfinished)
     EXPECT_EQ (p.recordTrack.load(), -1);
 }
 
+TEST (Takes, ADisarmOrANewArmWhileTheTakeFinishesWinsOverTheWorkersReArm)
+{
+    for (const bool armOther : { false, true })
+    {
+        TakeRig rig;
+        auto& p = rig.p();
+        juce::String message;
+        ASSERT_TRUE (p.armRecord (0, message));
+        rig.recordTake (0.5, 48000.0, 0.5f);
+        // The job's lock keeps the worker from reaching its re-arm until both calls are made.
+        p.song.withLock (
+            [&] (sv::song::EditArgs&, sv::song::Status&)
+            {
+                p.finishTrackTake();
+                EXPECT_EQ (p.recordWriter, nullptr) << "the tick only takes the writer out";
+                if (armOther)
+                    EXPECT_TRUE (p.armRecord (1, message));
+                else
+                    p.disarmRecord();
+            });
+        const auto pairs = rig.waitForMessages (1);
+        EXPECT_EQ (rig.messages, juce::StringArray ("Recorded into lead"));
+        EXPECT_EQ (pairs, (TakeRig::Pairs{ { 0, EditOp::addTrack } }));
+        EXPECT_EQ (p.recordTrack.load(), armOther ? 1 : -1);
+        EXPECT_EQ (p.recordWriter != nullptr, armOther);
+        // Only the finished take and, when armed anew, that arm's file: the worker's file went.
+        EXPECT_EQ (rig.voiceFiles().size(), armOther ? 2 : 1) << rig.voiceFiles().joinIntoString (", ");
+        if (armOther)
+            p.disarmRecord();
+    }
+}
+
 TEST (Takes, AProcessorEndingMidTakeLeavesAReadableFileOfEverySample)
 {
     TakeRig rig;

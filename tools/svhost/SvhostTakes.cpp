@@ -141,6 +141,11 @@ juce::var Takes::finish (SkyvendaleProcessor& p)
     for (const auto& d : drops)
         p.placeAudio (d.file, d.track, d.bar);
 
+    // The take's worker reads the song under the job's lock: let it finish before holding it.
+    const auto workersUntil = juce::Time::getMillisecondCounter() + (juce::uint32) workerTimeoutMs;
+    while (p.jobs.load() > 0 && juce::Time::getMillisecondCounter() < workersUntil)
+        juce::Thread::sleep (5);
+
     // The job's lock keeps the edits the workers queue waiting, so they can be listed.
     juce::Array<juce::var> pairs;
     p.song.withLock (

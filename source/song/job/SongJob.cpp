@@ -5,6 +5,7 @@
 #include "song/model/SongFile.h"
 #include "song/model/SongFolder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -16,7 +17,21 @@ namespace
     const juce::String outOfMemory = "not enough memory for a song this long. try sketch, or a shorter reference.";
     const juce::String unknownFailure = "something went wrong writing the song.";
     const juce::String couldNotSave = "couldn't save the song. is your Music folder writable?";
+
+    thread_local std::vector<const SongJob*> saveScopes; // the jobs this thread's open SaveScopes belong to
 } // namespace
+
+SongJob::SaveScope::SaveScope (SongJob& j) : job (j)
+{
+    saveScopes.push_back (&job);
+}
+
+SongJob::SaveScope::~SaveScope()
+{
+    saveScopes.pop_back();
+    if (std::find (saveScopes.begin(), saveScopes.end(), &job) == saveScopes.end())
+        job.flushSaves();
+}
 
 SongJob::SongJob (Hooks h) : juce::Thread ("Sky Vendale song mode", threadStackBytes), hooks (std::move (h)) {}
 
@@ -25,6 +40,7 @@ SongJob::~SongJob()
     signalThreadShouldExit();
     notify();
     stopThread (stopTimeoutMs);
+    flushSaves();
 }
 
 void SongJob::start()
@@ -316,6 +332,7 @@ void SongJob::undo()
     if (hooks.rebuildMix)
         mix = hooks.rebuildMix (*this, snapshot.song, snapshot.trackInfos);
 
+    const SaveScope saving (*this);
     const juce::ScopedLock sl (lock);
     if (snapshot.rendered)
         status.rendered = std::move (*snapshot.rendered);
@@ -364,6 +381,7 @@ void SongJob::setStage (Stage stage, float progress, const juce::String& message
 
 void SongJob::publish (Song newSong, std::vector<TrackInfo> trackInfos)
 {
+    const SaveScope saving (*this);
     const juce::ScopedLock sl (lock);
     song = newSong;
     status.song = std::move (newSong);
@@ -374,6 +392,7 @@ void SongJob::publish (Song newSong, std::vector<TrackInfo> trackInfos)
 
 void SongJob::openSong (Song newSong, std::vector<TrackInfo> trackInfos, const juce::File& songFolder)
 {
+    const SaveScope saving (*this);
     const juce::ScopedLock sl (lock);
     folder = songFolder;
     status.songOpen = true;
@@ -384,18 +403,57 @@ void SongJob::openSong (Song newSong, std::vector<TrackInfo> trackInfos, const j
 
 void SongJob::saveSession()
 {
+    const SaveScope saving (*this);
     const juce::ScopedLock sl (lock);
-    bool saved = true;
-    if (hooks.saveSession)
+    std::function<bool()> write;
+    if (hooks.sessionSave)
     {
-        saved = hooks.saveSession (*this);
+        write = hooks.sessionSave (*this);
+    }
+    else if (hooks.saveSession)
+    {
+        if (!hooks.saveSession (*this))
+            setStage (job::failed, 0.0f, couldNotSave);
+        return;
     }
     else if (folder != juce::File())
     {
-        auto* outer = new juce::DynamicObject();
-        saved = file::saveSong (folder.getChildFile (file::songFileName), song, juce::var (outer));
+        write = [file = folder.getChildFile (file::songFileName), copy = song]
+        { return file::saveSong (file, copy, juce::var (new juce::DynamicObject())); };
     }
-    if (!saved)
+    if (write)
+    {
+        const std::lock_guard queue (saveQueueLock);
+        pendingSaves.push_back (std::move (write));
+    }
+}
+
+void SongJob::flushSaves()
+{
+    bool failed = false;
+    {
+        const std::lock_guard writing (saveWriteLock);
+        for (;;)
+        {
+            std::function<bool()> write;
+            {
+                const std::lock_guard queue (saveQueueLock);
+                if (pendingSaves.empty())
+                    break;
+                write = std::move (pendingSaves.front());
+                pendingSaves.pop_front();
+            }
+            try
+            {
+                failed = !write() || failed;
+            }
+            catch (...)
+            {
+                failed = true;
+            }
+        }
+    }
+    if (failed) // after the writing lock: setStage takes the job's lock
         setStage (job::failed, 0.0f, couldNotSave);
 }
 
@@ -428,6 +486,7 @@ juce::File SongJob::songFolder() const
 
 void SongJob::withLock (const std::function<void (EditArgs&, Status&)>& fn)
 {
+    const SaveScope saving (*this);
     const juce::ScopedLock sl (lock);
     fn (args, status);
 }

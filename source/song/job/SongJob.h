@@ -20,8 +20,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -71,6 +73,9 @@ public:
         std::function<juce::File (SongJob&, const Song&, const std::vector<TrackInfo>&)> rebuildMix; // the mix written, or none
         std::function<void (SongJob&, const Song&, const juce::File&)> writeMidi;                    // the song's MIDI file
         std::function<bool (SongJob&)> saveSession;                                                  // replaces the plain song.json save
+        // Makes the session's texts under the lock and returns the write that applies them once the
+        // lock is released (none: nothing to write); replaces saveSession when set.
+        std::function<std::function<bool()> (SongJob&)> sessionSave;
     };
 
     explicit SongJob (Hooks hooks = {});
@@ -169,9 +174,15 @@ public:
     /** A newly written or opened song: as publish, and the undo list starts empty. */
     void openSong (Song song, std::vector<TrackInfo> trackInfos, const juce::File& folder);
 
-    /** Writes the song folder's "song.json" (the song under "song"); on failure sets the failed
-        stage. Called under the lock by publish and undo. */
+    /** Saves the song folder's "song.json" (the song under "song"): the texts are made now, under
+        the lock, and written, in the order they were made, once the outermost holding of the lock
+        on this thread ends, so no reader of the status waits for the disk. A failed write sets the
+        failed stage. Any thread. */
     void saveSession();
+
+    /** Writes the saves made so far, oldest first. Called by the job itself as its lock is released;
+        any thread. */
+    void flushSaves();
 
     /** Points the job at the open song's folder after it moved on disk, keeping the undo list;
         fix adjusts each undo snapshot (the paths and title it holds). Any thread. */
@@ -196,6 +207,7 @@ public:
         without a new song version (a vocal chain); fn keeps status.song in step. Any thread. */
     void withOpenSong (const std::function<void (Song&, Status&)>& fn)
     {
+        const SaveScope saving (*this);
         const juce::ScopedLock sl (lock);
         fn (song, status);
     }
@@ -231,6 +243,15 @@ public:
     static constexpr size_t threadStackBytes = 16 * 1024 * 1024;
 
 private:
+    /** Put before a holding of the lock in whatever may save: when this thread's outermost scope
+        ends, the lock is released and the saves made under it are written. */
+    struct SaveScope
+    {
+        explicit SaveScope (SongJob& j);
+        ~SaveScope();
+        SongJob& job;
+    };
+
     void run() override;
     void applyEdits (std::vector<QueuedEdit> taken);
     void applyOne (const QueuedEdit& edit);
@@ -277,6 +298,10 @@ private:
     std::atomic<int> chainChangeCount{ 0 };
     juce::String lastDrumName; // guarded by lock
     int drumSwapCount = 0;     // guarded by lock
+
+    std::mutex saveQueueLock;                       // guards pendingSaves only
+    std::deque<std::function<bool()>> pendingSaves; // made under lock, oldest first
+    std::mutex saveWriteLock;                       // held while writing them, never with lock taken inside
 
     JUCE_DECLARE_NON_COPYABLE (SongJob)
 };

@@ -12,6 +12,7 @@ void SongJob::publishSongCopy()
 
 void SongJob::changeTrack (int track, const std::function<void (Part&, TrackInfo&)>& change)
 {
+    const SaveScope saving (*this);
     const juce::ScopedLock sl (lock);
     if (track < 0 || track >= (int) song.parts.size() || track >= (int) status.trackInfos.size())
         return;
@@ -22,6 +23,7 @@ void SongJob::changeTrack (int track, const std::function<void (Part&, TrackInfo
 
 bool SongJob::setVocalChain (int track, const VocalChain& chain)
 {
+    const SaveScope saving (*this);
     const juce::ScopedLock sl (lock);
     if (track < 0 || !status.songOpen || track >= (int) song.parts.size())
         return false;
@@ -39,6 +41,7 @@ bool SongJob::setVocalChain (int track, const VocalChain& chain)
 
 void SongJob::setGroup (const std::vector<int>& tracks, const juce::String& name)
 {
+    const SaveScope saving (*this);
     const juce::ScopedLock sl (lock);
     for (auto track : tracks)
         if (track >= 0 && track < (int) song.parts.size() && track < (int) status.trackInfos.size())

@@ -50,7 +50,7 @@ SongJob::Hooks SongJobWork::hooks()
     SongJob::Hooks h;
     h.openSaved = [this] (SongJob& job, const juce::File& folder) { openSaved (job, folder); };
     h.applyEdit = [this] (SongJob& job, const SongJob::QueuedEdit& edit) { edits.apply (context (job), edit); };
-    h.saveSession = [this] (SongJob& job) { return saveSession (job); };
+    h.sessionSave = [this] (SongJob& job) { return sessionWrite (job); };
     h.rebuildMix = [this] (SongJob& job, const Song& song, const std::vector<SongJob::TrackInfo>& tracks)
     { return render::rebuildMix (song, tracks, job.songFolder(), session (job).render.sampleRate); };
     h.writeMidi = [this] (SongJob&, const Song& song, const juce::File& file) { writeMidi (song, file); };
@@ -79,24 +79,40 @@ SongJob::Hooks SongJobWork::hooks()
 //==================================================================================================
 // The song folder
 
-bool SongJobWork::saveSession (SongJob& job)
+std::function<bool()> SongJobWork::sessionWrite (SongJob& job)
 {
-    bool saved = true;
+    std::function<bool()> write;
     job.withLock (
         [&] (SongJob::EditArgs&, SongJob::Status& status)
         {
-            if (opening)
-                return;
             const auto folder = job.songFolder();
-            const auto song = job.openSongCopy();
-            job::writePlan (folder, config.appFolder, song, status.trackInfos, status.rendered.mix);
-            if (folder == juce::File())
+            if (opening || folder == juce::File())
                 return;
-            // A song whose folder vanished can't be saved: say so rather than lose the change quietly.
-            saved = folder.isDirectory() &&
-                    writeJsonFile (folder.getChildFile (file::songFileName), job::sessionToVar (song, state, status, folder));
+            const auto song = job.openSongCopy();
+            const auto plan =
+                song.parts.empty() ? juce::String() : job::jsonText (job::planToVar (song, status.trackInfos, status.rendered.mix));
+            const auto session = job::jsonText (job::sessionToVar (song, state, status, folder));
+            write = [folder, appFolder = config.appFolder, plan, session]
+            {
+                // A song whose folder vanished can't be saved: say so rather than lose the change quietly.
+                if (!folder.isDirectory())
+                    return false;
+                if (plan.isNotEmpty())
+                {
+                    replaceFileAtomically (folder.getChildFile (job::planFileName), plan);
+                    if (appFolder != juce::File())
+                        replaceFileAtomically (appFolder.getChildFile (job::latestSongFileName), plan);
+                }
+                return replaceFileAtomically (folder.getChildFile (file::songFileName), session);
+            };
         });
-    return saved;
+    return write;
+}
+
+bool SongJobWork::saveSession (SongJob& job)
+{
+    const auto write = sessionWrite (job);
+    return !write || write();
 }
 
 void SongJobWork::openSaved (SongJob& job, const juce::File& folder)

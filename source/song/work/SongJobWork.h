@@ -67,9 +67,14 @@ public:
     //==============================================================================================
     // The song folder. Job thread unless said otherwise.
 
-    /** Writes the plan files and "song.json" of the open song. Called by the job with its lock
-        held (any thread that holds it). False when "song.json" couldn't be written. */
+    /** Writes the plan files and "song.json" of the open song now. False when "song.json" couldn't
+        be written. Any thread. */
     bool saveSession (SongJob& job);
+
+    /** Makes the texts of the plan files and "song.json" under the job's lock and returns their
+        write, for the job to run once the lock is released (none while opening or without a
+        folder). Any thread. */
+    std::function<bool()> sessionWrite (SongJob& job);
 
     /** Reopens a saved song folder; on any fault nothing changes. */
     void openSaved (SongJob& job, const juce::File& folder);

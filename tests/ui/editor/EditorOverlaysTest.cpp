@@ -4,6 +4,7 @@
 #include "plugin/PluginTestEnvironment.h"
 
 #include "song/files/AppFolder.h"
+#include "ui/EditorSettings.h"
 #include "ui/SkyvendaleEditor.h"
 
 #include <memory>
@@ -44,6 +45,7 @@ TEST (EditorTour, ShowsAtTheFirstStartAndTenNextsFinishIt)
         shown->next.triggerClick();
         HeadlessHost::pumpMessages (10);
     }
+    ASSERT_TRUE (sv::ui::settings::flush (5000));
     EXPECT_TRUE ((bool) sv::song::setting ("tourDone", false));
     EXPECT_EQ (editor.page, 0);
     EXPECT_EQ (editor.tour, nullptr) << "the finished tour is deleted after its click";

@@ -5,6 +5,7 @@
 #include "plugin/PluginSong.h"
 
 #include "song/files/AppFolder.h"
+#include "ui/EditorSettings.h"
 #include "ui/Guarded.h"
 #include "ui/SkyvendaleWindow.h"
 #include "ui/demo/Director.h"
@@ -50,6 +51,7 @@ TEST (EditorWindow, OpensAtTheDesignSizeWritesNothingUntilAResizeThenAllThreeKey
 
     window->setSize (900, 900);
     EXPECT_EQ (window->editor.getBounds(), juce::Rectangle<int> (0, 0, 1120, 1120));
+    ASSERT_TRUE (sv::ui::settings::flush (5000)); // the background writer applies the settings copy's writes
     EXPECT_NEAR ((double) sv::song::setting ("uiScale", {}), 0.8036, 1.0e-4);
     EXPECT_EQ ((int) sv::song::setting ("uiWidth", {}), 900);
     EXPECT_EQ ((int) sv::song::setting ("uiHeight", {}), 900);
@@ -59,6 +61,7 @@ TEST (EditorWindow, OpensAtTheDesignSizeWritesNothingUntilAResizeThenAllThreeKey
     window->setBoundsConstrained ({ 0, 0, 600, 400 });
     EXPECT_EQ (window->getWidth(), 672);
     EXPECT_EQ (window->getHeight(), 456);
+    ASSERT_TRUE (sv::ui::settings::flush (5000));
     EXPECT_NEAR ((double) sv::song::setting ("uiScale", {}), 0.6, 1.0e-6);
 
     window->setSize (1400, 950);
@@ -156,6 +159,10 @@ TEST (EditorConstruction, OneUpdateCheckPerProcessAndTheTourWhileItIsNotDone)
     EXPECT_EQ (second->tourStarts, 1);
 
     resetSettings (settingsWith ({}));
+    // The open editors' settings copy takes the file changed behind it within about a second.
+    const auto until = juce::Time::getMillisecondCounter() + 5000;
+    while (!(bool) sv::ui::settings::get ("tourDone", false) && juce::Time::getMillisecondCounter() < until)
+        juce::Thread::sleep (20);
     SkyvendaleEditor done (host.processor());
     first.reset(); // a posted start finds the editor gone and does nothing
     HeadlessHost::pumpMessages (50);

@@ -1,0 +1,57 @@
+#include "ui/PollRules.h"
+
+#include "audio/engine/EngineTypes.h"
+#include "base/NoteNames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sv::ui::poll
+{
+long long roundHalfEven (double value)
+{
+    if (!std::isfinite (value))
+        return 0;
+    const double down = std::floor (value);
+    const double rest = value - down;
+    auto result = (long long) down;
+    if (rest > 0.5 || (rest == 0.5 && (result % 2) != 0))
+        ++result;
+    return result;
+}
+
+juce::String nowPlayingLine (const Shown& shown)
+{
+    const auto& profile = sv::profileFor (std::clamp (shown.sound, 0, 17));
+    const auto& scale = sv::getScale (shown.mode);
+    juce::String chord;
+    if (shown.chordKind < 0)
+        chord = "your chord";
+    else
+        chord = sv::noteName (shown.chordRoot) + (shown.chordKind == 1 ? "m" : shown.chordKind == 2 ? "sus2" : "");
+    const juce::String dot (juce::CharPointer_UTF8 ("  \xc2\xb7  "));
+    return juce::String (profile.name).toUpperCase() + dot + sv::noteName (shown.keyRoot) + " " + juce::String (scale.name).toUpperCase() +
+           dot + chord.toUpperCase() + dot + juce::String (roundHalfEven (shown.bpm)) + " BPM";
+}
+
+juce::String chopText (bool recording, int samples, double rate)
+{
+    if (!recording)
+        return "Chop my vocal";
+    const auto seconds = (long long) ((double) std::max (samples, 0) / std::max (rate, 1.0));
+    return juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Stop  ")) + juce::String (seconds / 60) + ":" +
+           juce::String (seconds % 60).paddedLeft ('0', 2);
+}
+
+TakeButtons takeButtons (int page, int takes, int current)
+{
+    TakeButtons b;
+    b.shown = page == 0 && takes >= 2;
+    for (int i = 0; i < 3; ++i)
+    {
+        b.visible[(size_t) i] = b.shown && takes >= i + 1;
+        b.on[(size_t) i] = current == i;
+    }
+    return b;
+}
+} // namespace sv::ui::poll

@@ -1,0 +1,38 @@
+#pragma once
+
+// The poll's texts and choices that need no editor: the sound page's now-playing line, the "Chop my
+// vocal" button's text and the take buttons. Any thread.
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+namespace sv::ui::poll
+{
+/** The live engine's display state, as the sound page shows it. */
+struct Shown
+{
+    int sound = 0, keyRoot = 0, mode = 0, chordRoot = 0, chordKind = 0;
+    double bpm = 80.0;
+};
+
+/** "GLASS  ·  C MAJOR  ·  AM  ·  72 BPM": the sound (index clamped 0-17), key and scale, the chord
+    ("your chord" for a negative kind) and the tempo rounded half to even, upper-cased. */
+juce::String nowPlayingLine (const Shown& shown);
+
+/** A tempo rounded to the nearest integer, halves to the even one. */
+long long roundHalfEven (double value);
+
+/** The "Chop my vocal" button's text: "● Stop  m:ss" while the voice recorder runs, from its sample
+    count and rate (below 1 counts as 1), else "Chop my vocal". */
+juce::String chopText (bool recording, int samples, double rate);
+
+/** Which take buttons show and which is on, for page, n takes and the current take t. */
+struct TakeButtons
+{
+    bool shown = false; // the buttons and "mix takes"
+    std::array<bool, 3> visible{};
+    std::array<bool, 3> on{};
+};
+TakeButtons takeButtons (int page, int takes, int current);
+} // namespace sv::ui::poll
