@@ -8,6 +8,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/TestLibrary.h"
 #include "ui/EditorRefreshRules.h"
+#include "ui/EditorSettings.h"
 #include "ui/SkyvendaleEditor.h"
 #include "ui/pages/VocalsHubRows.h"
 
@@ -535,9 +536,10 @@ TEST_F (Refresh, TheAiLayerButtonShowsOnTheStudioWithASong)
 
 TEST_F (Refresh, VoiceFeaturesRunTheCollectorAndWakeTheHelperOnTheStudio)
 {
+    const int ticks = editor.autoAdd.calls.count ("tick"); // the editor's own first poll ran it too
     editor.setPage (0);
     editor.refreshVoiceFeatures();
-    EXPECT_EQ (editor.autoAdd.calls.count ("tick"), 1);
+    EXPECT_EQ (editor.autoAdd.calls.count ("tick"), ticks + 1);
     EXPECT_TRUE (editor.songView.voiceOn);
     EXPECT_FALSE (p.voice.pollWanted.load());
     editor.setPage (1);
@@ -549,7 +551,7 @@ TEST_F (Refresh, VoiceFeaturesRunTheCollectorAndWakeTheHelperOnTheStudio)
         GTEST_SKIP() << "the settings turn the voice features on";
     p.voice.pollWanted = false;
     editor.refreshVoiceFeatures();
-    EXPECT_EQ (editor.autoAdd.calls.count ("tick"), 2);
+    EXPECT_EQ (editor.autoAdd.calls.count ("tick"), ticks + 2);
     EXPECT_FALSE (editor.songView.voiceOn);
     EXPECT_FALSE (p.voice.pollWanted.load());
 }
@@ -661,7 +663,7 @@ TEST_F (Refresh, TheHubFillsItsVoicesFromTheHelper)
     const auto connection = svtest::pluginTestFolder().getChildFile ("refresh-helper.json");
     connection.replaceWithText ("{ \"port\": " + juce::String (helper.port()) + ", \"token\": \"tok_refresh-1\" }");
     svtest::ScopedEnv place ("SV_VOICE_HELPER_FILE", connection.getFullPathName().toRawUTF8());
-    sv::song::setSetting ("voice", "V3");
+    sv::ui::settings::set ("voice", "V3");
 
     editor.vocalTab = 0;
     editor.setPage (4);

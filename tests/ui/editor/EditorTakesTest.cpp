@@ -475,6 +475,7 @@ TEST_F (LayerEditor, TheButtonRunsTheSongViewsActionOverThePickedSections)
 {
     editor->songView.refresh();
     editor->songView.picked = { 1, 3 };
+    editor->aiLayerButton.setEnabled (true); // the poll enables it only over the song view's blocks
     editor->aiLayerButton.triggerClick();
     HeadlessHost::pumpMessages (10);
     ASSERT_NE (editor->layerPopup, nullptr);

@@ -79,17 +79,10 @@ TEST (TakesOnScreen, TheMixTakesMenuTheMasterBoxAndThePopupOverItsBackdrop)
     editor.setBounds (100, 100, 1120, 760);
     editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor.setVisible (true);
-    editor.setPage (1);
+    // The take buttons and "mix takes" show on the write page, the master box on the studio's header.
+    editor.setPage (0);
     pump (300);
-    editor.polled = p.song.getStatus();
-
-    // The header's controls where the studio shows them (the layout places them in the app).
-    editor.mixTakesButton.setBounds (760, 20, 90, 26);
-    editor.masterBox.setBounds (860, 20, 170, 26);
-    editor.afterButton.setBounds (1036, 20, 60, 26);
-    for (auto* c : std::initializer_list<juce::Component*>{ &editor.mixTakesButton, &editor.masterBox, &editor.afterButton })
-        c->setVisible (true);
-    pump (100);
+    ASSERT_TRUE (editor.mixTakesButton.isShowing());
 
     editor.mixTakesButton.triggerClick();
     auto* menu = waitForMenu();
@@ -100,6 +93,9 @@ TEST (TakesOnScreen, TheMixTakesMenuTheMasterBoxAndThePopupOverItsBackdrop)
     juce::PopupMenu::dismissAllActiveMenus();
     pump (300);
 
+    editor.setPage (1);
+    pump (300);
+    ASSERT_TRUE (editor.masterBox.isShowing());
     save (snapOnScreen (editor.masterBox), "master-box.png");
     editor.masterBox.showPopup();
     auto* list = waitForMenu();
