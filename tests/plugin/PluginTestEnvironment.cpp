@@ -1,5 +1,7 @@
 #include "PluginTestEnvironment.h"
 
+#include "song/files/AppFolder.h"
+
 namespace svtest
 {
 namespace
@@ -79,5 +81,12 @@ ScopedEnv::~ScopedEnv()
         setenv (name.c_str(), old.c_str(), 1);
     else
         unsetenv (name.c_str());
+}
+
+void skipTheTour()
+{
+    auto settings = sv::song::appFolder().getChildFile ("settings.json");
+    settings.getParentDirectory().createDirectory();
+    settings.replaceWithText ("{\"tourDone\": true}");
 }
 } // namespace svtest

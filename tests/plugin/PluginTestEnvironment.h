@@ -29,4 +29,16 @@ sv::update::Feed closedUpdateFeed();
 
 /** The temporary folder the environment made for this run. */
 juce::File pluginTestFolder();
+
+/** Writes the app folder's "settings.json" with the tour marked done, so a new editor opens
+    without it; everything else stored there is dropped. */
+void skipTheTour();
+
+/** Counts the change gestures of one parameter. */
+struct GestureCount : juce::AudioProcessorParameter::Listener
+{
+    int begun = 0, ended = 0;
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { (starting ? begun : ended)++; }
+};
 } // namespace svtest

@@ -22,9 +22,7 @@ struct DemoHooks : ::testing::Test
 
     void SetUp() override
     {
-        auto settings = sv::song::appFolder().getChildFile ("settings.json");
-        settings.getParentDirectory().createDirectory();
-        settings.replaceWithText ("{\"tourDone\": true}");
+        svtest::skipTheTour();
         editor = std::make_unique<SkyvendaleEditor> (host.processor());
     }
     void TearDown() override { editor.reset(); }

@@ -29,9 +29,7 @@ struct Dock
 {
     Dock()
     {
-        auto settings = sv::song::appFolder().getChildFile ("settings.json");
-        settings.getParentDirectory().createDirectory();
-        settings.replaceWithText ("{\"tourDone\": true}");
+        svtest::skipTheTour();
         sv::fx::addCalls().clear();
     }
 

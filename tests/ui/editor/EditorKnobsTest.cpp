@@ -10,21 +10,11 @@
 
 namespace
 {
-struct GestureCount : juce::AudioProcessorParameter::Listener
-{
-    int begun = 0, ended = 0;
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool starting) override { (starting ? begun : ended)++; }
-};
+using svtest::GestureCount;
 
 struct Shell
 {
-    Shell()
-    {
-        auto settings = sv::song::appFolder().getChildFile ("settings.json");
-        settings.getParentDirectory().createDirectory();
-        settings.replaceWithText ("{\"tourDone\": true}");
-    }
+    Shell() { svtest::skipTheTour(); }
 
     juce::MouseEvent event (juce::Component& on, float x, float y, juce::Point<float> downAt, bool dragged, int clicks = 1)
     {

@@ -543,7 +543,13 @@ TEST (EditorLayout, AClickOnTheUndoChipUndoesTheLastEditAndAClickWhereNoneIsDoes
     e.mouseUp (shell.event (e, chipX, 35.0f, { chipX, 35.0f }, false));
 
     job.editTrack (1, sv::song::EditOp::deleteTrack);
-    ASSERT_TRUE (waitFor ([&] { return job.getStatus().trackInfos.size() == 1u; }));
+    // The track list and the undo entry may land a moment apart.
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            const auto status = job.getStatus();
+            return status.trackInfos.size() == 1u && status.undoLabel.isNotEmpty();
+        }));
     e.polled = job.getStatus();
     ASSERT_TRUE (e.polled.undoLabel.isNotEmpty());
     {

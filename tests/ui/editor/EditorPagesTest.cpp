@@ -15,22 +15,11 @@ namespace
 {
 using sv::plugin::HeadlessHost;
 
-// Counts the change gestures of one parameter.
-struct GestureCount : juce::AudioProcessorParameter::Listener
-{
-    int begun = 0, ended = 0;
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool starting) override { (starting ? begun : ended)++; }
-};
+using svtest::GestureCount;
 
 struct Shell
 {
-    Shell()
-    {
-        auto settings = sv::song::appFolder().getChildFile ("settings.json");
-        settings.getParentDirectory().createDirectory();
-        settings.replaceWithText ("{\"tourDone\": true}");
-    }
+    Shell() { svtest::skipTheTour(); }
 
     void openSong()
     {

@@ -14,12 +14,7 @@ namespace ly = sv::ui::layout;
 
 struct Shell
 {
-    Shell()
-    {
-        auto settings = sv::song::appFolder().getChildFile ("settings.json");
-        settings.getParentDirectory().createDirectory();
-        settings.replaceWithText ("{\"tourDone\": true}");
-    }
+    Shell() { svtest::skipTheTour(); }
 
     juce::Image paint()
     {

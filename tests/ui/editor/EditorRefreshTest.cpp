@@ -246,12 +246,7 @@ TEST (VocalsHubRows, VoicesAndTheVoiceShown)
 // Written before the editor is built: a first launch would start the tour on page 0.
 struct TourDone
 {
-    TourDone()
-    {
-        auto settings = sv::song::appFolder().getChildFile ("settings.json");
-        settings.getParentDirectory().createDirectory();
-        settings.replaceWithText ("{\"tourDone\": true}");
-    }
+    TourDone() { svtest::skipTheTour(); }
 };
 
 struct Refresh : ::testing::Test

@@ -32,9 +32,7 @@ juce::File freshFolder (const char* name)
 
 void tourDone()
 {
-    auto settings = sv::song::appFolder().getChildFile ("settings.json");
-    settings.getParentDirectory().createDirectory();
-    settings.replaceWithText ("{\"tourDone\": true}");
+    svtest::skipTheTour();
 }
 
 //==================================================================================================

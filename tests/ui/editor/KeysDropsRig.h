@@ -18,9 +18,7 @@ struct KeysDropsRig
 {
     KeysDropsRig()
     {
-        auto settings = sv::song::appFolder().getChildFile ("settings.json");
-        settings.getParentDirectory().createDirectory();
-        settings.replaceWithText ("{\"tourDone\": true}");
+        svtest::skipTheTour();
         editor = std::make_unique<SkyvendaleEditor> (p);
         editor->keyIsDown = [this] (int code) { return down.count (code) > 0; };
         editor->showDropMenu = [this] (const juce::PopupMenu& m, const juce::PopupMenu::Options&, std::function<void (int)> chosen)

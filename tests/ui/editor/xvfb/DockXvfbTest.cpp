@@ -26,9 +26,7 @@ void snap (juce::Component& c, const juce::String& name)
 
 TEST (DockOnScreen, EffectsTwiceLeavesTheBrowserClosedAndEachTabShowsItsView)
 {
-    auto settings = sv::song::appFolder().getChildFile ("settings.json");
-    settings.getParentDirectory().createDirectory();
-    settings.replaceWithText ("{\"tourDone\": true}");
+    svtest::skipTheTour();
 
     sv::plugin::HeadlessHost host;
     auto& p = host.processor();

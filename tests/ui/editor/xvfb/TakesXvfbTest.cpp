@@ -50,9 +50,7 @@ juce::Image snapOnScreen (juce::Component& c)
 
 TEST (TakesOnScreen, TheMixTakesMenuTheMasterBoxAndThePopupOverItsBackdrop)
 {
-    auto settings = sv::song::appFolder().getChildFile ("settings.json");
-    settings.getParentDirectory().createDirectory();
-    settings.replaceWithText ("{\"tourDone\": true}");
+    svtest::skipTheTour();
 
     sv::plugin::HeadlessHost host;
     auto& p = host.processor();
