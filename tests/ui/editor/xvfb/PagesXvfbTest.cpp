@@ -1,0 +1,87 @@
+// The poll's pages on a real display (run under Xvfb): the studio with a master picked, the vocals
+// page over a song with vocals, and a file hovering over the editor. PNG snaps kept in the build
+// tree's ui-check/pages to look at, and what each shows on screen.
+
+#include "../../support/OnScreen.h"
+#include "plugin/PluginSong.h"
+#include "ui/SkyvendaleEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using svtest::onscreen::pump;
+
+void snap (juce::Component& c, const juce::String& name)
+{
+    const auto folder = juce::File (SV_UI_CHECK_DIR).getChildFile ("pages");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    juce::PNGImageFormat png;
+    ASSERT_TRUE (png.writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), out));
+}
+
+TEST (PagesOnScreen, TheMasterSectionTheVocalRowsAndTheDropOverlayShow)
+{
+    svtest::skipTheTour();
+
+    sv::plugin::HeadlessHost host;
+    auto& p = host.processor();
+    auto song = svtest::makePluginSong (svtest::pluginTestFolder().getChildFile ("pages-screen"),
+                                        { { "drums", 4 }, { "lead vocal", 2 }, { "vocal chops", 2 } });
+    song.infos[1].vocal = true;
+    song.infos[1].tuned = true;
+    svtest::openIn (p, song);
+    {
+        SkyvendaleEditor editor (p);
+        editor.setTopLeftPosition (0, 0);
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        // The processor's timer hands the new song over, which also clears the master.
+        for (int waited = 0; p.newSongCount.load() == 0 && waited < 5000; waited += 50)
+            pump (50);
+        ASSERT_GT (p.newSongCount.load(), 0);
+
+        // The studio with a master picked: the poll shows its report and the compare button.
+        p.masterPreset = 0;
+        {
+            const juce::SpinLock::ScopedLockType lock (p.masterLock);
+            p.masterText = "-14.0 LUFS, peak -1.0 dBTP";
+        }
+        editor.setPage (1);
+        pump (200);
+        EXPECT_EQ (editor.masterLabel.getText(), "-14.0 LUFS, PEAK -1.0 DBTP");
+        EXPECT_TRUE (editor.afterButton.isShowing());
+        EXPECT_TRUE (editor.studio.isShowing());
+        snap (editor, "studio-master");
+
+        // The vocals page: a row for each vocal track.
+        editor.showVocalTab (0);
+        pump (200);
+        EXPECT_TRUE (editor.vocalsHub.isShowing());
+        EXPECT_EQ (editor.vocalsHub.rows.size(), 2u);
+        snap (editor, "vocals");
+
+        // A sound hovering over the sound page: the wash and the outline over everything.
+        editor.setPage (3);
+        pump (100);
+        const juce::StringArray files{ song.infos[0].file };
+        const auto before = editor.createComponentSnapshot (editor.getLocalBounds()).getPixelAt (10, 10);
+        editor.fileDragEnter (files, 500, 400);
+        pump (100);
+        EXPECT_TRUE (editor.dragHover);
+        const auto over = editor.createComponentSnapshot (editor.getLocalBounds());
+        EXPECT_LT (over.getPixelAt (10, 10).getBrightness(), before.getBrightness() + 0.001f);
+        snap (editor, "drop-overlay");
+        editor.fileDragExit (files);
+        EXPECT_FALSE (editor.dragHover);
+
+        editor.removeFromDesktop();
+        pump (50);
+    }
+    host.destroy();
+}
+} // namespace
