@@ -2,7 +2,7 @@
 
 namespace sv::plugin
 {
-void launchCounted (SkyvendaleProcessor& processor, std::function<void()> work)
+bool launchCounted (SkyvendaleProcessor& processor, std::function<void()> work)
 {
     auto* jobs = &processor.jobs;
     ++*jobs;
@@ -20,6 +20,7 @@ void launchCounted (SkyvendaleProcessor& processor, std::function<void()> work)
         });
     if (!launched)
         --*jobs;
+    return launched;
 }
 
 void postToProcessor (SkyvendaleProcessor& processor, std::function<void (SkyvendaleProcessor&)> step)

@@ -11,8 +11,8 @@
 namespace sv::plugin
 {
 /** Runs work on a new thread counted in processor.jobs; an exception it throws ends it quietly.
-    Message thread. */
-void launchCounted (SkyvendaleProcessor& processor, std::function<void()> work);
+    False when no thread could be started (work never runs). Message thread. */
+bool launchCounted (SkyvendaleProcessor& processor, std::function<void()> work);
 
 /** Posts step to the message thread; it runs only while the processor lives. Any thread. */
 void postToProcessor (SkyvendaleProcessor& processor, std::function<void (SkyvendaleProcessor&)> step);

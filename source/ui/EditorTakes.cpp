@@ -35,12 +35,11 @@ void SkyvendaleEditor::mixTakes()
     for (const auto& info : polled.trackInfos)
         names.add (info.name);
     const int open = polled.takeIndex, count = polled.takes.size();
-    mixTakesReading = true;
 
     // The other takes' song files are read off the message thread; the menu opens from the posted
-    // call, and a click in between does nothing.
+    // call, and a click in between does nothing (unless no thread could start at all).
     auto& owner = processor;
-    sv::plugin::launchCounted (
+    mixTakesReading = sv::plugin::launchCounted (
         processor,
         [&owner, safe = juce::Component::SafePointer<SkyvendaleEditor> (this), names, open, count]
         {

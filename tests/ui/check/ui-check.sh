@@ -3,7 +3,8 @@
 #   ui-check.sh CHECKER PROGRAM SCRIPT OUT_DIR
 # SCRIPT is a demo script; SCRIPT without ".demo" + ".expect" beside it holds "limit SECONDS" (the
 # script's waits and glides plus 60 s) and the expectations, one a line ("#" comments):
-#   size SNAP WIDTH HEIGHT | pixel SNAP X Y RRGGBB [TOLERANCE] | differ SNAP SNAP
+#   size SNAP WIDTH HEIGHT | pixel SNAP X Y RRGGBB [TOLERANCE] | differ SNAP SNAP | setting KEY JSON
+# ("setting": the app folder's settings.json holds KEY with that value once the program has quit)
 # The run gets a throw-away HOME and app folder ("tourDone" set), SV_VOICE=1, SV_DEMO_DEBUG=1,
 # SV_SNAP_WIDTH=1120, SV_CAPTURE_WIDTH=640 and a fresh capture folder in OUT_DIR, where the snapshots
 # and stderr stay to be looked at. It fails on a non-zero exit or a signal, a sanitizer report (but for
@@ -68,6 +69,19 @@ while read -r kind a b c d e; do
         size) args=(size "$out/capture/$a" "$b" "$c") ;;
         pixel) args=(pixel "$out/capture/$a" "$b" "$c" "$d" ${e:+"$e"}) ;;
         differ) args=(differ "$out/capture/$a" "$out/capture/$b") ;;
+        setting)
+            result=$(python3 - "$home/app/settings.json" "$a" "$b" <<'PY'
+import json, sys
+path, key, want = sys.argv[1:4]
+try:
+    have = json.load(open(path)).get(key)
+except (OSError, ValueError) as e:
+    print(f"setting {key}: {path} unreadable ({e})"); sys.exit(1)
+if have != json.loads(want):
+    print(f"setting {key} is {json.dumps(have)}, not {want}"); sys.exit(1)
+PY
+            ) || failures+=("$result")
+            continue ;;
         *) failures+=("unknown expectation: $kind"); continue ;;
     esac
     result=$("$checker" "${args[@]}") || failures+=("$result")
