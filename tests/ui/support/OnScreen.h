@@ -35,4 +35,15 @@ inline void pump (int milliseconds)
         juce::Thread::sleep (1);
     } while (juce::Time::getMillisecondCounterHiRes() < end);
 }
+
+/** Writes c's snapshot as NAME.png into folder (made when missing); false when it can't. */
+inline bool snapToFile (juce::Component& c, const juce::File& folder, const juce::String& name)
+{
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), out);
+}
 } // namespace svtest::onscreen

@@ -14,14 +14,7 @@ using svtest::onscreen::pump;
 
 void snap (juce::Component& c, const juce::String& name)
 {
-    const auto folder = juce::File (SV_UI_CHECK_DIR).getChildFile ("pages");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    juce::PNGImageFormat png;
-    ASSERT_TRUE (png.writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), out));
+    ASSERT_TRUE (svtest::onscreen::snapToFile (c, juce::File (SV_UI_CHECK_DIR).getChildFile ("pages"), name)) << name;
 }
 
 TEST (PagesOnScreen, TheMasterSectionTheVocalRowsAndTheDropOverlayShow)
