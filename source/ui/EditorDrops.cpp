@@ -14,13 +14,6 @@ namespace
 {
 constexpr float overlayInset = 40.0f, overlayCorner = 18.0f, overlayStroke = 2.0f;
 constexpr float overlayDash[] = { 8.0f, 6.0f };
-
-/** Sets "keymode" to Play as a user would: the value, then its listeners. */
-void keyModeToPlay (SkyvendaleProcessor& processor)
-{
-    if (auto* mode = processor.parameters.getParameter ("keymode"))
-        mode->setValueNotifyingHost (0.0f);
-}
 } // namespace
 
 bool SkyvendaleEditor::isInterestedInFileDrag (const juce::StringArray& files)
@@ -154,7 +147,7 @@ void SkyvendaleEditor::dropMenuChosen (int item, const juce::File& file)
                                        if (self == nullptr)
                                            return; // the sound is the processor's; only the note is lost
                                        if (result.loaded && result.kind != sv::ui::SoundKind::userSample)
-                                           keyModeToPlay (self->processor);
+                                           sv::ui::keyModeToPlay (self->processor);
                                        if (result.kind == sv::ui::SoundKind::vocalChops)
                                            self->showSoundNote (result.loaded ? drops::chopsNote (result.chops)
                                                                               : juce::String (drops::noSyllablesNote));

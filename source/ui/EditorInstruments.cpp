@@ -8,6 +8,7 @@
 #include "plugin/SoundLoads.h"
 #include "song/files/AppFolder.h"
 #include "ui/Guarded.h"
+#include "ui/SoundLoadWorker.h"
 #include "ui/VoiceCapture.h"
 
 namespace
@@ -21,17 +22,6 @@ enum ChopItem
     fromFile = 2,
     recordInDaw = 3
 };
-
-/** "keymode" to Play, as a user's change: the parameter's listeners hear it. */
-void playMode (SkyvendaleProcessor& processor)
-{
-    if (auto* mode = processor.parameters.getParameter ("keymode"))
-    {
-        mode->beginChangeGesture();
-        mode->setValueNotifyingHost (mode->convertTo0to1 (0.0f));
-        mode->endChangeGesture();
-    }
-}
 
 /** Posts step, behind the editor's exception boundary; editor is null when it has gone by then. */
 void handOver (SkyvendaleProcessor& processor, EditorPointer editor, const char* where,
@@ -54,7 +44,7 @@ int publishChopsIfNewest (SkyvendaleProcessor& p, sv::song::PreparedChops& chops
         return (int) chops.layers.size(); // a newer choice plays; this take stays saved
     const int n = sv::plugin::publishChops (p, std::move (chops));
     if (n > 0)
-        playMode (p);
+        sv::ui::keyModeToPlay (p);
     return n;
 }
 } // namespace
@@ -81,21 +71,13 @@ void SkyvendaleEditor::sampleChosen (const juce::File& file)
 {
     if (!isChosenFile (file))
         return;
-    const auto mine = ++*sampleTicket;
-    auto& p = processor;
-    sv::plugin::launchCounted (p,
-                               [&p, file, ticket = sampleTicket, mine, editor = EditorPointer (this)]
+    sv::ui::SoundRequest request;
+    request.file = file;
+    sv::ui::loadSoundOnWorker (processor, request, sampleTicket,
+                               [editor = EditorPointer (this)] (const sv::ui::SoundLoaded&)
                                {
-                                   auto prepared = std::make_shared<sv::song::PreparedSample> (sv::song::prepareUserSample (file));
-                                   handOver (p, editor, "Load sample",
-                                             [file, ticket, mine, prepared] (SkyvendaleProcessor& q, SkyvendaleEditor* e)
-                                             {
-                                                 if (ticket->load() != mine)
-                                                     return;
-                                                 sv::plugin::publishSample (q, file, std::move (*prepared));
-                                                 if (e != nullptr)
-                                                     e->repaint();
-                                             });
+                                   if (editor != nullptr)
+                                       editor->repaint();
                                });
 }
 
@@ -173,22 +155,15 @@ void SkyvendaleEditor::oneShotChosen (int result, const juce::StringArray& paths
 
     // An index may hold a path written on another system, which is no file here.
     const auto file = juce::File::isAbsolutePath (paths[result]) ? juce::File (paths[result]) : juce::File();
-    const auto mine = ++*samplerTicket;
-    auto& p = processor;
-    sv::plugin::launchCounted (p,
-                               [&p, file, ticket = samplerTicket, mine, editor = EditorPointer (this)]
+    sv::ui::SoundRequest request;
+    request.kind = sv::ui::SoundKind::samplerInstrument;
+    request.file = file;
+    sv::ui::loadSoundOnWorker (processor, request, samplerTicket,
+                               [&p = processor, editor = EditorPointer (this)] (const sv::ui::SoundLoaded&)
                                {
-                                   auto prepared = std::make_shared<sv::song::PreparedInstrument> (sv::song::prepareInstrument (file));
-                                   handOver (p, editor, "One-shot instrument",
-                                             [ticket, mine, prepared] (SkyvendaleProcessor& q, SkyvendaleEditor* e)
-                                             {
-                                                 if (ticket->load() != mine)
-                                                     return;
-                                                 sv::plugin::publishInstrument (q, std::move (*prepared));
-                                                 playMode (q);
-                                                 if (e != nullptr)
-                                                     e->repaint();
-                                             });
+                                   sv::ui::keyModeToPlay (p);
+                                   if (editor != nullptr)
+                                       editor->repaint();
                                });
 }
 
@@ -263,20 +238,18 @@ void SkyvendaleEditor::vocalFileChosen (const juce::File& file)
 {
     if (!isChosenFile (file))
         return;
-    const auto mine = ++*samplerTicket;
-    auto& p = processor;
-    sv::plugin::launchCounted (p,
-                               [&p, file, ticket = samplerTicket, mine, editor = EditorPointer (this)]
+    sv::ui::SoundRequest request;
+    request.kind = sv::ui::SoundKind::vocalChops;
+    request.file = file;
+    if (polled.songOpen)
+        request.key = sv::song::ChopKey{ polled.song.key, polled.song.minor };
+    sv::ui::loadSoundOnWorker (processor, request, samplerTicket,
+                               [&p = processor, editor = EditorPointer (this)] (const sv::ui::SoundLoaded& result)
                                {
-                                   auto chops =
-                                       std::make_shared<sv::song::PreparedChops> (sv::song::prepareChops (file, sv::plugin::chopKeyOf (p)));
-                                   handOver (p, editor, "Chop my vocal",
-                                             [ticket, mine, chops] (SkyvendaleProcessor& q, SkyvendaleEditor* e)
-                                             {
-                                                 publishChopsIfNewest (q, *chops, ticket, mine);
-                                                 if (e != nullptr)
-                                                     e->repaint();
-                                             });
+                                   if (result.loaded)
+                                       sv::ui::keyModeToPlay (p);
+                                   if (editor != nullptr)
+                                       editor->repaint();
                                });
 }
 

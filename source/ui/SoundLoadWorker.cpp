@@ -86,4 +86,14 @@ void loadSoundOnWorker (SkyvendaleProcessor& processor, SoundRequest request, co
                                                                 });
                                });
 }
+
+void keyModeToPlay (SkyvendaleProcessor& processor)
+{
+    if (auto* mode = processor.parameters.getParameter ("keymode"))
+    {
+        mode->beginChangeGesture();
+        mode->setValueNotifyingHost (mode->convertTo0to1 (0.0f));
+        mode->endChangeGesture();
+    }
+}
 } // namespace sv::ui

@@ -45,4 +45,8 @@ using LoadCalls = std::shared_ptr<std::atomic<unsigned>>;
     runs for a failed read too (loaded false); an exception from it is reported, never thrown on. */
 void loadSoundOnWorker (SkyvendaleProcessor& processor, SoundRequest request, const LoadCalls& calls,
                         std::function<void (const SoundLoaded&)> done);
+
+/** Sets "keymode" to Play in one change gesture, as a user would, after a sampler sound loaded.
+    Message thread. */
+void keyModeToPlay (SkyvendaleProcessor& processor);
 } // namespace sv::ui
