@@ -101,18 +101,13 @@ void setUpTransportExtras (sv::plugin::HeadlessHost& host, Extras extras)
         for (int i = 0; i < preview->getNumSamples(); ++i)
             for (int c = 0; c < 2; ++c)
                 preview->setSample (c, i, 0.1f * (float) std::sin (0.02 * i));
-        const juce::SpinLock::ScopedLockType hold (p.auditionLock);
-        p.audition = preview;
-        p.auditionPos = 0;
+        p.previews.playWithSong (preview, 0);
     }
-    auto guide = std::make_unique<std::vector<SkyvendaleProcessor::GuideNote>>();
+    std::vector<SkyvendaleProcessor::GuideNote> guide;
     for (int i = 0; i < 2000; ++i)
-        guide->push_back ({ i * 0.01, i * 0.01 + 0.008, 48 + (i * 5) % 24 });
-    {
-        const juce::SpinLock::ScopedLockType hold (p.guideLock);
-        p.guideNotes = std::move (guide);
-    }
-    p.guideOn = true;
+        guide.push_back ({ i * 0.01, i * 0.01 + 0.008, 48 + (i * 5) % 24 });
+    p.previews.setGuide (std::move (guide));
+    p.previews.setGuideOn (true);
 
     if (extras == Extras::auditionLoop)
     {
@@ -124,14 +119,13 @@ void setUpTransportExtras (sv::plugin::HeadlessHost& host, Extras extras)
         for (int k = 0; k < 8; ++k)
             pattern.push_back ({ k * 0.5, k % 2 == 0 ? 36 : 38, 0.9f, 0.0 });
         p.drumPads.setPattern (pattern, 0.0, 4.0);
-        p.loopStart = 0.0;
-        p.loopLength = 16.0;
+
         p.player.liveTrack = 3;
-        p.loopTrack = 3;
+        p.songTransport.auditionLoop (3, 0.0, 16.0);
     }
     if (extras == Extras::followHost)
     {
-        p.hostIsFlStudio = true;
+        p.songTransport.followFlStudio();
         host.playHead.playing = true;
         host.playHead.bpm = 100.0; // the stems resampled, 20.8 s of song in the run
         host.playHead.ppq = 0.0;
@@ -182,10 +176,12 @@ void runSong (benchmark::State& state, bool everyModule, bool trackChains = true
         p.masterOn = true;
         p.soundPageShown = true;
         p.parameters.getParameter ("play")->setValueNotifyingHost (1.0f); // the engine's own playing is on
-        p.songBpm = 96.0;
-        p.songLength = withSong ? p.player.getLengthFrames() : 0;
-        p.playFrom = 0.0;
-        p.songPlaying = withSong && extras != Extras::followHost;
+        p.songTransport.setTempo (96.0);
+        p.songTransport.setLength (withSong ? p.player.getLengthFrames() : 0);
+        if (withSong && extras != Extras::followHost)
+            p.songTransport.playFrom (0.0);
+        else
+            p.songTransport.stopHere();
         if (withMidi)
             setUpSamplerAndPads (p);
         if (extras != Extras::none)
@@ -206,10 +202,9 @@ void runSong (benchmark::State& state, bool everyModule, bool trackChains = true
                 if (host.playHead.ppq >= 16.0)
                     host.playHead.ppq -= 16.0;
             }
-            else if (withSong && !p.songPlaying.load())
+            else if (withSong && !p.songTransport.isPlaying())
             {
-                p.playFrom = 0.0;
-                p.songPlaying = true;
+                p.songTransport.playFrom (0.0);
             }
             buffer.clear();
             midi.clear();

@@ -40,7 +40,7 @@ struct DockRig
         {
             const auto token = "job" + juce::String (100 + i);
             editor->drawSing.sungNotes[token] = { { 0.0, 1.0, 60 + i } };
-            p.drawTakes[token] = "/takes/drawn chorus " + juce::String (i) + ".wav";
+            p.takes.drawTakes()[token] = "/takes/drawn chorus " + juce::String (i) + ".wav";
         }
         for (int i = 0; i < 4; ++i)
             editor->drawSing.sectionBox.addItem (song.sections[(size_t) i].name, i + 1);

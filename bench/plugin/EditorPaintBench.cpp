@@ -17,7 +17,7 @@ struct OpenEditor
     {
         editor = std::make_unique<SkyvendaleEditor> (host.processor());
         editor->setSize (1600, 1000);
-        host.processor().hostBpm = 120.0;
+        host.processor().songTransport.setHostTempo (120.0);
         editor->polled.undoLabel = "delete Drums";
         editor->polled.songOpen = true;
         editor->polled.libraryCount = 1234;

@@ -68,16 +68,18 @@ void pollTick (benchmark::State& state)
         editor.showDockTab (tab);
     if (page == 4)
         editor.showVocalTab (tab);
-    p.midiTakeOn = true;
+    p.takes.setRecordingMode (true);
+    juce::AudioBuffer<float> level (1, 1); // the microphone's level, as the audio side raises it
+    level.setSample (0, 0, 0.5f);
     double worst = 0.0;
     for (auto _ : state)
     {
-        p.inputPeak = 0.5f;
+        p.takes.captureInput (level, 1, 1);
         const auto start = std::chrono::steady_clock::now();
         editor.pollOnce();
         worst = std::max (worst, std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
     }
-    p.midiTakeOn = false;
+    p.takes.setRecordingMode (false);
     state.counters["worstUs"] = worst;
 }
 BENCHMARK (pollTick)

@@ -100,13 +100,16 @@ void BM_EndSixtySecondCaptureMessageThread (benchmark::State& state)
     sv::plugin::HeadlessHost host (juce::AudioProcessor::wrapperType_Standalone);
     host.prepare (rate, 512);
     auto& p = host.processor();
-    const int full = p.voiceTakeBuffer.getNumSamples();
-    sing (p.voiceTakeBuffer, full);
+    const int full = p.takes.voiceCapture().getNumSamples();
+    juce::AudioBuffer<float> sung (2, full);
+    sing (sung, full);
     SkyvendaleEditor editor (p);
     for (auto _ : state)
     {
-        p.voiceTakeLength = full;
-        p.voiceTakeOn = true;
+        state.PauseTiming(); // the microphone fills the capture, as the audio side does
+        p.takes.startVoiceCapture();
+        p.takes.captureInput (sung, 2, full);
+        state.ResumeTiming();
         editor.endVocalCapture();
         state.PauseTiming();
         while (p.jobs.load() > 0 || editor.soundNote.isEmpty())

@@ -25,9 +25,8 @@ struct ArmedHost
         info.name = "vocal (lead)";
         p.song.openSong (song, { info }, folder);
         juce::String message;
-        armed = p.armRecord (0, message);
-        p.midiTakeOn = true;
-        p.recording = true;
+        armed = p.takes.armRecord (0, message);
+        p.takes.setRecordingMode (true);
     }
 
     ~ArmedHost()
@@ -50,16 +49,13 @@ void BM_TakeBlockWrite (benchmark::State& state)
     std::int64_t dropped = 0;
     for (auto _ : state)
     {
-        {
-            const juce::SpinLock::ScopedTryLockType hold (p.recordLock);
-            if (hold.isLocked() && p.recordWriter != nullptr && !p.recordWriter->write (channels, 512))
-                ++dropped;
-        }
-        if (p.recordWriter != nullptr && p.recordWriter->waiting() > sv::plugin::TakeWriter::fifoSamples / 2)
+        if (!p.takes.writeTakeBlock (channels, 512))
+            ++dropped;
+        if (p.takes.takeSamplesWaiting() > sv::plugin::TakeWriter::fifoSamples / 2)
         {
             // Faster than any sound card: let the record thread catch up, untimed, as it does in real time.
             state.PauseTiming();
-            while (p.recordWriter->waiting() > 0)
+            while (p.takes.takeSamplesWaiting() > 0)
                 juce::Thread::sleep (1);
             state.ResumeTiming();
         }

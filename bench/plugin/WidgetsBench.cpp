@@ -49,8 +49,12 @@ struct Widgets
         record.setBounds (612, 20, 44, 44);
         notes.setBounds (296, 674, 210, 36);
         pill.setBounds (560, 600, 160, 36);
-        p.midiTakeOn = true; // the pulsing halo, the record button's dearest look
-        p.recentCount = 12;
+        p.takes.setRecordingMode (true);              // the pulsing halo, the record button's dearest look
+        auto notes = std::make_unique<sv::MidiOut>(); // twelve notes played, as the audio side keeps them
+        notes->playing = true;
+        for (int i = 0; i < 12; ++i)
+            notes->add (i, 1, 60 + i, 0.8f, true);
+        p.handOff.keepRecentNotes (*notes);
     }
 };
 

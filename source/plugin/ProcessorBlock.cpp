@@ -63,32 +63,7 @@ void SkyvendaleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     // The microphone: its level, the take's copy and the voice capture.
     const int inputs = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
     if (inputs > 0 && n > 0)
-    {
-        float in = 0.0f;
-        for (int c = 0; c < inputs; ++c)
-            in = std::max (in, buffer.getMagnitude (c, 0, n));
-        raiseTo (inputPeak, in);
-
-        if (recordTrack.load() >= 0 && (int) recordBuffers[0].size() >= n && (int) recordBuffers[1].size() >= n)
-        {
-            std::copy_n (buffer.getReadPointer (0), n, recordBuffers[0].data());
-            std::copy_n (buffer.getReadPointer (inputs > 1 ? 1 : 0), n, recordBuffers[1].data());
-        }
-        if (voiceTakeOn.load())
-        {
-            const int length = voiceTakeLength.load();
-            const int room = voiceTakeBuffer.getNumSamples() - length;
-            const int k = std::min (room, n);
-            if (k > 0 && voiceTakeBuffer.getNumChannels() >= 2)
-            {
-                voiceTakeBuffer.copyFrom (0, length, buffer, 0, 0, k);
-                voiceTakeBuffer.copyFrom (1, length, buffer, inputs > 1 ? 1 : 0, 0, k);
-                voiceTakeLength = length + k;
-            }
-            if (room < n)
-                voiceTakeOn = false; // the capture is full
-        }
-    }
+        takes.captureInput (buffer, inputs, n);
 
     buffer.clear();
     routeMidi (midi, n);
@@ -108,13 +83,13 @@ void SkyvendaleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     float* left = oneChannel ? scratch[0].data() : buffer.getWritePointer (0);
     float* right = oneChannel ? scratch[1].data() : buffer.getWritePointer (1);
     runLiveEngine (left, right, n, transport);
-    keepRecentNotes();
+    handOff.keepRecentNotes (midiOut);
 
     const bool auditionLoopPlayed = playback != Playback::none && playSong (left, right, n, playback, transport);
 
     grains.process (left, right, n, grainsTransport (playback, transport));
     runSampler (left, right, n, transport);
-    addNotePreviewOrTone (left, right, n);
+    previews.addNotePreviewOrTone (left, right, n, preparedRate());
     runPads (left, right, n, transport, auditionLoopPlayed);
 
     raiseTo (outPeakL, peakOf (left, n));
@@ -183,49 +158,16 @@ void SkyvendaleProcessor::runLiveEngine (float* left, float* right, int n, const
     engine.process (left, right, n, params, transport, chordMode ? heldKeys : noKeys, midiOut);
 }
 
-void SkyvendaleProcessor::keepRecentNotes() noexcept
-{
-    const juce::SpinLock::ScopedTryLockType hold (recentLock);
-    if (!hold.isLocked())
-        return; // this block's notes are not kept
-
-    const bool on = midiOut.playing;
-    if (on && !recentWasOn)
-    {
-        recentNotes.clear();
-        recentCount = 0;
-    }
-    recentWasOn = on;
-    if (!on)
-        return;
-
-    for (int i = 0; i < midiOut.count; ++i)
-    {
-        if ((int) recentNotes.size() >= maxRecentNotes)
-        {
-            // The oldest half goes; the count keeps matching the note-ons left in the list.
-            const auto cut = recentNotes.begin() + maxRecentNotes / 2;
-            const auto ons = (int) std::count_if (recentNotes.begin(), cut, [] (const RecNote& r) { return r.on; });
-            recentNotes.erase (recentNotes.begin(), cut);
-            recentCount -= ons;
-        }
-        const auto& e = midiOut.events[i];
-        recentNotes.push_back ({ e.time * midiOut.beatsPerSample + midiOut.ppq, e.channel, e.note, e.velocity, e.on });
-        if (e.on)
-            ++recentCount;
-    }
-}
-
 void SkyvendaleProcessor::runPads (float* left, float* right, int n, const sv::TransportInfo& transport, bool auditionLoopPlayed) noexcept
 {
     const double rate = preparedRate();
     auto& padLeft = blockBuffers[4];
     auto& padRight = blockBuffers[5];
     const bool padBuffers = (int) padLeft.size() >= n && (int) padRight.size() >= n;
-    const sv::grains::Transport synthTransport{ songRolling.load(), 0.0, transport.bpm > 0.0 ? transport.bpm : 120.0 };
+    const sv::grains::Transport synthTransport{ songTransport.isRolling(), 0.0, transport.bpm > 0.0 ? transport.bpm : 120.0 };
 
     // The audition loop, when it plays, takes this stage's place; it joins with the auditions.
-    const int take = midiTakeTrack.load();
+    const int take = takes.midiTrack();
     const int track = take >= 0 ? take : padTrack.load();
     if (auditionLoopPlayed)
     {

@@ -72,8 +72,9 @@ juce::File SkyvendaleProcessor::fileToDrag (int t)
                      mix.nostalgia.load(), mix.chorus.load() })
         key << juce::String (v, 3) << ",";
     key << (stem.existsAsFile() ? stem.getLastModificationTime().toMilliseconds() : (juce::int64) 0) << ",";
-    key << juce::String (songBpm.load()) << "," << juce::String (player.pump.load()) << "," << juce::String (player.feelBright.load())
-        << "," << juce::String (player.feelSparse.load()) << "," << juce::String (player.feelPunch.load()) << ",";
+    key << juce::String (songTransport.tempo()) << "," << juce::String (player.pump.load()) << ","
+        << juce::String (player.feelBright.load()) << "," << juce::String (player.feelSparse.load()) << ","
+        << juce::String (player.feelPunch.load()) << ",";
     key << (player.autoMix.load() ? "1" : "0") << "," << t << "," << (juce::int64) chainHash << ",";
 
     const auto printed = song.songFolder().getChildFile ("printed");
@@ -83,7 +84,7 @@ juce::File SkyvendaleProcessor::fileToDrag (int t)
         return print;
 
     sv::song::deleteOldPrints (printed, print.getFileName(), folder);
-    if (sv::StudioPlayer::printTrack (stem, mix, songBpm.load(), print, &player, t))
+    if (sv::StudioPlayer::printTrack (stem, mix, songTransport.tempo(), print, &player, t))
         return print;
     return stem;
 }

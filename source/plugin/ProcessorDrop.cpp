@@ -65,7 +65,7 @@ void SkyvendaleProcessor::placeAudio (const juce::File& file, int track, int bar
     if (!status.songOpen || file.getFullPathName().isEmpty() || !file.exists() || file.isDirectory())
         return;
 
-    double tempo = songBpm.load();
+    double tempo = songTransport.tempo();
     if (!(tempo > 0.0))
         tempo = status.song.bpm > 0.0 ? status.song.bpm : 120.0;
 

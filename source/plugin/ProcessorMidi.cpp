@@ -75,32 +75,16 @@ int SkyvendaleProcessor::drumNoteFor (int note) noexcept
     return order[(((note + 4) % 8) + 8) % 8];
 }
 
-bool SkyvendaleProcessor::nextTakeNote (TakeNote& note) noexcept
-{
-    while (takeNoteRing.pop (note))
-    {
-        // Written before the audio side's latest reset: part of an earlier take.
-        if ((int) (note.resets - takeNotesResets.load()) >= 0)
-            return true;
-    }
-    return false;
-}
-
 void SkyvendaleProcessor::routeMidi (const juce::MidiBuffer& midi, int n) noexcept
 {
     MidiRoute route;
     route.chordMode = own (9) > 0.5f; // "keymode"
     liveNotes.clear();
 
-    const int chop = chopTrack.load(), take = midiTakeTrack.load(), pads = padTrack.load();
+    const int chop = chopTrack.load(), take = takes.midiTrack(), pads = padTrack.load();
     route.padPanel = chop < 0 && take < 0 && pads >= 0 && juce::Time::getMillisecondCounter() - padPanelTime.load() < padPanelLifeMs;
 
-    if (takeNotesReset.exchange (false))
-    {
-        takeNotesClock = 0;
-        // The page reads the ring: it drops what was written before this count moved on.
-        takeNotesResets.fetch_add (1);
-    }
+    takes.beginNoteBlock();
 
     // The keyboard's notes are sample-0 events after the host's own sample-0 events, where adding
     // them to the buffer would have put them; routing them in place leaves the host's buffer alone.
@@ -118,8 +102,7 @@ void SkyvendaleProcessor::routeMidi (const juce::MidiBuffer& midi, int n) noexce
     if (!keyboardDone)
         routeKeyboard (route);
 
-    if (takeNotesOn.load())
-        takeNotesClock += n;
+    takes.endNoteBlock (n);
 }
 
 void SkyvendaleProcessor::routeKeyboard (const MidiRoute& route) noexcept
@@ -143,8 +126,8 @@ void SkyvendaleProcessor::routeEvent (const juce::uint8* data, int size, int p, 
     const float velocity = kind == allNotesOff ? 0.0f : data[2] / 127.0f;
     const bool isNote = kind == noteOn || kind == noteOff;
 
-    if (isNote && takeNotesOn.load())
-        takeNoteRing.push ({ takeNotesClock + p, note, velocity, kind == noteOn, takeNotesResets.load() }); // lost when full
+    if (isNote)
+        takes.keepTakeNote (p, note, velocity, kind == noteOn);
 
     if (grainsPageShown.load())
     {
@@ -181,7 +164,7 @@ void SkyvendaleProcessor::routeEvent (const juce::uint8* data, int size, int p, 
         return;
     }
 
-    const int armed = midiTakeTrack.load();
+    const int armed = takes.midiTrack();
     if (armed >= 0 && isNote)
     {
         if (liveTrackLoaded.load() && liveTrack.load() == armed)
@@ -195,8 +178,7 @@ void SkyvendaleProcessor::routeEvent (const juce::uint8* data, int size, int p, 
         {
             drumPads.auditionFromAudio (note, velocity, 0.0);
         }
-        if (midiTakeOn.load() && blockEventCount < (int) blockEvents.size())
-            blockEvents[(size_t) blockEventCount++] = { (double) p, note, velocity, kind == noteOn };
+        takes.gatherEvent (p, note, velocity, kind == noteOn);
         return;
     }
 

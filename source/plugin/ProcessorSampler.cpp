@@ -68,3 +68,13 @@ sv::SampleFxSettings SkyvendaleProcessor::soundPageFx (double bpm) const noexcep
     settings.bpm = bpm;
     return settings;
 }
+
+void SkyvendaleProcessor::samplerOff()
+{
+    samplerOn = false;
+    sampler.releaseAll();
+    const juce::SpinLock::ScopedLockType hold (samplerLock);
+    samplerName.clear();
+    samplerInfo.clear();
+    samplerFiles.clear();
+}

@@ -27,7 +27,6 @@ sv::TransportInfo SkyvendaleProcessor::readHost (int n) noexcept
             if (auto bpm = position->getBpm(); bpm && *bpm > 0.0)
             {
                 transport.bpm = *bpm;
-                hostBpm = *bpm;
             }
             if (position->getIsPlaying())
                 if (auto ppq = position->getPpqPosition())
@@ -36,7 +35,7 @@ sv::TransportInfo SkyvendaleProcessor::readHost (int n) noexcept
                     transport.ppq = *ppq;
                 }
         }
-    hostPlaying = transport.hasPosition;
+    songTransport.hostReported (transport.bpm, transport.hasPosition);
 
     const bool chordMode = own (9) > 0.5f; // "keymode"
     if (!transport.hasPosition)
@@ -53,42 +52,22 @@ sv::TransportInfo SkyvendaleProcessor::readHost (int n) noexcept
             transport.playing = false;
     }
 
-    if (loopTrack.load() >= 0 && !songPlaying.load())
-    {
-        loopTrack = -1;
+    if (songTransport.endAuditionLoopWhenStopped())
         player.liveTrack = -1;
-    }
     return transport;
 }
 
 SkyvendaleProcessor::Playback SkyvendaleProcessor::decidePlayback (sv::TransportInfo& transport) noexcept
 {
-    auto playback = Playback::none;
-    if (songLength.load() > 0 && songPlaying.load())
+    const auto playback = songTransport.decide (transport.hasPosition, own (6) > 0.5f); // "songplay"
+    if (playback != Playback::none)
     {
-        playback = Playback::builtIn;
-        resetHostBridge();
-        songRolling = true;
-        midiTakeRunning = true;
-        transport.playing = false;
-    }
-    else if (songLength.load() > 0 && transport.hasPosition && own (6) > 0.5f) // "songplay"
-    {
-        playback = Playback::host;
-        songRolling = true;
-        midiTakeRunning = true;
+        takes.songRolls();
         transport.playing = false;
     }
     else
     {
-        resetHostBridge();
-        songRolling = false;
-        if (recording.exchange (false))
-            recordKeep = true;
-        blockEventCount = 0; // notes gathered for a take are dropped
-        if (midiTakeOn.load() && midiTakeRunning.load())
-            midiTakeEnded = true;
-        midiTakeRunning = false;
+        takes.songStopped();
     }
 
     if (!soundPageShown.load())
@@ -98,23 +77,21 @@ SkyvendaleProcessor::Playback SkyvendaleProcessor::decidePlayback (sv::Transport
 
 bool SkyvendaleProcessor::playSong (float* left, float* right, int n, Playback playback, const sv::TransportInfo& transport) noexcept
 {
-    const auto window = songWindow (playback, transport, n);
+    const auto window = songTransport.window (playback, transport, n, preparedRate());
     if (!window.plays)
     {
         // A song without a tempo has no beat to play on: this block is silent and the position stays.
         std::fill_n (left, n, 0.0f);
         std::fill_n (right, n, 0.0f);
-        blockEventCount = 0; // notes without a beat are dropped
+        takes.dropBlockEvents(); // notes without a beat are dropped
         return false;
     }
 
-    const double bpm = songBpm.load();
+    const double bpm = songTransport.tempo();
     const double rate = preparedRate();
     const double start = window.start, speed = window.speed;
     const double end = start + n * speed;
     const double beatsPerSample = bpm / 60.0 / stemRate;
-    songBlockStart = start;
-    songBlockSpeed = speed;
 
     player.classGain[1] = own (22) / 0.75f; // "pad", "drops" and "bass", 1 at their defaults
     player.classGain[2] = own (23) / 0.7f;
@@ -132,12 +109,12 @@ bool SkyvendaleProcessor::playSong (float* left, float* right, int n, Playback p
         }
 
     // The track editor's audition loop plays with the built-in transport only.
-    const int loop = playback == Playback::builtIn ? loopTrack.load() : -1;
+    const int loop = playback == Playback::builtIn ? songTransport.auditionLoopTrack() : -1;
     const double fromBeat = beatsPerSample * start, toBeat = beatsPerSample * end;
     const bool loopInPlayer = loop >= 0 && startAuditionLoop (n, fromBeat, toBeat);
 
-    stampTakeEvents (start, speed, beatsPerSample);
-    writeAudioTake (start, n);
+    takes.stampEvents (start, speed, beatsPerSample);
+    takes.writeAudioTake (start, n, getTotalNumInputChannels() > 0);
 
     player.render (left, right, n, start, speed, rate, send[0], send[1], send[2], send[3], window.tempo);
     if (sends)
@@ -152,16 +129,16 @@ bool SkyvendaleProcessor::playSong (float* left, float* right, int n, Playback p
     player.liveLeft = nullptr;
     player.liveRight = nullptr;
 
-    addSongPreview (left, right, n, start, speed);
-    addGuideMelody (left, right, n, start, speed);
+    previews.addSongPreview (left, right, n, start, speed);
+    previews.addGuideMelody (left, right, n, start, speed, preparedRate());
     if (loop >= 0 && !loopInPlayer)
         playAuditionLoop (left, right, n, loop, fromBeat, toBeat);
 
     runMasterStage (left, right, n, bpm);
 
-    playPosition = end;
+    songTransport.blockPlayed (start, speed, end);
     if (playback == Playback::builtIn)
-        moveBuiltInPosition (start, end, loop >= 0); // the host is asked again next block
+        songTransport.moveOn (start, end, loop >= 0); // the host is asked again next block
     return loop >= 0;
 }
 
@@ -212,11 +189,11 @@ void SkyvendaleProcessor::runMasterStage (float* left, float* right, int n, doub
 
 sv::grains::Transport SkyvendaleProcessor::grainsTransport (Playback playback, const sv::TransportInfo& transport) const noexcept
 {
-    const double song = songBpm.load();
+    const double song = songTransport.tempo();
     if (playback == Playback::builtIn)
     {
         const double tempo = song > 0.0 ? song : 120.0;
-        return { true, playFrom.load() / stemRate * tempo / 60.0, tempo };
+        return { true, songTransport.nextPosition() / stemRate * tempo / 60.0, tempo };
     }
     if (transport.hasPosition)
         return { true, transport.ppq, transport.bpm > 0.0 ? transport.bpm : 120.0 };

@@ -345,13 +345,7 @@ void SkyvendaleProcessor::setStateInformation (const void* data, int sizeInBytes
             const auto folder = sv::song::followRenames (sv::song::appFolder(), juce::File (text));
             if (!folder.getChildFile (sv::song::file::songFileName).existsAsFile())
                 return;
-            stateNamedSong = true;
-            auto mix = tree.getChildWithName ("studioMix").createCopy();
-            {
-                const juce::SpinLock::ScopedLockType hold (pendingLock);
-                std::swap (pendingTree, mix);
-                pendingText = folder.getFullPathName();
-            }
+            housekeeping.keepStudioMix (tree.getChildWithName ("studioMix").createCopy(), folder.getFullPathName());
             song.submitOpen (folder); // nothing when that song is already open
             player.pump = numberOr (tree, "pump", 0.0f);
             player.feelBright = numberOr (tree, "feelBright", 0.0f);

@@ -50,7 +50,7 @@ SkyvendaleProcessor::SkyvendaleProcessor()
     : juce::AudioProcessor (busesFor (juce::PluginHostType::getPluginLoadedAs())),
       parameters (*this, nullptr, "Skyvendale", createLayout()), song (songWork.hooks()),
       // The song job's thread runs before the stem player is built.
-      songBpm ((song.start(), 90.0)), hostIsFlStudio (juce::PluginHostType().isFruityLoops()),
+      songTransport ((song.start(), juce::PluginHostType().isFruityLoops())),
       weather (serviceBase ("SV_WEATHER_SEARCH_BASE", sv::WeatherService::defaultSearchBase),
                serviceBase ("SV_WEATHER_BASE", sv::WeatherService::defaultWeatherBase)),
       placeSeed (placeSeedOf (city.toLowerCase()))
@@ -69,7 +69,7 @@ SkyvendaleProcessor::SkyvendaleProcessor()
     weather.startThread (juce::Thread::Priority::low);
     startTimer (housekeepingMs);
 
-    songWork.setSongHelper (song, &SkyvendaleProcessor::installSongHelper);
+    songWork.setSongHelper (song, &sv::plugin::DawHandOff::installSongHelper);
 
     if (auto* path = environment ("SV_LOAD_SAMPLE"))
     {
@@ -78,7 +78,7 @@ SkyvendaleProcessor::SkyvendaleProcessor()
             loadSample (juce::File (text));
     }
     if (auto* bpm = environment ("SV_DAW_BPM"))
-        hostBpm = juce::String::fromUTF8 (bpm).getDoubleValue(); // the leading number; none reads 0
+        songTransport.setHostTempo (juce::String::fromUTF8 (bpm).getDoubleValue()); // the leading number; none reads 0
     if (auto* reference = environment ("SV_SONG_REF"))
     {
         const auto text = juce::String::fromUTF8 (reference);
@@ -92,12 +92,7 @@ SkyvendaleProcessor::~SkyvendaleProcessor()
     stopTimer();
     // A take cut off here keeps every sample written so far: its writer empties its FIFO and
     // completes the file's header as it goes.
-    std::unique_ptr<sv::plugin::TakeWriter> take;
-    {
-        const juce::SpinLock::ScopedLockType hold (recordLock);
-        std::swap (take, recordWriter);
-    }
-    take.reset();
+    takes.closeWriter();
     // Every background job holds a reference to this processor: none may outlive it.
     while (jobs.load() > 0)
         juce::Thread::sleep (jobPollMs);
@@ -115,11 +110,7 @@ void SkyvendaleProcessor::prepareToPlay (double sampleRate, int blockSize)
     if (liveNotes.capacity() < 1024)
         liveNotes.reserve (1024);
     // The callback keeps notes and pad hits without ever growing these lists.
-    {
-        const juce::SpinLock::ScopedLockType hold (recentLock);
-        if (recentNotes.capacity() < (size_t) maxRecentNotes)
-            recentNotes.reserve ((size_t) maxRecentNotes);
-    }
+    handOff.prepare();
     {
         const juce::SpinLock::ScopedLockType hold (padHitLock);
         if (padHits.capacity() < (size_t) maxPadHits)
@@ -138,11 +129,7 @@ void SkyvendaleProcessor::prepareToPlay (double sampleRate, int blockSize)
     for (auto& s : scratch)
         s.assign ((size_t) n, 0.0f);
 
-    // Sixty seconds of microphone; the buffer only grows, so a take survives a lower rate.
-    const int takeLength = (int) (60.0 * sampleRate);
-    if (voiceTakeBuffer.getNumSamples() < takeLength)
-        voiceTakeBuffer.setSize (2, takeLength);
-    voiceTakeRate = sampleRate;
+    takes.prepare (sampleRate, n);
 
     limiter.prepare (sampleRate, outputCeilingDb);
     const auto& presets = sv::masterPresets();
@@ -152,8 +139,6 @@ void SkyvendaleProcessor::prepareToPlay (double sampleRate, int blockSize)
     masterStagesReady = stages;
 
     for (auto& b : blockBuffers)
-        b.assign ((size_t) n, 0.0f);
-    for (auto& b : recordBuffers)
         b.assign ((size_t) n, 0.0f);
 
     preparedSampleRate = sampleRate;

@@ -23,8 +23,13 @@
 #include "audio/instruments/Sampler.h"
 #include "audio/studio/StudioPlayer.h"
 #include "plugin/AutomationSync.h"
+#include "plugin/DawHandOff.h"
+#include "plugin/Housekeeping.h"
+#include "plugin/Previews.h"
+#include "plugin/SongTransport.h"
 #include "plugin/SpscRing.h"
 #include "plugin/TakeWriter.h"
+#include "plugin/Takes.h"
 #include "services/VoiceClient.h"
 #include "services/Weather.h"
 #include "services/WeatherService.h"
@@ -51,24 +56,8 @@ class SkyvendaleProcessor : public juce::AudioProcessor, public juce::Timer
 public:
     using SongJob = sv::song::SongJob;
 
-    /** A note played during a Draw & sing recording. */
-    struct TakeNote
-    {
-        std::int64_t time = 0; // samples since the note take started
-        int note = 0;
-        float velocity = 0.0f;
-        bool on = false;
-        unsigned resets = 0; // takeNotesResets when it was written: older entries are stale
-    };
-
-    /** A MIDI event of a take (in blockEvents the time holds the sample offset in the block). */
-    struct TakeEvent
-    {
-        double time = 0.0; // beats from the song start
-        int note = 0;
-        float velocity = 0.0f;
-        bool on = false;
-    };
+    using TakeNote = sv::plugin::Takes::TakeNote;
+    using TakeEvent = sv::plugin::Takes::TakeEvent;
 
     /** A key typed on the computer keyboard. */
     struct KeyPress
@@ -86,30 +75,11 @@ public:
         bool playing = false;
     };
 
-    /** A partly re-sung Draw & sing section waiting to be merged into its earlier take. */
-    struct DrawnMerge
-    {
-        std::shared_ptr<juce::AudioBuffer<float>> earlierTake;
-        double offset = 0.0;
-        std::vector<std::pair<double, double>> ranges;
-    };
+    using DrawnMerge = sv::plugin::Takes::DrawnMerge;
 
-    /** One note of the Draw & sing guide melody. */
-    struct GuideNote
-    {
-        double start = 0.0, end = 0.0; // seconds on the song's time line
-        int pitch = 60;
-    };
+    using GuideNote = sv::plugin::Previews::GuideNote;
 
-    /** A note the live instrument played, for the recent-notes MIDI file. */
-    struct RecNote
-    {
-        double time = 0.0; // beats on the instrument's timeline
-        int channel = 1;
-        int note = 0;
-        float velocity = 0.0f;
-        bool on = false;
-    };
+    using RecNote = sv::plugin::DawHandOff::RecNote;
 
     /** The editor's copy of the weather place and live reading. */
     struct SkyStatus
@@ -123,12 +93,9 @@ public:
     };
 
     static constexpr int keyRingSlots = 256;
-    static constexpr int takeNoteRingSlots = 4096;
-    static constexpr int takeEventRingSlots = 4096;
     static constexpr int minBlockBuffer = 4096; // every per-block buffer holds at least this many samples
     static constexpr double tailSeconds = 8.0;
     static constexpr int maxPadHits = 512;
-    static constexpr int maxRecentNotes = 20000; // at this many the oldest half goes
 
     SkyvendaleProcessor();
     ~SkyvendaleProcessor() override;
@@ -211,33 +178,6 @@ public:
         the request is stored. Message thread. */
     void rescanLibrary();
 
-    /** Writes the last bars the live instrument played as a MIDI file in a temporary folder; an
-        empty file when there is nothing to write or it cannot be written. Message thread. */
-    juce::File exportRecentNotes();
-
-    /** Writes the DAW helper files (the script and the Max for Live device) into the app folder
-        and the Max library folders; the device file, written or not. Captures nothing and uses
-        neither argument. Song job thread. */
-    static juce::File installSongHelper (const sv::song::Song& song, const sv::song::Rendered& rendered);
-
-    /** Ends recording mode and keeps the MIDI take. Message thread. */
-    void stopRecording();
-
-    /** Moves the MIDI take's events waiting in takeEventRing to takeEvents. Message thread. */
-    void drainMidiTake();
-
-    /** Arms track for an audio take: opens a new take file in the song's "voice" folder and installs
-        its writer. False when it can't; message then says why when the user can act on it. Message thread. */
-    bool armRecord (int track, juce::String& message);
-
-    /** Disarms the audio take; a take that never recorded leaves no file. Message thread. */
-    void disarmRecord();
-
-    /** Takes the kept take's writer out and hands it to a worker, which closes it, arms the same
-        track again (unless it was disarmed or armed anew meanwhile) and splices the take into the
-        track's audio; the song gets it through addSungVocal. Never touches the disk. Message thread. */
-    void finishTrackTake();
-
     /** Places an audio file in the open song at bar (from 0): into track when it is one of the
         song's tracks, else as a new track; the work runs on a worker. Message thread. */
     void placeAudio (const juce::File& file, int track, int bar);
@@ -245,9 +185,6 @@ public:
     /** The drum-pad note a MIDI note plays on the drum pad panel. Any thread. */
     static int drumNoteFor (int note) noexcept;
 
-    /** Takes the oldest Draw & sing note written since the last reset; false when none waits.
-        Message thread (the ring's one reader). */
-    bool nextTakeNote (TakeNote& note) noexcept;
     /** The chain as the plug-in state stores it: "on", "mods", "vals" and "limit", the song file's
         form without the analysis text. Any thread. */
     static juce::var chainToVar (const sv::song::VocalChain& chain);
@@ -309,15 +246,6 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     std::atomic<int> theme{ 0 };
     sv::Engine engine;
-    std::atomic<bool> takeNotesOn{ false }, takeNotesReset{ false };
-    std::int64_t takeNotesClock = 0;
-    sv::plugin::SpscRing<TakeNote, takeNoteRingSlots> takeNoteRing;
-    std::atomic<unsigned> takeNotesResets{ 0 }; // the audio side's resets of the note take
-    std::atomic<bool> voiceTakeOn{ false };
-    std::atomic<int> voiceTakeLength{ 0 }; // the audio side writes it, the voice page reads it
-    std::atomic<float> inputPeak{ 0.0f };
-    juce::AudioBuffer<float> voiceTakeBuffer;
-    double voiceTakeRate = 48000.0;
     sv::Sampler sampler;
     sv::grains::Synth grains;
     sv::grains::Synth trackGrains;
@@ -338,7 +266,6 @@ public:
     std::atomic<int> jobs{ 0 };
     std::atomic<unsigned> trackSoundCalls{ 0 }; // loadTrackSound's calls: a worker publishes only while its call is the newest
     std::mutex trackSoundLock;                  // held by a worker to check that and publish; never by the audio thread
-    int trackListSeen = 0;
     LiveDrums drumPads;
     LiveDrums chopPads;
     std::atomic<int> chopTrack{ -1 };
@@ -347,44 +274,18 @@ public:
     std::atomic<int> padTrack{ -1 };
     sv::plugin::SpscRing<KeyPress, keyRingSlots> keyRing;
     std::atomic<bool> soundPageShown{ false };
-    std::atomic<int> midiTakeTrack{ -1 };
-    std::atomic<bool> midiTakeOn{ false }, midiTakeRunning{ false }, midiTakeEnded{ false };
-    sv::plugin::SpscRing<TakeEvent, takeEventRingSlots> takeEventRing;
-    std::array<TakeEvent, 256> blockEvents{};
-    int blockEventCount = 0;
-    std::vector<TakeEvent> takeEvents;
-    int takeEventsTrack = -1;
     std::atomic<bool> padPanelOn{ false };
     std::atomic<unsigned> padPanelTime{ 0 };
     sv::voice::Client voice;
-    std::atomic<bool> guideOn{ false };
-    std::int64_t auditionPos = 0;
-    std::map<juce::String, juce::String> drawTakes;
-    std::map<juce::String, DrawnMerge> drawnMerges;
-    std::shared_ptr<juce::AudioBuffer<float>> notePreview;
-    int notePreviewPos = 0;
-    bool notePreviewDone = false;
-    juce::SpinLock auditionLock;
-    std::shared_ptr<juce::AudioBuffer<float>> audition;
-    std::atomic<int> loopTrack{ -1 };
-    std::atomic<double> loopStart{ 0.0 }, loopLength{ 0.0 };
     static constexpr std::int64_t keysIdleCap = std::int64_t (1) << 40;
     std::int64_t keysIdle = keysIdleCap; // no key played yet counts as long idle
-    juce::SpinLock pendingLock;
-    juce::ValueTree pendingTree;
-    juce::String pendingText;
     std::mutex printLock;
     sv::song::SongJobWork songWork; // the job's disk and library work, as svtool's writer builds it
     SongJob song;
-    std::atomic<double> songBpm{ 90.0 };
-    std::atomic<bool> songRolling{ false };
+    sv::plugin::SongTransport songTransport; // built right after the song job, which it starts
     sv::StudioPlayer player;
-    std::atomic<std::int64_t> songLength{ 0 }; // the hand-over writes it, every block reads it
     sv::StudioPlayer::Mix masterMix;
     std::atomic<bool> masterChainOff{ false };
-    std::atomic<double> returnPos{ 0.0 };
-    std::atomic<double> songLoopStart{ 0.0 }, songLoopEnd{ 0.0 };
-    std::atomic<bool> songLoopOn{ false };
     std::array<std::optional<sv::song::VocalChain>, 16> trackChains;
     juce::SpinLock masterChainLock;
     sv::song::VocalChain masterChain;
@@ -407,47 +308,15 @@ public:
     juce::File masterFile;
     MasterReading masterReading;
     std::array<sv::Master, 8> masters;
-    std::atomic<int> newSongCount{ 0 };
     std::atomic<float> outPeakL{ 0.0f }, outPeakR{ 0.0f };
     std::atomic<float> limiterGainDb{ 0.0f };
-    juce::String lastSongPath;
-    int chainVersionSeen = -1;
-    bool reopenDone = false;
     const WrapperType loadedAs = juce::PluginHostType::getPluginLoadedAs(); // the build kind, as the buses were chosen
-    int tickCount = 0;
-    int tempoStreak = 0;
-    double tempoFollowed = 0.0;
-    std::atomic<bool> stateNamedSong{ false };
     std::array<std::vector<float>, 6> blockBuffers;
-    std::atomic<bool> songPlaying{ false };
-    juce::SpinLock guideLock;
-    std::unique_ptr<std::vector<GuideNote>> guideNotes;
-    std::atomic<int> beepPitch{ 60 }, beepCount{ 0 };
-    int beepSeen = 0, beepLeft = 0, guideIndex = -1;
-    double guidePhase = 0.0, guideFreq = 0.0, guideAmp = 0.0, beepPhase = 0.0, beepFreq = 0.0;
-    std::atomic<double> playFrom{ 0.0 };
-    std::atomic<double> hostBpm{ 0.0 };
+    sv::plugin::Previews previews;
     juce::String promptText;
     bool promptIsSuggestion = false;
-    std::atomic<double> playPosition{ 0.0 };
-    std::atomic<double> songBlockStart{ 0.0 }, songBlockSpeed{ 0.0 }; // the last song block's window, for tools
-    int songVersionSeen = -1;
-    std::atomic<bool> hostPlaying{ false };
-    bool hostIsFlStudio = false;
-    bool hasHostPpq = false;
-    double lastHostPpq = -1.0, hostPpqStep = 0.0, ppqOffset = 0.0;
-    std::atomic<int> recordTrack{ -1 };
-    std::atomic<bool> recording{ false }, recordKeep{ false };
-    std::atomic<double> takeStart{ 0.0 };
     std::function<void (const juce::String&)> onMessage;
-    juce::TimeSliceThread recordThread{ "Brakkensol record" };
-    juce::SpinLock recordLock;
-    std::unique_ptr<sv::plugin::TakeWriter> recordWriter; // the audio side writes it under a try of recordLock
-    juce::File recordFile;                                // guarded by recordFileLock once a take is finishing on a worker
-    std::mutex recordFileLock;                            // recordFile and recordRate; never taken by the audio thread
-    std::atomic<unsigned> armChanges{ 0 };                // raised by every arm and disarm on the message thread
-    double recordRate = 48000.0;
-    std::array<std::vector<float>, 2> recordBuffers;
+    sv::plugin::Takes takes{ *this };
     sv::WeatherService weather;
     juce::String city{ "Tokyo" }, country{ "Japan" }, placeLabel;
     double latitude = 35.6895, longitude = 139.6917;
@@ -463,18 +332,12 @@ public:
     std::deque<std::shared_ptr<const sv::SourceSound>> userSounds; // the newest three; the engine's slot frees them safely
     std::bitset<128> heldKeys;
     std::vector<sv::KeyEvent> liveNotes;
-    std::vector<RecNote> recentNotes;
-    juce::SpinLock recentLock;
-    std::atomic<int> recentCount{ 0 };
-    bool recentWasOn = false;
-    bool exportTestDone = false;
-    int exportTestTicks = 0;
     std::atomic<int> currentProgram{ 0 };
     std::vector<float> samplePeaks;
     juce::SpinLock samplePeaksLock;
     sv::MidiOut midiOut;
-    double recentBeatBase = 0.0, recentBeatStep = 0.0;
-    bool recentOn = false;
+    sv::plugin::DawHandOff handOff{ *this };
+    sv::plugin::Housekeeping housekeeping{ *this };
     sv::automation::Sync automation{ *this };
 
     //==============================================================================================
@@ -500,47 +363,20 @@ private:
     std::array<std::atomic<float>*, numOwnParameters> ownValues{};
 
     // The audio callback's stages (ProcessorBlock.cpp, ProcessorSong.cpp). Audio thread.
-    enum class Playback
-    {
-        none,
-        builtIn, // the play button and the pages' play controls
-        host     // following the host's transport ("songplay")
-    };
+    using Playback = sv::plugin::SongTransport::Playback;
     sv::TransportInfo readHost (int n) noexcept;
     Playback decidePlayback (sv::TransportInfo& transport) noexcept;
     void takeWeather() noexcept;
     void runLiveEngine (float* left, float* right, int n, const sv::TransportInfo& transport) noexcept;
-    void keepRecentNotes() noexcept;
     /** Plays the song's block; true when the audition loop played the pads in it. */
     bool playSong (float* left, float* right, int n, Playback playback, const sv::TransportInfo& transport) noexcept;
     void runMasterStage (float* left, float* right, int n, double tempo) noexcept;
     sv::grains::Transport grainsTransport (Playback playback, const sv::TransportInfo& transport) const noexcept;
     void runPads (float* left, float* right, int n, const sv::TransportInfo& transport, bool auditionLoopPlayed) noexcept;
 
-    // The song stage's take steps, its window on the song, the host bridge and the loops
-    // (ProcessorTransport.cpp). Audio thread.
-    struct SongWindow
-    {
-        bool plays = false;
-        double start = 0.0, speed = 0.0; // song samples at 48 kHz, per output sample
-        double tempo = 0.0;              // the stems' tempo
-    };
-    void stampTakeEvents (double start, double speed, double beatsPerSample) noexcept;
-    void writeAudioTake (double start, int n) noexcept;
-    SongWindow songWindow (Playback playback, const sv::TransportInfo& transport, int n) noexcept;
-    double bridgeHostPosition (double quarters, double tempo, int n, double rate) noexcept;
-    void resetHostBridge() noexcept;
+    // The audition loop (ProcessorTransport.cpp). Audio thread.
     bool startAuditionLoop (int n, double fromBeat, double toBeat) noexcept;
     void playAuditionLoop (float* left, float* right, int n, int track, double fromBeat, double toBeat) noexcept;
-    void moveBuiltInPosition (double start, double end, bool auditionLoop) noexcept;
-
-    // The previews, the guide melody and the pitch tone (ProcessorPreviews.cpp). Audio thread.
-    double toneRate() const noexcept;
-    void addSongPreview (float* left, float* right, int n, double start, double speed) noexcept;
-    void addGuideMelody (float* left, float* right, int n, double start, double speed) noexcept;
-    void addNotePreviewOrTone (float* left, float* right, int n) noexcept;
-    bool playNotePreview (float* left, float* right, int n) noexcept;
-    void playPitchTone (float* left, float* right, int n) noexcept;
 
     // MIDI input and the sampler (ProcessorMidi.cpp, ProcessorSampler.cpp). Audio thread.
     struct MidiRoute
@@ -554,18 +390,9 @@ private:
     void routeToLiveInstrument (int kind, int note, float velocity, int p, bool chordMode) noexcept;
     void giveEngineKeys (sv::TransportInfo& transport) noexcept;
     void runSampler (float* left, float* right, int n, const sv::TransportInfo& transport) noexcept;
-    // The housekeeping tick's steps (ProcessorTimer.cpp) and the new song's hand-over
-    // (ProcessorHandOver.cpp). Message thread.
-    void reopenLastSong();
-    void dropRenderReference();
-    void followHostTempo (const SongJob::Status& status);
-    void restoreTrackRows (const SongJob::Status& status);
-    void followRename (const SongJob::Status& status, const juce::String& folder);
-    void refreshTrackChains (const SongJob::Status& status);
+    // The housekeeping tick's own steps (ProcessorWeather.cpp). Message thread.
     void checkLibrary();
-    void runExportTest();
     void takeLiveWeather();
-    void handOverSong (const SongJob::Status& status, const juce::String& folder);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SkyvendaleProcessor)
 };

@@ -119,7 +119,7 @@ void SkyvendaleEditor::demoCommand (const juce::String& action)
     else if (action == "armLast")
     {
         const auto last = lastTrack();
-        processor.midiTakeTrack = last;
+        processor.takes.armMidiTrack (last);
         processor.loadTrackSound (last);
     }
 }

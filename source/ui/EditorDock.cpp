@@ -236,8 +236,8 @@ void SkyvendaleEditor::drawSingSection (const juce::String& text)
         // The take files are searched for the text as the studio gave it, spaces included.
         for (const auto& [token, notes] : drawSing.sungNotes)
         {
-            const auto take = processor.drawTakes.find (token);
-            if (take == processor.drawTakes.end() || notes.empty())
+            const auto take = processor.takes.drawTakes().find (token);
+            if (take == processor.takes.drawTakes().end() || notes.empty())
                 continue;
             if (juce::File::createFileWithoutCheckingPath (take->second).getFileName().containsIgnoreCase (text))
                 drawSing.notes = notes; // the last match wins
@@ -264,7 +264,7 @@ juce::String SkyvendaleEditor::studioStatusText() const
     // Runs inside the studio's paint: the poll's status copy, never the job's lock.
     sv::ui::dock::StatusInputs in;
     in.collectorText = autoAdd.status;
-    in.recording = processor.midiTakeOn.load() || processor.recording.load();
+    in.recording = processor.takes.recordingMode() || processor.takes.recordingAudio();
     in.message = studioMessage;
     in.messageAt = (juce::uint32) studioMessageAt;
     in.notice = polled.note;

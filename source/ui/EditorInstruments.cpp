@@ -183,7 +183,7 @@ juce::PopupMenu SkyvendaleEditor::chopMenu (bool hasInput)
 
 void SkyvendaleEditor::chopMyVocal()
 {
-    if (processor.voiceTakeOn.load())
+    if (processor.takes.voiceCaptureOn())
     {
         endVocalCapture();
         return;
@@ -205,9 +205,7 @@ void SkyvendaleEditor::chopMenuChosen (int result)
 {
     if (result == recordNow)
     {
-        // The count first, so the audio side starts at the buffer's beginning.
-        processor.voiceTakeLength = 0;
-        processor.voiceTakeOn = true;
+        processor.takes.startVoiceCapture();
         vocalCaptureStarted = true;
         soundNote.clear();
         repaint();
@@ -256,17 +254,17 @@ void SkyvendaleEditor::vocalFileChosen (const juce::File& file)
 void SkyvendaleEditor::endVocalCapture()
 {
     // The flag off before the count is read, and the buffer read only after that.
-    processor.voiceTakeOn = false;
-    const int count = processor.voiceTakeLength.load();
+    processor.takes.stopVoiceCapture();
+    const int count = processor.takes.voiceCaptureLength();
     vocalCaptureStarted = false;
-    const double rate = processor.voiceTakeRate;
+    const double rate = processor.takes.voiceCaptureRate();
     const bool standalone = processor.loadedAs == juce::AudioProcessor::wrapperType_Standalone;
 
     if (chopVocalButton.getButtonText() != "Chop my vocal")
         chopVocalButton.setButtonText ("Chop my vocal"); // repaints the button
     repaint();
 
-    const auto& buffer = processor.voiceTakeBuffer;
+    const auto& buffer = processor.takes.voiceCapture();
     const int kept = juce::jlimit (0, buffer.getNumSamples(), count);
     if (count < sv::ui::shortestCapture (rate) || buffer.hasBeenCleared() || buffer.getNumChannels() < 1)
     {
@@ -316,7 +314,7 @@ void SkyvendaleEditor::endVocalCapture()
 
 void SkyvendaleEditor::checkVocalCapture()
 {
-    if (vocalCaptureStarted && !processor.voiceTakeOn.load())
+    if (vocalCaptureStarted && !processor.takes.voiceCaptureOn())
         endVocalCapture();
 }
 

@@ -10,26 +10,6 @@ namespace
 {
 constexpr int masterTrack = 1000; // the master chain in the effects rack
 
-// Stops what the voice and draw-and-sing pages play with the song: the rendered version or take and
-// the sung note.
-void stopPreviews (SkyvendaleProcessor& processor)
-{
-    std::shared_ptr<juce::AudioBuffer<float>> audition, note; // released outside the lock
-    {
-        const juce::SpinLock::ScopedLockType lock (processor.auditionLock);
-        audition.swap (processor.audition);
-        note.swap (processor.notePreview);
-        processor.auditionPos = 0;
-        processor.notePreviewPos = 0;
-        processor.notePreviewDone = false;
-    }
-}
-
-bool previewHeld (SkyvendaleProcessor& processor)
-{
-    const juce::SpinLock::ScopedLockType lock (processor.auditionLock);
-    return processor.audition != nullptr || processor.notePreview != nullptr;
-}
 } // namespace
 
 bool SkyvendaleEditor::voiceOn() const
@@ -85,10 +65,10 @@ void SkyvendaleEditor::setPage (int p)
     if (!drawSingShown)
     {
         drawSing.renderKey.clear();
-        processor.guideOn = false;
+        processor.previews.setGuideOn (false);
     }
-    if (!voicePageShown && previewHeld (processor))
-        stopPreviews (processor);
+    if (!voicePageShown)
+        processor.previews.stop();
 
     // 7. The grains page.
     const bool grainsShown = page == 5;

@@ -158,7 +158,7 @@ void SkyvendaleEditor::paintChips (juce::Graphics& g, const sv::ui::Theme& theme
         g.setColour (theme.text.withAlpha (0.85f));
         g.drawText (c.text, r.withTrimmedLeft (22.0f), juce::Justification::centredLeft, false);
     };
-    chip (ly::tempoChip (processor.hostBpm.load()));
+    chip (ly::tempoChip (processor.songTransport.hostTempo()));
     chip (ly::libraryChip (polled.scanning, polled.libraryCount));
 
     undoChip = {};
@@ -236,7 +236,7 @@ void SkyvendaleEditor::paintSoundPage (juce::Graphics& g, const sv::ui::Theme& t
     label (g, nowPlayingLine, { c.getX() + 22, c.getY() + 18 + t + 2, innerWidth, 16 }, theme, juce::Justification::centredLeft);
 
     ly::SoundStatus status;
-    status.recordingVoice = processor.voiceTakeOn.load();
+    status.recordingVoice = processor.takes.voiceCaptureOn();
     status.soundNote = soundNote;
     status.now = soundClock();
     status.soundNoteUntil = soundNoteUntil;

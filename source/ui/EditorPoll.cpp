@@ -52,7 +52,7 @@ void SkyvendaleEditor::timerCallback()
         step ("the poll's input meter",
               [&]
               {
-                  const float peak = processor.inputPeak.exchange (0.0f);
+                  const float peak = processor.takes.takeInputPeak();
                   inMeter.left.tick (peak, juce::Time::getMillisecondCounter());
                   inMeter.right.tick (peak, juce::Time::getMillisecondCounter());
                   inMeter.repaint();
@@ -107,24 +107,15 @@ void SkyvendaleEditor::timerCallback()
 
 void SkyvendaleEditor::pollRecording()
 {
-    // Takes only the writer out; a worker closes it, arms the track again and finishes the take.
-    processor.finishTrackTake();
-    if (processor.midiTakeOn.load())
-        processor.drainMidiTake();
-    if (processor.midiTakeEnded.exchange (false))
-    {
-        processor.stopRecording();
-        recordButton.repaint();
-    }
-    if (processor.midiTakeOn.load())
+    if (processor.takes.poll())
         recordButton.repaint();
     checkVocalCapture(); // a capture from "Record now" whose buffer filled ends as Stop ends it
 }
 
 void SkyvendaleEditor::pollChopButton()
 {
-    const bool on = processor.voiceTakeOn.load();
-    const auto text = sv::ui::poll::chopText (on, processor.voiceTakeLength.load(), processor.voiceTakeRate);
+    const bool on = processor.takes.voiceCaptureOn();
+    const auto text = sv::ui::poll::chopText (on, processor.takes.voiceCaptureLength(), processor.takes.voiceCaptureRate());
     if (chopVocalButton.getButtonText() != text)
     {
         chopVocalButton.setButtonText (text);

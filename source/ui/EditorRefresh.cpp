@@ -42,7 +42,7 @@ void SkyvendaleEditor::refreshStudioMaster()
     masterMeter.repaint();
 
     // The processor turned mastering off itself: the box goes back to "off" without its action.
-    if (const int resets = processor.newSongCount.load(); resets != masterResetSeen)
+    if (const int resets = processor.housekeeping.newSongs(); resets != masterResetSeen)
     {
         masterResetSeen = resets;
         masterBox.setSelectedId (1, juce::dontSendNotification);

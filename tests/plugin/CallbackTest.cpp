@@ -5,6 +5,7 @@
 #include "StemFiles.h"
 
 #include "plugin/ProcessorBlockParts.h"
+#include "plugin/ProcessorPeers.h"
 #include "support/AllocationCounter.h"
 
 namespace
@@ -44,7 +45,7 @@ TEST (Callback, WithoutASongNothingTouchesTheLiveInstrumentsLevel)
         peak = std::max ({ peak, r.peakLeft, r.peakRight });
     }
     EXPECT_GT (peak, 0.001f);
-    EXPECT_FALSE (p.songRolling.load());
+    EXPECT_FALSE (svtest::transportOf (p).songRolling.load());
 }
 
 TEST (Callback, TheEngineRestsWhileTheSoundPageIsHiddenOrKeysWereJustPlayed)
@@ -145,24 +146,24 @@ TEST (Callback, AMonoInputFillsBothTakeChannels)
     juce::AudioBuffer<float> mic (1, 256);
     for (int i = 0; i < 256; ++i)
         mic.setSample (0, i, (float) i / 512.0f);
-    p.recordTrack = 2;
-    p.voiceTakeOn = true;
+    svtest::takesOf (p).recordTrack = 2;
+    svtest::takesOf (p).voiceTakeOn = true;
     host.process (256, {}, &mic);
     host.process (256, {}, &mic);
 
-    EXPECT_EQ (p.voiceTakeLength.load(), 512);
+    EXPECT_EQ (svtest::takesOf (p).voiceTakeLength.load(), 512);
     for (int i : { 0, 100, 255 })
     {
-        EXPECT_FLOAT_EQ (p.recordBuffers[0][(size_t) i], (float) i / 512.0f);
-        EXPECT_FLOAT_EQ (p.recordBuffers[1][(size_t) i], (float) i / 512.0f);
-        EXPECT_FLOAT_EQ (p.voiceTakeBuffer.getSample (1, 256 + i), (float) i / 512.0f);
+        EXPECT_FLOAT_EQ (svtest::takesOf (p).recordBuffers[0][(size_t) i], (float) i / 512.0f);
+        EXPECT_FLOAT_EQ (svtest::takesOf (p).recordBuffers[1][(size_t) i], (float) i / 512.0f);
+        EXPECT_FLOAT_EQ (svtest::takesOf (p).voiceTakeBuffer.getSample (1, 256 + i), (float) i / 512.0f);
     }
 
     // The capture stops once it is full.
-    p.voiceTakeLength = p.voiceTakeBuffer.getNumSamples() - 100;
+    svtest::takesOf (p).voiceTakeLength = svtest::takesOf (p).voiceTakeBuffer.getNumSamples() - 100;
     host.process (256, {}, &mic);
-    EXPECT_EQ (p.voiceTakeLength.load(), p.voiceTakeBuffer.getNumSamples());
-    EXPECT_FALSE (p.voiceTakeOn.load());
+    EXPECT_EQ (svtest::takesOf (p).voiceTakeLength.load(), svtest::takesOf (p).voiceTakeBuffer.getNumSamples());
+    EXPECT_FALSE (svtest::takesOf (p).voiceTakeOn.load());
 }
 
 TEST (Callback, MidiOutClampsChannelNoteVelocityAndOffset)
@@ -204,31 +205,31 @@ TEST (Callback, RecentNotesStartAfreshAndDropTheOldestHalfWhenFull)
     auto& p = host.processor();
     playEngine (p);
 
-    p.recentNotes.assign (5, { 1.0, 1, 60, 0.5f, true });
-    p.recentCount = 5;
-    for (int i = 0; i < 2000 && (p.recentNotes.empty() || p.recentNotes.front().time == 1.0); ++i)
+    svtest::handOffOf (p).recentNotes.assign (5, { 1.0, 1, 60, 0.5f, true });
+    svtest::handOffOf (p).recentCount = 5;
+    for (int i = 0; i < 2000 && (svtest::handOffOf (p).recentNotes.empty() || svtest::handOffOf (p).recentNotes.front().time == 1.0); ++i)
         host.process (512);
-    EXPECT_GT (p.recentCount.load(), 0);
-    for (const auto& n : p.recentNotes)
+    EXPECT_GT (svtest::handOffOf (p).recentCount.load(), 0);
+    for (const auto& n : svtest::handOffOf (p).recentNotes)
         EXPECT_NE (n.time, 1.0) << "the list was emptied when the engine started";
 
     // Nearly full of old notes: the next note drops the oldest 10000 first.
-    const auto kept = p.recentNotes.size();
-    const int keptOns = p.recentCount.load();
+    const auto kept = svtest::handOffOf (p).recentNotes.size();
+    const int keptOns = svtest::handOffOf (p).recentCount.load();
     std::vector<SkyvendaleProcessor::RecNote> old (20000 - kept, { -1.0, 1, 60, 0.5f, true });
-    p.recentNotes.insert (p.recentNotes.begin(), old.begin(), old.end());
-    p.recentCount = keptOns + (int) old.size();
-    ASSERT_EQ (p.recentNotes.size(), 20000u);
-    const auto capacity = p.recentNotes.capacity();
-    for (int i = 0; i < 2000 && p.recentNotes.size() >= 20000; ++i)
+    svtest::handOffOf (p).recentNotes.insert (svtest::handOffOf (p).recentNotes.begin(), old.begin(), old.end());
+    svtest::handOffOf (p).recentCount = keptOns + (int) old.size();
+    ASSERT_EQ (svtest::handOffOf (p).recentNotes.size(), 20000u);
+    const auto capacity = svtest::handOffOf (p).recentNotes.capacity();
+    for (int i = 0; i < 2000 && svtest::handOffOf (p).recentNotes.size() >= 20000; ++i)
         host.process (512);
-    EXPECT_GE (p.recentNotes.size(), 10001u);
-    EXPECT_LT (p.recentNotes.size(), 10600u);
-    EXPECT_EQ (p.recentNotes.capacity(), capacity);
+    EXPECT_GE (svtest::handOffOf (p).recentNotes.size(), 10001u);
+    EXPECT_LT (svtest::handOffOf (p).recentNotes.size(), 10600u);
+    EXPECT_EQ (svtest::handOffOf (p).recentNotes.capacity(), capacity);
     int ons = 0;
-    for (const auto& n : p.recentNotes)
+    for (const auto& n : svtest::handOffOf (p).recentNotes)
         ons += n.on ? 1 : 0;
-    EXPECT_EQ (p.recentCount.load(), ons);
+    EXPECT_EQ (svtest::handOffOf (p).recentCount.load(), ons);
 }
 
 // Every stage busy at once: the engine playing, 16 stems with library sends, every track chain and
@@ -266,9 +267,9 @@ TEST (Callback, TheAudioThreadAllocatesNothingWithEveryStageBusy)
     p.masterMix.pan = 0.2f;
     p.padTrack = 3;
     p.chopTrack = 4;
-    p.songBpm = 100.0;
-    p.songLength = player.getLengthFrames();
-    ASSERT_GT (p.songLength.load(), 0);
+    svtest::transportOf (p).songBpm = 100.0;
+    svtest::transportOf (p).songLength = player.getLengthFrames();
+    ASSERT_GT (svtest::transportOf (p).songLength.load(), 0);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -288,11 +289,11 @@ TEST (Callback, TheAudioThreadAllocatesNothingWithEveryStageBusy)
     EXPECT_EQ (run (50), 0u) << "idle";
     playEngine (p);
     EXPECT_EQ (run (200), 0u) << "the engine playing";
-    p.recentNotes.resize (19990, { 0.0, 1, 60, 0.5f, false });
+    svtest::handOffOf (p).recentNotes.resize (19990, { 0.0, 1, 60, 0.5f, false });
     EXPECT_EQ (run (200), 0u) << "recent notes past 20000";
 
-    p.playFrom = 0.0;
-    p.songPlaying = true;
+    svtest::transportOf (p).playFrom = 0.0;
+    svtest::transportOf (p).songPlaying = true;
     {
         svtest::ScopedAllocationCount count;
         for (int i = 0; i < 600; ++i)
@@ -302,8 +303,8 @@ TEST (Callback, TheAudioThreadAllocatesNothingWithEveryStageBusy)
     EXPECT_EQ (p.padHits.size(), 512u);
     EXPECT_EQ (run (400), 0u) << "16 stems, chains and the master";
     EXPECT_EQ (player.underruns.load(), 0);
-    EXPECT_TRUE (p.songRolling.load());
-    EXPECT_GT (p.playFrom.load(), 0.0);
+    EXPECT_TRUE (svtest::transportOf (p).songRolling.load());
+    EXPECT_GT (svtest::transportOf (p).playFrom.load(), 0.0);
 
     // The pages' previews, a 2000-note guide melody, pitch tones and the audition loop on top.
     auto hit = std::make_shared<juce::AudioBuffer<float>> (2, 4800);
@@ -311,39 +312,33 @@ TEST (Callback, TheAudioThreadAllocatesNothingWithEveryStageBusy)
     p.drumPads.setSamples ({ { 36, hit } });
     p.drumPads.setPattern ({ { 0.0, 36, 1.0f, 0.0 }, { 0.5, 36, 1.0f, 0.0 } }, 0.0, 1.0);
     {
-        const juce::SpinLock::ScopedLockType hold (p.auditionLock);
-        p.audition = std::make_shared<juce::AudioBuffer<float>> (2, 48000 * 4);
-        p.audition->clear();
-        p.auditionPos = 0;
+        auto preview = std::make_shared<juce::AudioBuffer<float>> (2, 48000 * 4);
+        preview->clear();
+        p.previews.playWithSong (preview, 0);
     }
-    auto guide = std::make_unique<std::vector<SkyvendaleProcessor::GuideNote>>();
+    std::vector<SkyvendaleProcessor::GuideNote> guide;
     for (int i = 0; i < 2000; ++i)
-        guide->push_back ({ i * 0.05, i * 0.05 + 0.04, 48 + i % 24 });
-    {
-        const juce::SpinLock::ScopedLockType hold (p.guideLock);
-        p.guideNotes = std::move (guide);
-    }
-    p.guideOn = true;
-    p.loopStart = 0.0;
-    p.loopLength = 4.0;
+        guide.push_back ({ i * 0.05, i * 0.05 + 0.04, 48 + i % 24 });
+    p.previews.setGuide (std::move (guide));
+    p.previews.setGuideOn (true);
+    svtest::transportOf (p).loopStart = 0.0;
+    svtest::transportOf (p).loopLength = 4.0;
     p.player.liveTrack = 3;
-    p.loopTrack = 3;
-    p.playFrom = 0.0;
-    p.beepCount.fetch_add (1);
+    svtest::transportOf (p).loopTrack = 3;
+    svtest::transportOf (p).playFrom = 0.0;
+    p.previews.beep (60);
     EXPECT_EQ (run (400), 0u) << "previews, guide, tone and the audition loop";
     {
-        const juce::SpinLock::ScopedLockType hold (p.auditionLock);
-        p.notePreview = std::make_shared<juce::AudioBuffer<float>> (2, 48000);
-        p.notePreview->clear();
-        p.notePreviewPos = 0;
-        p.notePreviewDone = false;
+        auto note = std::make_shared<juce::AudioBuffer<float>> (2, 48000);
+        note->clear();
+        p.previews.playNote (note);
     }
-    p.beepCount.fetch_add (1);
+    p.previews.beep (60);
     EXPECT_EQ (run (200), 0u) << "the note preview";
 
     // Following FL Studio's transport, which loops four bars.
-    p.songPlaying = false;
-    p.hostIsFlStudio = true;
+    svtest::transportOf (p).songPlaying = false;
+    svtest::transportOf (p).hostIsFlStudio = true;
     host.playHead.playing = true;
     host.playHead.bpm = 120.0;
     host.playHead.ppq = 8.0; // the loop comes round after 375 blocks
@@ -360,7 +355,7 @@ TEST (Callback, TheAudioThreadAllocatesNothingWithEveryStageBusy)
         }
         EXPECT_EQ (count.count(), 0u) << "following the host";
     }
-    EXPECT_TRUE (p.songRolling.load());
-    EXPECT_GT (p.ppqOffset, 15.0);
+    EXPECT_TRUE (svtest::transportOf (p).songRolling.load());
+    EXPECT_GT (svtest::transportOf (p).ppqOffset, 15.0);
 }
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "PluginTestEnvironment.h"
 
+#include "plugin/ProcessorPeers.h"
 #include "song/render/ChainParams.h"
 
 namespace
@@ -180,9 +181,9 @@ TEST (ChainText, EachHandOverRaisesTheCounterAndTheAudioSideTakesTheLast)
 
     // The audio side copies the settings only while the built-in song plays through the master.
     p.player.load (juce::Array<juce::File>(), 0);
-    p.songLength = 48000;
-    p.songBpm = 100.0;
-    p.songPlaying = true;
+    svtest::transportOf (p).songLength = 48000;
+    svtest::transportOf (p).songBpm = 100.0;
+    svtest::transportOf (p).songPlaying = true;
     host.process (256);
     EXPECT_EQ (p.masterAudioChanges, before + 2);
     EXPECT_EQ (p.masterAudioChain.reverbMix, 0.9f);

@@ -3,6 +3,7 @@
 #include "TakeRig.h"
 
 #include "base/AudioIn.h"
+#include "plugin/ProcessorPeers.h"
 
 namespace
 {
@@ -33,7 +34,7 @@ TEST (Drop, ANewTrackStartsAtItsBarAtTheSongsTempo)
     for (const auto& c : cases)
     {
         TakeRig rig ({ { "keys" } }, 48000.0, c.songTempo);
-        rig.p().songBpm = c.published;
+        svtest::transportOf (rig.p()).songBpm = c.published;
         rig.p().placeAudio (clip, -1, c.bar);
         const auto pairs = rig.waitForMessages (1);
         EXPECT_EQ (pairs, (TakeRig::Pairs{ { 0, EditOp::addTrack } })) << c.label;
@@ -50,7 +51,7 @@ TEST (Drop, AClipDroppedIntoAnAudioTrackIsSplicedIntoItsAudio)
 {
     TakeRig rig ({ { "vocal (lead)" } }, 48000.0, 120.0, 60.0);
     auto& p = rig.p();
-    p.songBpm = 120.0;
+    svtest::transportOf (p).songBpm = 120.0;
     const auto clip = svtest::writeTone (dropsFolder().getChildFile ("ten seconds.wav"), 10.0, 44100.0, 1);
     p.placeAudio (clip, 0, 2);
     auto pairs = rig.waitForMessages (1);

@@ -4,6 +4,7 @@
 #include "PluginTestEnvironment.h"
 
 #include "audio/engine/DemoTap.h"
+#include "plugin/ProcessorPeers.h"
 #include "song/files/WavFileWriter.h"
 
 #include <chrono>
@@ -55,8 +56,8 @@ TEST (Lifecycle, TheConstructorStartsTheWeatherAndTheTimersButNotTheVoiceOrRecor
     EXPECT_EQ (p.weather.getThreadName(), "Sky Vendale weather");
     EXPECT_FALSE (p.voice.isThreadRunning());
     EXPECT_EQ (p.voice.getThreadName(), "Brakkensol voice");
-    EXPECT_FALSE (p.recordThread.isThreadRunning());
-    EXPECT_EQ (p.recordThread.getThreadName(), "Brakkensol record");
+    EXPECT_FALSE (svtest::takesOf (p).recordThread.isThreadRunning());
+    EXPECT_EQ (svtest::takesOf (p).recordThread.getThreadName(), "Brakkensol record");
     EXPECT_TRUE (p.isTimerRunning());
     EXPECT_EQ (p.getTimerInterval(), 500);
     EXPECT_TRUE (p.automation.isRunning());
@@ -80,7 +81,7 @@ TEST (Lifecycle, BuffersAreSizedToTheBlockButNeverBelow4096)
             EXPECT_EQ ((int) s.size(), expected) << block;
         for (auto& b : p.blockBuffers)
             EXPECT_EQ ((int) b.size(), expected) << block;
-        for (auto& b : p.recordBuffers)
+        for (auto& b : svtest::takesOf (p).recordBuffers)
             EXPECT_EQ ((int) b.size(), expected) << block;
         EXPECT_GE (p.liveNotes.capacity(), 1024u);
     }
@@ -106,12 +107,12 @@ TEST (Lifecycle, TheTakeBufferOnlyGrowsAndTheRateFollowsTheLastPrepare)
 {
     HeadlessHost host;
     auto& p = host.processor();
-    EXPECT_EQ (p.voiceTakeBuffer.getNumSamples(), 0);
+    EXPECT_EQ (svtest::takesOf (p).voiceTakeBuffer.getNumSamples(), 0);
     for (double rate : { 48000.0, 96000.0, 44100.0 })
         host.prepare (rate, 512);
-    EXPECT_EQ (p.voiceTakeBuffer.getNumChannels(), 2);
-    EXPECT_EQ (p.voiceTakeBuffer.getNumSamples(), 5760000);
-    EXPECT_EQ (p.voiceTakeRate, 44100.0);
+    EXPECT_EQ (svtest::takesOf (p).voiceTakeBuffer.getNumChannels(), 2);
+    EXPECT_EQ (svtest::takesOf (p).voiceTakeBuffer.getNumSamples(), 5760000);
+    EXPECT_EQ (svtest::takesOf (p).voiceTakeRate, 44100.0);
 }
 
 TEST (Lifecycle, PreparingTwiceEqualsPreparingOnce)
@@ -123,7 +124,7 @@ TEST (Lifecycle, PreparingTwiceEqualsPreparingOnce)
 
     auto& a = once.processor();
     auto& b = twice.processor();
-    EXPECT_EQ (a.voiceTakeBuffer.getNumSamples(), b.voiceTakeBuffer.getNumSamples());
+    EXPECT_EQ (a.takes.voiceCapture().getNumSamples(), b.takes.voiceCapture().getNumSamples());
     EXPECT_EQ (a.liveNotes.capacity(), b.liveNotes.capacity());
     EXPECT_EQ (a.scratch[0].size(), b.scratch[0].size());
     EXPECT_EQ (a.blockBuffers[5].size(), b.blockBuffers[5].size());
@@ -190,7 +191,7 @@ TEST (Lifecycle, TheDawTempoComesFromTheEnvironment)
     {
         svtest::ScopedEnv env ("SV_DAW_BPM", text);
         HeadlessHost host;
-        EXPECT_EQ (host.processor().hostBpm.load(), bpm) << (text ? text : "(unset)");
+        EXPECT_EQ (svtest::transportOf (host.processor()).hostBpm.load(), bpm) << (text ? text : "(unset)");
     }
 }
 

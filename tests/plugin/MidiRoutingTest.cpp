@@ -2,6 +2,7 @@
 // and key events, the computer keyboard's notes, the Draw & sing take, and bad input.
 
 #include "PluginTestEnvironment.h"
+#include "plugin/ProcessorPeers.h"
 
 #include <functional>
 
@@ -32,10 +33,10 @@ juce::MidiBuffer noteOn (int note, int velocity = 100, int position = 5)
 // take's ring (no stems: the song stage renders silence).
 void rollSong (SkyvendaleProcessor& p)
 {
-    p.songBpm = 120.0;
-    p.songLength = 48000 * 600;
-    p.playFrom = 0.0;
-    p.songPlaying = true;
+    svtest::transportOf (p).songBpm = 120.0;
+    svtest::transportOf (p).songLength = 48000 * 600;
+    svtest::transportOf (p).playFrom = 0.0;
+    svtest::transportOf (p).songPlaying = true;
 }
 
 std::vector<int> padsHit (SkyvendaleProcessor& p)
@@ -102,14 +103,14 @@ TEST (MidiRouting, EachNoteReachesOneInstrumentChosenByWhatIsOnScreen)
           {
               p.padTrack = 1;
               p.padPanelTime = juce::Time::getMillisecondCounter() - 900;
-              p.midiTakeTrack = 3;
+              svtest::takesOf (p).midiTakeTrack = 3;
           },
           armedTrack },
         { "an armed track closes the pad panel",
           [&] (SkyvendaleProcessor& p)
           {
               freshPanel (p, 1);
-              p.midiTakeTrack = 3;
+              svtest::takesOf (p).midiTakeTrack = 3;
           },
           armedTrack },
         { "pad panel hidden, nothing armed",
@@ -129,7 +130,7 @@ TEST (MidiRouting, EachNoteReachesOneInstrumentChosenByWhatIsOnScreen)
         host.prepare (48000.0, 512);
         auto& p = host.processor();
         p.soundPageShown = true;
-        p.midiTakeOn = true;
+        svtest::takesOf (p).midiTakeOn = true;
         rollSong (p);
         c.setUp (p);
         host.process (512, noteOn (60));
@@ -139,11 +140,11 @@ TEST (MidiRouting, EachNoteReachesOneInstrumentChosenByWhatIsOnScreen)
         EXPECT_EQ (pads.size(), c.expected == chopPad || c.expected == drumPad ? 1u : 0u);
         if (!pads.empty())
             EXPECT_EQ (pads[0], c.pad);
-        EXPECT_EQ (p.takeEventRing.size(), c.expected == armedTrack ? 1 : 0);
+        EXPECT_EQ (svtest::takesOf (p).takeEventRing.size(), c.expected == armedTrack ? 1 : 0);
         EXPECT_EQ (p.heldKeys.test (60), c.expected == liveInstrument);
         EXPECT_EQ (p.liveNotes.size(), c.expected == liveInstrument ? 1u : 0u);
         SkyvendaleProcessor::TakeEvent e;
-        if (c.expected == armedTrack && p.takeEventRing.pop (e))
+        if (c.expected == armedTrack && svtest::takesOf (p).takeEventRing.pop (e))
         {
             EXPECT_DOUBLE_EQ (e.time, 5.0 * 120.0 / 60.0 / 48000.0); // the song's beat at sample 5
             EXPECT_EQ (e.note, 60);
@@ -189,7 +190,7 @@ TEST (MidiRouting, TheArmedTrackPlaysItsSynthOrThePadsAndKeepsAtMost256Notes)
     host.prepare (48000.0, 512);
     auto& p = host.processor();
     rollSong (p);
-    p.midiTakeTrack = 2;
+    svtest::takesOf (p).midiTakeTrack = 2;
     p.liveTrackLoaded = true;
     p.liveTrack = 2;
 
@@ -200,19 +201,19 @@ TEST (MidiRouting, TheArmedTrackPlaysItsSynthOrThePadsAndKeepsAtMost256Notes)
     host.process (512, midi);
     EXPECT_EQ (p.trackGrains.noteOnCount.load(), 1);
     EXPECT_EQ (p.trackGrains.heldNotes.load(), 0);
-    EXPECT_EQ (p.blockEventCount, 0) << "no take is running";
-    EXPECT_EQ (p.takeEventRing.size(), 0);
+    EXPECT_EQ (svtest::takesOf (p).blockEventCount, 0) << "no take is running";
+    EXPECT_EQ (svtest::takesOf (p).takeEventRing.size(), 0);
 
-    p.midiTakeOn = true;
+    svtest::takesOf (p).midiTakeOn = true;
     juce::MidiBuffer busy;
     for (int i = 0; i < 300; ++i)
         add (busy, i % 2 == 0 ? 0x90 : 0x80, 40 + i % 40, 70, i);
     host.process (512, busy);
-    EXPECT_EQ (p.blockEventCount, 0) << "stamped into the take's ring";
-    ASSERT_EQ (p.takeEventRing.size(), 256);
+    EXPECT_EQ (svtest::takesOf (p).blockEventCount, 0) << "stamped into the take's ring";
+    ASSERT_EQ (svtest::takesOf (p).takeEventRing.size(), 256);
     SkyvendaleProcessor::TakeEvent e;
     for (int i = 0; i < 256; ++i)
-        p.takeEventRing.pop (e);
+        svtest::takesOf (p).takeEventRing.pop (e);
     EXPECT_FALSE (e.on);
     EXPECT_DOUBLE_EQ (e.time, (512.0 + 255.0) * 120.0 / 60.0 / 48000.0); // the second block's sample 255
 }
@@ -306,8 +307,8 @@ TEST (MidiRouting, TheDrawAndSingTakeStampsNotesAndStartsAfreshOnReset)
     host.prepare (48000.0, 512);
     auto& p = host.processor();
     p.grainsPageShown = true; // the take hears every note, whoever plays it
-    p.takeNotesOn = true;
-    p.takeNotesReset = true;
+    svtest::takesOf (p).takeNotesOn = true;
+    svtest::takesOf (p).takeNotesReset = true;
     host.process (512, noteOn (60, 127, 0));
     juce::MidiBuffer second;
     add (second, 0x80, 60, 64, 7);
@@ -315,31 +316,31 @@ TEST (MidiRouting, TheDrawAndSingTakeStampsNotesAndStartsAfreshOnReset)
     host.process (512, second);
 
     SkyvendaleProcessor::TakeNote n;
-    ASSERT_TRUE (p.nextTakeNote (n));
+    ASSERT_TRUE (p.takes.nextTakeNote (n));
     EXPECT_EQ (n.time, 0);
     EXPECT_TRUE (n.on);
-    ASSERT_TRUE (p.nextTakeNote (n));
+    ASSERT_TRUE (p.takes.nextTakeNote (n));
     EXPECT_EQ (n.time, 512 + 7);
     EXPECT_FALSE (n.on);
     EXPECT_FLOAT_EQ (n.velocity, 64.0f / 127.0f);
-    EXPECT_FALSE (p.nextTakeNote (n));
+    EXPECT_FALSE (p.takes.nextTakeNote (n));
 
     // Notes the page has not read when the take restarts are dropped by the reader.
     host.process (512, noteOn (61, 100, 3));
-    p.takeNotesReset = true;
+    svtest::takesOf (p).takeNotesReset = true;
     host.process (512, noteOn (62, 100, 4));
-    EXPECT_FALSE (p.takeNotesReset.load());
-    ASSERT_TRUE (p.nextTakeNote (n));
+    EXPECT_FALSE (svtest::takesOf (p).takeNotesReset.load());
+    ASSERT_TRUE (p.takes.nextTakeNote (n));
     EXPECT_EQ (n.note, 62);
     EXPECT_EQ (n.time, 4) << "the clock restarted";
-    EXPECT_FALSE (p.nextTakeNote (n));
+    EXPECT_FALSE (p.takes.nextTakeNote (n));
 
     // A full ring loses the note, nothing else.
-    while (p.takeNoteRing.push ({ 0, 1, 0.5f, true, p.takeNotesResets.load() }))
+    while (svtest::takesOf (p).takeNoteRing.push ({ 0, 1, 0.5f, true, svtest::takesOf (p).takeNotesResets.load() }))
     {
     }
     host.process (512, noteOn (63));
-    EXPECT_EQ (p.takeNoteRing.size(), SkyvendaleProcessor::takeNoteRingSlots - 1);
+    EXPECT_EQ (svtest::takesOf (p).takeNoteRing.size(), sv::plugin::Takes::takeNoteRingSlots - 1);
     EXPECT_EQ (p.grains.noteOnCount.load(), 4);
 }
 

@@ -1,6 +1,7 @@
 // The MIDI take: events paired into notes and merged into the armed MIDI part at the stop.
 
 #include "TakeRig.h"
+#include "plugin/ProcessorPeers.h"
 
 namespace
 {
@@ -21,12 +22,12 @@ struct MidiRig : TakeRig
     void record (int track, const std::vector<Event>& events)
     {
         auto& processor = p();
-        processor.takeEventRing.clear();
-        processor.takeEvents.clear();
-        processor.takeEventsTrack = track;
-        processor.midiTakeOn = true;
+        svtest::takesOf (processor).takeEventRing.clear();
+        svtest::takesOf (processor).takeEvents.clear();
+        svtest::takesOf (processor).takeEventsTrack = track;
+        svtest::takesOf (processor).midiTakeOn = true;
         for (const auto& e : events)
-            processor.takeEventRing.push (e);
+            svtest::takesOf (processor).takeEventRing.push (e);
     }
 
     /** Stops recording and reads the queued pairs and the notes stored for track 0. */
@@ -37,7 +38,7 @@ struct MidiRig : TakeRig
         p().song.withLock (
             [&] (sv::song::EditArgs& args, sv::song::Status&)
             {
-                p().stopRecording();
+                p().takes.stopRecording();
                 pairs = p().song.queuedEdits();
                 notes = args.notes[0];
             });
@@ -64,8 +65,8 @@ TEST (MidiTake, EventsBecomeNotesMergedIntoThePartInStartOrder)
     EXPECT_EQ (notes[2], (sv::song::Note{ 2.0, 1.0, 48, 0.7f, false, -1 })) << "the part's own note, in start order";
     EXPECT_EQ (notes[3], (sv::song::Note{ 3.0, 0.5, 64, 1.0f, false, -1 }));
     EXPECT_EQ (rig.messages, juce::StringArray ("Recorded 3 notes into keys"));
-    EXPECT_FALSE (rig.p().midiTakeOn.load());
-    EXPECT_TRUE (rig.p().takeEvents.empty());
+    EXPECT_FALSE (svtest::takesOf (rig.p()).midiTakeOn.load());
+    EXPECT_TRUE (svtest::takesOf (rig.p()).takeEvents.empty());
 }
 
 TEST (MidiTake, HeldAndRepeatedNotesCloseWhereTheTakeSays)
@@ -120,7 +121,7 @@ TEST (MidiTake, TakesThatAddNothingChangeNothing)
         const auto [pairs, notes] = rig.stop();
         EXPECT_TRUE (pairs.empty()) << c.label;
         EXPECT_TRUE (rig.messages.isEmpty()) << c.label;
-        EXPECT_FALSE (rig.p().midiTakeOn.load()) << c.label;
+        EXPECT_FALSE (svtest::takesOf (rig.p()).midiTakeOn.load()) << c.label;
     }
 
     MidiRig one;
@@ -133,18 +134,18 @@ TEST (MidiTake, TheStopHandsARunningAudioTakeOnAndDoesNothingWhenRecordingIsOff)
 {
     MidiRig rig;
     auto& p = rig.p();
-    p.recording = true;
-    p.midiTakeEnded = true;
+    svtest::takesOf (p).recording = true;
+    svtest::takesOf (p).midiTakeEnded = true;
     rig.stop(); // recording mode is off
-    EXPECT_TRUE (p.recording.load());
-    EXPECT_FALSE (p.recordKeep.load());
-    EXPECT_TRUE (p.midiTakeEnded.load());
+    EXPECT_TRUE (svtest::takesOf (p).recording.load());
+    EXPECT_FALSE (svtest::takesOf (p).recordKeep.load());
+    EXPECT_TRUE (svtest::takesOf (p).midiTakeEnded.load());
 
     rig.record (0, {});
     rig.stop();
-    EXPECT_FALSE (p.recording.load());
-    EXPECT_TRUE (p.recordKeep.load());
-    EXPECT_FALSE (p.midiTakeEnded.load());
+    EXPECT_FALSE (svtest::takesOf (p).recording.load());
+    EXPECT_TRUE (svtest::takesOf (p).recordKeep.load());
+    EXPECT_FALSE (svtest::takesOf (p).midiTakeEnded.load());
 }
 
 TEST (MidiTake, DrainingMovesEveryWaitingEventInOrder)
@@ -152,13 +153,13 @@ TEST (MidiTake, DrainingMovesEveryWaitingEventInOrder)
     MidiRig rig;
     auto& p = rig.p();
     for (int i = 0; i < 5000; ++i) // more than the ring holds: it keeps 4095
-        p.takeEventRing.push ({ (double) i, 60, 0.5f, true });
-    p.drainMidiTake();
-    ASSERT_EQ (p.takeEvents.size(), 4095u);
-    EXPECT_EQ (p.takeEvents.back().time, 4094.0);
-    p.takeEventRing.push ({ 9.0, 61, 0.5f, false });
-    p.drainMidiTake();
-    ASSERT_EQ (p.takeEvents.size(), 4096u);
-    EXPECT_EQ (p.takeEvents.back().note, 61);
+        svtest::takesOf (p).takeEventRing.push ({ (double) i, 60, 0.5f, true });
+    p.takes.drainMidiTake();
+    ASSERT_EQ (svtest::takesOf (p).takeEvents.size(), 4095u);
+    EXPECT_EQ (svtest::takesOf (p).takeEvents.back().time, 4094.0);
+    svtest::takesOf (p).takeEventRing.push ({ 9.0, 61, 0.5f, false });
+    p.takes.drainMidiTake();
+    ASSERT_EQ (svtest::takesOf (p).takeEvents.size(), 4096u);
+    EXPECT_EQ (svtest::takesOf (p).takeEvents.back().note, 61);
 }
 } // namespace

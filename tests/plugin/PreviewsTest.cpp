@@ -2,6 +2,7 @@
 // song plays, the one-shot note preview and the pitch tone in every block.
 
 #include "PluginTestEnvironment.h"
+#include "plugin/ProcessorPeers.h"
 
 #include <cmath>
 #include <vector>
@@ -30,10 +31,10 @@ struct QuietHost
     // A song with no stems on the built-in transport, from position from.
     void rollSong (double bpm, double from)
     {
-        p.songBpm = bpm;
-        p.songLength = 48000 * 600;
-        p.playFrom = from;
-        p.songPlaying = true;
+        svtest::transportOf (p).songBpm = bpm;
+        svtest::transportOf (p).songLength = 48000 * 600;
+        svtest::transportOf (p).playFrom = from;
+        svtest::transportOf (p).songPlaying = true;
     }
 
     void play (int blocks, int n)
@@ -63,11 +64,7 @@ TEST (Previews, TheSongSyncedPreviewPlaysAtItsPlaceInterpolatedAndNothingOutside
     {
         SCOPED_TRACE (channels);
         QuietHost q (44100.0, 441);
-        {
-            const juce::SpinLock::ScopedLockType hold (q.p.auditionLock);
-            q.p.audition = ramp (channels, 600);
-            q.p.auditionPos = 2000;
-        }
+        q.p.previews.playWithSong (ramp (channels, 600), 2000);
         q.rollSong (100.0, 1500.0);
         q.play (6, 441);
 
@@ -91,37 +88,32 @@ TEST (Previews, TheSongSyncedPreviewPlaysAtItsPlaceInterpolatedAndNothingOutside
 TEST (Previews, AGuideNoteStartsAtItsPitchAndRisesWhileTheNextGlidesWithoutAFade)
 {
     QuietHost q (48000.0, 480); // a block is 10 ms
-    {
-        auto notes = std::make_unique<std::vector<SkyvendaleProcessor::GuideNote>> (
-            std::vector<SkyvendaleProcessor::GuideNote>{ { 0.1, 0.11, 69 }, { 0.11, 1.0, 81 } });
-        const juce::SpinLock::ScopedLockType hold (q.p.guideLock);
-        q.p.guideNotes = std::move (notes);
-    }
-    q.p.guideOn = true;
+    q.p.previews.setGuide ({ { 0.1, 0.11, 69 }, { 0.11, 1.0, 81 } });
+    q.p.previews.setGuideOn (true);
     q.rollSong (120.0, 0.0);
 
     q.play (10, 480); // 0.1 s of silence
-    EXPECT_EQ (q.p.guideFreq, 0.0);
-    EXPECT_EQ (q.p.guideIndex, -1);
+    EXPECT_EQ (q.p.previews.guideVoice().freq, 0.0);
+    EXPECT_EQ (q.p.previews.guideVoice().index, -1);
     q.play (1, 480);
-    EXPECT_EQ (q.p.guideFreq, 440.0) << "no glide from silence";
-    EXPECT_EQ (q.p.guideIndex, 0);
-    EXPECT_NEAR (q.p.guideAmp, 1.0 - std::pow (0.996, 480.0), 1e-9) << "0.004 of the remaining way per sample";
+    EXPECT_EQ (q.p.previews.guideVoice().freq, 440.0) << "no glide from silence";
+    EXPECT_EQ (q.p.previews.guideVoice().index, 0);
+    EXPECT_NEAR (q.p.previews.guideVoice().amp, 1.0 - std::pow (0.996, 480.0), 1e-9) << "0.004 of the remaining way per sample";
 
     q.play (1, 480);
-    EXPECT_EQ (q.p.guideIndex, 1);
-    EXPECT_NEAR (q.p.guideFreq, 880.0 - 440.0 * std::pow (0.996, 480.0), 1e-6) << "0.004 of the way per sample";
-    EXPECT_NEAR (q.p.guideAmp, 1.0 - std::pow (0.996, 960.0), 1e-9) << "no fade between notes";
+    EXPECT_EQ (q.p.previews.guideVoice().index, 1);
+    EXPECT_NEAR (q.p.previews.guideVoice().freq, 880.0 - 440.0 * std::pow (0.996, 480.0), 1e-6) << "0.004 of the way per sample";
+    EXPECT_NEAR (q.p.previews.guideVoice().amp, 1.0 - std::pow (0.996, 960.0), 1e-9) << "no fade between notes";
 
     // After the last note the tone fades at its last pitch, then is gone.
     q.play (89, 480);
-    const double freq = q.p.guideFreq, amp = q.p.guideAmp;
+    const double freq = q.p.previews.guideVoice().freq, amp = q.p.previews.guideVoice().amp;
     q.play (1, 480);
-    EXPECT_NEAR (q.p.guideAmp, amp * std::pow (0.9985, 480.0), 1e-9);
-    EXPECT_EQ (q.p.guideFreq, freq);
+    EXPECT_NEAR (q.p.previews.guideVoice().amp, amp * std::pow (0.9985, 480.0), 1e-9);
+    EXPECT_EQ (q.p.previews.guideVoice().freq, freq);
     q.play (20, 480);
-    EXPECT_EQ (q.p.guideFreq, 0.0);
-    EXPECT_EQ (q.p.guideIndex, -1);
+    EXPECT_EQ (q.p.previews.guideVoice().freq, 0.0);
+    EXPECT_EQ (q.p.previews.guideVoice().index, -1);
 
     // Nothing is heard of it before the first note (the output lags by the limiter's lookahead).
     const int delay = q.p.limiter.getLookahead();
@@ -147,37 +139,29 @@ TEST (Previews, TheGuideTakesTheFirstSoundingNoteOfTheListEvenAmongMany)
     for (const auto c : { Case{ 3, 3 }, Case{ 70, 70 } })
     {
         QuietHost q (48000.0, 480);
-        auto notes = std::make_unique<std::vector<SkyvendaleProcessor::GuideNote>>();
+        std::vector<SkyvendaleProcessor::GuideNote> notes;
         for (int i = 0; i < c.endingEarly; ++i)
-            notes->push_back ({ 0.0, 0.105, 40 + i % 40 });
+            notes.push_back ({ 0.0, 0.105, 40 + i % 40 });
         for (int i = 0; i < 5; ++i)
-            notes->push_back ({ 0.0, 1.0, 60 + i }); // all sounding: the first of them holds
-        {
-            const juce::SpinLock::ScopedLockType hold (q.p.guideLock);
-            q.p.guideNotes = std::move (notes);
-        }
-        q.p.guideOn = true;
+            notes.push_back ({ 0.0, 1.0, 60 + i }); // all sounding: the first of them holds
+        q.p.previews.setGuide (std::move (notes));
+        q.p.previews.setGuideOn (true);
         q.rollSong (120.0, 0.0);
         q.play (1, 480);
-        EXPECT_EQ (q.p.guideIndex, 0);
+        EXPECT_EQ (q.p.previews.guideVoice().index, 0);
         q.play (10, 480);
-        EXPECT_EQ (q.p.guideIndex, c.expected) << c.endingEarly;
+        EXPECT_EQ (q.p.previews.guideVoice().index, c.expected) << c.endingEarly;
     }
 }
 
 TEST (Previews, TheNotePreviewPlaysOnceSampleBySampleAndSilencesPitchTones)
 {
     QuietHost q (44100.0, 441);
-    {
-        const juce::SpinLock::ScopedLockType hold (q.p.auditionLock);
-        q.p.notePreview = ramp (2, 1000);
-        q.p.notePreviewPos = 0;
-        q.p.notePreviewDone = false;
-    }
+    q.p.previews.playNote (ramp (2, 1000));
     q.play (1, 441);
-    q.p.beepCount.fetch_add (1); // asked for while the preview plays: never heard
+    q.p.previews.beep (60); // asked for while the preview plays: never heard
     q.play (4, 441);
-    EXPECT_TRUE (q.p.notePreviewDone);
+    EXPECT_TRUE (q.p.previews.notePreviewEnded());
 
     const double step = 48000.0 / 44100.0;
     int played = 0;
@@ -189,13 +173,13 @@ TEST (Previews, TheNotePreviewPlaysOnceSampleBySampleAndSilencesPitchTones)
         ASSERT_EQ (q.right[(size_t) i], -expected) << i;
         played += k + 1 < 1000 ? 1 : 0;
     }
-    EXPECT_EQ (q.p.notePreviewPos, played);
+    EXPECT_EQ (q.p.previews.notePreviewPlayed(), played);
 
     // Done, it stays silent; a tone asked for now sounds.
     q.left.clear();
     q.play (2, 441);
     EXPECT_EQ (*std::max_element (q.left.begin(), q.left.end()), 0.0f);
-    q.p.beepCount.fetch_add (1);
+    q.p.previews.beep (60);
     q.play (1, 441);
     EXPECT_GT (*std::max_element (q.left.begin(), q.left.end()), 0.05f);
 }
@@ -203,8 +187,7 @@ TEST (Previews, TheNotePreviewPlaysOnceSampleBySampleAndSilencesPitchTones)
 TEST (Previews, APitchToneLasts300MsRisesIn8MsAndDecays)
 {
     QuietHost q (48000.0, 512);
-    q.p.beepPitch = 69;
-    q.p.beepCount.fetch_add (1);
+    q.p.previews.beep (69);
     q.play (30, 512);
 
     double phase = 0.0;
@@ -222,10 +205,9 @@ TEST (Previews, APitchToneLasts300MsRisesIn8MsAndDecays)
 
     // A new request starts the tone again from the beginning, at the new pitch.
     q.left.clear();
-    q.p.beepCount.fetch_add (1);
+    q.p.previews.beep (69);
     q.play (1, 512);
-    q.p.beepPitch = 81;
-    q.p.beepCount.fetch_add (1);
+    q.p.previews.beep (81);
     q.play (1, 512);
     EXPECT_EQ (q.left[512], 0.0f) << "the envelope starts at 0";
     EXPECT_NEAR (q.left[513],

@@ -3,6 +3,7 @@
 
 #include "PluginTestEnvironment.h"
 
+#include "plugin/ProcessorPeers.h"
 #include "support/AllocationCounter.h"
 
 namespace
@@ -33,7 +34,7 @@ TEST (ProcessBlock, PlayingGivesSoundAndNotes)
         EXPECT_GT (total.peakLeft, 0.001f) << rate;
         EXPECT_GT (total.peakRight, 0.001f) << rate;
         EXPECT_GT (total.noteOns, 0) << rate;
-        EXPECT_EQ (host.processor().hostBpm.load(), 96.0);
+        EXPECT_EQ (svtest::transportOf (host.processor()).hostBpm.load(), 96.0);
         EXPECT_GT (host.processor().outPeakL.load(), 0.0f);
     }
 }
@@ -58,7 +59,7 @@ TEST (ProcessBlock, TheMicrophoneRaisesTheInputPeak)
     mic.clear();
     mic.setSample (1, 100, -0.6f);
     host.process (256, {}, &mic);
-    EXPECT_FLOAT_EQ (host.processor().inputPeak.load(), 0.6f);
+    EXPECT_FLOAT_EQ (svtest::takesOf (host.processor()).inputPeak.load(), 0.6f);
 }
 
 TEST (ProcessBlock, NothingRunsUnpreparedOrPastThePreparedBuffers)

@@ -4,6 +4,7 @@
 
 #include "PluginTestEnvironment.h"
 
+#include "plugin/ProcessorPeers.h"
 #include "support/AllocationCounter.h"
 
 #include <atomic>
@@ -247,11 +248,11 @@ TEST (SamplerStage, TheAudioThreadAllocatesNothingOnABusyMidiBlock)
     EXPECT_EQ (run (20), 0u) << "the chop panel";
     p.chopTrack = -1;
     p.padTrack = -1;
-    p.midiTakeTrack = 1;
-    p.midiTakeOn = true;
-    p.takeNotesOn = true;
+    svtest::takesOf (p).midiTakeTrack = 1;
+    svtest::takesOf (p).midiTakeOn = true;
+    svtest::takesOf (p).takeNotesOn = true;
     EXPECT_EQ (run (20), 0u) << "the armed track and both takes";
-    p.midiTakeTrack = -1;
+    svtest::takesOf (p).midiTakeTrack = -1;
     p.grainsPageShown = true;
     EXPECT_EQ (run (20), 0u) << "the grains page";
     p.grainsPageShown = false;

@@ -2,6 +2,7 @@
 // grid, switching the sampler off, the manual weather and whether an effect is on.
 
 #include "PluginTestEnvironment.h"
+#include "plugin/ProcessorPeers.h"
 
 #include <memory>
 
@@ -14,11 +15,11 @@ TEST (SharedOps, PadHitsCarryTheirBeatAndStopAt512)
     HeadlessHost host;
     host.prepare (48000.0, 512);
     auto& p = host.processor();
-    p.songBpm = 120.0;
-    p.playPosition = 0.0;
+    svtest::transportOf (p).songBpm = 120.0;
+    svtest::transportOf (p).playPosition = 0.0;
     p.notePadHit (36, 0.8f, 24000);
-    p.songRolling = true;
-    p.playPosition = 96000.0; // 2 s: beat 4
+    svtest::transportOf (p).songRolling = true;
+    svtest::transportOf (p).playPosition = 96000.0; // 2 s: beat 4
     p.notePadHit (3, 0.5f, 0);
 
     auto hits = p.takePadHits();

@@ -5,6 +5,7 @@
 
 #include "PluginTestEnvironment.h"
 #include "StemFiles.h"
+#include "plugin/ProcessorPeers.h"
 
 #include <algorithm>
 
@@ -19,8 +20,8 @@ struct SongHost
     {
         host.prepare (rate, block);
         p.player.load (writeStems (pluginTestFolder().getChildFile (folder), tracks, stemSeconds), 5000);
-        p.songLength = p.player.getLengthFrames();
-        p.songBpm = 100.0;
+        svtest::transportOf (p).songLength = p.player.getLengthFrames();
+        svtest::transportOf (p).songBpm = 100.0;
     }
 
     /** The fake play head reports playing at bpm from the quarter-note position quarters. */

@@ -2,38 +2,39 @@
 // volume and output stage, the position moving on and stopping at the song's end.
 
 #include "SongHost.h"
+#include "plugin/ProcessorPeers.h"
 
 namespace
 {
 TEST (SongPlayback, TheStemsPlayAndThePositionMovesAtTheStemRate)
 {
     svtest::SongHost s (44100.0, 441, 3.0, "stems-move");
-    s.p.playFrom = 1000.0;
-    s.p.songPlaying = true;
+    svtest::transportOf (s.p).playFrom = 1000.0;
+    svtest::transportOf (s.p).songPlaying = true;
     EXPECT_GT (s.play (10, 441), 0.05f);
-    EXPECT_NEAR (s.p.playFrom.load(), 1000.0 + 10 * 480.0, 1e-6);
-    EXPECT_NEAR (s.p.playPosition.load(), s.p.playFrom.load(), 1e-6);
-    EXPECT_TRUE (s.p.songRolling.load());
+    EXPECT_NEAR (svtest::transportOf (s.p).playFrom.load(), 1000.0 + 10 * 480.0, 1e-6);
+    EXPECT_NEAR (svtest::transportOf (s.p).playPosition.load(), svtest::transportOf (s.p).playFrom.load(), 1e-6);
+    EXPECT_TRUE (svtest::transportOf (s.p).songRolling.load());
     EXPECT_GT (s.p.player.peakLeft[0].load(), 0.0f);
 
-    s.p.songPlaying = false;
+    svtest::transportOf (s.p).songPlaying = false;
     s.play (1, 441);
-    EXPECT_FALSE (s.p.songRolling.load());
-    EXPECT_NEAR (s.p.playFrom.load(), 1000.0 + 10 * 480.0, 1e-6);
+    EXPECT_FALSE (svtest::transportOf (s.p).songRolling.load());
+    EXPECT_NEAR (svtest::transportOf (s.p).playFrom.load(), 1000.0 + 10 * 480.0, 1e-6);
 }
 
 TEST (SongPlayback, ReachingTheEndStopsAtTheReturnPosition)
 {
     svtest::SongHost s (48000.0, 512, 1.0, "stems-end");
-    s.p.returnPos = 1234.0;
-    s.p.playFrom = 48000.0 - 3 * 512 - 100;
-    s.p.songPlaying = true;
+    svtest::transportOf (s.p).returnPos = 1234.0;
+    svtest::transportOf (s.p).playFrom = 48000.0 - 3 * 512 - 100;
+    svtest::transportOf (s.p).songPlaying = true;
     s.play (3, 512);
-    EXPECT_TRUE (s.p.songPlaying.load());
+    EXPECT_TRUE (svtest::transportOf (s.p).songPlaying.load());
     s.play (1, 512);
-    EXPECT_FALSE (s.p.songPlaying.load());
-    EXPECT_EQ (s.p.playFrom.load(), 1234.0);
-    EXPECT_EQ (s.p.playPosition.load(), 1234.0);
+    EXPECT_FALSE (svtest::transportOf (s.p).songPlaying.load());
+    EXPECT_EQ (svtest::transportOf (s.p).playFrom.load(), 1234.0);
+    EXPECT_EQ (svtest::transportOf (s.p).playPosition.load(), 1234.0);
 }
 
 TEST (SongPlayback, ASongWithoutATempoIsSilentAndKeepsItsPlace)
@@ -41,25 +42,25 @@ TEST (SongPlayback, ASongWithoutATempoIsSilentAndKeepsItsPlace)
     svtest::SongHost s (48000.0, 512, 2.0, "stems-tempo");
     s.p.soundPageShown = true;
     s.p.parameters.getParameter ("play")->setValueNotifyingHost (1.0f);
-    s.p.songBpm = 0.0;
-    s.p.playFrom = 4800.0;
-    s.p.songPlaying = true;
+    svtest::transportOf (s.p).songBpm = 0.0;
+    svtest::transportOf (s.p).playFrom = 4800.0;
+    svtest::transportOf (s.p).songPlaying = true;
     EXPECT_EQ (s.play (50, 512), 0.0f);
-    EXPECT_EQ (s.p.playFrom.load(), 4800.0);
-    EXPECT_TRUE (s.p.songPlaying.load());
+    EXPECT_EQ (svtest::transportOf (s.p).playFrom.load(), 4800.0);
+    EXPECT_TRUE (svtest::transportOf (s.p).songPlaying.load());
 
     // No song loaded: nothing plays, whatever the transport says.
-    s.p.songLength = 0;
-    s.p.songBpm = 100.0;
+    svtest::transportOf (s.p).songLength = 0;
+    svtest::transportOf (s.p).songBpm = 100.0;
     s.play (1, 512);
-    EXPECT_FALSE (s.p.songRolling.load());
-    EXPECT_EQ (s.p.playFrom.load(), 4800.0);
+    EXPECT_FALSE (svtest::transportOf (s.p).songRolling.load());
+    EXPECT_EQ (svtest::transportOf (s.p).playFrom.load(), 4800.0);
 }
 
 TEST (SongPlayback, TheMasterVolumeAndPanApplyOnlyWhileTheSongPlays)
 {
     svtest::SongHost s (48000.0, 512, 3.0, "stems-master");
-    s.p.songPlaying = true;
+    svtest::transportOf (s.p).songPlaying = true;
     const float open = s.play (40, 512);
     ASSERT_GT (open, 0.05f);
 
@@ -98,7 +99,7 @@ TEST (SongPlayback, TheOutputStageIsTheChosenMasterOrTheLimiter)
         s.p.masterOn = c.on;
         s.p.limiterGainDb = c.limiterDb;
         s.p.masterGainDb = c.masterDb;
-        s.p.songPlaying = true;
+        svtest::transportOf (s.p).songPlaying = true;
         s.play (2, 512); // what the output limiter still holds
         const float peak = s.play (60, 512);
         if (c.silent)
@@ -111,7 +112,7 @@ TEST (SongPlayback, TheOutputStageIsTheChosenMasterOrTheLimiter)
 TEST (SongPlayback, TheMasterChainRunsFromItsLatestCopy)
 {
     svtest::SongHost s (48000.0, 512, 3.0, "stems-chain");
-    s.p.songPlaying = true;
+    svtest::transportOf (s.p).songPlaying = true;
     {
         const juce::SpinLock::ScopedLockType hold (s.p.masterChainLock);
         s.p.masterChain.on = true;
@@ -142,17 +143,17 @@ TEST (SongPlayback, TheHostsTempoIsKeptAndItsTransportRead)
     auto& p = s.p;
     s.host.playHead.bpm = 90.0;
     s.play (1, 480);
-    EXPECT_FALSE (p.hostPlaying.load());
-    EXPECT_EQ (p.hostBpm.load(), 90.0);
+    EXPECT_FALSE (svtest::transportOf (p).hostPlaying.load());
+    EXPECT_EQ (svtest::transportOf (p).hostBpm.load(), 90.0);
 
     s.host.playHead.bpm.reset();
     s.play (1, 480);
-    EXPECT_EQ (p.hostBpm.load(), 90.0) << "kept when the host reports none";
+    EXPECT_EQ (svtest::transportOf (p).hostBpm.load(), 90.0) << "kept when the host reports none";
 
     s.host.playHead.playing = true;
     s.host.playHead.ppq = 8.0;
     s.play (1, 480);
-    EXPECT_TRUE (p.hostPlaying.load());
-    EXPECT_TRUE (p.songRolling.load()) << "the song follows the host";
+    EXPECT_TRUE (svtest::transportOf (p).hostPlaying.load());
+    EXPECT_TRUE (svtest::transportOf (p).songRolling.load()) << "the song follows the host";
 }
 } // namespace

@@ -4,6 +4,7 @@
 // folder opens again, and a restore that waits until the song it names is open and handed over.
 
 #include "PluginSong.h"
+#include "plugin/ProcessorPeers.h"
 
 #include <cmath>
 
@@ -93,8 +94,8 @@ inline void restoreAndSettle (SkyvendaleProcessor& p, const juce::MemoryBlock& b
     p.setStateInformation (block.getData(), (int) block.getSize());
     juce::String pending;
     {
-        const juce::SpinLock::ScopedLockType hold (p.pendingLock);
-        pending = p.pendingText;
+        const juce::SpinLock::ScopedLockType hold (svtest::housekeepingOf (p).pendingLock);
+        pending = svtest::housekeepingOf (p).pendingText;
     }
     if (pending.isEmpty())
         return;

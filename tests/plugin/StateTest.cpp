@@ -4,6 +4,7 @@
 #include "StateSupport.h"
 
 #include "audio/grains/GrainSettingsJson.h"
+#include "plugin/ProcessorPeers.h"
 #include "song/model/SongFolder.h"
 #include "song/work/SongRename.h"
 #include "support/AudioFixtures.h"
@@ -150,7 +151,7 @@ TEST (State, ARoundTripWithASongGivesTheSameBlockInANewInstance)
     EXPECT_EQ (pb.skyStatus().city, "Oslo");
     EXPECT_EQ (pb.theme.load(), 2);
     EXPECT_EQ (pb.currentProgram.load(), 7);
-    EXPECT_TRUE (pb.stateNamedSong.load());
+    EXPECT_TRUE (pb.housekeeping.stateNamedSong());
     EXPECT_TRUE (sv::song::file::isSameFolder (pb.song.songFolder(), s.folder));
     EXPECT_EQ (pb.player.mixes[0].gain.load(), -3.0f);
     EXPECT_TRUE (pb.player.mixes[1].mute.load());
@@ -178,7 +179,7 @@ TEST (State, ARoundTripWithoutASongKeepsEverythingElse)
     HeadlessHost b;
     restoreAndSettle (b.processor(), first);
     EXPECT_EQ (stateOf (b.processor()), first);
-    EXPECT_FALSE (b.processor().stateNamedSong.load());
+    EXPECT_FALSE (svtest::housekeepingOf (b.processor()).stateNamedSong.load());
 }
 
 TEST (State, WithoutASongCarriedValuesAreWrittenAgainUnchanged)
@@ -196,7 +197,7 @@ TEST (State, WithoutASongCarriedValuesAreWrittenAgainUnchanged)
     auto& pb = b.processor();
     const float pump = pb.player.pump.load();
     pb.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_FALSE (pb.stateNamedSong.load()) << "no song.json: no song, no mix, no feel";
+    EXPECT_FALSE (pb.housekeeping.stateNamedSong()) << "no song.json: no song, no mix, no feel";
     EXPECT_EQ (pb.player.pump.load(), pump);
     const auto again = treeOf (stateOf (pb));
     EXPECT_EQ (again["songFolder"].toString(), tree["songFolder"].toString());
@@ -268,8 +269,8 @@ TEST (State, TheOpenSongIsNotAskedForAgainAndAMissingAutoMixIsOn)
     EXPECT_EQ (p.song.getStatus().songVersion, version);
     EXPECT_EQ (p.player.mixes[0].gain.load(), 0.0f) << "the stored mix waits for this song to be opened again";
     EXPECT_TRUE (p.player.autoMix.load());
-    const juce::SpinLock::ScopedLockType hold (p.pendingLock);
-    EXPECT_TRUE (p.pendingText.equalsIgnoreCase (s.folder.getFullPathName()));
+    const juce::SpinLock::ScopedLockType hold (svtest::housekeepingOf (p).pendingLock);
+    EXPECT_TRUE (svtest::housekeepingOf (p).pendingText.equalsIgnoreCase (s.folder.getFullPathName()));
 }
 
 TEST (State, SamplerPathsReloadWhatStillExists)

@@ -5,6 +5,7 @@
 
 #include "PluginSong.h"
 
+#include "plugin/ProcessorPeers.h"
 #include "song/files/WavFileWriter.h"
 
 #include <cmath>
@@ -79,8 +80,8 @@ struct TakeRig
     void recordTake (double seconds, double rate, float level, double startSample = 4800.0)
     {
         auto& p = this->p();
-        p.takeStart = startSample;
-        p.recording = true;
+        svtest::takesOf (p).takeStart = startSample;
+        svtest::takesOf (p).recording = true;
         const int total = (int) (seconds * rate);
         std::vector<float> left (512), right (512);
         for (int done = 0; done < total; done += 512)
@@ -92,12 +93,12 @@ struct TakeRig
                 right[(size_t) i] = left[(size_t) i];
             }
             const float* channels[] = { left.data(), right.data() };
-            const juce::SpinLock::ScopedTryLockType hold (p.recordLock);
-            while (hold.isLocked() && p.recordWriter != nullptr && !p.recordWriter->write (channels, n))
+            const juce::SpinLock::ScopedTryLockType hold (svtest::takesOf (p).recordLock);
+            while (hold.isLocked() && svtest::takesOf (p).recordWriter != nullptr && !svtest::takesOf (p).recordWriter->write (channels, n))
                 juce::Thread::sleep (1); // the test outpaces the record thread; the callback would drop it
         }
-        p.recording = false;
-        p.recordKeep = true;
+        svtest::takesOf (p).recording = false;
+        svtest::takesOf (p).recordKeep = true;
     }
 
     sv::plugin::HeadlessHost host;

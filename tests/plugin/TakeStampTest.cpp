@@ -2,6 +2,7 @@
 // ring, the microphone written into the audio take, and what a stop leaves for the editor.
 
 #include "PluginTestEnvironment.h"
+#include "plugin/ProcessorPeers.h"
 
 namespace
 {
@@ -20,42 +21,42 @@ TEST (TakeStamp, NotesGetTheSongBeatOfTheirSampleAndAFullRingDropsTheRest)
     HeadlessHost host;
     host.prepare (44100.0, 441);
     auto& p = host.processor();
-    p.songBpm = 100.0;
-    p.songLength = 48000 * 60;
-    p.playFrom = 48000.0;
-    p.songPlaying = true;
-    p.midiTakeTrack = 3;
-    p.midiTakeOn = true;
+    svtest::transportOf (p).songBpm = 100.0;
+    svtest::transportOf (p).songLength = 48000 * 60;
+    svtest::transportOf (p).playFrom = 48000.0;
+    svtest::transportOf (p).songPlaying = true;
+    svtest::takesOf (p).midiTakeTrack = 3;
+    svtest::takesOf (p).midiTakeOn = true;
 
     host.process (441, notes ({ { 60, 0 }, { 62, 100 } }));
-    EXPECT_EQ (p.blockEventCount, 0);
-    ASSERT_EQ (p.takeEventRing.size(), 2);
+    EXPECT_EQ (svtest::takesOf (p).blockEventCount, 0);
+    ASSERT_EQ (svtest::takesOf (p).takeEventRing.size(), 2);
     const double beatsPerSample = 100.0 / 60.0 / 48000.0, speed = 48000.0 / 44100.0;
     SkyvendaleProcessor::TakeEvent e;
-    p.takeEventRing.pop (e);
+    svtest::takesOf (p).takeEventRing.pop (e);
     EXPECT_DOUBLE_EQ (e.time, 48000.0 * beatsPerSample); // one second into a 100 BPM song
-    p.takeEventRing.pop (e);
+    svtest::takesOf (p).takeEventRing.pop (e);
     EXPECT_EQ (e.note, 62);
     EXPECT_DOUBLE_EQ (e.time, (48000.0 + 100.0 * speed) * beatsPerSample);
 
     // Two places left: the first two notes of the block go in, in order, the third is lost.
-    for (int i = 0; i < SkyvendaleProcessor::takeEventRingSlots - 3; ++i)
-        p.takeEventRing.push ({});
+    for (int i = 0; i < sv::plugin::Takes::takeEventRingSlots - 3; ++i)
+        svtest::takesOf (p).takeEventRing.push ({});
     host.process (441, notes ({ { 64, 1 }, { 65, 2 }, { 66, 3 } }));
-    EXPECT_EQ (p.takeEventRing.size(), SkyvendaleProcessor::takeEventRingSlots - 1);
-    EXPECT_EQ (p.blockEventCount, 0);
-    while (p.takeEventRing.size() > 2)
-        p.takeEventRing.pop (e);
-    p.takeEventRing.pop (e);
+    EXPECT_EQ (svtest::takesOf (p).takeEventRing.size(), sv::plugin::Takes::takeEventRingSlots - 1);
+    EXPECT_EQ (svtest::takesOf (p).blockEventCount, 0);
+    while (svtest::takesOf (p).takeEventRing.size() > 2)
+        svtest::takesOf (p).takeEventRing.pop (e);
+    svtest::takesOf (p).takeEventRing.pop (e);
     EXPECT_EQ (e.note, 64);
-    p.takeEventRing.pop (e);
+    svtest::takesOf (p).takeEventRing.pop (e);
     EXPECT_EQ (e.note, 65);
 
     // A song without a tempo gives its notes no beat: they are dropped.
-    p.songBpm = 0.0;
+    svtest::transportOf (p).songBpm = 0.0;
     host.process (441, notes ({ { 67, 0 } }));
-    EXPECT_EQ (p.takeEventRing.size(), 0);
-    EXPECT_EQ (p.blockEventCount, 0);
+    EXPECT_EQ (svtest::takesOf (p).takeEventRing.size(), 0);
+    EXPECT_EQ (svtest::takesOf (p).blockEventCount, 0);
 }
 
 struct TakeHost
@@ -69,18 +70,18 @@ struct TakeHost
     explicit TakeHost (const char* name) : file (svtest::pluginTestFolder().getChildFile (name))
     {
         host.prepare (48000.0, 256);
-        p.songBpm = 120.0;
-        p.songLength = 48000 * 60;
-        p.playFrom = 4800.0;
-        p.recordTrack = 1;
-        p.midiTakeOn = true;
+        svtest::transportOf (p).songBpm = 120.0;
+        svtest::transportOf (p).songLength = 48000 * 60;
+        svtest::transportOf (p).playFrom = 4800.0;
+        svtest::takesOf (p).recordTrack = 1;
+        svtest::takesOf (p).midiTakeOn = true;
         file.deleteFile();
         std::unique_ptr<juce::AudioFormatWriter> writer (
             juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 24, {}, 0));
-        p.recordThread.startThread();
-        auto take = std::make_unique<sv::plugin::TakeWriter> (std::move (writer), p.recordThread);
-        const juce::SpinLock::ScopedLockType hold (p.recordLock);
-        p.recordWriter = std::move (take);
+        svtest::takesOf (p).recordThread.startThread();
+        auto take = std::make_unique<sv::plugin::TakeWriter> (std::move (writer), svtest::takesOf (p).recordThread);
+        const juce::SpinLock::ScopedLockType hold (svtest::takesOf (p).recordLock);
+        svtest::takesOf (p).recordWriter = std::move (take);
     }
 
     // Block k of the microphone: a ramp on the left, its negative on the right.
@@ -98,8 +99,8 @@ struct TakeHost
     juce::AudioBuffer<float> closeAndRead()
     {
         {
-            const juce::SpinLock::ScopedLockType hold (p.recordLock);
-            p.recordWriter.reset(); // writes out what it still holds
+            const juce::SpinLock::ScopedLockType hold (svtest::takesOf (p).recordLock);
+            svtest::takesOf (p).recordWriter.reset(); // writes out what it still holds
         }
         std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
         juce::AudioBuffer<float> take (2, reader != nullptr ? (int) reader->lengthInSamples : 0);
@@ -114,27 +115,27 @@ TEST (TakeStamp, TheMicIsWrittenWhilePlayingAndAStopHandsTheTakeOn)
     TakeHost t ("take-write.wav");
     auto& p = t.p;
     t.playBlock (0); // the song is stopped: nothing written
-    EXPECT_FALSE (p.recording.load());
+    EXPECT_FALSE (svtest::takesOf (p).recording.load());
 
-    p.songPlaying = true;
+    svtest::transportOf (p).songPlaying = true;
     t.playBlock (1);
-    EXPECT_TRUE (p.recording.load());
-    EXPECT_EQ (p.takeStart.load(), 4800.0);
-    EXPECT_TRUE (p.midiTakeRunning.load());
+    EXPECT_TRUE (svtest::takesOf (p).recording.load());
+    EXPECT_EQ (svtest::takesOf (p).takeStart.load(), 4800.0);
+    EXPECT_TRUE (svtest::takesOf (p).midiTakeRunning.load());
     t.playBlock (2);
     {
-        const juce::SpinLock::ScopedLockType hold (p.recordLock);
+        const juce::SpinLock::ScopedLockType hold (svtest::takesOf (p).recordLock);
         t.playBlock (3); // the page holds the writer: this block is lost, the audio thread goes on
     }
     t.playBlock (4);
-    EXPECT_EQ (p.takeStart.load(), 4800.0) << "set by the first block only";
+    EXPECT_EQ (svtest::takesOf (p).takeStart.load(), 4800.0) << "set by the first block only";
 
-    p.songPlaying = false;
+    svtest::transportOf (p).songPlaying = false;
     t.playBlock (5);
-    EXPECT_FALSE (p.recording.load());
-    EXPECT_TRUE (p.recordKeep.load());
-    EXPECT_TRUE (p.midiTakeEnded.load());
-    EXPECT_FALSE (p.midiTakeRunning.load());
+    EXPECT_FALSE (svtest::takesOf (p).recording.load());
+    EXPECT_TRUE (svtest::takesOf (p).recordKeep.load());
+    EXPECT_TRUE (svtest::takesOf (p).midiTakeEnded.load());
+    EXPECT_FALSE (svtest::takesOf (p).midiTakeRunning.load());
 
     const auto take = t.closeAndRead();
     ASSERT_EQ (take.getNumSamples(), 3 * 256);
@@ -158,16 +159,16 @@ TEST (TakeStamp, NothingIsRecordedOutsideRecordingModeOrWithoutAnArmedTrack)
     for (const auto c : { Case{ false, 1 }, Case{ true, -1 } })
     {
         TakeHost t ("take-none.wav");
-        t.p.midiTakeOn = c.takeOn;
-        t.p.recordTrack = c.track;
-        t.p.songPlaying = true;
+        svtest::takesOf (t.p).midiTakeOn = c.takeOn;
+        svtest::takesOf (t.p).recordTrack = c.track;
+        svtest::transportOf (t.p).songPlaying = true;
         for (int k = 0; k < 4; ++k)
             t.playBlock (k);
-        EXPECT_FALSE (t.p.recording.load()) << c.takeOn << " " << c.track;
-        t.p.songPlaying = false;
+        EXPECT_FALSE (svtest::takesOf (t.p).recording.load()) << c.takeOn << " " << c.track;
+        svtest::transportOf (t.p).songPlaying = false;
         t.playBlock (4);
-        EXPECT_FALSE (t.p.recordKeep.load());
-        EXPECT_EQ (t.p.midiTakeEnded.load(), c.takeOn) << "the MIDI take still ends with the song";
+        EXPECT_FALSE (svtest::takesOf (t.p).recordKeep.load());
+        EXPECT_EQ (svtest::takesOf (t.p).midiTakeEnded.load(), c.takeOn) << "the MIDI take still ends with the song";
         EXPECT_EQ (t.closeAndRead().getNumSamples(), 0);
     }
 }

@@ -4,6 +4,7 @@
 #include "TakeRig.h"
 
 #include "base/AudioIn.h"
+#include "plugin/ProcessorPeers.h"
 #include "support/AllocationCounter.h"
 
 namespace
@@ -19,22 +20,22 @@ TEST (Takes, ArmingNeedsAnInputASongAndATrack)
     {
         TakeRig plugin ({ { "vocal (lead)" } }, 48000.0, 120.0, 0.5, juce::AudioProcessor::wrapperType_VST3);
         juce::String message;
-        EXPECT_FALSE (plugin.p().armRecord (0, message));
+        EXPECT_FALSE (plugin.p().takes.armRecord (0, message));
         EXPECT_EQ (message, noMic);
     }
     {
         TakeRig noSong (std::vector<svtest::TrackSpec>{});
         juce::String message;
-        EXPECT_FALSE (noSong.p().armRecord (0, message));
+        EXPECT_FALSE (noSong.p().takes.armRecord (0, message));
         EXPECT_TRUE (message.isEmpty());
     }
     TakeRig rig;
     for (int track : { -1, 3, 99 })
     {
         juce::String message;
-        EXPECT_FALSE (rig.p().armRecord (track, message)) << track;
+        EXPECT_FALSE (rig.p().takes.armRecord (track, message)) << track;
         EXPECT_TRUE (message.isEmpty()) << track;
-        EXPECT_EQ (rig.p().recordTrack.load(), -1);
+        EXPECT_EQ (svtest::takesOf (rig.p()).recordTrack.load(), -1);
     }
     EXPECT_FALSE (rig.voice().exists());
 }
@@ -44,20 +45,20 @@ TEST (Takes, AnArmedTakeIsA24BitStereoFileAtTheRateAndDisarmingAnUnusedOneLeaves
     TakeRig rig ({ { "vocal (lead)" } }, 44100.0);
     auto& p = rig.p();
     juce::String message;
-    ASSERT_TRUE (p.armRecord (0, message));
-    EXPECT_EQ (p.recordTrack.load(), 0);
-    EXPECT_EQ (p.recordRate, 44100.0);
+    ASSERT_TRUE (p.takes.armRecord (0, message));
+    EXPECT_EQ (svtest::takesOf (p).recordTrack.load(), 0);
+    EXPECT_EQ (svtest::takesOf (p).recordRate, 44100.0);
     ASSERT_EQ (rig.voiceFiles().size(), 1);
     EXPECT_TRUE (rig.voiceFiles()[0].startsWith ("take ") && rig.voiceFiles()[0].endsWith (".wav"));
-    EXPECT_TRUE (p.recordThread.isThreadRunning());
+    EXPECT_TRUE (svtest::takesOf (p).recordThread.isThreadRunning());
 
     // Arming again replaces the writer; the unused take goes with it.
-    ASSERT_TRUE (p.armRecord (0, message));
+    ASSERT_TRUE (p.takes.armRecord (0, message));
     EXPECT_EQ (rig.voiceFiles().size(), 1);
 
-    p.disarmRecord();
-    EXPECT_EQ (p.recordTrack.load(), -1);
-    EXPECT_EQ (p.recordWriter, nullptr);
+    p.takes.disarmRecord();
+    EXPECT_EQ (svtest::takesOf (p).recordTrack.load(), -1);
+    EXPECT_EQ (svtest::takesOf (p).recordWriter, nullptr);
     EXPECT_TRUE (rig.voiceFiles().isEmpty());
 }
 
@@ -66,7 +67,7 @@ TEST (Takes, WritingABlockIntoTheTakeNeverAllocates)
     TakeRig rig;
     auto& p = rig.p();
     juce::String message;
-    ASSERT_TRUE (p.armRecord (0, message));
+    ASSERT_TRUE (p.takes.armRecord (0, message));
     std::vector<float> left (512, 0.1f), right (512, -0.1f);
     const float* channels[] = { left.data(), right.data() };
     int kept = 0;
@@ -74,8 +75,8 @@ TEST (Takes, WritingABlockIntoTheTakeNeverAllocates)
         svtest::ScopedAllocationCount count;
         for (int i = 0; i < 100; ++i)
         {
-            const juce::SpinLock::ScopedTryLockType hold (p.recordLock);
-            kept += hold.isLocked() && p.recordWriter->write (channels, 512) ? 1 : 0;
+            const juce::SpinLock::ScopedTryLockType hold (svtest::takesOf (p).recordLock);
+            kept += hold.isLocked() && svtest::takesOf (p).recordWriter->write (channels, 512) ? 1 : 0;
         }
         EXPECT_EQ (count.count(), 0u);
     }
@@ -84,7 +85,7 @@ TEST (Takes, WritingABlockIntoTheTakeNeverAllocates)
     // A full FIFO drops the block instead of waiting.
     std::vector<float> big ((size_t) sv::plugin::TakeWriter::fifoSamples + 1);
     const float* huge[] = { big.data(), big.data() };
-    EXPECT_FALSE (p.recordWriter->write (huge, (int) big.size()));
+    EXPECT_FALSE (svtest::takesOf (p).recordWriter->write (huge, (int) big.size()));
 }
 
 TEST (Takes, AFinishedTakeIsResampledSplicedAtItsStartAndHandedToTheSong)
@@ -104,11 +105,11 @@ TEST (Takes, AFinishedTakeIsResampledSplicedAtItsStartAndHandedToTheSong)
         TakeRig rig ({ { "vocal (lead)" }, { "layer (pad)" }, { "keys" } }, 44100.0);
         auto& p = rig.p();
         juce::String message;
-        ASSERT_TRUE (p.armRecord (t, message));
-        const auto take = p.recordFile;
+        ASSERT_TRUE (p.takes.armRecord (t, message));
+        const auto take = svtest::takesOf (p).recordFile;
         rig.recordTake (0.4, 44100.0, 0.5f, 14000.0); // 17640 samples, 19200 at 48 kHz
-        p.finishTrackTake();
-        EXPECT_FALSE (p.recordKeep.load());
+        p.takes.finishTrackTake();
+        EXPECT_FALSE (svtest::takesOf (p).recordKeep.load());
 
         const auto pairs = rig.waitForMessages (1);
         EXPECT_EQ (rig.messages, juce::StringArray ("Recorded into " + juce::String (cases[t].name))) << cases[t].track;
@@ -128,10 +129,10 @@ TEST (Takes, AFinishedTakeIsResampledSplicedAtItsStartAndHandedToTheSong)
         EXPECT_GT (audio.buffer.getMagnitude (0, 15000, 15000), 0.45f) << "the take";
 
         // The track is armed again with a fresh take file.
-        EXPECT_EQ (p.recordTrack.load(), t);
-        EXPECT_NE (p.recordWriter, nullptr);
-        EXPECT_TRUE (p.recordFile.existsAsFile());
-        EXPECT_NE (p.recordFile, take);
+        EXPECT_EQ (svtest::takesOf (p).recordTrack.load(), t);
+        EXPECT_NE (svtest::takesOf (p).recordWriter, nullptr);
+        EXPECT_TRUE (svtest::takesOf (p).recordFile.existsAsFile());
+        EXPECT_NE (svtest::takesOf (p).recordFile, take);
     }
 }
 
@@ -156,10 +157,10 @@ TEST (Takes, TakesThatHeardNothingLeaveNoFile)
         TakeRig rig ({ { "vocal (lead)" } }, 48000.0, 120.0, 0.5, c.kind);
         auto& p = rig.p();
         juce::String message;
-        ASSERT_TRUE (p.armRecord (0, message)) << c.label;
-        const auto take = p.recordFile;
+        ASSERT_TRUE (p.takes.armRecord (0, message)) << c.label;
+        const auto take = svtest::takesOf (p).recordFile;
         rig.recordTake (c.seconds, 48000.0, c.level);
-        p.finishTrackTake();
+        p.takes.finishTrackTake();
         const auto pairs = rig.waitForMessages (c.message != nullptr ? 1 : 0);
         EXPECT_EQ (rig.messages, c.message != nullptr ? juce::StringArray (c.message) : juce::StringArray()) << c.label;
         EXPECT_TRUE (pairs.empty()) << c.label;
@@ -173,10 +174,10 @@ TEST (Takes, ATakeThatCantBeSavedStaysOnDisk)
     TakeRig rig;
     auto& p = rig.p();
     juce::String message;
-    ASSERT_TRUE (p.armRecord (0, message));
-    const auto take = p.recordFile;
+    ASSERT_TRUE (p.takes.armRecord (0, message));
+    const auto take = svtest::takesOf (p).recordFile;
     rig.recordTake (0.5, 48000.0, 0.5f, 3600.0 * 48000.0); // the result would pass an hour
-    p.finishTrackTake();
+    p.takes.finishTrackTake();
     const auto pairs = rig.waitForMessages (1);
     EXPECT_EQ (rig.messages, juce::StringArray ("Couldn't save the recording"));
     EXPECT_TRUE (pairs.empty());
@@ -189,19 +190,19 @@ TEST (Takes, DisarmedOrSongLessTakesAreKeptUnfinished)
     TakeRig rig;
     auto& p = rig.p();
     juce::String message;
-    ASSERT_TRUE (p.armRecord (1, message));
-    const auto take = p.recordFile;
+    ASSERT_TRUE (p.takes.armRecord (1, message));
+    const auto take = svtest::takesOf (p).recordFile;
     rig.recordTake (0.5, 48000.0, 0.5f);
-    p.disarmRecord(); // a done take keeps its file
+    p.takes.disarmRecord(); // a done take keeps its file
     EXPECT_TRUE (take.existsAsFile());
-    p.finishTrackTake();
+    p.takes.finishTrackTake();
     rig.waitForMessages (0);
     EXPECT_TRUE (take.existsAsFile());
     EXPECT_TRUE (rig.messages.isEmpty());
     EXPECT_EQ (rig.voiceFiles(), juce::StringArray (take.getFileName()));
 
-    p.finishTrackTake(); // nothing kept: nothing happens
-    EXPECT_EQ (p.recordTrack.load(), -1);
+    p.takes.finishTrackTake(); // nothing kept: nothing happens
+    EXPECT_EQ (svtest::takesOf (p).recordTrack.load(), -1);
 }
 
 TEST (Takes, ADisarmOrANewArmWhileTheTakeFinishesWinsOverTheWorkersReArm)
@@ -211,28 +212,28 @@ TEST (Takes, ADisarmOrANewArmWhileTheTakeFinishesWinsOverTheWorkersReArm)
         TakeRig rig;
         auto& p = rig.p();
         juce::String message;
-        ASSERT_TRUE (p.armRecord (0, message));
+        ASSERT_TRUE (p.takes.armRecord (0, message));
         rig.recordTake (0.5, 48000.0, 0.5f);
         // The job's lock keeps the worker from reaching its re-arm until both calls are made.
         p.song.withLock (
             [&] (sv::song::EditArgs&, sv::song::Status&)
             {
-                p.finishTrackTake();
-                EXPECT_EQ (p.recordWriter, nullptr) << "the tick only takes the writer out";
+                p.takes.finishTrackTake();
+                EXPECT_EQ (svtest::takesOf (p).recordWriter, nullptr) << "the tick only takes the writer out";
                 if (armOther)
-                    EXPECT_TRUE (p.armRecord (1, message));
+                    EXPECT_TRUE (p.takes.armRecord (1, message));
                 else
-                    p.disarmRecord();
+                    p.takes.disarmRecord();
             });
         const auto pairs = rig.waitForMessages (1);
         EXPECT_EQ (rig.messages, juce::StringArray ("Recorded into lead"));
         EXPECT_EQ (pairs, (TakeRig::Pairs{ { 0, EditOp::addTrack } }));
-        EXPECT_EQ (p.recordTrack.load(), armOther ? 1 : -1);
-        EXPECT_EQ (p.recordWriter != nullptr, armOther);
+        EXPECT_EQ (svtest::takesOf (p).recordTrack.load(), armOther ? 1 : -1);
+        EXPECT_EQ (svtest::takesOf (p).recordWriter != nullptr, armOther);
         // Only the finished take and, when armed anew, that arm's file: the worker's file went.
         EXPECT_EQ (rig.voiceFiles().size(), armOther ? 2 : 1) << rig.voiceFiles().joinIntoString (", ");
         if (armOther)
-            p.disarmRecord();
+            p.takes.disarmRecord();
     }
 }
 
@@ -241,11 +242,11 @@ TEST (Takes, AProcessorEndingMidTakeLeavesAReadableFileOfEverySample)
     TakeRig rig;
     auto& p = rig.p();
     juce::String message;
-    ASSERT_TRUE (p.armRecord (0, message));
-    const auto take = p.recordFile;
+    ASSERT_TRUE (p.takes.armRecord (0, message));
+    const auto take = svtest::takesOf (p).recordFile;
     rig.recordTake (1.5, 48000.0, 0.5f);
-    p.recordKeep = false; // still recording when the processor goes
-    p.recording = true;
+    svtest::takesOf (p).recordKeep = false; // still recording when the processor goes
+    svtest::takesOf (p).recording = true;
     rig.host.destroy();
     const auto audio = sv::audioin::read (take, sv::audioin::Layout::stereo, 10.0);
     EXPECT_EQ (audio.sampleRate, 48000.0);

@@ -5,6 +5,7 @@
 #include "PluginSong.h"
 #include "job/JobWait.h"
 
+#include "plugin/ProcessorPeers.h"
 #include "song/model/SongFolder.h"
 #include "support/FakeHttpServer.h"
 
@@ -90,7 +91,7 @@ TEST (HousekeepingReopen, ARenamedSongIsFollowedAndBlockersOpenNothing)
         writeLastSong (c.text);
         HeadlessHost host (c.kind);
         auto& p = host.processor();
-        p.stateNamedSong = c.stateNamedSong;
+        svtest::housekeepingOf (p).stateNamedSong = c.stateNamedSong;
         const int handled = p.song.requestsHandled();
         for (int i = 0; i < 8; ++i)
             p.timerCallback();
@@ -113,7 +114,7 @@ TEST (Housekeeping, TheHostTempoIsFollowedAfterFourTicksAndQueuedOnce)
     auto tickAt = [&] (double host)
     {
         p.song.withLock ([] (SkyvendaleProcessor::SongJob::EditArgs& a, SkyvendaleProcessor::SongJob::Status&) { a.newBpm = 0.0; });
-        p.hostBpm = host;
+        svtest::transportOf (p).hostBpm = host;
         p.timerCallback();
         return p.song.editArgs().newBpm;
     };
@@ -183,13 +184,13 @@ TEST (Housekeeping, WithoutAnOpenSongTheSongStepsIdle)
 {
     HeadlessHost host;
     auto& p = host.processor();
-    const int chains = p.masterChainChanges, counter = p.newSongCount.load();
+    const int chains = p.masterChainChanges, counter = svtest::housekeepingOf (p).newSongCount.load();
     for (int i = 0; i < 3; ++i)
         p.timerCallback();
     EXPECT_EQ (p.masterChainChanges, chains);
-    EXPECT_EQ (p.newSongCount.load(), counter);
+    EXPECT_EQ (svtest::housekeepingOf (p).newSongCount.load(), counter);
     EXPECT_EQ (p.player.getNumReaders(), 0);
-    EXPECT_EQ (p.songLength.load(), 0);
+    EXPECT_EQ (svtest::transportOf (p).songLength.load(), 0);
 }
 
 TEST (Housekeeping, ARenameRewritesLastSongAndKeepsTheMix)
@@ -204,7 +205,7 @@ TEST (Housekeeping, ARenameRewritesLastSongAndKeepsTheMix)
     p.player.mixes[1].gain = -7.0f;
     p.masterPreset = 3;
     p.masterMix.gain = -2.0f;
-    const int counter = p.newSongCount.load(), chains = p.masterChainChanges;
+    const int counter = svtest::housekeepingOf (p).newSongCount.load(), chains = p.masterChainChanges;
     const int version = p.song.getStatus().songVersion;
 
     p.song.submitRename ("After");
@@ -217,7 +218,7 @@ TEST (Housekeeping, ARenameRewritesLastSongAndKeepsTheMix)
     EXPECT_EQ (p.player.mixes[1].gain.load(), -7.0f);
     EXPECT_EQ (p.masterPreset.load(), 3);
     EXPECT_EQ (p.masterMix.gain.load(), -2.0f);
-    EXPECT_EQ (p.newSongCount.load(), counter);
+    EXPECT_EQ (svtest::housekeepingOf (p).newSongCount.load(), counter);
     EXPECT_EQ (p.masterChainChanges, chains);
 }
 
@@ -249,7 +250,7 @@ TEST (Housekeeping, TheExportHookPrintsOnceOnTheTwentyFirstTickWithNotes)
     auto& p = host.processor();
     for (int i = 0; i < 30; ++i)
         p.timerCallback(); // no notes yet: not counted
-    p.recentCount = 5;
+    svtest::handOffOf (p).recentCount = 5;
     testing::internal::CaptureStdout();
     for (int i = 0; i < 20; ++i)
         p.timerCallback();

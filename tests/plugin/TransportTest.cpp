@@ -2,6 +2,7 @@
 // pattern loops), the studio loop region and the track editor's audition loop.
 
 #include "SongHost.h"
+#include "plugin/ProcessorPeers.h"
 
 namespace
 {
@@ -9,39 +10,39 @@ TEST (Transport, TheSongFollowsTheHostAtItsTempo)
 {
     svtest::SongHost s (48000.0, 480, 10.0, "follow", 2);
     auto& p = s.p;
-    p.playFrom = 1234.0;
+    svtest::transportOf (p).playFrom = 1234.0;
     s.hostPlays (120.0, 8.0);
     s.play (1, 480);
-    EXPECT_TRUE (p.songRolling.load());
-    EXPECT_TRUE (p.midiTakeRunning.load());
-    EXPECT_DOUBLE_EQ (p.songBlockStart.load(), 8.0 * 0.6 * 48000.0) << "a quarter note of a 100 BPM song is 0.6 s";
-    EXPECT_DOUBLE_EQ (p.songBlockSpeed.load(), 1.2);
-    EXPECT_DOUBLE_EQ (p.playPosition.load(), 8.0 * 0.6 * 48000.0 + 480 * 1.2);
+    EXPECT_TRUE (svtest::transportOf (p).songRolling.load());
+    EXPECT_TRUE (svtest::takesOf (p).midiTakeRunning.load());
+    EXPECT_DOUBLE_EQ (svtest::transportOf (p).songBlockStart.load(), 8.0 * 0.6 * 48000.0) << "a quarter note of a 100 BPM song is 0.6 s";
+    EXPECT_DOUBLE_EQ (svtest::transportOf (p).songBlockSpeed.load(), 1.2);
+    EXPECT_DOUBLE_EQ (svtest::transportOf (p).playPosition.load(), 8.0 * 0.6 * 48000.0 + 480 * 1.2);
 
     // A second of the host moves the song on 1.2 seconds; the built-in position is left alone.
     EXPECT_GT (s.play (100, 480), 0.05f);
-    EXPECT_NEAR (p.songBlockStart.load(), (8.0 * 0.6 + 1.2) * 48000.0, 1e-6);
-    EXPECT_EQ (p.playFrom.load(), 1234.0);
+    EXPECT_NEAR (svtest::transportOf (p).songBlockStart.load(), (8.0 * 0.6 + 1.2) * 48000.0, 1e-6);
+    EXPECT_EQ (svtest::transportOf (p).playFrom.load(), 1234.0);
 
     // No tempo from the host: the song's own.
     s.host.playHead.bpm.reset();
     s.play (1, 480);
-    EXPECT_DOUBLE_EQ (p.songBlockSpeed.load(), 1.0);
+    EXPECT_DOUBLE_EQ (svtest::transportOf (p).songBlockSpeed.load(), 1.0);
 
     // A position before the song's start reads its start.
     s.hostPlays (120.0, -2.0);
     s.play (1, 480);
-    EXPECT_EQ (p.songBlockStart.load(), 0.0);
+    EXPECT_EQ (svtest::transportOf (p).songBlockStart.load(), 0.0);
 
     // "Play Song With DAW" off, or no tempo in the song: nothing plays.
     p.parameters.getParameter ("songplay")->setValueNotifyingHost (0.0f);
     s.play (1, 480);
-    EXPECT_FALSE (p.songRolling.load());
+    EXPECT_FALSE (svtest::transportOf (p).songRolling.load());
     p.parameters.getParameter ("songplay")->setValueNotifyingHost (1.0f);
-    p.songBpm = 0.0;
-    const double before = p.playPosition.load();
+    svtest::transportOf (p).songBpm = 0.0;
+    const double before = svtest::transportOf (p).playPosition.load();
     EXPECT_EQ (s.play (20, 480), 0.0f);
-    EXPECT_EQ (p.playPosition.load(), before);
+    EXPECT_EQ (svtest::transportOf (p).playPosition.load(), before);
 }
 
 // The host's position per block: the fake host moves on by a block, except where the script jumps.
@@ -63,31 +64,31 @@ TEST (Transport, FlStudiosPatternLoopIsBridgedAndRealJumpsAreFollowed)
     {
         SCOPED_TRACE (c.what);
         svtest::SongHost s (48000.0, 500, 1.0, "bridge", 1);
-        s.p.hostIsFlStudio = c.flStudio;
+        svtest::transportOf (s.p).hostIsFlStudio = c.flStudio;
         const double step = 120.0 / 60.0 * 500.0 / 48000.0; // quarter notes per block
         s.hostPlays (120.0, c.from - 10 * step);
         s.play (10, 500);
-        const double before = s.p.songBlockStart.load();
+        const double before = svtest::transportOf (s.p).songBlockStart.load();
         s.host.playHead.ppq = c.to; // where the host is now, instead of c.from
         s.play (1, 500);
         const double expected = c.bridged ? before + 500 * 1.2 : c.to * 0.6 * 48000.0;
-        EXPECT_NEAR (s.p.songBlockStart.load(), expected, 1e-6);
+        EXPECT_NEAR (svtest::transportOf (s.p).songBlockStart.load(), expected, 1e-6);
         s.play (1, 500);
-        EXPECT_NEAR (s.p.songBlockStart.load(), expected + 500 * 1.2, 1e-6) << "the next block goes on from there";
+        EXPECT_NEAR (svtest::transportOf (s.p).songBlockStart.load(), expected + 500 * 1.2, 1e-6) << "the next block goes on from there";
     }
 
     // The bridge starts afresh whenever the song stops following the host.
     svtest::SongHost s (48000.0, 500, 1.0, "bridge-reset", 1);
-    s.p.hostIsFlStudio = true;
+    svtest::transportOf (s.p).hostIsFlStudio = true;
     s.hostPlays (120.0, 15.0);
     s.play (30, 500);
     s.host.playHead.ppq = 0.0;
     s.play (1, 500);
-    EXPECT_GT (s.p.ppqOffset, 15.0);
+    EXPECT_GT (svtest::transportOf (s.p).ppqOffset, 15.0);
     s.host.playHead.playing = false;
     s.play (1, 500);
-    EXPECT_EQ (s.p.ppqOffset, 0.0);
-    EXPECT_FALSE (s.p.hasHostPpq);
+    EXPECT_EQ (svtest::transportOf (s.p).ppqOffset, 0.0);
+    EXPECT_FALSE (svtest::transportOf (s.p).hasHostPpq);
 }
 
 TEST (Transport, TheStudioLoopWrapsTheBuiltInPosition)
@@ -106,24 +107,24 @@ TEST (Transport, TheStudioLoopWrapsTheBuiltInPosition)
     for (const auto& c : cases)
     {
         svtest::SongHost s (48000.0, 512, 3.0, "studio-loop", 1);
-        s.p.songLoopStart = c.loopStart;
-        s.p.songLoopEnd = c.loopEnd;
-        s.p.songLoopOn = true;
-        s.p.playFrom = c.from;
-        s.p.songPlaying = true;
+        svtest::transportOf (s.p).songLoopStart = c.loopStart;
+        svtest::transportOf (s.p).songLoopEnd = c.loopEnd;
+        svtest::transportOf (s.p).songLoopOn = true;
+        svtest::transportOf (s.p).playFrom = c.from;
+        svtest::transportOf (s.p).songPlaying = true;
         s.play (1, 512);
-        EXPECT_DOUBLE_EQ (s.p.playFrom.load(), c.expected) << c.loopStart << " " << c.loopEnd << " " << c.from;
-        EXPECT_TRUE (s.p.songPlaying.load());
+        EXPECT_DOUBLE_EQ (svtest::transportOf (s.p).playFrom.load(), c.expected) << c.loopStart << " " << c.loopEnd << " " << c.from;
+        EXPECT_TRUE (svtest::transportOf (s.p).songPlaying.load());
     }
 
     // The loop is checked before the song's end: a loop to the end never stops the song.
     svtest::SongHost s (48000.0, 512, 1.0, "studio-loop-end", 1);
-    s.p.songLoopStart = 0.0;
-    s.p.songLoopEnd = (double) s.p.songLength.load();
-    s.p.songLoopOn = true;
-    s.p.songPlaying = true;
+    svtest::transportOf (s.p).songLoopStart = 0.0;
+    svtest::transportOf (s.p).songLoopEnd = (double) svtest::transportOf (s.p).songLength.load();
+    svtest::transportOf (s.p).songLoopOn = true;
+    svtest::transportOf (s.p).songPlaying = true;
     s.play (200, 512);
-    EXPECT_TRUE (s.p.songPlaying.load());
+    EXPECT_TRUE (svtest::transportOf (s.p).songPlaying.load());
 }
 
 TEST (Transport, TheAuditionLoopWrapsItsBeats)
@@ -142,18 +143,18 @@ TEST (Transport, TheAuditionLoopWrapsItsBeats)
     for (const auto& c : cases)
     {
         svtest::SongHost s (48000.0, 512, 1.0, "audition-loop", 3);
-        s.p.songBpm = 120.0;
-        s.p.loopStart = 1.0;
-        s.p.loopLength = 2.0;
-        s.p.loopTrack = 2;
-        s.p.songLoopOn = true; // the audition loop holds over the studio's
-        s.p.songLoopStart = 0.0;
-        s.p.songLoopEnd = 30000.0;
-        s.p.playFrom = c.from;
-        s.p.songPlaying = true;
+        svtest::transportOf (s.p).songBpm = 120.0;
+        svtest::transportOf (s.p).loopStart = 1.0;
+        svtest::transportOf (s.p).loopLength = 2.0;
+        svtest::transportOf (s.p).loopTrack = 2;
+        svtest::transportOf (s.p).songLoopOn = true; // the audition loop holds over the studio's
+        svtest::transportOf (s.p).songLoopStart = 0.0;
+        svtest::transportOf (s.p).songLoopEnd = 30000.0;
+        svtest::transportOf (s.p).playFrom = c.from;
+        svtest::transportOf (s.p).songPlaying = true;
         s.play (1, 512);
-        EXPECT_DOUBLE_EQ (s.p.playFrom.load(), c.expected) << c.from;
-        EXPECT_TRUE (s.p.songPlaying.load()) << "no song end while it loops";
+        EXPECT_DOUBLE_EQ (svtest::transportOf (s.p).playFrom.load(), c.expected) << c.from;
+        EXPECT_TRUE (svtest::transportOf (s.p).songPlaying.load()) << "no song end while it loops";
     }
 }
 
@@ -183,13 +184,13 @@ TEST (Transport, TheAuditionLoopSoundsThroughItsTracksMixOnly)
         p.player.mixes[0].mute = true; // the other stems stay out of the way
         p.player.mixes[1].mute = true;
         p.player.mixes[2].mute = c.muted;
-        p.songBpm = 120.0;
-        p.loopStart = 1.0;
-        p.loopLength = 2.0;
+        svtest::transportOf (p).songBpm = 120.0;
+        svtest::transportOf (p).loopStart = 1.0;
+        svtest::transportOf (p).loopLength = 2.0;
         p.player.liveTrack = 2;
-        p.loopTrack = 2;
-        p.playFrom = 24000.0;
-        p.songPlaying = true;
+        svtest::transportOf (p).loopTrack = 2;
+        svtest::transportOf (p).playFrom = 24000.0;
+        svtest::transportOf (p).songPlaying = true;
         const float peak = s.play (40, 512);
         if (c.muted)
             EXPECT_EQ (peak, 0.0f) << "buffered " << c.buffered;
@@ -198,9 +199,9 @@ TEST (Transport, TheAuditionLoopSoundsThroughItsTracksMixOnly)
         EXPECT_EQ (p.player.liveLeft, nullptr) << "the pointers last one block";
 
         // Stopping the song ends the loop.
-        p.songPlaying = false;
+        svtest::transportOf (p).songPlaying = false;
         s.play (1, 512);
-        EXPECT_EQ (p.loopTrack.load(), -1);
+        EXPECT_EQ (svtest::transportOf (p).loopTrack.load(), -1);
         EXPECT_EQ (p.player.liveTrack.load(), -1);
     }
 }

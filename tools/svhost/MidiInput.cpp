@@ -118,10 +118,10 @@ void MidiInput::apply (SkyvendaleProcessor& p) const
     }
     p.chopTrack = chopTrack;
     p.padTrack = padTrack;
-    p.midiTakeTrack = armed;
-    p.midiTakeOn = midiTake;
-    p.takeNotesOn = takeNotes;
-    p.takeNotesReset = takeNotes;
+    p.takes.armMidiTrack (armed);
+    p.takes.setRecordingMode (midiTake);
+    if (takeNotes)
+        p.takes.startNoteTake();
 }
 
 void MidiInput::beforeBlock (SkyvendaleProcessor& p, juce::int64 start, int n, double rate, juce::MidiBuffer& midi)
@@ -137,7 +137,7 @@ void MidiInput::beforeBlock (SkyvendaleProcessor& p, juce::int64 start, int n, d
         p.keyRing.push ({ keys[nextKey].note, keys[nextKey].on });
     if (padTrack >= 0)
         p.padPanelTime = juce::Time::getMillisecondCounter(); // the panel's timer keeps running
-    p.blockEventCount = 0;                                    // what the armed track got in this block alone
+    p.takes.dropBlockEvents();                                // what the armed track got in this block alone
 }
 
 void MidiInput::afterBlock (SkyvendaleProcessor& p, juce::int64 start, double rate)
@@ -153,16 +153,15 @@ void MidiInput::afterBlock (SkyvendaleProcessor& p, juce::int64 start, double ra
         keep (keyEvents, object ({ { "time", at (e.time) }, { "note", e.note }, { "velocity", e.velocity }, { "on", e.on } }));
     for (const auto& hit : p.takePadHits())
         keep (padHits, object ({ { "time", at (0.0) }, { "pad", hit.pad }, { "velocity", hit.velocity } }));
-    for (int i = 0; i < p.blockEventCount; ++i)
+    for (const auto& e : p.takes.gatheredEvents())
     {
-        const auto& e = p.blockEvents[(size_t) i];
         keep (armedNotes, object ({ { "time", at (e.time) }, { "note", e.note }, { "velocity", e.velocity }, { "on", e.on } }));
     }
     SkyvendaleProcessor::TakeEvent taken; // once the song stage stamps them into the take's ring
-    while (p.takeEventRing.pop (taken))
+    while (p.takes.popEvent (taken))
         keep (armedNotes, object ({ { "beat", taken.time }, { "note", taken.note }, { "velocity", taken.velocity }, { "on", taken.on } }));
     SkyvendaleProcessor::TakeNote note;
-    while (p.nextTakeNote (note))
+    while (p.takes.nextTakeNote (note))
         keep (takeNoteList,
               object ({ { "time", (double) note.time / rate }, { "note", note.note }, { "velocity", note.velocity }, { "on", note.on } }));
     grainsNotes = p.grains.noteOnCount.load();

@@ -206,14 +206,13 @@ void loadSong (SkyvendaleProcessor& p, const Args& args)
         throw UsageError ("--stems needs --bpm");
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (args.option ("stems"));
     p.player.load (stemFiles (folder), 5000); // every frame buffered before it is read
-    p.songLength = p.player.getLengthFrames();
-    if (p.songLength.load() <= 0)
+    p.songTransport.setLength (p.player.getLengthFrames());
+    if (p.songTransport.length() <= 0)
         throw Failure ("none of the stems could be read");
-    p.songBpm = args.number ("bpm", 0.0, 0.0, 400.0);
+    p.songTransport.setTempo (args.number ("bpm", 0.0, 0.0, 400.0));
     if (args.has ("play"))
     {
-        p.playFrom = args.number ("play", 0.0, 0.0, 86400.0) * sv::StudioPlayer::stemRate;
-        p.songPlaying = true;
+        p.songTransport.playFrom (args.number ("play", 0.0, 0.0, 86400.0) * sv::StudioPlayer::stemRate);
     }
 }
 
@@ -491,9 +490,9 @@ juce::var run (const Args& args)
                             { "midiOut", object ({ { "noteOns", noteOns }, { "noteOffs", noteOffs }, { "first", midiEvents } }) },
                             { "midiIn", midiInput.report (p) },
                             { "peaksPerSecond", perSecond },
-                            { "recentCount", p.recentCount.load() },
-                            { "playFrom", p.playFrom.load() },
-                            { "songPlaying", p.songPlaying.load() },
+                            { "recentCount", p.handOff.notesHeld() },
+                            { "playFrom", p.songTransport.nextPosition() },
+                            { "songPlaying", p.songTransport.isPlaying() },
                             { "underruns", p.player.underruns.load() },
                             { "blocks", blocks },
                             { "blockMsMean", blocks > 0 ? sumMs / blocks : 0.0 },

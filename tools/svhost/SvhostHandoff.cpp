@@ -61,17 +61,17 @@ juce::var chooseProgram (SkyvendaleProcessor& p, int index)
 
 juce::var exportNotes (SkyvendaleProcessor& p)
 {
-    const auto file = p.exportRecentNotes();
+    const auto file = p.handOff.exportRecentNotes();
     return object ({ { "file", file.getFullPathName() },
                      { "bytes", file.existsAsFile() ? (juce::int64) file.getSize() : (juce::int64) 0 },
-                     { "notesHeld", p.recentCount.load() } });
+                     { "notesHeld", p.handOff.notesHeld() } });
 }
 
 juce::var installHelper (const juce::File& folder)
 {
     // The callback reads the app folder itself, as it does on the song job's thread.
     ::setenv ("SV_APP_FOLDER", folder.getFullPathName().toRawUTF8(), 1);
-    const auto device = SkyvendaleProcessor::installSongHelper ({}, {});
+    const auto device = sv::plugin::DawHandOff::installSongHelper ({}, {});
 
     juce::Array<juce::var> scripts;
     for (const auto& f : { folder.getChildFile (sv::song::songHelperFolderName),

@@ -50,7 +50,7 @@ namespace
                          { "samplerOn", p.samplerOn.load() },
                          { "samplerFile", samplerFile },
                          { "grainPath", p.grainSource != nullptr ? p.grainSource->path : juce::String() },
-                         { "stateNamedSong", p.stateNamedSong.load() },
+                         { "stateNamedSong", p.housekeeping.stateNamedSong() },
                          { "songFolder", status.songOpen ? p.song.songFolder().getFullPathName() : juce::String() },
                          { "autoMix", p.player.autoMix.load() },
                          { "pump", p.player.pump.load() } });
@@ -65,13 +65,9 @@ juce::var restoreState (SkyvendaleProcessor& p, const juce::File& file)
     const int handled = p.song.requestsHandled();
     p.setStateInformation (block.getData(), (int) block.getSize());
 
-    juce::String pending;
-    {
-        const juce::SpinLock::ScopedLockType hold (p.pendingLock);
-        pending = p.pendingText;
-    }
+    const auto pending = p.housekeeping.studioMixFolder();
     bool opened = false;
-    if (p.stateNamedSong.load() && pending.isNotEmpty())
+    if (p.housekeeping.stateNamedSong() && pending.isNotEmpty())
     {
         // The open request is taken by the job thread; the hand-over then applies the stored mix.
         const bool alreadyOpen = p.song.songFolder().getFullPathName().equalsIgnoreCase (pending);

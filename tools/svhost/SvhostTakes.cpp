@@ -78,22 +78,13 @@ void Takes::start (SkyvendaleProcessor& p)
     p.onMessage = [this] (const juce::String& m) { messages.add (m); };
     if (recordTrack >= 0)
     {
-        armed = p.armRecord (recordTrack, armMessage);
-        takeFile = armed ? p.recordFile.getFullPathName() : juce::String();
+        armed = p.takes.armRecord (recordTrack, armMessage);
+        takeFile = armed ? p.takes.takeFile().getFullPathName() : juce::String();
     }
     if (midiTrack >= 0)
-        p.midiTakeTrack = midiTrack; // the track's I button
+        p.takes.armMidiTrack (midiTrack); // the track's I button
     if (armed || midiTrack >= 0)
-    {
-        // The record button: an empty take, recording mode on, the song playing.
-        p.takeEventRing.clear();
-        p.takeEvents.clear();
-        p.takeEventsTrack = p.midiTakeTrack.load();
-        p.midiTakeEnded = false;
-        p.midiTakeOn = true;
-        if (!p.songRolling.load() && p.songLength.load() > 0)
-            p.songPlaying = true;
-    }
+        p.takes.startRecording(); // the record button: an empty take, recording mode on, the song playing
 }
 
 const juce::AudioBuffer<float>* Takes::inputFor (juce::int64 start, int n)
@@ -122,22 +113,22 @@ void Takes::afterBlock (SkyvendaleProcessor& p, juce::int64 end, double rate)
     }
     if (!any())
         return;
-    if (p.midiTakeOn.load())
-        p.drainMidiTake();
-    if (p.midiTakeEnded.load())
-        p.stopRecording();
-    if (p.recordKeep.load())
-        p.finishTrackTake();
+    if (p.takes.recordingMode())
+        p.takes.drainMidiTake();
+    if (p.takes.midiTakeEnded())
+        p.takes.stopRecording();
+    if (p.takes.takeKept())
+        p.takes.finishTrackTake();
     // This thread is the audio thread too: the writer can't change under it.
-    while (p.recordWriter != nullptr && p.recordWriter->waiting() > sv::plugin::TakeWriter::fifoSamples / 2)
+    while (p.takes.takeSamplesWaiting() > sv::plugin::TakeWriter::fifoSamples / 2)
         juce::Thread::sleep (1);
 }
 
 juce::var Takes::finish (SkyvendaleProcessor& p)
 {
-    p.stopRecording(); // the record button's second click
-    if (p.recordKeep.load())
-        p.finishTrackTake();
+    p.takes.stopRecording(); // the record button's second click
+    if (p.takes.takeKept())
+        p.takes.finishTrackTake();
     for (const auto& d : drops)
         p.placeAudio (d.file, d.track, d.bar);
 
@@ -158,7 +149,7 @@ juce::var Takes::finish (SkyvendaleProcessor& p)
             for (const auto& [track, op] : p.song.queuedEdits())
                 pairs.add (object ({ { "track", track }, { "op", (int) op } }));
         });
-    p.disarmRecord(); // the track was armed again for a next take that never comes
+    p.takes.disarmRecord(); // the track was armed again for a next take that never comes
 
     // The song applies the edits: the tracks as they then are.
     const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) editTimeoutMs;

@@ -149,47 +149,25 @@ void Transport::apply (sv::plugin::HeadlessHost& host) const
     head.playing = hostPlaying;
     if (hostBpm > 0.0)
         head.bpm = hostBpm;
-    p.hostIsFlStudio = p.hostIsFlStudio || flStudio;
+    if (flStudio)
+        p.songTransport.followFlStudio();
     if (studioLoop)
     {
-        p.songLoopStart = loopFrom * sv::StudioPlayer::stemRate;
-        p.songLoopEnd = loopTo * sv::StudioPlayer::stemRate;
-        p.songLoopOn = true;
+        p.songTransport.loopSong (loopFrom * sv::StudioPlayer::stemRate, loopTo * sv::StudioPlayer::stemRate);
     }
     if (auditionTrack >= 0)
     {
-        p.loopStart = auditionStart;
-        p.loopLength = auditionLength;
         p.player.liveTrack = auditionTrack;
-        p.loopTrack = auditionTrack;
+        p.songTransport.auditionLoop (auditionTrack, auditionStart, auditionLength);
     }
-    {
-        // As the pages do: swap under the lock, let the old buffers go after it.
-        auto song = preview;
-        auto note = notePreview;
-        {
-            const juce::SpinLock::ScopedLockType hold (p.auditionLock);
-            if (song != nullptr)
-            {
-                std::swap (p.audition, song);
-                p.auditionPos = (std::int64_t) std::llround (previewAt * sv::StudioPlayer::stemRate);
-            }
-            if (note != nullptr)
-            {
-                std::swap (p.notePreview, note);
-                p.notePreviewPos = 0;
-                p.notePreviewDone = false;
-            }
-        }
-    }
+    if (preview != nullptr)
+        p.previews.playWithSong (preview, (std::int64_t) std::llround (previewAt * sv::StudioPlayer::stemRate));
+    if (notePreview != nullptr)
+        p.previews.playNote (notePreview);
     if (hasGuide)
     {
-        auto notes = std::make_unique<std::vector<SkyvendaleProcessor::GuideNote>> (guide);
-        {
-            const juce::SpinLock::ScopedLockType hold (p.guideLock);
-            std::swap (p.guideNotes, notes);
-        }
-        p.guideOn = true;
+        p.previews.setGuide (guide);
+        p.previews.setGuideOn (true);
     }
 }
 
@@ -201,8 +179,7 @@ void Transport::beforeBlock (sv::plugin::HeadlessHost& host, juce::int64 start, 
     auto& p = host.processor();
     for (; nextBeep < beeps.size() && beeps[nextBeep].seconds < end; ++nextBeep)
     {
-        p.beepPitch = (int) beeps[nextBeep].value;
-        p.beepCount.fetch_add (1);
+        p.previews.beep ((int) beeps[nextBeep].value);
         ++beepsAsked;
     }
 }
@@ -212,18 +189,18 @@ void Transport::afterBlock (const SkyvendaleProcessor& p, juce::int64 start, dou
     if ((double) start < nextSecond * rate)
         return;
     perSecond.add (object ({ { "time", (double) start / rate },
-                             { "rolling", p.songRolling.load() },
-                             { "start", p.songBlockStart.load() },
-                             { "speed", p.songBlockSpeed.load() },
-                             { "playPosition", p.playPosition.load() } }));
+                             { "rolling", p.songTransport.isRolling() },
+                             { "start", p.songTransport.blockStart() },
+                             { "speed", p.songTransport.blockSpeed() },
+                             { "playPosition", p.songTransport.playPosition() } }));
     nextSecond = std::floor ((double) start / rate) + 1.0;
 }
 
 juce::var Transport::report (const SkyvendaleProcessor& p) const
 {
     return object ({ { "perSecond", perSecond },
-                     { "ppqOffset", p.ppqOffset },
-                     { "notePreviewDone", p.notePreviewDone },
+                     { "ppqOffset", p.songTransport.bridgeOffset() },
+                     { "notePreviewDone", p.previews.notePreviewEnded() },
                      { "beepsAsked", beepsAsked },
                      { "guideNotes", (int) guide.size() } });
 }

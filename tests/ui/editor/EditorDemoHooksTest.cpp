@@ -3,6 +3,7 @@
 
 #include "plugin/PluginSong.h"
 
+#include "plugin/ProcessorPeers.h"
 #include "song/files/AppFolder.h"
 #include "ui/SkyvendaleEditor.h"
 #include "ui/demo/Director.h"
@@ -106,7 +107,7 @@ TEST_F (DemoHooks, ArmLastArmsTheLastTrackAndLoadsItsSound)
 {
     openFiveTracks();
     sv::demo::doHook() ("armLast");
-    EXPECT_EQ (p().midiTakeTrack.load(), 4);
+    EXPECT_EQ (svtest::takesOf (p()).midiTakeTrack.load(), 4);
     const auto until = juce::Time::getMillisecondCounter() + 10000;
     while (p().jobs.load() > 0 && juce::Time::getMillisecondCounter() < until)
         HeadlessHost::pumpMessages (10);
@@ -118,7 +119,7 @@ TEST_F (DemoHooks, WithoutASongTheLastTrackIsMinusOne)
     const auto [pairs, notes] = run ("notesLast", -1);
     EXPECT_EQ (std::count (pairs.begin(), pairs.end(), std::pair{ -1, EditOp::notes }), 1);
     sv::demo::doHook() ("armLast");
-    EXPECT_EQ (p().midiTakeTrack.load(), -1);
+    EXPECT_EQ (svtest::takesOf (p()).midiTakeTrack.load(), -1);
     sv::demo::doHook() ("freezeGrains1");
     EXPECT_EQ (editor->studio.calls.count ("freezeTrack"), 0);
 }

@@ -5,6 +5,7 @@
 
 #include "plugin/PluginSong.h"
 
+#include "plugin/ProcessorPeers.h"
 #include "song/files/AppFolder.h"
 #include "ui/DockRules.h"
 #include "ui/EditorSettings.h"
@@ -287,7 +288,7 @@ TEST (EditorDock, TheStatusLineAndGhostsReadTheCollectorTheTakesTheSentencesAndT
     e.studioMessageAt = (int) (juce::Time::getMillisecondCounter() - 8000);
     EXPECT_EQ (e.studio.statusText(), "Added strings");
 
-    for (auto* flag : { &p.recording, &p.midiTakeOn })
+    for (auto* flag : { &svtest::takesOf (p).recording, &svtest::takesOf (p).midiTakeOn })
     {
         flag->store (true);
         EXPECT_EQ (e.studio.statusText(), "RECORDING");
@@ -371,10 +372,10 @@ TEST (EditorDock, DrawAndSingFindsTheSectionTrimmedAndTheTakesByTheUntrimmedText
         page.sectionBox.addItem ("chorus", 2);
         page.notes = c.before;
         page.sungNotes = { { "j1", spaced }, { "j2", unspaced }, { "j3", {} }, { "j4", later }, { "j5", spaced } };
-        d.p.drawTakes = { { "j1", "/takes/drawn Chorus 1.wav" },
-                          { "j2", "/takes/drawnchorus.wav" },
-                          { "j3", "/takes/the chorus.wav" },
-                          { "j4", "/takes/verse take.wav" } }; // j5 has no take
+        svtest::takesOf (d.p).drawTakes = { { "j1", "/takes/drawn Chorus 1.wav" },
+                                            { "j2", "/takes/drawnchorus.wav" },
+                                            { "j3", "/takes/the chorus.wav" },
+                                            { "j4", "/takes/verse take.wav" } }; // j5 has no take
 
         e.studio.onOpenDrawn (c.text);
         EXPECT_EQ (e.page, 4) << c.text;

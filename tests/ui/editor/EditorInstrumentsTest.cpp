@@ -4,6 +4,7 @@
 
 #include "plugin/PluginTestEnvironment.h"
 
+#include "plugin/ProcessorPeers.h"
 #include "song/files/AppFolder.h"
 #include "song/library/Library.h"
 #include "song/library/PackSources.h"
@@ -402,14 +403,14 @@ TEST (ChopMyVocal, TheMenuOffersTheMicOnlyWithAnInputAndStartingACaptureEmptiesT
 
     Rig rig;
     rig.editor->showSoundNote ("an old sentence");
-    rig.p.voiceTakeLength = 777;
+    svtest::takesOf (rig.p).voiceTakeLength = 777;
     rig.editor->chopMenuChosen (1);
-    EXPECT_TRUE (rig.p.voiceTakeOn.load());
-    EXPECT_EQ (rig.p.voiceTakeLength.load(), 0);
+    EXPECT_TRUE (svtest::takesOf (rig.p).voiceTakeOn.load());
+    EXPECT_EQ (svtest::takesOf (rig.p).voiceTakeLength.load(), 0);
     EXPECT_TRUE (rig.editor->soundNote.isEmpty());
     EXPECT_TRUE (rig.editor->vocalCaptureStarted);
     rig.editor->chopMenuChosen (0); // dismissed: nothing
-    EXPECT_TRUE (rig.p.voiceTakeOn.load());
+    EXPECT_TRUE (svtest::takesOf (rig.p).voiceTakeOn.load());
 }
 
 TEST (ChopMyVocal, ACaptureIsSavedAtPeakPointNineChoppedAndToldForEightSeconds)
@@ -417,11 +418,11 @@ TEST (ChopMyVocal, ACaptureIsSavedAtPeakPointNineChoppedAndToldForEightSeconds)
     Rig rig;
     rig.chordMode();
     rig.sing (syllables (3.0, 0.45f));
-    EXPECT_GT (rig.p.voiceTakeLength.load(), (int) (2.9 * rate));
+    EXPECT_GT (svtest::takesOf (rig.p).voiceTakeLength.load(), (int) (2.9 * rate));
     rig.editor->chopVocalButton.setButtonText ("0:03 stop"); // as the poll shows a running capture
 
     rig.editor->chopMyVocal(); // the click while it runs ends it
-    EXPECT_FALSE (rig.p.voiceTakeOn.load());
+    EXPECT_FALSE (svtest::takesOf (rig.p).voiceTakeOn.load());
     EXPECT_EQ (rig.editor->chopVocalButton.getButtonText(), "Chop my vocal"); // at once
     ASSERT_TRUE (rig.waitFor ([&] { return rig.editor->soundNote.isNotEmpty(); }));
 
@@ -467,8 +468,8 @@ TEST (ChopMyVocal, ShortOrSilentCapturesSayWhyForTheBuildAndSaveNothing)
         rig.editor->chopMenuChosen (1);
         // Filled as the audio side fills it (a plug-in here has no input to fill it from).
         for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (rig.p.voiceTakeBuffer.getWritePointer (ch), c.level, c.samples);
-        rig.p.voiceTakeLength = c.samples;
+            juce::FloatVectorOperations::fill (svtest::takesOf (rig.p).voiceTakeBuffer.getWritePointer (ch), c.level, c.samples);
+        svtest::takesOf (rig.p).voiceTakeLength = c.samples;
         rig.editor->chopMyVocal();
         EXPECT_TRUE (rig.waitFor ([&] { return rig.editor->soundNote.isNotEmpty(); }));
         EXPECT_EQ (rig.editor->soundNote, c.sentence);
@@ -481,13 +482,13 @@ TEST (ChopMyVocal, ShortOrSilentCapturesSayWhyForTheBuildAndSaveNothing)
 TEST (ChopMyVocal, AFullBufferEndsACaptureStartedHereAsTheClickDoesAndNoOtherOne)
 {
     Rig rig;
-    auto& buffer = rig.p.voiceTakeBuffer;
+    auto& buffer = svtest::takesOf (rig.p).voiceTakeBuffer;
     const int size = buffer.getNumSamples();
     ASSERT_EQ (size, (int) (60 * rate));
 
     // Another page's capture that stops itself is not this button's.
-    rig.p.voiceTakeOn = true;
-    rig.p.voiceTakeOn = false;
+    svtest::takesOf (rig.p).voiceTakeOn = true;
+    svtest::takesOf (rig.p).voiceTakeOn = false;
     rig.editor->checkVocalCapture();
     HeadlessHost::pumpMessages (20);
     EXPECT_TRUE (rig.editor->soundNote.isEmpty());
@@ -497,15 +498,15 @@ TEST (ChopMyVocal, AFullBufferEndsACaptureStartedHereAsTheClickDoesAndNoOtherOne
     buffer.clear();
     for (int ch = 0; ch < 2; ++ch)
         buffer.copyFrom (ch, size - 600 - sung.getNumSamples(), sung, ch, 0, sung.getNumSamples());
-    rig.p.voiceTakeLength = size - 600;
+    svtest::takesOf (rig.p).voiceTakeLength = size - 600;
     juce::AudioBuffer<float> block (2, 512);
     block.clear();
     rig.host.process (512, {}, &block);
     rig.editor->checkVocalCapture(); // still room: nothing yet
-    EXPECT_TRUE (rig.p.voiceTakeOn.load());
+    EXPECT_TRUE (svtest::takesOf (rig.p).voiceTakeOn.load());
     rig.host.process (512, {}, &block); // fills it: the audio side stops
-    EXPECT_FALSE (rig.p.voiceTakeOn.load());
-    EXPECT_EQ (rig.p.voiceTakeLength.load(), size);
+    EXPECT_FALSE (svtest::takesOf (rig.p).voiceTakeOn.load());
+    EXPECT_EQ (svtest::takesOf (rig.p).voiceTakeLength.load(), size);
 
     rig.editor->checkVocalCapture();
     EXPECT_FALSE (rig.editor->vocalCaptureStarted);

@@ -167,32 +167,31 @@ TEST (EditorPages, PreviewsStopUnlessTheVoicePageShowsAndLeavingDrawAndSingDrops
     auto& p = shell.p;
     const auto arm = [&p]
     {
-        const juce::SpinLock::ScopedLockType lock (p.auditionLock);
-        p.audition = std::make_shared<juce::AudioBuffer<float>> (2, 64);
-        p.notePreview = std::make_shared<juce::AudioBuffer<float>> (1, 64);
-        p.guideOn = true;
+        p.previews.playWithSong (std::make_shared<juce::AudioBuffer<float>> (2, 64), 0);
+        p.previews.playNote (std::make_shared<juce::AudioBuffer<float>> (1, 64));
+        p.previews.setGuideOn (true);
     };
 
     shell.editor.vocalTab = 2;
     arm();
     shell.editor.setPage (4); // the voice page plays them
-    EXPECT_NE (p.audition, nullptr);
-    EXPECT_NE (p.notePreview, nullptr);
-    EXPECT_FALSE (p.guideOn.load()); // the guide belongs to Draw & sing
+    EXPECT_TRUE (p.previews.songPreviewHeld());
+    EXPECT_TRUE (p.previews.notePreviewHeld());
+    EXPECT_FALSE (p.previews.isGuideOn()); // the guide belongs to Draw & sing
 
     shell.editor.showVocalTab (1);
     arm();
     shell.editor.drawSing.renderKey = "verse|60";
     shell.editor.setPage (4); // Draw & sing shows: its guide and render stay
-    EXPECT_TRUE (p.guideOn.load());
+    EXPECT_TRUE (p.previews.isGuideOn());
     EXPECT_EQ (shell.editor.drawSing.renderKey, "verse|60");
-    EXPECT_EQ (p.audition, nullptr);
+    EXPECT_FALSE (p.previews.songPreviewHeld());
 
     arm();
     shell.editor.setPage (0);
-    EXPECT_EQ (p.audition, nullptr);
-    EXPECT_EQ (p.notePreview, nullptr);
-    EXPECT_FALSE (p.guideOn.load());
+    EXPECT_FALSE (p.previews.songPreviewHeld());
+    EXPECT_FALSE (p.previews.notePreviewHeld());
+    EXPECT_FALSE (p.previews.isGuideOn());
     EXPECT_TRUE (shell.editor.drawSing.renderKey.isEmpty());
 }
 

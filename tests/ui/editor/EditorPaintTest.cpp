@@ -4,6 +4,7 @@
 
 #include "plugin/PluginSong.h"
 
+#include "plugin/ProcessorPeers.h"
 #include "song/files/AppFolder.h"
 #include "ui/EditorLayoutRules.h"
 #include "ui/SkyvendaleEditor.h"
@@ -151,12 +152,12 @@ TEST (EditorPaint, TheTempoChipsDotIsTheAccentOnlyWithAHostTempo)
         return juce::Point<int> (shell.editor.getWidth() - 32 - width + 14, 35);
     };
 
-    shell.p.hostBpm = 120.0;
+    svtest::transportOf (shell.p).hostBpm = 120.0;
     auto image = shell.paint();
     auto at = dotCentre ("120 BPM");
     EXPECT_COLOUR (image, at.x, at.y, t.accent, 3);
 
-    shell.p.hostBpm = 0.0;
+    svtest::transportOf (shell.p).hostBpm = 0.0;
     image = shell.paint();
     at = dotCentre ("NO DAW TEMPO");
     EXPECT_COLOUR (image, at.x, at.y, over (t.panel, t.textDim, 0.6f), 3);

@@ -7,6 +7,7 @@
 #include "plugin/PluginSong.h"
 #include "plugin/TakeHandOff.h"
 
+#include "plugin/ProcessorPeers.h"
 #include "song/files/AppFolder.h"
 #include "ui/EditorSettings.h"
 #include "ui/PollRules.h"
@@ -210,27 +211,27 @@ TEST (EditorPoll, MetersChopButtonAndNowPlayingLineOnTheSoundPage)
 
     // The input peak accumulates while the sound page is hidden.
     editor.setPage (0);
-    p.inputPeak = 0.5f;
+    svtest::takesOf (p).inputPeak = 0.5f;
     editor.pollOnce();
     EXPECT_EQ (editor.inMeter.left.level, 0.0f);
     editor.setPage (3);
     editor.pollOnce();
     EXPECT_FLOAT_EQ (editor.inMeter.left.level, 0.5f);
     EXPECT_FLOAT_EQ (editor.inMeter.right.level, 0.5f);
-    EXPECT_EQ (p.inputPeak.load(), 0.0f);
+    EXPECT_EQ (svtest::takesOf (p).inputPeak.load(), 0.0f);
     editor.pollOnce();
     EXPECT_FLOAT_EQ (editor.inMeter.left.level, 0.4f);
     EXPECT_FLOAT_EQ (editor.inMeter.right.level, 0.4f);
     EXPECT_FLOAT_EQ (editor.inMeter.left.peak, 0.5f) << "held";
 
     // The chop button follows the voice recorder, whichever page started it.
-    p.voiceTakeRate = 48000.0;
-    p.voiceTakeLength = 61 * 48000;
-    p.voiceTakeOn = true;
+    svtest::takesOf (p).voiceTakeRate = 48000.0;
+    svtest::takesOf (p).voiceTakeLength = 61 * 48000;
+    svtest::takesOf (p).voiceTakeOn = true;
     editor.pollOnce();
     EXPECT_EQ (editor.chopVocalButton.getButtonText(), stop + "1:01");
     EXPECT_TRUE (editor.chopVocalButton.getToggleState());
-    p.voiceTakeOn = false;
+    svtest::takesOf (p).voiceTakeOn = false;
     editor.pollOnce();
     EXPECT_EQ (editor.chopVocalButton.getButtonText(), "Chop my vocal");
     EXPECT_FALSE (editor.chopVocalButton.getToggleState());
@@ -309,38 +310,38 @@ TEST (EditorPoll, AStopRequestIsCarriedOutOnAnyPageAndAFinishedTakeLandsInVoice)
     for (int page : { 0, 1, 3, 4, 5 })
     {
         editor.setPage (page);
-        p.midiTakeOn = true;
-        p.midiTakeEnded = true;
+        svtest::takesOf (p).midiTakeOn = true;
+        svtest::takesOf (p).midiTakeEnded = true;
         editor.pollOnce();
-        EXPECT_FALSE (p.midiTakeEnded.load()) << page;
-        EXPECT_FALSE (p.midiTakeOn.load()) << "stopRecording ran on page " << page;
+        EXPECT_FALSE (svtest::takesOf (p).midiTakeEnded.load()) << page;
+        EXPECT_FALSE (svtest::takesOf (p).midiTakeOn.load()) << "stopRecording ran on page " << page;
     }
 
     juce::String message;
-    ASSERT_TRUE (p.armRecord (0, message)) << message;
-    const auto take = p.recordFile;
+    ASSERT_TRUE (p.takes.armRecord (0, message)) << message;
+    const auto take = svtest::takesOf (p).recordFile;
     {
         std::vector<float> tone (4800);
         for (size_t i = 0; i < tone.size(); ++i)
             tone[i] = 0.5f * (float) std::sin (0.05 * (double) i);
         const float* channels[] = { tone.data(), tone.data() };
         for (int i = 0; i < 10; ++i)
-            ASSERT_TRUE (p.recordWriter->write (channels, (int) tone.size()));
+            ASSERT_TRUE (svtest::takesOf (p).recordWriter->write (channels, (int) tone.size()));
     }
-    p.takeStart = 0.0;
-    p.recordKeep = true;
+    svtest::takesOf (p).takeStart = 0.0;
+    svtest::takesOf (p).recordKeep = true;
     editor.setPage (5);
     editor.pollOnce();
-    EXPECT_FALSE (p.recordKeep.load());
+    EXPECT_FALSE (svtest::takesOf (p).recordKeep.load());
     const auto until = juce::Time::getMillisecondCounter() + 30000;
     while ((p.jobs.load() > 0 || !e.folder.getChildFile ("voice").getChildFile ("hook rec.wav").existsAsFile()) &&
            juce::Time::getMillisecondCounter() < until)
         HeadlessHost::pumpMessages (10);
     EXPECT_TRUE (e.folder.getChildFile ("voice").getChildFile ("hook rec.wav").existsAsFile());
     EXPECT_FALSE (take.exists()) << "spliced and gone";
-    EXPECT_EQ (p.recordTrack.load(), 0) << "armed again for the next take";
-    EXPECT_NE (p.recordWriter, nullptr);
-    p.disarmRecord();
+    EXPECT_EQ (svtest::takesOf (p).recordTrack.load(), 0) << "armed again for the next take";
+    EXPECT_NE (svtest::takesOf (p).recordWriter, nullptr);
+    p.takes.disarmRecord();
 }
 
 TEST (EditorPollStall, ASettingsFileTurnedIntoAFifoNeverStallsTheTicksOrAResize)
@@ -400,25 +401,25 @@ TEST (EditorPollStall, ATakeFinishedIntoASlowStreamLeavesTheTickAtOnce)
     e.host.prepare (48000.0, 512);
     e.openSong();
     juce::String message;
-    ASSERT_TRUE (p.armRecord (0, message)) << message;
+    ASSERT_TRUE (p.takes.armRecord (0, message)) << message;
     {
         juce::WavAudioFormat wav;
         auto stream = std::make_unique<SlowStream>();
         std::unique_ptr<juce::AudioFormatWriter> writer (
             wav.createWriterFor (stream.release(), 48000.0, juce::AudioChannelSet::stereo(), 24, {}, 0));
         ASSERT_NE (writer, nullptr);
-        auto slow = std::make_unique<sv::plugin::TakeWriter> (std::move (writer), p.recordThread);
+        auto slow = std::make_unique<sv::plugin::TakeWriter> (std::move (writer), svtest::takesOf (p).recordThread);
         {
-            const juce::SpinLock::ScopedLockType hold (p.recordLock);
-            std::swap (slow, p.recordWriter);
+            const juce::SpinLock::ScopedLockType hold (svtest::takesOf (p).recordLock);
+            std::swap (slow, svtest::takesOf (p).recordWriter);
         }
         slow.reset();
     }
     std::vector<float> data (8192, 0.25f);
     const float* channels[] = { data.data(), data.data() };
-    ASSERT_TRUE (p.recordWriter->write (channels, (int) data.size()));
-    p.recording = true;
-    p.recordKeep = true;
+    ASSERT_TRUE (svtest::takesOf (p).recordWriter->write (channels, (int) data.size()));
+    svtest::takesOf (p).recording = true;
+    svtest::takesOf (p).recordKeep = true;
     {
         const Watchdog watchdog ("a tick finishing a take into a slow stream", 60);
         const auto start = std::chrono::steady_clock::now();

@@ -4,6 +4,7 @@
 
 #include "plugin/PluginSong.h"
 
+#include "plugin/ProcessorPeers.h"
 #include "song/files/AppFolder.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestLibrary.h"
@@ -423,7 +424,7 @@ TEST_F (Refresh, TheMasterSectionFollowsTheProcessor)
     editor.masterBox.setSelectedId (3, juce::dontSendNotification);
     editor.refreshStudioMaster();
     EXPECT_EQ (editor.masterBox.getSelectedId(), 3);
-    ++p.newSongCount;
+    ++svtest::housekeepingOf (p).newSongCount;
     editor.refreshStudioMaster();
     EXPECT_EQ (editor.masterBox.getSelectedId(), 1);
     editor.masterBox.setSelectedId (4, juce::dontSendNotification);

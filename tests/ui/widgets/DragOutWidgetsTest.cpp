@@ -6,6 +6,7 @@
 #include "PluginTestEnvironment.h"
 
 #include "plugin/HeadlessHost.h"
+#include "plugin/ProcessorPeers.h"
 #include "ui/widgets/FilePill.h"
 #include "ui/widgets/processor/DragNotes.h"
 
@@ -101,7 +102,7 @@ TEST (DragNotes, AnUnusableExportSaysSoAndAFileIsDraggedOncePerPress)
     DragNotes notes (p);
     notes.setSize (240, 30);
     EXPECT_EQ (notes.text(), "notes appear here as it plays");
-    p.recentCount = 3;
+    svtest::handOffOf (p).recentCount = 3;
     EXPECT_EQ (notes.text(), "drag notes into your song");
 
     press (notes, { 5.0f }); // too short: no export, no message

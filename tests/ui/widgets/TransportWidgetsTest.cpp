@@ -4,6 +4,7 @@
 #include "WidgetTestSupport.h"
 
 #include "plugin/HeadlessHost.h"
+#include "plugin/ProcessorPeers.h"
 #include "ui/widgets/processor/PlayButton.h"
 #include "ui/widgets/processor/RecordButton.h"
 
@@ -20,14 +21,14 @@ TEST (PlayButton, SongModeStartsAtTheReturnPointOrTheLoopAndStopGoesBack)
     auto& p = host.processor();
     PlayButton play ([] { return true; }, p);
 
-    p.returnPos = 10.0 * rate;
+    svtest::transportOf (p).returnPos = 10.0 * rate;
     play.toggle(); // no song: nothing
-    EXPECT_FALSE (p.songPlaying.load());
-    EXPECT_EQ (p.playFrom.load(), 0.0);
+    EXPECT_FALSE (svtest::transportOf (p).songPlaying.load());
+    EXPECT_EQ (svtest::transportOf (p).playFrom.load(), 0.0);
 
-    p.songLength = (std::int64_t) (60.0 * rate);
-    p.songLoopStart = 4.0 * rate;
-    p.songLoopEnd = 8.0 * rate;
+    svtest::transportOf (p).songLength = (std::int64_t) (60.0 * rate);
+    svtest::transportOf (p).songLoopStart = 4.0 * rate;
+    svtest::transportOf (p).songLoopEnd = 8.0 * rate;
     const struct
     {
         bool loopOn;
@@ -38,20 +39,20 @@ TEST (PlayButton, SongModeStartsAtTheReturnPointOrTheLoopAndStopGoesBack)
     };
     for (const auto& c : cases)
     {
-        p.songLoopOn = c.loopOn;
-        p.songLoopEnd = c.loopEnd * rate;
-        p.returnPos = c.from * rate;
+        svtest::transportOf (p).songLoopOn = c.loopOn;
+        svtest::transportOf (p).songLoopEnd = c.loopEnd * rate;
+        svtest::transportOf (p).returnPos = c.from * rate;
         play.toggle();
-        EXPECT_TRUE (p.songPlaying.load());
-        EXPECT_EQ (p.playFrom.load(), c.expected * rate) << c.from;
-        EXPECT_EQ (p.playPosition.load(), c.expected * rate) << c.from;
+        EXPECT_TRUE (svtest::transportOf (p).songPlaying.load());
+        EXPECT_EQ (svtest::transportOf (p).playFrom.load(), c.expected * rate) << c.from;
+        EXPECT_EQ (svtest::transportOf (p).playPosition.load(), c.expected * rate) << c.from;
 
-        p.playFrom = 30.0 * rate; // played on
-        p.playPosition = 30.0 * rate;
+        svtest::transportOf (p).playFrom = 30.0 * rate; // played on
+        svtest::transportOf (p).playPosition = 30.0 * rate;
         click (play, 20.0f, 20.0f);
-        EXPECT_FALSE (p.songPlaying.load());
-        EXPECT_EQ (p.playFrom.load(), c.from * rate);
-        EXPECT_EQ (p.playPosition.load(), c.from * rate);
+        EXPECT_FALSE (svtest::transportOf (p).songPlaying.load());
+        EXPECT_EQ (svtest::transportOf (p).playFrom.load(), c.from * rate);
+        EXPECT_EQ (svtest::transportOf (p).playPosition.load(), c.from * rate);
     }
 }
 
@@ -64,7 +65,7 @@ TEST (PlayButton, LiveModeFlipsPlayInOneGesture)
     for (const auto& playsSong : std::vector<std::function<bool()>>{ {}, [] { return false; } })
     {
         PlayButton play (playsSong, p);
-        p.songLength = (std::int64_t) rate;
+        svtest::transportOf (p).songLength = (std::int64_t) rate;
         playParam->setValueNotifyingHost (0.0f);
         {
             GestureLog log (*playParam);
@@ -73,7 +74,7 @@ TEST (PlayButton, LiveModeFlipsPlayInOneGesture)
         }
         play.toggle();
         EXPECT_EQ (playParam->getValue(), 0.0f);
-        EXPECT_FALSE (p.songPlaying.load());
+        EXPECT_FALSE (svtest::transportOf (p).songPlaying.load());
     }
 }
 
@@ -92,7 +93,7 @@ TEST (PlayButton, TheDiscIsTheThemesAccentAndTheSignFollowsTheMode)
         EXPECT_TRUE (near (d.at (20, 20), juce::Colours::white)) << k;      // the triangle
         EXPECT_TRUE (near (d.at (12, 13), sv::ui::theme (k)->accent)) << k; // left of the triangle
     }
-    p.songPlaying = true;
+    svtest::transportOf (p).songPlaying = true;
     const auto stop = drawComponent (play);
     EXPECT_TRUE (near (stop.at (23, 15), juce::Colours::white)); // the stop square, above the triangle
     EXPECT_TRUE (near (stop.at (12, 13), sv::ui::theme (3)->accent));
@@ -127,38 +128,38 @@ TEST (RecordButton, ArmedTracksDecideBetweenTheTwoSentencesAndATake)
         std::vector<juce::String> messages;
         RecordButton record ([&] (const juce::String& s) { messages.push_back (s); }, p);
         EXPECT_EQ (record.getTooltip(), "Record into the armed track (arm one first: I on a MIDI track)");
-        p.midiTakeTrack = c.midiTrack;
-        p.recordTrack = c.audioTrack;
-        p.midiTakeEnded = true;
-        p.songLength = (std::int64_t) rate;
+        svtest::takesOf (p).midiTakeTrack = c.midiTrack;
+        svtest::takesOf (p).recordTrack = c.audioTrack;
+        svtest::takesOf (p).midiTakeEnded = true;
+        svtest::transportOf (p).songLength = (std::int64_t) rate;
         for (int i = 0; i < 5; ++i)
-            p.takeEventRing.push ({ (double) i, 60, 1.0f, true }); // left from an earlier take
-        p.takeEvents.push_back ({ 0.0, 60, 1.0f, true });
-        p.takeEventsTrack = 7;
+            svtest::takesOf (p).takeEventRing.push ({ (double) i, 60, 1.0f, true }); // left from an earlier take
+        svtest::takesOf (p).takeEvents.push_back ({ 0.0, 60, 1.0f, true });
+        svtest::takesOf (p).takeEventsTrack = 7;
 
         click (record, 20.0f, 20.0f);
         const auto label = juce::String (c.midiTrack) + "/" + juce::String (c.audioTrack);
         if (c.sentence != nullptr)
         {
             EXPECT_EQ (messages, std::vector<juce::String>{ *c.sentence }) << label;
-            EXPECT_FALSE (p.midiTakeOn.load()) << label;
-            EXPECT_EQ (p.takeEventRing.size(), 5) << label;
-            EXPECT_EQ (p.takeEvents.size(), 1u) << label;
-            EXPECT_FALSE (p.songPlaying.load()) << label;
+            EXPECT_FALSE (svtest::takesOf (p).midiTakeOn.load()) << label;
+            EXPECT_EQ (svtest::takesOf (p).takeEventRing.size(), 5) << label;
+            EXPECT_EQ (svtest::takesOf (p).takeEvents.size(), 1u) << label;
+            EXPECT_FALSE (svtest::transportOf (p).songPlaying.load()) << label;
             continue;
         }
         EXPECT_TRUE (messages.empty()) << label;
-        EXPECT_TRUE (p.midiTakeOn.load()) << label;
-        EXPECT_FALSE (p.midiTakeEnded.load()) << label;
-        EXPECT_EQ (p.takeEventRing.size(), 0) << label;
-        EXPECT_TRUE (p.takeEvents.empty()) << label;
-        EXPECT_EQ (p.takeEventsTrack, c.midiTrack) << label;
-        EXPECT_TRUE (p.songPlaying.load()) << label;
+        EXPECT_TRUE (svtest::takesOf (p).midiTakeOn.load()) << label;
+        EXPECT_FALSE (svtest::takesOf (p).midiTakeEnded.load()) << label;
+        EXPECT_EQ (svtest::takesOf (p).takeEventRing.size(), 0) << label;
+        EXPECT_TRUE (svtest::takesOf (p).takeEvents.empty()) << label;
+        EXPECT_EQ (svtest::takesOf (p).takeEventsTrack, c.midiTrack) << label;
+        EXPECT_TRUE (svtest::transportOf (p).songPlaying.load()) << label;
 
         // the ring still works from where its reader left it
-        EXPECT_TRUE (p.takeEventRing.push ({ 1.0, 62, 1.0f, true }));
+        EXPECT_TRUE (svtest::takesOf (p).takeEventRing.push ({ 1.0, 62, 1.0f, true }));
         SkyvendaleProcessor::TakeEvent e;
-        EXPECT_TRUE (p.takeEventRing.pop (e));
+        EXPECT_TRUE (svtest::takesOf (p).takeEventRing.pop (e));
         EXPECT_EQ (e.note, 62);
 
         click (record, 20.0f, 20.0f); // a recording take: the stop, no sentence
@@ -178,12 +179,12 @@ TEST (RecordButton, TheSongPlaysAlongOnlyWhenLoadedAndNotAlreadySounding)
         HeadlessHost host;
         auto& p = host.processor();
         RecordButton record ({}, p); // no message hook: nothing to call
-        p.midiTakeTrack = 0;
-        p.songLength = c.length;
-        p.songRolling = c.rolling;
+        svtest::takesOf (p).midiTakeTrack = 0;
+        svtest::transportOf (p).songLength = c.length;
+        svtest::transportOf (p).songRolling = c.rolling;
         click (record, 20.0f, 20.0f);
-        EXPECT_TRUE (p.midiTakeOn.load());
-        EXPECT_EQ (p.songPlaying.load(), c.expected) << c.length << " " << c.rolling;
+        EXPECT_TRUE (svtest::takesOf (p).midiTakeOn.load());
+        EXPECT_EQ (svtest::transportOf (p).songPlaying.load(), c.expected) << c.length << " " << c.rolling;
     }
 }
 
@@ -203,7 +204,7 @@ TEST (RecordButton, TheHaloPulsesBetweenAQuarterAndNearlyHalf)
     auto& p = host.processor();
     RecordButton record ({}, p);
     record.setSize (40, 40);
-    p.midiTakeOn = true;
+    svtest::takesOf (p).midiTakeOn = true;
     const auto d = drawComponent (record);
     EXPECT_TRUE (near (d.at (20, 20), RecordButton::red));
     const auto halo = d.at (2, 20); // the halo alone
@@ -211,7 +212,7 @@ TEST (RecordButton, TheHaloPulsesBetweenAQuarterAndNearlyHalf)
     EXPECT_LE (halo.getAlpha(), 119);
     EXPECT_TRUE (near (halo.withAlpha ((juce::uint8) 255), RecordButton::red, 6));
 
-    p.midiTakeOn = false; // idle: a faint disc and the red dot
+    svtest::takesOf (p).midiTakeOn = false; // idle: a faint disc and the red dot
     const auto idle = drawComponent (record);
     const auto disc = juce::Colours::transparentBlack.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x14));
     EXPECT_TRUE (near (idle.at (20, 20), disc.overlaidWith (RecordButton::red.withAlpha (0.85f)), 3));

@@ -9,12 +9,12 @@ juce::String DragNotes::text() const
 {
     if (message.isNotEmpty())
         return message;
-    return processor.recentCount.load() > 0 ? "drag notes into your song" : "notes appear here as it plays";
+    return processor.handOff.notesHeld() > 0 ? "drag notes into your song" : "notes appear here as it plays";
 }
 
 void DragNotes::paint (juce::Graphics& g)
 {
-    const bool hasNotes = processor.recentCount.load() > 0;
+    const bool hasNotes = processor.handOff.notesHeld() > 0;
     const auto r = sv::ui::insetBy (getLocalBounds().toFloat(), 2.0f);
     const auto white = [] (int alpha) { return juce::Colours::white.withAlpha ((juce::uint8) alpha); };
     g.setColour (white (!hasNotes ? 0x0D : isMouseOver() ? 0x33 : 0x1F));
@@ -49,7 +49,7 @@ void DragNotes::mouseDrag (const juce::MouseEvent& e)
     if (dragging || !sv::ui::farEnoughToDrag (e))
         return;
     dragging = true;
-    handOut (processor.exportRecentNotes());
+    handOut (processor.handOff.exportRecentNotes());
 }
 
 void DragNotes::handOut (const juce::File& file)

@@ -15,7 +15,7 @@ bool PlayButton::songMode() const
 
 bool PlayButton::showsPlaying() const
 {
-    return songMode() ? processor.songPlaying.load() : processor.engine.shownState.playing.load();
+    return songMode() ? processor.songTransport.isPlaying() : processor.engine.shownState.playing.load();
 }
 
 void PlayButton::toggle()
@@ -23,28 +23,7 @@ void PlayButton::toggle()
     auto& p = processor;
     if (songMode())
     {
-        if (p.songLength.load() > 0)
-        {
-            if (p.songPlaying.load())
-            {
-                // stop, and the play head goes back to where it started
-                p.songPlaying.exchange (false);
-                const double back = p.returnPos.load();
-                p.playFrom.exchange (back);
-                p.playPosition.exchange (back);
-            }
-            else
-            {
-                double from = p.returnPos.load();
-                const double start = p.songLoopStart.load(), end = p.songLoopEnd.load();
-                if (p.songLoopOn.load() && end > start && (from < start || from >= end))
-                    from = start;
-                // the audio thread sees the positions before the flag
-                p.playFrom.exchange (from);
-                p.playPosition.exchange (from);
-                p.songPlaying.exchange (true);
-            }
-        }
+        p.songTransport.togglePlay();
     }
     else if (auto* play = p.parameters.getParameter ("play"))
     {

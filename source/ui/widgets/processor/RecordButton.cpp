@@ -18,30 +18,23 @@ juce::uint8 RecordButton::haloAlpha (juce::uint32 milliseconds)
 
 juce::String RecordButton::start()
 {
-    auto& p = processor;
-    const int midiTrack = p.midiTakeTrack.load(), audioTrack = p.recordTrack.load();
-    if (midiTrack < 0 && audioTrack < 0)
-        return armFirst;
-    if (midiTrack < 0 && p.getTotalNumInputChannels() <= 0)
-        return noAudioInput;
-
-    // The message thread reads the take's queue and the audio callback writes it, so the queue is
-    // emptied from the reading end; the flags follow once the lists are clear.
-    p.takeEventRing.clear();
-    p.takeEvents.clear();
-    p.takeEventsTrack = midiTrack;
-    p.midiTakeEnded = false;
-    p.midiTakeOn = true;
-    if (!p.songRolling.load() && p.songLength.load() > 0)
-        p.songPlaying = true;
+    switch (processor.takes.startRecording())
+    {
+        case sv::plugin::Takes::Start::nothingArmed:
+            return armFirst;
+        case sv::plugin::Takes::Start::noAudioInput:
+            return noAudioInput;
+        case sv::plugin::Takes::Start::started:
+            break;
+    }
     return {};
 }
 
 void RecordButton::mouseUp (const juce::MouseEvent&)
 {
     juce::String sentence;
-    if (processor.midiTakeOn.load())
-        processor.stopRecording();
+    if (processor.takes.recordingMode())
+        processor.takes.stopRecording();
     else
         sentence = start();
     if (sentence.isNotEmpty() && onMessage)
@@ -54,7 +47,7 @@ void RecordButton::mouseUp (const juce::MouseEvent&)
 void RecordButton::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    if (processor.midiTakeOn.load())
+    if (processor.takes.recordingMode())
     {
         g.setColour (red.withAlpha (haloAlpha (juce::Time::getMillisecondCounter())));
         g.fillEllipse (sv::ui::insetBy (bounds, 1.0f));

@@ -4,6 +4,7 @@
 
 #include "../../support/OnScreen.h"
 #include "plugin/PluginSong.h"
+#include "plugin/ProcessorPeers.h"
 #include "ui/SkyvendaleEditor.h"
 
 #include <gtest/gtest.h>
@@ -34,9 +35,9 @@ TEST (PagesOnScreen, TheMasterSectionTheVocalRowsAndTheDropOverlayShow)
         editor.addToDesktop (0);
         editor.setVisible (true);
         // The processor's timer hands the new song over, which also clears the master.
-        for (int waited = 0; p.newSongCount.load() == 0 && waited < 5000; waited += 50)
+        for (int waited = 0; svtest::housekeepingOf (p).newSongCount.load() == 0 && waited < 5000; waited += 50)
             pump (50);
-        ASSERT_GT (p.newSongCount.load(), 0);
+        ASSERT_GT (svtest::housekeepingOf (p).newSongCount.load(), 0);
 
         // The studio with a master picked: the poll shows its report and the compare button.
         p.masterPreset = 0;

@@ -3,6 +3,7 @@
 
 #include "PluginSong.h"
 
+#include "plugin/ProcessorPeers.h"
 #include "plugin/SongHandOver.h"
 #include "song/render/StudioState.h"
 
@@ -69,7 +70,7 @@ TEST_F (HandOver, ANewSongGetsNeutralRowsTheDefaultMasterItsStemsAndLastSongFile
     p.masterPreset = 2;
     p.masterMix.gain = 5.0f;
     p.masterChainOff = true;
-    const int counter = p.newSongCount.load(), chains = p.masterChainChanges;
+    const int counter = svtest::housekeepingOf (p).newSongCount.load(), chains = p.masterChainChanges;
 
     openIn (p, s);
     tick();
@@ -88,16 +89,16 @@ TEST_F (HandOver, ANewSongGetsNeutralRowsTheDefaultMasterItsStemsAndLastSongFile
     EXPECT_TRUE (p.player.mixes[1].isVocal.load());
 
     EXPECT_EQ (p.masterPreset.load(), -1);
-    EXPECT_EQ (p.newSongCount.load(), counter + 1);
+    EXPECT_EQ (svtest::housekeepingOf (p).newSongCount.load(), counter + 1);
     EXPECT_EQ (p.masterMix.gain.load(), 0.0f);
     EXPECT_FALSE (p.masterChainOff.load());
     EXPECT_EQ (p.masterChainChanges, chains + 1);
     EXPECT_EQ (p.masterChain, SkyvendaleProcessor::defaultMasterChain());
 
-    EXPECT_EQ (p.songBpm.load(), 120.0);
+    EXPECT_EQ (svtest::transportOf (p).songBpm.load(), 120.0);
     EXPECT_EQ (p.limiterGainDb.load(), -1.5f);
     EXPECT_EQ (p.player.getNumReaders(), 3);
-    EXPECT_EQ (p.songLength.load(), 24000); // half a second of stem frames
+    EXPECT_EQ (svtest::transportOf (p).songLength.load(), 24000); // half a second of stem frames
     EXPECT_EQ (svtest::lastSongText(), s.folder.getFullPathName());
 }
 
@@ -109,7 +110,7 @@ TEST_F (HandOver, AnEditKeepsTheMixAndRefreshesOnlyFlagsAndGroups)
     p.player.mixes[0].gain = -2.0f;
     p.player.mixes[1].solo = true;
     p.masterPreset = 4;
-    const int counter = p.newSongCount.load();
+    const int counter = svtest::housekeepingOf (p).newSongCount.load();
 
     s.infos[1].family = 4;
     s.infos[1].fromLibrary = true;
@@ -122,8 +123,8 @@ TEST_F (HandOver, AnEditKeepsTheMixAndRefreshesOnlyFlagsAndGroups)
     EXPECT_EQ (p.player.mixes[1].mixClass.load(), 4);
     EXPECT_TRUE (p.player.mixes[1].fromLibrary.load());
     EXPECT_EQ (p.masterPreset.load(), 4);
-    EXPECT_EQ (p.newSongCount.load(), counter);
-    EXPECT_EQ (p.songBpm.load(), 99.0);
+    EXPECT_EQ (svtest::housekeepingOf (p).newSongCount.load(), counter);
+    EXPECT_EQ (svtest::transportOf (p).songBpm.load(), 99.0);
 }
 
 TEST_F (HandOver, AStoredMixWaitsForItsOwnSongAndAppliesOnce)
@@ -131,16 +132,16 @@ TEST_F (HandOver, AStoredMixWaitsForItsOwnSongAndAppliesOnce)
     const auto a = makePluginSong (songsFolder ("song-a"), { { "Keys", 1 }, { "Pad", 1 } });
     const auto b = makePluginSong (songsFolder ("song-b"), { { "Keys", 1 }, { "Pad", 1 } });
     {
-        const juce::SpinLock::ScopedLockType hold (p.pendingLock);
-        p.pendingTree = studioMix (true);
-        p.pendingText = a.folder.getFullPathName().toUpperCase(); // folders compare without case
+        const juce::SpinLock::ScopedLockType hold (svtest::housekeepingOf (p).pendingLock);
+        svtest::housekeepingOf (p).pendingTree = studioMix (true);
+        svtest::housekeepingOf (p).pendingText = a.folder.getFullPathName().toUpperCase(); // folders compare without case
     }
 
     openIn (p, b);
     tick();
     EXPECT_EQ (p.player.mixes[0].gain.load(), 0.0f);
     EXPECT_EQ (p.masterMix.gain.load(), 0.0f);
-    EXPECT_TRUE (p.pendingText.isNotEmpty());
+    EXPECT_TRUE (svtest::housekeepingOf (p).pendingText.isNotEmpty());
 
     openIn (p, a);
     tick();
@@ -158,7 +159,7 @@ TEST_F (HandOver, AStoredMixWaitsForItsOwnSongAndAppliesOnce)
     EXPECT_TRUE (p.masterChainOff.load());
     EXPECT_TRUE (p.masterChain.mods[6]);
     EXPECT_EQ (p.masterChain.reverbMix, 0.42f);
-    EXPECT_TRUE (p.pendingText.isEmpty());
+    EXPECT_TRUE (svtest::housekeepingOf (p).pendingText.isEmpty());
 
     openIn (p, b);
     tick();
@@ -172,10 +173,10 @@ TEST_F (HandOver, AStoredMixWithoutAMasterChainLeavesTheMasterNeutral)
 {
     const auto a = makePluginSong (songsFolder ("no-master"), { { "Keys", 1 } });
     {
-        const juce::SpinLock::ScopedLockType hold (p.pendingLock);
-        p.pendingTree = studioMix (false);
-        p.pendingTree.setProperty ("masterGain", -9.0, nullptr);
-        p.pendingText = a.folder.getFullPathName();
+        const juce::SpinLock::ScopedLockType hold (svtest::housekeepingOf (p).pendingLock);
+        svtest::housekeepingOf (p).pendingTree = studioMix (false);
+        svtest::housekeepingOf (p).pendingTree.setProperty ("masterGain", -9.0, nullptr);
+        svtest::housekeepingOf (p).pendingText = a.folder.getFullPathName();
     }
     p.masterChainOff = true;
     openIn (p, a);
@@ -209,9 +210,9 @@ TEST_F (HandOver, LibraryTracksWithoutAStoredMixTurnTheSixSendEffectsDown)
     raise();
     const auto stored = makePluginSong (songsFolder ("library-stored"), { { "Loop", 2, true, PartKind::libraryLoop } });
     {
-        const juce::SpinLock::ScopedLockType hold (p.pendingLock);
-        p.pendingTree = studioMix (true);
-        p.pendingText = stored.folder.getFullPathName();
+        const juce::SpinLock::ScopedLockType hold (svtest::housekeepingOf (p).pendingLock);
+        svtest::housekeepingOf (p).pendingTree = studioMix (true);
+        svtest::housekeepingOf (p).pendingText = stored.folder.getFullPathName();
     }
     openIn (p, stored);
     tick();

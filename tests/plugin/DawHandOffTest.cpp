@@ -2,6 +2,7 @@
 // gives the song job.
 
 #include "PluginTestEnvironment.h"
+#include "plugin/ProcessorPeers.h"
 
 namespace
 {
@@ -16,8 +17,8 @@ struct Folder
 
 void keep (SkyvendaleProcessor& p, std::vector<SkyvendaleProcessor::RecNote> notes)
 {
-    const juce::SpinLock::ScopedLockType hold (p.recentLock);
-    p.recentNotes = std::move (notes);
+    const juce::SpinLock::ScopedLockType hold (svtest::handOffOf (p).recentLock);
+    svtest::handOffOf (p).recentNotes = std::move (notes);
 }
 
 TEST (Handoff, RecentNotesAreNamedByThePlaceKeyAndScale)
@@ -27,7 +28,7 @@ TEST (Handoff, RecentNotesAreNamedByThePlaceKeyAndScale)
     HeadlessHost host;
     auto& p = host.processor();
 
-    EXPECT_EQ (p.exportRecentNotes(), juce::File()); // nothing played yet
+    EXPECT_EQ (p.handOff.exportRecentNotes(), juce::File()); // nothing played yet
     EXPECT_FALSE (tmp.folder.getChildFile ("Brakkensol").exists());
 
     keep (p, { { 3.5, 1, 60, 0.8f, true }, { 9.2, 1, 60, 0.0f, false } });
@@ -37,7 +38,7 @@ TEST (Handoff, RecentNotesAreNamedByThePlaceKeyAndScale)
         const juce::SpinLock::ScopedLockType hold (p.placeLock);
         p.city = "Tokyo";
     }
-    const auto file = p.exportRecentNotes();
+    const auto file = p.handOff.exportRecentNotes();
     EXPECT_EQ (file, tmp.folder.getChildFile ("Brakkensol").getChildFile ("Brakkensol - Tokyo - A Minor.mid"));
     EXPECT_TRUE (file.existsAsFile());
 
@@ -47,7 +48,7 @@ TEST (Handoff, RecentNotesAreNamedByThePlaceKeyAndScale)
     }
     p.engine.shownState.keyRoot = 1;
     p.engine.shownState.mode = 0;
-    const auto odd = p.exportRecentNotes();
+    const auto odd = p.handOff.exportRecentNotes();
     EXPECT_EQ (odd.getParentDirectory(), tmp.folder.getChildFile ("Brakkensol"));
     EXPECT_TRUE (odd.getFileName().startsWith (juce::CharPointer_UTF8 ("Brakkensol - São Paulo"))) << odd.getFileName();
     EXPECT_TRUE (odd.getFileName().endsWith (" - C# Major.mid")) << odd.getFileName();
@@ -64,9 +65,9 @@ TEST (Handoff, WhatTheLiveInstrumentPlayedBecomesAFile)
     p.parameters.getParameter ("play")->setValueNotifyingHost (1.0f);
     for (int i = 0; i < 94 * 4; ++i) // four seconds of the live weather instrument
         host.process (512);
-    ASSERT_GT (p.recentCount.load(), 0);
+    ASSERT_GT (svtest::handOffOf (p).recentCount.load(), 0);
 
-    const auto file = p.exportRecentNotes();
+    const auto file = p.handOff.exportRecentNotes();
     ASSERT_TRUE (file.existsAsFile());
     juce::FileInputStream in (file);
     juce::MidiFile midi;

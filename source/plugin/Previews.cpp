@@ -4,7 +4,9 @@
 // try-lock (the pages swap them under the same lock and free the old ones after it), so nothing
 // here allocates, waits or releases a buffer.
 
-#include "plugin/ProcessorBlockParts.h"
+#include "plugin/Previews.h"
+
+#include "audio/studio/StudioPlayer.h"
 
 #include <algorithm>
 #include <array>
@@ -36,19 +38,75 @@ double twoPartials (double phase) noexcept
     return std::sin (phase) + 0.25 * std::sin (2.0 * phase);
 }
 
-bool sounds (const SkyvendaleProcessor::GuideNote& note, double t) noexcept
+bool sounds (const sv::plugin::Previews::GuideNote& note, double t) noexcept
 {
     return note.start <= t && t < note.end;
 }
-} // namespace
 
-double SkyvendaleProcessor::toneRate() const noexcept
+double toneRate (double rate) noexcept
 {
-    const double rate = preparedRate();
     return rate > 0.0 ? rate : stemRate;
 }
+} // namespace
 
-void SkyvendaleProcessor::addSongPreview (float* left, float* right, int n, double start, double speed) noexcept
+namespace sv::plugin
+{
+void Previews::playWithSong (Buffer buffer, std::int64_t at)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (auditionLock);
+        std::swap (audition, buffer);
+        auditionPos = at;
+    }
+}
+
+void Previews::playNote (Buffer buffer)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (auditionLock);
+        std::swap (notePreview, buffer);
+        notePos = 0;
+        noteDone = false;
+    }
+}
+
+void Previews::stop()
+{
+    Buffer song, note; // released outside the lock
+    const juce::SpinLock::ScopedLockType lock (auditionLock);
+    song.swap (audition);
+    note.swap (notePreview);
+    auditionPos = 0;
+    notePos = 0;
+    noteDone = false;
+}
+
+bool Previews::songPreviewHeld() const
+{
+    const juce::SpinLock::ScopedLockType lock (auditionLock);
+    return audition != nullptr;
+}
+
+bool Previews::notePreviewHeld() const
+{
+    const juce::SpinLock::ScopedLockType lock (auditionLock);
+    return notePreview != nullptr;
+}
+
+void Previews::setGuide (std::vector<GuideNote> notes)
+{
+    auto next = std::make_unique<std::vector<GuideNote>> (std::move (notes));
+    const juce::SpinLock::ScopedLockType hold (guideLock);
+    std::swap (guideNotes, next);
+}
+
+void Previews::beep (int pitch) noexcept
+{
+    beepPitch = pitch;
+    beepCount.fetch_add (1);
+}
+
+void Previews::addSongPreview (float* left, float* right, int n, double start, double speed) noexcept
 {
     const juce::SpinLock::ScopedTryLockType hold (auditionLock);
     if (!hold.isLocked())
@@ -75,7 +133,7 @@ void SkyvendaleProcessor::addSongPreview (float* left, float* right, int n, doub
     }
 }
 
-void SkyvendaleProcessor::addGuideMelody (float* left, float* right, int n, double start, double speed) noexcept
+void Previews::addGuideMelody (float* left, float* right, int n, double start, double speed, double rate) noexcept
 {
     if (!guideOn.load() || n <= 0)
         return;
@@ -85,7 +143,7 @@ void SkyvendaleProcessor::addGuideMelody (float* left, float* right, int n, doub
 
     const auto& notes = *guideNotes;
     const int count = (int) notes.size();
-    const double phaseStep = twoPi / toneRate();
+    const double phaseStep = twoPi / toneRate (rate);
 
     // Only notes that overlap the block can sound in it. Gathered once, in list order, they give the
     // per-sample search the same first note the whole list would; too many fall back to the list.
@@ -153,44 +211,44 @@ void SkyvendaleProcessor::addGuideMelody (float* left, float* right, int n, doub
     }
 }
 
-void SkyvendaleProcessor::addNotePreviewOrTone (float* left, float* right, int n) noexcept
+void Previews::addNotePreviewOrTone (float* left, float* right, int n, double rate) noexcept
 {
-    if (!playNotePreview (left, right, n))
-        playPitchTone (left, right, n);
+    if (!playNotePreview (left, right, n, rate))
+        playPitchTone (left, right, n, rate);
 }
 
-bool SkyvendaleProcessor::playNotePreview (float* left, float* right, int n) noexcept
+bool Previews::playNotePreview (float* left, float* right, int n, double rate) noexcept
 {
     const juce::SpinLock::ScopedTryLockType hold (auditionLock);
     if (!hold.isLocked())
         return false;
     const auto* buffer = notePreview.get();
-    if (buffer == nullptr || notePreviewDone || buffer->getNumChannels() < 1)
+    if (buffer == nullptr || noteDone || buffer->getNumChannels() < 1)
         return false;
 
     // Played once at its own 48 kHz, sample by sample.
-    const double step = stemRate / toneRate();
+    const double step = stemRate / toneRate (rate);
     const int length = buffer->getNumSamples();
     const float* l = buffer->getReadPointer (0);
     const float* r = buffer->getReadPointer (buffer->getNumChannels() - 1);
     for (int i = 0; i < n; ++i)
     {
-        const int k = (int) (step * notePreviewPos);
+        const int k = (int) (step * notePos);
         if (k + 1 >= length)
             break;
         left[i] += l[k];
         right[i] += r[k];
-        ++notePreviewPos;
+        ++notePos;
     }
-    if ((int) (step * notePreviewPos) + 1 >= length)
-        notePreviewDone = true;
+    if ((int) (step * notePos) + 1 >= length)
+        noteDone = true;
     beepSeen = beepCount.load(); // a pitch tone asked for meanwhile is dropped
     return true;
 }
 
-void SkyvendaleProcessor::playPitchTone (float* left, float* right, int n) noexcept
+void Previews::playPitchTone (float* left, float* right, int n, double outputRate) noexcept
 {
-    const double rate = toneRate();
+    const double rate = toneRate (outputRate);
     const int length = (int) (toneSeconds * rate);
     const int asked = beepCount.load();
     if (asked != beepSeen)
@@ -215,3 +273,4 @@ void SkyvendaleProcessor::playPitchTone (float* left, float* right, int n) noexc
         --beepLeft;
     }
 }
+} // namespace sv::plugin

@@ -1,0 +1,126 @@
+#pragma once
+
+// The tests' window on the state the processor's collaborators keep private: what the audio callback
+// or a worker would have written, set up directly, and what they left behind, read back. Each peer
+// holds references to one collaborator's fields under their usual names.
+
+#include "plugin/SkyvendaleProcessor.h"
+
+namespace sv::plugin
+{
+struct TakesTestPeer
+{
+    explicit TakesTestPeer (Takes& t)
+        : takeNotesOn (t.takeNotesOn), takeNotesReset (t.takeNotesReset), takeNoteRing (t.takeNoteRing),
+          takeNotesResets (t.takeNotesResets), voiceTakeOn (t.voiceTakeOn), voiceTakeLength (t.voiceTakeLength), inputPeak (t.inputPeak),
+          voiceTakeBuffer (t.voiceTakeBuffer), voiceTakeRate (t.voiceTakeRate), midiTakeTrack (t.midiTakeTrack), midiTakeOn (t.midiTakeOn),
+          midiTakeRunning (t.midiTakeRunningFlag), midiTakeEnded (t.midiTakeEndedFlag), takeEventRing (t.takeEventRing),
+          blockEventCount (t.blockEventCount), takeEvents (t.takeEvents), takeEventsTrack (t.takeEventsTrack), recordTrack (t.recordTrack),
+          recording (t.recording), recordKeep (t.recordKeep), takeStart (t.takeStart), recordThread (t.recordThread),
+          recordLock (t.recordLock), recordWriter (t.recordWriter), recordFile (t.recordFile), recordRate (t.recordRate),
+          recordBuffers (t.recordBuffers), drawTakes (t.drawTakeFiles)
+    {
+    }
+
+    std::atomic<bool>&takeNotesOn, &takeNotesReset;
+    decltype (Takes::takeNoteRing)& takeNoteRing;
+    std::atomic<unsigned>& takeNotesResets;
+    std::atomic<bool>& voiceTakeOn;
+    std::atomic<int>& voiceTakeLength;
+    std::atomic<float>& inputPeak;
+    juce::AudioBuffer<float>& voiceTakeBuffer;
+    double& voiceTakeRate;
+    std::atomic<int>& midiTakeTrack;
+    std::atomic<bool>&midiTakeOn, &midiTakeRunning, &midiTakeEnded;
+    decltype (Takes::takeEventRing)& takeEventRing;
+    int& blockEventCount;
+    std::vector<Takes::TakeEvent>& takeEvents;
+    int& takeEventsTrack;
+    std::atomic<int>& recordTrack;
+    std::atomic<bool>&recording, &recordKeep;
+    std::atomic<double>& takeStart;
+    juce::TimeSliceThread& recordThread;
+    juce::SpinLock& recordLock;
+    std::unique_ptr<TakeWriter>& recordWriter;
+    juce::File& recordFile;
+    double& recordRate;
+    std::array<std::vector<float>, 2>& recordBuffers;
+    std::map<juce::String, juce::String>& drawTakes;
+};
+
+struct DawHandOffTestPeer
+{
+    explicit DawHandOffTestPeer (DawHandOff& h) : recentNotes (h.recentNotes), recentLock (h.recentLock), recentCount (h.recentCount) {}
+
+    std::vector<DawHandOff::RecNote>& recentNotes;
+    juce::SpinLock& recentLock;
+    std::atomic<int>& recentCount;
+};
+
+struct HousekeepingTestPeer
+{
+    explicit HousekeepingTestPeer (Housekeeping& h)
+        : pendingLock (h.pendingLock), pendingTree (h.pendingTree), pendingText (h.pendingText), stateNamedSong (h.stateNamedSongFlag),
+          newSongCount (h.newSongCount)
+    {
+    }
+
+    juce::SpinLock& pendingLock;
+    juce::ValueTree& pendingTree;
+    juce::String& pendingText;
+    std::atomic<bool>& stateNamedSong;
+    std::atomic<int>& newSongCount;
+};
+
+struct SongTransportTestPeer
+{
+    explicit SongTransportTestPeer (SongTransport& t)
+        : songBpm (t.songBpm), songRolling (t.songRolling), songLength (t.songLength), returnPos (t.returnPos),
+          songLoopStart (t.songLoopStart), songLoopEnd (t.songLoopEnd), songLoopOn (t.songLoopOn), songPlaying (t.songPlaying),
+          playFrom (t.playFromPos), playPosition (t.playPositionPos), songBlockStart (t.songBlockStart), songBlockSpeed (t.songBlockSpeed),
+          loopTrack (t.loopTrack), loopStart (t.loopStart), loopLength (t.loopLength), hostBpm (t.hostBpm), hostPlaying (t.hostPlaying),
+          hostIsFlStudio (t.hostIsFlStudio), hasHostPpq (t.hasHostPpq), lastHostPpq (t.lastHostPpq), hostPpqStep (t.hostPpqStep),
+          ppqOffset (t.ppqOffset)
+    {
+    }
+
+    std::atomic<double>& songBpm;
+    std::atomic<bool>& songRolling;
+    std::atomic<std::int64_t>& songLength;
+    std::atomic<double>&returnPos, &songLoopStart, &songLoopEnd;
+    std::atomic<bool>&songLoopOn, &songPlaying;
+    std::atomic<double>&playFrom, &playPosition, &songBlockStart, &songBlockSpeed;
+    std::atomic<int>& loopTrack;
+    std::atomic<double>&loopStart, &loopLength, &hostBpm;
+    std::atomic<bool>& hostPlaying;
+    bool &hostIsFlStudio, &hasHostPpq;
+    double &lastHostPpq, &hostPpqStep, &ppqOffset;
+};
+} // namespace sv::plugin
+
+namespace svtest
+{
+/** The processor's takes as the tests reach them. */
+inline sv::plugin::TakesTestPeer takesOf (SkyvendaleProcessor& p)
+{
+    return sv::plugin::TakesTestPeer (p.takes);
+}
+
+/** The processor's DAW hand-off as the tests reach it. */
+inline sv::plugin::DawHandOffTestPeer handOffOf (SkyvendaleProcessor& p)
+{
+    return sv::plugin::DawHandOffTestPeer (p.handOff);
+}
+
+/** The processor's housekeeping as the tests reach it. */
+inline sv::plugin::HousekeepingTestPeer housekeepingOf (SkyvendaleProcessor& p)
+{
+    return sv::plugin::HousekeepingTestPeer (p.housekeeping);
+}
+
+/** The processor's song transport as the tests reach it. */
+inline sv::plugin::SongTransportTestPeer transportOf (SkyvendaleProcessor& p)
+{
+    return sv::plugin::SongTransportTestPeer (p.songTransport);
+}
+} // namespace svtest
