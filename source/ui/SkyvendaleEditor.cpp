@@ -112,9 +112,11 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
                                                                                       self->demoCommand (word);
                                                                                   return juce::String();
                                                                               })));
-        // "wait song": the song job has a song open; "wait playing": the transport runs (its position
-        // moved since the last look).
-        demoWords.push_back (sv::demo::Word::condition ("song", [self] { return self != nullptr && self->processor.song.getStatus().songOpen; }));
+        // "wait song": a song is open and handed to the stem player (Play plays it); "wait playing": the
+        // transport runs (its position moved since the last look).
+        demoWords.push_back (sv::demo::Word::condition (
+            "song",
+            [self] { return self != nullptr && self->processor.songLength.load() > 0 && self->processor.song.getStatus().songOpen; }));
         demoWords.push_back (sv::demo::Word::condition ("playing",
                                                         [self, last = -1.0]() mutable
                                                         {

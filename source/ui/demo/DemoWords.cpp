@@ -30,9 +30,9 @@ namespace
     }
 
     // The newest entry of that name and sort.
-    const Entry* find (const juce::String& name, bool condition)
+    Entry* find (const juce::String& name, bool condition)
     {
-        const auto& list = entries();
+        auto& list = entries();
         for (auto it = list.rbegin(); it != list.rend(); ++it)
             if (it->name == name && (it->condition != nullptr) == condition)
                 return &*it;
@@ -82,11 +82,11 @@ std::optional<juce::String> runWord (const juce::String& name, const WordCall& c
 
 std::optional<bool> conditionHolds (const juce::String& name)
 {
-    const auto* entry = find (name, true);
+    // Called in place, not copied: a condition may keep state between looks (where the play head was).
+    auto* entry = find (name, true);
     if (entry == nullptr)
         return std::nullopt;
-    const auto condition = entry->condition;
-    return condition();
+    return entry->condition();
 }
 
 juce::StringArray knownWords (bool conditions)

@@ -12,8 +12,8 @@
 #include <memory>
 #include <new>
 #include <set>
-#include <vector>
 #include <typeinfo>
+#include <vector>
 
 namespace sv::demo
 {
@@ -52,8 +52,7 @@ namespace
 
     // Visits every menu item under component, depth first, until visit returns true. Inside a menu's own
     // window an item that is off counts too (its role is "ignored", its title still the item's text).
-    bool forEachMenuItem (juce::Component& component, bool inMenuWindow,
-                          const std::function<bool (juce::AccessibilityHandler&)>& visit)
+    bool forEachMenuItem (juce::Component& component, bool inMenuWindow, const std::function<bool (juce::AccessibilityHandler&)>& visit)
     {
         for (auto* child : component.getChildren())
         {

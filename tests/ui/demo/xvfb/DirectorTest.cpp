@@ -4,8 +4,8 @@
 #include "DemoTestTree.h"
 
 #include "ui/demo/DemoStart.h"
-#include "ui/demo/Director.h"
 #include "ui/demo/DemoWords.h"
+#include "ui/demo/Director.h"
 
 #include "audio/engine/DemoTap.h"
 
@@ -373,6 +373,21 @@ TEST_F (DirectorTest, WaitForAWordHoldsTheScriptUntilItHoldsOrFailsAfterItsTime)
     EXPECT_TRUE (director->hasFailed());
     EXPECT_NE (said.find ("\"never\" did not hold within 300 ms"), std::string::npos) << said;
     EXPECT_EQ (director->getMods(), juce::ModifierKeys::altModifier);
+}
+
+TEST_F (DirectorTest, AWaitWordKeepsItsStateBetweenLooks)
+{
+    // As "wait playing" does: it holds once what it watches moved since its last look.
+    auto moved = sv::demo::Word::condition ("moved",
+                                            [looks = 0]() mutable
+                                            {
+                                                ++looks;
+                                                return looks >= 3;
+                                            });
+    start ({ "wait moved", "mods shift" });
+    run (100);
+    EXPECT_FALSE (director->hasFailed());
+    EXPECT_EQ (director->getMods(), juce::ModifierKeys::shiftModifier);
 }
 
 TEST_F (DirectorTest, ALaterWordOfTheSameNameAnswersUntilItGoes)
