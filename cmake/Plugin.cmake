@@ -18,6 +18,9 @@ target_link_libraries(sv_juce_gui
     PUBLIC sv_juce juce::pkgconfig_juce_graphics_LINUX_DEPS juce::pkgconfig_juce_audio_devices_LINUX_DEPS ${SV_PNG_LIBRARY} ${SV_JPEG_LIBRARY}
     PRIVATE juce_vst3_headers juce_lilv_headers)
 set_target_properties(sv_juce_gui PROPERTIES CXX_VISIBILITY_PRESET hidden)
+# JACK among the audio device types (after ALSA, so ALSA stays the default): the UI checks play through a
+# JACK server's dummy driver under Xvfb. JUCE loads libjack at run time; only its header is needed here.
+target_compile_definitions(sv_juce_gui PRIVATE JUCE_JACK=1)
 
 # b. The processor, its parameters, the stand-ins later parts fill, the placeholder editor, and the
 #    shared widgets that hold the processor (the UI library below it cannot reach the processor).
