@@ -48,7 +48,8 @@ juce_add_plugin(Brakkensol
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     VST3_CATEGORIES Instrument Synth Generator
-    COPY_PLUGIN_AFTER_BUILD FALSE)
+    # JUCE's own copy step, into ~/.vst3 on Linux (the standalone is never copied)
+    COPY_PLUGIN_AFTER_BUILD ${SV_COPY_VST3})
 target_link_libraries(Brakkensol PRIVATE sv_processor juce_vst3_headers)
 # No VST2 SDK here, so the VST3 build replaces no VST2 plug-in.
 target_compile_definitions(Brakkensol PUBLIC JUCE_VST3_CAN_REPLACE_VST2=0)

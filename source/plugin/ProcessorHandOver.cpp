@@ -183,7 +183,7 @@ void SkyvendaleProcessor::handOverSong (const SongJob::Status& status, const juc
     const bool newSong = !folder.equalsIgnoreCase (lastSongPath);
     lastSongPath = folder;
     if (newSong)
-        sv::replaceFileAtomically (sv::song::appFolder().getChildFile ("last-song.txt"), folder);
+        sv::song::rememberLastSong (sv::song::appFolder(), juce::File (folder));
 
     // The studio mix a restored state kept applies once, and only to its own song.
     juce::ValueTree stored;

@@ -2,6 +2,7 @@
 #include "support/TestLibrary.h"
 
 #include "base/SafeFile.h"
+#include "song/files/AppFolder.h"
 #include "song/job/SessionFile.h"
 #include "song/model/SongFolder.h"
 #include "song/work/SongJobWork.h"
@@ -179,6 +180,8 @@ TEST (SongWriter, WritesAWholeSongWithoutALibrary)
     EXPECT_TRUE (folder.getChildFile ("song.json").existsAsFile());
     ASSERT_TRUE (folder.getChildFile ("plan.json").existsAsFile());
     EXPECT_EQ (w.app.getChildFile ("latest-song.json").loadFileAsString(), folder.getChildFile ("plan.json").loadFileAsString());
+    // the song the standalone application reopens in this app folder: the path alone
+    EXPECT_EQ (sv::song::lastSongFile (w.app).loadFileAsString(), folder.getFullPathName());
     EXPECT_EQ (s.trackInfos.size(), s.song.parts.size());
     EXPECT_EQ (s.rendered.stems.size(), s.song.parts.size());
     EXPECT_TRUE (s.songOpen);
@@ -360,6 +363,7 @@ TEST (SongWriter, ThreeTakesThroughTheJob)
     ASSERT_EQ (s.takes.size(), 3);
     EXPECT_EQ (w.job.songFolder(), s.takes[0]);
     EXPECT_EQ (s.takeIndex, 0);
+    EXPECT_EQ (sv::song::lastSongFile (w.app).loadFileAsString(), s.takes[0].getFullPathName()); // the take left open
 
     Song firstSong;
     for (int i = 0; i < 3; ++i)
