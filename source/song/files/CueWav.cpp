@@ -28,8 +28,7 @@ juce::StringPairArray cueMetadata (const std::vector<CueMarker>& markers)
     return values;
 }
 
-bool writeCueWav (std::unique_ptr<juce::OutputStream> out, double sampleRate, std::int64_t samples,
-                  const std::vector<CueMarker>& markers)
+bool writeCueWav (std::unique_ptr<juce::OutputStream> out, double sampleRate, std::int64_t samples, const std::vector<CueMarker>& markers)
 {
     if (out == nullptr || !std::isfinite (sampleRate) || sampleRate <= 0.0 || samples < 0 || samples > maxCueWavSamples)
         return false;

@@ -28,6 +28,5 @@ juce::StringPairArray cueMetadata (const std::vector<CueMarker>& markers);
 /** Writes a 16-bit mono WAV of `samples` zero samples at `sampleRate` with the markers to `out`,
     which it takes over. False when the rate or length is not usable, no writer could be made or a
     write failed. Any thread. */
-bool writeCueWav (std::unique_ptr<juce::OutputStream> out, double sampleRate, std::int64_t samples,
-                  const std::vector<CueMarker>& markers);
+bool writeCueWav (std::unique_ptr<juce::OutputStream> out, double sampleRate, std::int64_t samples, const std::vector<CueMarker>& markers);
 } // namespace sv::song::files

@@ -13,7 +13,8 @@ namespace sv::song::inline job
 {
 namespace
 {
-    std::function<bool (const Song&, const std::vector<TrackInfo>&, const juce::File&)> bytesOf (std::function<juce::MemoryBlock (const Song&, const std::vector<TrackInfo>&)> build)
+    std::function<bool (const Song&, const std::vector<TrackInfo>&, const juce::File&)>
+    bytesOf (std::function<juce::MemoryBlock (const Song&, const std::vector<TrackInfo>&)> build)
     {
         return [build = std::move (build)] (const Song& song, const std::vector<TrackInfo>& tracks, const juce::File& path)
         {
@@ -25,10 +26,30 @@ namespace
 
 juce::File SongJob::makeHandoff (const char* suffix, HandoffStamp& stamp, double rate, bool withTracks, const HandoffWrite& write)
 {
+    const auto pathIn = [suffix] (const juce::File& songFolder, const juce::String& title)
+    { return songFolder.getChildFile (songFileName (title, "untitled") + suffix); };
+    const auto reusable = [&] (int version, const juce::File& path)
+    { return stamp.version == version && stamp.file == path && stamp.rate == rate && path.existsAsFile(); };
+
+    // The pill asks on every paint: an unchanged song is answered without copying it. The locks
+    // are never nested, so a caller may hold the job's lock.
+    int version = 0;
+    juce::File path;
+    {
+        const juce::ScopedLock sl (lock);
+        if (!status.songOpen || folder == juce::File())
+            return {};
+        version = status.songVersion;
+        path = pathIn (folder, song.title);
+    }
+    {
+        const std::lock_guard<std::mutex> making (handoffLock);
+        if (reusable (version, path))
+            return path;
+    }
+
     Song copy;
     std::vector<TrackInfo> tracks;
-    juce::File songFolder;
-    int version = 0;
     {
         const juce::ScopedLock sl (lock);
         if (!status.songOpen || folder == juce::File())
@@ -36,17 +57,16 @@ juce::File SongJob::makeHandoff (const char* suffix, HandoffStamp& stamp, double
         copy = song;
         if (withTracks)
             tracks = status.trackInfos;
-        songFolder = folder;
         version = status.songVersion;
+        path = pathIn (folder, copy.title);
     }
 
     // The drag on the message thread and the export worker may ask at once: one writes, the
     // other then finds the file stamped.
     const std::lock_guard<std::mutex> making (handoffLock);
-    const auto path = songFolder.getChildFile (songFileName (copy.title, "untitled") + suffix);
     if (path.isDirectory())
         return {};
-    if (stamp.version == version && stamp.file == path && stamp.rate == rate && path.existsAsFile())
+    if (reusable (version, path))
         return path;
     if (!write (copy, tracks, path))
         return {};
@@ -57,12 +77,13 @@ juce::File SongJob::makeHandoff (const char* suffix, HandoffStamp& stamp, double
 juce::File SongJob::allMidi()
 {
     return makeHandoff (" - midi.mid", midiStamp, 0.0, true,
-                        bytesOf ([] (const Song& s, const std::vector<TrackInfo>& tracks)
-                                 {
-                                     // Reading the chords means reading the stems: only for songs with loops.
-                                     const bool loops = hasLoopPart (s) && handoffTempoUsable (s.bpm);
-                                     return handoffSongMidi (s, loops ? songChords (s, tracks) : std::vector<chords::Chord>());
-                                 }));
+                        bytesOf (
+                            [] (const Song& s, const std::vector<TrackInfo>& tracks)
+                            {
+                                // Reading the chords means reading the stems: only for songs with loops.
+                                const bool loops = hasLoopPart (s) && handoffTempoUsable (s.bpm);
+                                return handoffSongMidi (s, loops ? songChords (s, tracks) : std::vector<chords::Chord>());
+                            }));
 }
 
 juce::File SongJob::locatorsMidi()
@@ -73,9 +94,10 @@ juce::File SongJob::locatorsMidi()
 
 juce::File SongJob::chordsAndBassMidi()
 {
-    return makeHandoff (" - chords and bass.mid", chordsStamp, 0.0, true,
-                        bytesOf ([] (const Song& s, const std::vector<TrackInfo>& tracks)
-                                 { return handoffTempoUsable (s.bpm) ? handoffChordsMidi (s, songChords (s, tracks)) : juce::MemoryBlock(); }));
+    return makeHandoff (
+        " - chords and bass.mid", chordsStamp, 0.0, true,
+        bytesOf ([] (const Song& s, const std::vector<TrackInfo>& tracks)
+                 { return handoffTempoUsable (s.bpm) ? handoffChordsMidi (s, songChords (s, tracks)) : juce::MemoryBlock(); }));
 }
 
 juce::File SongJob::flpMarkers()

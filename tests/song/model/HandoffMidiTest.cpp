@@ -1,8 +1,8 @@
 // The MIDI files handed to a DAW, compared byte for byte with files put together here from the
 // MIDI file format itself, and read back where a property matters more than the bytes.
 
-#include "song/model/ChordTracks.h"
 #include "song/model/HandoffMidi.h"
+#include "song/model/ChordTracks.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +66,8 @@ const Bytes endOfTrack{ 0xFF, 0x2F, 0x00 };
 
 Bytes conductorStart (std::uint32_t microseconds, bool minor)
 {
-    return meta (0, 0x51, { (std::uint8_t) (microseconds >> 16), (std::uint8_t) (microseconds >> 8), (std::uint8_t) microseconds })
-           + meta (0, 0x58, { 4, 2, 1, 96 }) + meta (0, 0x59, { 0, (std::uint8_t) (minor ? 1 : 0) });
+    return meta (0, 0x51, { (std::uint8_t) (microseconds >> 16), (std::uint8_t) (microseconds >> 8), (std::uint8_t) microseconds }) +
+           meta (0, 0x58, { 4, 2, 1, 96 }) + meta (0, 0x59, { 0, (std::uint8_t) (minor ? 1 : 0) });
 }
 
 Bytes bytesOf (const juce::MemoryBlock& block)
@@ -108,9 +108,9 @@ chords::Chord chord (int root, bool minor, double start, double length, int bass
 
 TEST (HandoffMidi, LocatorFileHoldsAMarkerAndCuePointPerSection)
 {
-    const Bytes track = meta (0, 0x03, text ("T sections")) + conductorStart (500000, false) + meta (0, 0x06, text ("Intro"))
-                        + meta (0, 0x07, text ("Intro")) + meta (30720, 0x06, text ("Verse")) + meta (0, 0x07, text ("Verse"))
-                        + vlq (30720) + endOfTrack;
+    const Bytes track = meta (0, 0x03, text ("T sections")) + conductorStart (500000, false) + meta (0, 0x06, text ("Intro")) +
+                        meta (0, 0x07, text ("Intro")) + meta (30720, 0x06, text ("Verse")) + meta (0, 0x07, text ("Verse")) + vlq (30720) +
+                        endOfTrack;
     EXPECT_EQ (bytesOf (handoffLocatorMidi (introVerse())), midiFile ({ track }));
     // The delta of the second marker is the three bytes 81 F0 00.
     EXPECT_EQ (vlq (30720), (Bytes{ 0x81, 0xF0, 0x00 }));
@@ -144,21 +144,21 @@ TEST (HandoffMidi, SongFileWritesPlayedPartsAndTheLoopsChords)
     song.parts = { drums, loop, lead, fx, silent };
     const std::vector<chords::Chord> progression{ chord (0, false, 0.0, 4.0, 0), chord (9, true, 4.0, 4.0, 9) };
 
-    const Bytes conductor = meta (0, 0x03, text ("A")) + conductorStart (666666, true) + meta (0, 0x06, text ("intro"))
-                            + meta (3840, 0x06, text ("verse")) + vlq (3840) + endOfTrack;
-    const Bytes drumTrack = meta (0, 0x03, text ("drums")) + vlq (1920) + Bytes{ 0x99, 127, 6 } + vlq (1) + Bytes{ 0x89, 127, 0 }
-                            + vlq (0) + endOfTrack;
+    const Bytes conductor = meta (0, 0x03, text ("A")) + conductorStart (666666, true) + meta (0, 0x06, text ("intro")) +
+                            meta (3840, 0x06, text ("verse")) + vlq (3840) + endOfTrack;
+    const Bytes drumTrack =
+        meta (0, 0x03, text ("drums")) + vlq (1920) + Bytes{ 0x99, 127, 6 } + vlq (1) + Bytes{ 0x89, 127, 0 } + vlq (0) + endOfTrack;
     // Notes starting together keep their order; the second of each pair runs on the first's status.
-    const Bytes leadTrack = meta (0, 0x03, text ("lead")) + vlq (0) + Bytes{ 0x90, 0, 127 } + vlq (0) + Bytes{ 62, 64 } + vlq (959)
-                            + Bytes{ 0x80, 0, 0 } + vlq (0) + Bytes{ 62, 0 } + vlq (0) + endOfTrack;
-    const Bytes chordTrack = meta (0, 0x03, text ("chords (from your loops)")) + vlq (0) + Bytes{ 0x90, 60, 89 } + vlq (0)
-                             + Bytes{ 64, 89 } + vlq (0) + Bytes{ 67, 89 } + vlq (3839) + Bytes{ 0x80, 60, 0 } + vlq (0) + Bytes{ 64, 0 }
-                             + vlq (0) + Bytes{ 67, 0 } + vlq (1) + Bytes{ 0x90, 60, 89 } + vlq (0) + Bytes{ 64, 89 } + vlq (0)
-                             + Bytes{ 69, 89 } + vlq (3839) + Bytes{ 0x80, 60, 0 } + vlq (0) + Bytes{ 64, 0 } + vlq (0)
-                             + Bytes{ 69, 0 } + vlq (0) + endOfTrack;
-    const Bytes bassTrack = meta (0, 0x03, text ("bass (from your loops)")) + vlq (0) + Bytes{ 0x91, 36, 102 } + vlq (3839)
-                            + Bytes{ 0x81, 36, 0 } + vlq (1) + Bytes{ 0x91, 45, 102 } + vlq (3839) + Bytes{ 0x81, 45, 0 } + vlq (0)
-                            + endOfTrack;
+    const Bytes leadTrack = meta (0, 0x03, text ("lead")) + vlq (0) + Bytes{ 0x90, 0, 127 } + vlq (0) + Bytes{ 62, 64 } + vlq (959) +
+                            Bytes{ 0x80, 0, 0 } + vlq (0) + Bytes{ 62, 0 } + vlq (0) + endOfTrack;
+    const Bytes chordTrack = meta (0, 0x03, text ("chords (from your loops)")) + vlq (0) + Bytes{ 0x90, 60, 89 } + vlq (0) +
+                             Bytes{ 64, 89 } + vlq (0) + Bytes{ 67, 89 } + vlq (3839) + Bytes{ 0x80, 60, 0 } + vlq (0) + Bytes{ 64, 0 } +
+                             vlq (0) + Bytes{ 67, 0 } + vlq (1) + Bytes{ 0x90, 60, 89 } + vlq (0) + Bytes{ 64, 89 } + vlq (0) +
+                             Bytes{ 69, 89 } + vlq (3839) + Bytes{ 0x80, 60, 0 } + vlq (0) + Bytes{ 64, 0 } + vlq (0) + Bytes{ 69, 0 } +
+                             vlq (0) + endOfTrack;
+    const Bytes bassTrack = meta (0, 0x03, text ("bass (from your loops)")) + vlq (0) + Bytes{ 0x91, 36, 102 } + vlq (3839) +
+                            Bytes{ 0x81, 36, 0 } + vlq (1) + Bytes{ 0x91, 45, 102 } + vlq (3839) + Bytes{ 0x81, 45, 0 } + vlq (0) +
+                            endOfTrack;
     EXPECT_EQ (bytesOf (handoffSongMidi (song, progression)), midiFile ({ conductor, drumTrack, leadTrack, chordTrack, bassTrack }));
 
     // Without a loop part there are no chord tracks, whatever chords are given.
@@ -186,8 +186,9 @@ TEST (HandoffMidi, TempoAndVelocityBytes)
     {
         float velocity;
         int byte;
-    } velocities[] = { { 0.02f, 6 }, { 0.0f, 6 }, { -1.0f, 6 }, { 0.05f, 6 }, { 0.5f, 64 }, { 0.7f, 89 }, { 1.0f, 127 }, { 1.4f, 127 },
-                       { std::numeric_limits<float>::quiet_NaN(), 6 } };
+    } velocities[] = { { 0.02f, 6 },  { 0.0f, 6 },   { -1.0f, 6 },
+                       { 0.05f, 6 },  { 0.5f, 64 },  { 0.7f, 89 },
+                       { 1.0f, 127 }, { 1.4f, 127 }, { std::numeric_limits<float>::quiet_NaN(), 6 } };
     for (const auto& v : velocities)
         EXPECT_EQ (handoffVelocity (v.velocity), v.byte) << v.velocity;
 }
@@ -244,8 +245,8 @@ TEST (HandoffMidi, ChordsFileNamesEveryValidChord)
     nothing.length = 4.0;
     const std::vector<chords::Chord> progression{ chord (0, false, 0.0, 4.0, 4), nothing, chord (9, true, 4.0, 4.0, 9) };
 
-    const Bytes conductor = meta (0, 0x03, text ("S - chords")) + meta (0, 0x51, { 0x07, 0xA1, 0x20 }) + meta (0, 0x58, { 4, 2, 1, 96 })
-                            + meta (0, 0x06, text ("C/E")) + meta (3840, 0x06, text ("Am")) + vlq (0) + endOfTrack;
+    const Bytes conductor = meta (0, 0x03, text ("S - chords")) + meta (0, 0x51, { 0x07, 0xA1, 0x20 }) + meta (0, 0x58, { 4, 2, 1, 96 }) +
+                            meta (0, 0x06, text ("C/E")) + meta (3840, 0x06, text ("Am")) + vlq (0) + endOfTrack;
     const auto file = bytesOf (handoffChordsMidi (song, progression));
     const Bytes start = midiFile ({ conductor }); // the header's track count differs; compare the conductor chunk
     const Bytes conductorChunk (start.begin() + 14, start.end());
@@ -267,7 +268,9 @@ TEST (HandoffMidi, SectionDisplayNames)
     {
         const char* stored;
         const char* shown;
-    } names[] = { { "verse", "Verse" }, { "Chorus", "Chorus" }, { "pre-chorus B", "Pre-chorus B" }, { "", "" }, { "7th heaven", "7th heaven" } };
+    } names[] = {
+        { "verse", "Verse" }, { "Chorus", "Chorus" }, { "pre-chorus B", "Pre-chorus B" }, { "", "" }, { "7th heaven", "7th heaven" }
+    };
     for (const auto& n : names)
         EXPECT_EQ (sectionDisplayName (n.stored), juce::String::fromUTF8 (n.shown)) << n.stored;
 }
@@ -339,8 +342,9 @@ TEST (ChordTracks, DescendingChordsClampOntoOneKeyOnce)
     auto emaj7 = chord (4, false, 20.0, 4.0, 4);
     emaj7.seventh = true;
     emaj7.seventhSemis = 11;
-    const std::vector<chords::Chord> progression{ chord (0, false, 0.0, 4.0, 0), bdim, chord (9, true, 8.0, 4.0, 9),
-                                                  chord (3, false, 12.0, 4.0, 3), chord (1, false, 16.0, 4.0, 1), emaj7,
+    const std::vector<chords::Chord> progression{ chord (0, false, 0.0, 4.0, 0),  bdim,
+                                                  chord (9, true, 8.0, 4.0, 9),   chord (3, false, 12.0, 4.0, 3),
+                                                  chord (1, false, 16.0, 4.0, 1), emaj7,
                                                   chord (7, false, 24.0, 0.0, 7) }; // no length: nothing
     juce::MidiMessageSequence chordTrack, bassTrack;
     chords::chordTracks (progression, chordTrack, bassTrack, nullptr);

@@ -1,8 +1,8 @@
 // The marker files for DAWs that don't read MIDI markers: the FL Studio project byte for byte, and
 // the cue-point WAV's plan and chunks as a RIFF reader sees them.
 
-#include "song/files/CueWav.h"
 #include "song/model/MarkerFiles.h"
+#include "song/files/CueWav.h"
 
 #include <gtest/gtest.h>
 
@@ -91,12 +91,13 @@ Bytes cueWavBytes (double rate, std::int64_t samples, const std::vector<CueMarke
 
 TEST (MarkerFiles, FlProjectBytes)
 {
-    const Bytes events = Bytes{ 0xC7, 12 } + ascii ("20.8.4.2576") + Bytes{ 0 } + Bytes{ 0x9F, 0x10, 0x0A, 0, 0 }
-                         + Bytes{ 0x9C, 0x54, 0x69, 0x01, 0x00 } + Bytes{ 0x11, 4, 0x12, 4 } + Bytes{ 0xC2, 0x1A } + utf16 ("Night Drive!")
-                         + Bytes{ 0x63, 0, 0 } + Bytes{ 0xF1, 24 } + utf16 ("Arrangement") + Bytes{ 0x24, 0, 0xE9, 0 }
-                         + Bytes{ 0x94, 0, 0, 0, 0, 0x21, 4, 0x22, 4, 0xCD, 0x0C } + utf16 ("Intro")
-                         + Bytes{ 0x94, 0x00, 0x0C, 0, 0, 0x21, 4, 0x22, 4, 0xCD, 0x0C } + utf16 ("Verse") + Bytes{ 0x64, 0, 0 };
-    const Bytes file = ascii ("FLhd") + le32 (6) + Bytes{ 0, 0, 0, 0, 0x60, 0 } + ascii ("FLdt") + le32 ((std::uint32_t) events.size()) + events;
+    const Bytes events = Bytes{ 0xC7, 12 } + ascii ("20.8.4.2576") + Bytes{ 0 } + Bytes{ 0x9F, 0x10, 0x0A, 0, 0 } +
+                         Bytes{ 0x9C, 0x54, 0x69, 0x01, 0x00 } + Bytes{ 0x11, 4, 0x12, 4 } + Bytes{ 0xC2, 0x1A } + utf16 ("Night Drive!") +
+                         Bytes{ 0x63, 0, 0 } + Bytes{ 0xF1, 24 } + utf16 ("Arrangement") + Bytes{ 0x24, 0, 0xE9, 0 } +
+                         Bytes{ 0x94, 0, 0, 0, 0, 0x21, 4, 0x22, 4, 0xCD, 0x0C } + utf16 ("Intro") +
+                         Bytes{ 0x94, 0x00, 0x0C, 0, 0, 0x21, 4, 0x22, 4, 0xCD, 0x0C } + utf16 ("Verse") + Bytes{ 0x64, 0, 0 };
+    const Bytes file =
+        ascii ("FLhd") + le32 (6) + Bytes{ 0, 0, 0, 0, 0x60, 0 } + ascii ("FLdt") + le32 ((std::uint32_t) events.size()) + events;
     EXPECT_EQ (bytesOf (flMarkerProject (introVerse (92.5))), file);
 }
 
@@ -141,7 +142,7 @@ TEST (MarkerFiles, CueWavPlan)
         double processorRate, rate;
         std::int64_t verse, samples;
     } cases[] = {
-        { 44100.0, 44100.0, 705600, 1411200 }, { 48000.0, 48000.0, 768000, 1536000 }, { 0.0, 48000.0, 768000, 1536000 },
+        { 44100.0, 44100.0, 705600, 1411200 }, { 48000.0, 48000.0, 768000, 1536000 },  { 0.0, 48000.0, 768000, 1536000 },
         { 8000.0, 48000.0, 768000, 1536000 },  { 96000.0, 96000.0, 1536000, 3072000 }, { std::nan (""), 48000.0, 768000, 1536000 },
     };
     for (const auto& c : cases)
@@ -168,8 +169,8 @@ TEST (MarkerFiles, CueWavChunks)
 
     const auto& fmt = chunks["fmt "];
     ASSERT_GE (fmt.size(), 16u);
-    EXPECT_EQ (fmt[0] | fmt[1] << 8, 1);   // PCM
-    EXPECT_EQ (fmt[2] | fmt[3] << 8, 1);   // mono
+    EXPECT_EQ (fmt[0] | fmt[1] << 8, 1); // PCM
+    EXPECT_EQ (fmt[2] | fmt[3] << 8, 1); // mono
     EXPECT_EQ (le32At (fmt, 4), 44100u);
     EXPECT_EQ (fmt[14] | fmt[15] << 8, 16); // bits
 
@@ -178,13 +179,13 @@ TEST (MarkerFiles, CueWavChunks)
     EXPECT_TRUE (std::all_of (data.begin(), data.end(), [] (auto b) { return b == 0; }));
 
     // cue: the count, then per point id, position, "data", chunk start, block start, offset.
-    const Bytes cue = le32 (2) + le32 (1) + le32 (0) + ascii ("data") + le32 (0) + le32 (0) + le32 (0) + le32 (2) + le32 (8191)
-                      + ascii ("data") + le32 (0) + le32 (0) + le32 (8191);
+    const Bytes cue = le32 (2) + le32 (1) + le32 (0) + ascii ("data") + le32 (0) + le32 (0) + le32 (0) + le32 (2) + le32 (8191) +
+                      ascii ("data") + le32 (0) + le32 (0) + le32 (8191);
     EXPECT_EQ (chunks["cue "], cue);
 
     // LIST adtl with a labl per cue: its id, then the zero-terminated text padded to even.
-    const Bytes list = ascii ("adtl") + ascii ("labl") + le32 (10) + le32 (1) + ascii ("Intro") + Bytes{ 0 } + ascii ("labl") + le32 (18)
-                       + le32 (2) + ascii ("Verse chorus") + Bytes{ 0, 0 };
+    const Bytes list = ascii ("adtl") + ascii ("labl") + le32 (10) + le32 (1) + ascii ("Intro") + Bytes{ 0 } + ascii ("labl") + le32 (18) +
+                       le32 (2) + ascii ("Verse chorus") + Bytes{ 0, 0 };
     EXPECT_EQ (chunks["LIST"], list);
 }
 
