@@ -184,7 +184,9 @@ juce::AudioBuffer<float> wsolaStretch (const juce::AudioBuffer<float>& input, in
         for (int k = 0; k < window; ++k)
         {
             int source = g + k;
-            float wk = hann[(size_t) k];
+            // the first frame's rising half has no frame before it to add up with: flat, or the
+            // output would open on ~20 samples of near silence (a hole at every seam of a sliced stretch)
+            float wk = m == 0 && k < window / 2 ? 1.0f : hann[(size_t) k];
             float left = 0.0f, right = 0.0f;
             if (source >= length)
                 source = loop ? source - length : -1;
