@@ -53,7 +53,10 @@ namespace
         // In a busy break a hat lands on the ringing tail of a kick or snare: what the hit adds is
         // what counts, so the bed heard just before it comes off each band, unless that leaves little.
         const int before = std::min (hit.pos, window);
-        if (before == window)
+        float bedPeak = 0.0f; // a bed under a tenth of the hit's peak can't pass the 2 % share below
+        for (int k = (hit.pos - before) / block; k < hit.pos / block && k < (int) env.size(); ++k)
+            bedPeak = std::max (bedPeak, env[(size_t) k]);
+        if (before == window && bedPeak >= 0.1f * hit.peak)
         {
             const auto bed = bandsOf (mono, hit.pos - before, before, rate);
             Bands added{ std::max (0.0, bands.high - bed.high), std::max (0.0, bands.mid - bed.mid), std::max (0.0, bands.low - bed.low),
