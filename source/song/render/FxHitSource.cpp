@@ -67,10 +67,7 @@ void renderFxHitSource (const Part& track, const SourceContext& context, juce::A
     {
         auto& sample = cache[hit.path];
         if (sample.getNumSamples() < 1) // an empty read is tried again for the next hit naming it
-        {
             sample = loadAudio (hit.path, context.sampleRate, 1.0, 60.0);
-            blockSubsonic (sample, context.sampleRate);
-        }
         const int sampleLength = sample.getNumSamples();
         if (sampleLength < 1)
             continue;
