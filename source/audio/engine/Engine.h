@@ -5,7 +5,7 @@
 #include "audio/engine/FlashQueue.h"
 #include "audio/engine/SourceSound.h"
 #include "audio/engine/UserSampleSlot.h"
-#include "services/Weather.h"
+#include "base/Weather.h"
 
 #include <juce_core/juce_core.h>
 
