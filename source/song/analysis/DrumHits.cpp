@@ -4,7 +4,7 @@
 
 #include "song/analysis/DrumHits.h"
 
-#include "song/model/DrumNotes.h"
+#include "base/DrumNotes.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "song/edits/SectionVariation.h"
 
+#include "base/DrumNotes.h"
 #include "song/edits/FullMix.h"
 #include "song/files/StemFile.h"
 #include "song/job/SessionFile.h"
-#include "song/model/DrumNotes.h"
 
 #include <algorithm>
 #include <cmath>
