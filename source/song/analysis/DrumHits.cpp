@@ -5,7 +5,7 @@
 
 #include "song/analysis/DrumHits.h"
 
-#include "song/model/DrumNotes.h"
+#include "base/DrumNotes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "song/edits/Add808.h"
 
+#include "base/DrumNotes.h"
 #include "song/analysis/OneNote.h"
 #include "song/analysis/SongChords.h"
 #include "song/edits/AddedTracks.h"
@@ -7,7 +8,6 @@
 #include "song/files/StemFile.h"
 #include "song/job/SessionFile.h"
 #include "song/library/WordSearch.h"
-#include "song/model/DrumNotes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 #include "song/edits/SectionVariation.h"
 
+#include "base/DrumNotes.h"
 #include "song/edits/EditHelpers.h"
 #include "song/edits/FullMix.h"
 #include "song/files/StemFile.h"
 #include "song/job/SessionFile.h"
-#include "song/model/DrumNotes.h"
 
 #include <algorithm>
 #include <cmath>

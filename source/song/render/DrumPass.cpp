@@ -1,7 +1,7 @@
 #include "song/render/DrumPass.h"
 
 #include "audio/dsp/HugePages.h"
-#include "song/model/DrumNotes.h"
+#include "base/DrumNotes.h"
 
 #include "song/files/LoopAudio.h"
 #include "song/render/DrumKit.h"
