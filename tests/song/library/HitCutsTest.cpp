@@ -1,7 +1,7 @@
 #include "song/library/HitCuts.h"
 
-#include "song/files/LoopAudio.h"
 #include "base/DrumNotes.h"
+#include "song/files/LoopAudio.h"
 #include "support/TestLibrary.h"
 
 #include <gtest/gtest.h>
