@@ -85,8 +85,8 @@ TEST (HitCuts, ARealBreakIsCutFromSilenceAndKeepsItsHats)
     int hats = 0, kicks = 0;
     for (size_t i = 0; i < hits.size(); ++i)
     {
-        hats += hits[i].note == sv::song::drum::closedHat || hits[i].note == sv::song::drum::openHat ? 1 : 0;
-        kicks += hits[i].note == sv::song::drum::kick ? 1 : 0;
+        hats += hits[i].note == sv::drum::closedHat || hits[i].note == sv::drum::openHat ? 1 : 0;
+        kicks += hits[i].note == sv::drum::kick ? 1 : 0;
 
         const int length = hitcuts::cutLength (hits, i, loop.getNumSamples(), (int) (0.6 * rate));
         const auto cut = hitcuts::fadedCut (loop, hits[i].pos, length, rate);
