@@ -37,8 +37,10 @@ void fillVoices (sv::Engine& engine, sv::MidiOut& out)
         engine.playKey ({ 0, 48 + i, 1.0f, true });
     for (int i = 0; i < 32; ++i)
         engine.startDrop (72 + i % 24, 0.8f, 0, out, 8.0f, true);
+    using Kind = sv::Engine::ShotKind;
+    const Kind kinds[] = { Kind::chord, Kind::drop, Kind::bass, Kind::key };
     for (int i = 0; i < 96; ++i)
-        engine.spawnShot (piano, 40 + i % 48, 0.05f, 0.0f, i % 4, 0.0f);
+        engine.spawnShot (piano, 40 + i % 48, 0.05f, 0.0f, kinds[i % 4], 0.0f);
     out.count = 0;
 }
 

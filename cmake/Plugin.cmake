@@ -18,6 +18,9 @@ target_link_libraries(sv_juce_gui
     PUBLIC sv_juce juce::pkgconfig_juce_graphics_LINUX_DEPS juce::pkgconfig_juce_audio_devices_LINUX_DEPS ${SV_PNG_LIBRARY} ${SV_JPEG_LIBRARY}
     PRIVATE juce_vst3_headers juce_lilv_headers)
 set_target_properties(sv_juce_gui PROPERTIES CXX_VISIBILITY_PRESET hidden)
+# JACK among the audio device types (after ALSA, so ALSA stays the default): the UI checks play through a
+# JACK server's dummy driver under Xvfb. JUCE loads libjack at run time; only its header is needed here.
+target_compile_definitions(sv_juce_gui PRIVATE JUCE_JACK=1)
 
 # b. The processor, its parameters, the stand-ins later parts fill, the placeholder editor, and the
 #    shared widgets that hold the processor (the UI library below it cannot reach the processor).
@@ -45,7 +48,8 @@ juce_add_plugin(Brakkensol
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     VST3_CATEGORIES Instrument Synth Generator
-    COPY_PLUGIN_AFTER_BUILD FALSE)
+    # JUCE's own copy step, into ~/.vst3 on Linux (the standalone is never copied)
+    COPY_PLUGIN_AFTER_BUILD ${SV_COPY_VST3})
 target_link_libraries(Brakkensol PRIVATE sv_processor juce_vst3_headers)
 # No VST2 SDK here, so the VST3 build replaces no VST2 plug-in.
 target_compile_definitions(Brakkensol PUBLIC JUCE_VST3_CAN_REPLACE_VST2=0)

@@ -1,9 +1,78 @@
 #include "base/SafeFile.h"
 
 #include <cmath>
+#include <cstring>
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#include <cerrno>
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 namespace sv::inline base
 {
+namespace
+{
+    constexpr const char* temporaryTag = "_temp-";
+    constexpr juce::int64 liveTemporaryMs = 60 * 60 * 1000; // a write untouched this long has ended
+
+    int thisProcess()
+    {
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+        return (int) ::getpid();
+#else
+        return 0;
+#endif
+    }
+
+    bool processRuns (int pid)
+    {
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+        if (pid <= 0)
+            return false;
+        return pid == thisProcess() || ::kill ((pid_t) pid, 0) == 0 || errno == EPERM;
+#else
+        return pid > 0 && pid == thisProcess();
+#endif
+    }
+} // namespace
+
+TemporarySibling::TemporarySibling (const juce::File& targetFile) : target (targetFile)
+{
+    const auto stem = "." + target.getFileNameWithoutExtension() + temporaryTag + juce::String (thisProcess()) + "-";
+    do
+        temporary = target.getSiblingFile (stem + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) +
+                                           target.getFileExtension());
+    while (temporary.exists());
+}
+
+TemporarySibling::~TemporarySibling()
+{
+    if (temporary.exists())
+        temporary.deleteFile();
+}
+
+bool TemporarySibling::overwriteTarget()
+{
+    if (temporary.replaceFileIn (target))
+        return true;
+    temporary.deleteFile();
+    return false;
+}
+
+bool isLiveTemporary (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    const int tag = name.lastIndexOf (temporaryTag);
+    if (tag < 0)
+        return false;
+    const auto digits = name.substring (tag + (int) std::strlen (temporaryTag)).upToFirstOccurrenceOf ("-", false, false);
+    if (digits.isEmpty() || !digits.containsOnly ("0123456789"))
+        return false;
+    const auto age = juce::Time::getCurrentTime().toMilliseconds() - file.getLastModificationTime().toMilliseconds();
+    return age < liveTemporaryMs && processRuns (digits.getIntValue());
+}
+
 bool replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes)
 {
     if (target.getFullPathName().isEmpty() || target.isDirectory())
@@ -11,8 +80,8 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t n
     if (!target.getParentDirectory().createDirectory())
         return false;
 
-    // TemporaryFile puts a uniquely named sibling next to target and renames it over on success.
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    // a uniquely named sibling next to target, renamed over it on success
+    TemporarySibling temp (target);
     {
         juce::FileOutputStream out (temp.getFile());
         if (!out.openedOk())
@@ -23,7 +92,7 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t n
         if (out.getStatus().failed())
             return false;
     }
-    return temp.overwriteTargetFileWithTemporary();
+    return temp.overwriteTarget();
 }
 
 bool replaceFileAtomically (const juce::File& target, const std::function<bool (const juce::File& temporary)>& write)
@@ -33,10 +102,10 @@ bool replaceFileAtomically (const juce::File& target, const std::function<bool (
     if (!target.getParentDirectory().createDirectory())
         return false;
 
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    TemporarySibling temp (target);
     if (!write || !write (temp.getFile()))
         return false;
-    return temp.overwriteTargetFileWithTemporary();
+    return temp.overwriteTarget();
 }
 
 bool replaceFileAtomically (const juce::File& target, const juce::String& text)

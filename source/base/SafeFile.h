@@ -20,6 +20,31 @@ bool replaceFileAtomically (const juce::File& target, const juce::String& text);
     the temporary replace target. Any thread. */
 bool replaceFileAtomically (const juce::File& target, const std::function<bool (const juce::File& temporary)>& write);
 
+/** A hidden sibling of target to write before renaming it over target, deleted with this object
+    unless it was moved: ".<name>_temp-<process id>-<random><extension>", so that a cleanup can
+    tell whose it is (see isLiveTemporary). Any thread. */
+class TemporarySibling
+{
+public:
+    explicit TemporarySibling (const juce::File& target);
+    ~TemporarySibling();
+    TemporarySibling (const TemporarySibling&) = delete;
+    TemporarySibling& operator= (const TemporarySibling&) = delete;
+
+    const juce::File& getFile() const { return temporary; }
+
+    /** Renames the temporary over the target; false (the temporary deleted) when it can't. */
+    bool overwriteTarget();
+
+private:
+    juce::File target, temporary;
+};
+
+/** Whether a hidden temporary write may still be going on: its name carries the id of a process
+    that still runs (this one included) and it changed within the last hour. Temporaries of
+    processes that ended, older ones and ones named otherwise are left-overs. Any thread. */
+bool isLiveTemporary (const juce::File& file);
+
 /** Writes a JSON value as multi-line text with CR LF line ends, atomically. Non-finite numbers are
     written as 0 so that every reader accepts the file. */
 bool writeJsonFile (const juce::File& target, const juce::var& value);

@@ -32,7 +32,7 @@ constexpr double lowestHostBpm = 30.0, highestHostBpm = 300.0;
 
 juce::File lastSongFile()
 {
-    return sv::song::appFolder().getChildFile ("last-song.txt");
+    return sv::song::lastSongFile (sv::song::appFolder());
 }
 } // namespace
 
@@ -239,7 +239,7 @@ void Housekeeping::handOverSong (const SongJob::Status& status, const juce::Stri
     const bool newSong = !folder.equalsIgnoreCase (lastSongPath);
     lastSongPath = folder;
     if (newSong)
-        sv::replaceFileAtomically (sv::song::appFolder().getChildFile ("last-song.txt"), folder);
+        sv::song::rememberLastSong (sv::song::appFolder(), juce::File (folder));
 
     // The studio mix a restored state kept applies once, and only to its own song.
     juce::ValueTree stored;

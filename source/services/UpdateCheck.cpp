@@ -1,7 +1,6 @@
 #include "services/UpdateCheck.h"
 
 #include "base/JsonText.h"
-#include "song/files/AppFolder.h"
 
 #include <cmath>
 
@@ -239,17 +238,20 @@ void setFeed (const Feed& feed)
     configuredFeed() = feed;
 }
 
-// "skipUpdate" as an int; anything that is not a finite number in int range counts as absent.
-static int skippedSetting()
+int skippedBuildIn (const juce::File& folder)
 {
-    const auto value = sv::song::files::setting ("skipUpdate", 0);
+    const auto settings = sv::readJsonFile (folder.getChildFile ("settings.json"));
+    auto* object = settings.getDynamicObject();
+    if (object == nullptr)
+        return 0;
+    const auto value = object->getProperty ("skipUpdate");
     if (!(value.isInt() || value.isInt64() || value.isDouble()))
         return 0;
     const auto number = (double) value;
     return std::isfinite (number) && std::abs (number) < 2.0e9 ? (int) number : 0;
 }
 
-bool checkOnce (Checker::Found found)
+bool checkOnce (const juce::File& folder, Checker::Found found)
 {
     if (asked.exchange (true))
         return false;
@@ -259,7 +261,8 @@ bool checkOnce (Checker::Found found)
         feed = configuredFeed();
     }
     auto* owner = Owner::getInstance();
-    owner->checker = std::make_unique<Checker> (feed, skippedSetting, std::move (found));
+    owner->checker = std::make_unique<Checker> (
+        feed, [folder] { return skippedBuildIn (folder); }, std::move (found));
     owner->checker->start();
     return true;
 }

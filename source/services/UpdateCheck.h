@@ -73,10 +73,15 @@ private:
 /** The feed the process's check asks; tests set it before the first editor opens. */
 void setFeed (const Feed& feed);
 
-/** Starts the process's one check (later calls do nothing and return false). The check belongs to a
-    process-wide owner deleted at shutdown, which stops it, so no thread outlives the program's code.
-    Found runs on the check's thread. */
-bool checkOnce (Checker::Found found);
+/** The build the user chose to skip: "skipUpdate" in folder's "settings.json". A missing or unreadable
+    file, a missing key and anything but a finite number in int range give 0. Any thread. */
+int skippedBuildIn (const juce::File& folder);
+
+/** Starts the process's one check (later calls do nothing and return false). folder is the app folder
+    whose settings name a skipped build, read on the check's thread once a tag is in. The check belongs
+    to a process-wide owner deleted at shutdown, which stops it, so no thread outlives the program's
+    code. Found runs on the check's thread. */
+bool checkOnce (const juce::File& folder, Checker::Found found);
 
 /** Stops the process's check and forgets it was asked, so the next checkOnce starts another (tests). */
 void resetForTests();

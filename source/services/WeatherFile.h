@@ -3,7 +3,7 @@
 // Reading a weather from a JSON file (svtool's --weather): forgiving, so that a hand-written file
 // needs to hold only the fields it wants to change.
 
-#include "services/Weather.h"
+#include "base/Weather.h"
 
 #include <juce_core/juce_core.h>
 

@@ -3,7 +3,7 @@
 // The weather client: a background thread that looks a typed place up, reads the current conditions
 // for a place, publishes each outcome once, and refreshes the last good place every 15 minutes.
 
-#include "services/Weather.h"
+#include "base/Weather.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #include "ui/EditorRefreshRules.h"
 
 #include "base/NoteNames.h"
-#include "services/Weather.h"
+#include "base/Weather.h"
 #include "song/compose/SongTarget.h"
 #include "song/library/TrackDescription.h"
 

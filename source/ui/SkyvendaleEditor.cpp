@@ -103,13 +103,32 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
                                                   if (self != nullptr)
                                                       self->demoMidi (note, on);
                                               });
-        sv::demo::doHook() = sv::ui::guard ("the demo's do",
-                                            [self] (const juce::String& command)
-                                            {
-                                                if (self != nullptr)
-                                                    self->demoCommand (command);
-                                            });
         demoHookOwner = this;
+        for (const auto* name : { "grainsTrack", "notesLast", "freezeGrains1", "armLast" })
+            demoWords.push_back (sv::demo::Word::action (name, sv::ui::guard ("the demo's do",
+                                                                              [self, word = juce::String (name)] (const sv::demo::WordCall&)
+                                                                              {
+                                                                                  if (self != nullptr)
+                                                                                      self->demoCommand (word);
+                                                                                  return juce::String();
+                                                                              })));
+        // "wait song": a song is open and handed to the stem player (Play plays it); "wait playing": the
+        // transport runs (its position moved since the last look).
+        demoWords.push_back (sv::demo::Word::condition (
+            "song",
+            [self] { return self != nullptr && self->processor.songLength.load() > 0 && self->processor.song.getStatus().songOpen; }));
+        demoWords.push_back (sv::demo::Word::condition ("playing",
+                                                        [self, last = -1.0]() mutable
+                                                        {
+                                                            if (self == nullptr || !self->processor.songPlaying.load())
+                                                                return false;
+                                                            const double at = self->processor.playPosition.load();
+                                                            const bool moved = last >= 0.0 && at != last;
+                                                            last = at;
+                                                            return moved;
+                                                        }));
+        // A key the script holds counts as held beside the real keyboard.
+        keyIsDown = [] (int code) { return sv::demo::keyHeld (code) || juce::KeyPress::isKeyCurrentlyDown (code); };
     }
 
     // 6. The studio's status and the processor's messages.
@@ -321,7 +340,6 @@ SkyvendaleEditor::~SkyvendaleEditor()
     if (demoHookOwner == this)
     {
         sv::demo::midiHook() = nullptr;
-        sv::demo::doHook() = nullptr;
         demoHookOwner = nullptr;
     }
     removeMouseListener (this);

@@ -13,6 +13,7 @@
 #include "ui/TakesMenu.h"
 #include "ui/Tour.h"
 #include "ui/UpdateNotice.h"
+#include "ui/demo/DemoWords.h"
 #include "ui/look/SkyvendaleLookAndFeel.h"
 #include "ui/pages/ArrView.h"
 #include "ui/pages/AutoAdd.h"
@@ -135,6 +136,7 @@ public:
     void flashStudioMessage (const juce::String& text); // later
     void demoMidi (int note, bool on);                  // later
     void demoCommand (const juce::String& command);     // later
+    std::vector<sv::demo::Word> demoWords;              // the scripted demo's words, only for a script
     void voiceDemo();                                   // later
     void startTourAtLaunch();
     void startTour();                                   // later

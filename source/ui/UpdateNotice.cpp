@@ -1,6 +1,7 @@
 #include "ui/UpdateNotice.h"
 
 #include "services/UpdateCheck.h"
+#include "song/files/AppFolder.h"
 #include "ui/EditorSettings.h"
 
 UpdateNotice::UpdateNotice (const sv::ui::Theme*& t, juce::String v, std::function<void()> onClose)
@@ -119,22 +120,22 @@ bool checkForUpdate (juce::Component& editor, std::unique_ptr<UpdateNotice>& hol
     juce::Component::SafePointer<juce::Component> owner (&editor);
     auto* holderAddress = &holder;
     auto* themeAddress = &theme;
-    return sv::update::checkOnce (
-        [owner, holderAddress, themeAddress] (const juce::String& tag)
-        {
-            juce::MessageManager::callAsync (
-                [owner, holderAddress, themeAddress, tag]
+    auto found = [owner, holderAddress, themeAddress] (const juce::String& tag)
+    {
+        juce::MessageManager::callAsync (
+            [owner, holderAddress, themeAddress, tag]
+            {
+                try
                 {
-                    try
-                    {
-                        if (auto* e = owner.getComponent())
-                            showUpdateNotice (*e, *holderAddress, *themeAddress, tag);
-                    }
-                    catch (...)
-                    {
-                        jassertfalse;
-                    }
-                });
-        });
+                    if (auto* e = owner.getComponent())
+                        showUpdateNotice (*e, *holderAddress, *themeAddress, tag);
+                }
+                catch (...)
+                {
+                    jassertfalse;
+                }
+            });
+    };
+    return sv::update::checkOnce (sv::song::files::appFolder(), std::move (found));
 }
 } // namespace sv::ui

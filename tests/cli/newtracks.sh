@@ -31,7 +31,8 @@ check "slice a track that plays no loop is refused" 1 "$svtool" edit "$song" --t
 [ "$(ls "$song/slices" | wc -l)" = "$slices" ] || { echo "FAIL slices were written"; fail=1; }
 
 check "add an 808" 0 "$svtool" edit "$song" --add-808
-expect "one of the two sentences" '.message == "808 added: it follows your chords and kick" or .message == "808 added: it plays your bass loop'"'"'s notes on your kick (try muting the bass loop)"'
+# the song's bass is written, not a loop, and its drums play kicks: the sentence names just that
+expect "one of the two sentences" '.message == "808 added: it follows your chords and kick" or .message == "808 added: it plays your bass'"'"'s notes on your kick (try muting the bass)"'
 expect "its stem" '.tracks[-1].file | test("stems/[0-9][0-9] 808 \\(added [0-9]+\\)\\.wav$")'
 [ "$(part -1 '|[.name, .kind, .variant]')" = '["808",4,1]' ] || { echo "FAIL the 808 part: $(part -1 '|{name,kind,variant}')"; fail=1; }
 

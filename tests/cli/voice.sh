@@ -1,53 +1,23 @@
 #!/usr/bin/env bash
-# svtool voice against a fake voice helper on 127.0.0.1 (python3's standard library).
+# svtool voice against the fake voice helper on 127.0.0.1 (tests/support/fake-voice-helper.py).
 source "$(dirname "$0")/common.bash"
 token="cli_Token-7f00aa"
-cat > "$scratch/fake.py" <<'PY'
-import http.server, json, sys
-token = sys.argv[2]
-class Handler(http.server.BaseHTTPRequestHandler):
-    def reply(self, status, body, kind='application/json'):
-        data = body if isinstance(body, bytes) else json.dumps(body).encode()
-        self.send_response(status)
-        self.send_header('Content-Type', kind)
-        self.send_header('Content-Length', str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
-    def authorised(self):
-        if self.headers.get('X-Token') != token:
-            self.reply(403, {'error': 'wrong token'})
-            return False
-        return True
-    def do_GET(self):
-        if self.path.startswith('/audio/'):
-            return self.reply(200, b'RIFF' + bytes(60), 'audio/wav')
-        if not self.authorised(): return
-        if self.path == '/api/options':
-            return self.reply(200, {'voices': ['Ada', 'Bo'], 'stages': [['sing', 'Singing']]})
-        if self.path == '/api/jobs':
-            return self.reply(200, [{'id': '0123456789ab', 'state': 'done', 'results': [{'n': 1, 'vocal': '/audio/0123456789ab/vocal_1.wav'}]}])
-        self.reply(404, {})
-    def do_POST(self):
-        body = self.rfile.read(int(self.headers.get('Content-Length', '0')))
-        if not self.authorised(): return
-        if self.path.startswith('/api/upload'):
-            return self.reply(200, {'name': 'uploaded.wav'})
-        if self.path == '/api/create':
-            sent = json.loads(body)
-            return self.reply(200, {'id': '0123456789ab'} if sent.get('bpm') == 140 else {'error': 'bpm ' + str(sent.get('bpm'))})
-        if self.path == '/api/cancel':
-            return self.reply(200, {})
-        self.reply(404, {})
-    def log_message(self, *a): pass
-server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
-open(sys.argv[1], 'w').write(str(server.server_address[1]))
-server.serve_forever()
-PY
-python3 "$scratch/fake.py" "$scratch/port" "$token" &
+# The fake helper both the voice checks and the UI checks use, scripted for what this check asks.
+cat > "$scratch/helper.json" <<'JSON'
+{
+  "options": { "voices": ["Ada", "Bo"], "stages": [["sing", "Singing"]] },
+  "jobs": [{ "id": "0123456789ab", "state": "done", "results": [{ "n": 1, "vocal": "/audio/0123456789ab/vocal_1.wav" }] }],
+  "replies": {
+    "POST /api/upload": { "body": { "name": "uploaded.wav" } },
+    "POST /api/create": { "when": { "bpm": 140 }, "body": { "id": "0123456789ab" }, "otherwise": { "body": { "error": "not 140 bpm" } } }
+  }
+}
+JSON
+python3 "$(dirname "$0")/../support/fake-voice-helper.py" --connection "$scratch/voice-helper.json" --script "$scratch/helper.json" \
+    --token "$token" --log "$scratch/requests.log" &
 fake=$!
 trap 'kill $fake 2>/dev/null; rm -rf "$scratch"' EXIT
-for _ in $(seq 100); do [ -s "$scratch/port" ] && break; sleep 0.05; done
-printf '{ "port": %s, "token": "%s" }' "$(cat "$scratch/port")" "$token" > "$scratch/voice-helper.json"
+for _ in $(seq 100); do [ -s "$scratch/voice-helper.json" ] && break; sleep 0.05; done
 
 unset SV_VOICE_HELPER_FILE
 check "no connection file" 0 "$svtool" voice status

@@ -13,6 +13,8 @@ for f in song.json plan.json stems "$title - full mix.wav" "$title.mid"; do
     [ -e "$folder/$f" ] || { echo "FAIL $f missing from the song folder"; fail=1; }
 done
 cmp -s "$app/latest-song.json" "$folder/plan.json" || { echo "FAIL latest-song.json differs from plan.json"; fail=1; }
+# the song the standalone application reopens in this app folder
+[ "$(cat "$app/last-song.txt")" = "$folder" ] || { echo "FAIL last-song.txt doesn't name the song written"; fail=1; }
 jq -e '.song.parts | map(select(.kind == 5)) | .[0].remix == "a new groove, played on coded drums"' "$folder/song.json" >/dev/null \
     || { echo "FAIL the drums aren't the coded drums"; fail=1; }
 # progress on standard error: (0.02 writing, too brief to be sure to see here), 0.05 recording, ..., 1 done
@@ -22,6 +24,7 @@ awk '/^\[3\]/ { p = $2 + 0; if (p < last) bad = 1; last = p } END { exit bad }' 
 
 check "the same song again" 0 write --seed 7 --prompt "sketch 100 bpm"
 expect "lands beside the first" ".folder == \"$folder 2\""
+[ "$(cat "$app/last-song.txt")" = "$folder 2" ] || { echo "FAIL last-song.txt doesn't name the newer song"; fail=1; }
 
 # One-shots only: nothing fits a samples-only song, and nothing is written.
 mkdir -p "$scratch/shots"
@@ -37,6 +40,7 @@ printf 'not audio' >"$scratch/ref.wav"
 check "unreadable reference" 1 write --reference "$scratch/ref.wav" --seed 2
 expect "can't open" '.stage == 5 and .message == "couldn'"'"'t open that file. try a wav, aiff, flac or mp3."'
 [ "$(ls "$app/Songs" | wc -l)" == "$songs_before" ] || { echo "FAIL a song was written after a failed reference"; fail=1; }
+[ "$(cat "$app/last-song.txt")" = "$folder 2" ] || { echo "FAIL a failed write changed last-song.txt"; fail=1; }
 
 check "both sample switches" 2 write --samples-only --no-samples
 check "bad takes" 2 write --takes 0

@@ -47,6 +47,14 @@ for preset in 0 1 2 3 4; do
     awk -v p="$peak" -v c="$ceiling" 'BEGIN{exit !(p <= c + 0.01)}' || { echo "FAIL master $preset: sample peak $peak dB, ceiling $ceiling"; fail=1; }
 done
 
+# A master that can't be written (a folder stands where its file goes) is a failed run, and the
+# hidden temporaries of the write are gone.
+blocked="$folder/$(basename "$folder") - master (Club loud).wav"
+rm -f "$blocked" && mkdir "$blocked"
+check "an unwritten master fails" 1 "$svhost" run "$scratch/u.wav" --seconds 0.1 --open "$folder" --master 4
+expect "the master says so" '.renders.master.written == false and .renders.master.text == "Couldn'"'"'t save the master"'
+rmdir "$blocked"
+
 # The current mix, track 0 printed with a touch of echo, track 1 handed out as it is, two sections.
 echo '{"studioMix": [{"echo": 0.002}, {}], "pump": 0}' > "$scratch/mix.json"
 check renders 0 "$svhost" run "$scratch/r.wav" --seconds 0.1 --open "$folder" --mix "$scratch/mix.json" --mix-now --drag 0 --section 0 2

@@ -26,12 +26,12 @@ struct Rig
 {
     Rig() : work ({ app.dir, standInRender, {} }) {}
 
-    void open (bool kicks, bool heardBass, int extraParts = 0)
+    void open (bool kicks, bool heardBass, int extraParts = 0, PartKind bassKind = PartKind::libraryLoop, float energy = 0.3f)
     {
         Song song;
         song.title = "Eight";
         song.bpm = 120.0;
-        song.sections = { { "verse", 0, 2, 0.3f } };
+        song.sections = { { "verse", 0, 2, energy } };
         Part drums, keys, bass;
         drums.name = "drums";
         drums.kind = PartKind::drums;
@@ -41,7 +41,7 @@ struct Rig
         keys.name = "keys";
         keys.kind = PartKind::chords;
         bass.name = "Bass loop";
-        bass.kind = PartKind::libraryLoop;
+        bass.kind = bassKind;
         song.parts = { drums, keys, bass };
         for (int i = 0; i < extraParts; ++i)
             song.parts.push_back (keys);
@@ -145,6 +145,18 @@ TEST (Add808Edit, FollowsTheChordsWithoutABassToHear)
     EXPECT_TRUE (song.parts.back().samplePath.isEmpty());
     EXPECT_TRUE (song.parts.back().remix.startsWith ("follows your chords and kick, with "));
     EXPECT_EQ (rig.job.getStatus().message, "808 added: it follows your chords and kick");
+}
+
+TEST (Add808Edit, TheSentenceNamesAWrittenBassAndAKickPatternOfItsOwn)
+{
+    // a written bass (no loop) and drums without kicks in a lively section: neither a bass loop nor a kick to name
+    Rig rig;
+    rig.open (false, true, 0, PartKind::bass, 0.5f);
+    const auto song = rig.add();
+    ASSERT_EQ (song.parts.size(), 4u);
+    EXPECT_TRUE (song.parts.back().remix.startsWith ("plays your bass's notes, on a kick pattern of its own, with "))
+        << song.parts.back().remix;
+    EXPECT_EQ (rig.job.getStatus().message, "808 added: it plays your bass's notes on a kick pattern of its own (try muting the bass)");
 }
 
 TEST (Add808Edit, NothingToFollowOrNoRoomChangesNothing)

@@ -5,6 +5,7 @@
 #include "song/model/SongFolder.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <mutex>
 
@@ -178,4 +179,77 @@ TEST (SectionVariationJob, OutsideTheSectionsNothingHappensAndAnUnmarkedSongStil
     EXPECT_TRUE (open.sentences().empty());
     EXPECT_GT (open.folder.getChildFile ("Rain - full mix.wav").getSize(), 1000);
     EXPECT_NEAR ((double) open.savedSong()["sections"][0][3], 0.15, 1e-6);
+}
+
+namespace
+{
+/** Each note a 220 Hz burst as loud as its velocity, then the whole part scaled to a peak of 0.5,
+    as the real render re-levels a part on its whole-song loudness. */
+bool levelledRender (const sv::song::Song& song, const sv::song::Part& part, const sv::song::RenderSettings& settings,
+                     juce::AudioBuffer<float>& out, const std::function<bool()>&)
+{
+    const double perBeat = settings.sampleRate * 60.0 / song.bpm;
+    out.setSize (2, (int) ((8 * 4 + 8) * perBeat));
+    out.clear();
+    for (const auto& n : part.notes)
+        for (int i = 0; i < (int) (n.length * perBeat); ++i)
+            for (int c = 0; c < 2; ++c)
+                out.addSample (c, (int) (n.start * perBeat) + i,
+                               n.velocity * (float) std::sin (i * 2.0 * 3.14159265 * 220.0 / settings.sampleRate));
+    out.applyGain (0.5f / std::max (out.getMagnitude (0, out.getNumSamples()), 1e-6f));
+    return true;
+}
+
+juce::AudioBuffer<float> readStem (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    juce::AudioBuffer<float> audio;
+    if (reader == nullptr)
+        return audio;
+    audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+double rmsDb (const juce::AudioBuffer<float>& b, int from, int to)
+{
+    return juce::Decibels::gainToDecibels ((double) b.getRMSLevel (0, from, to - from), -200.0);
+}
+} // namespace
+
+TEST (SectionVariationJob, OnlyTheVariedSectionChangesAndItChangesByTheWholeStep)
+{
+    TempFolder temp, app;
+    const auto folder = temp.folder.getChildFile ("Rain");
+    folder.createDirectory();
+    SongJobWork work{ { app.folder, levelledRender, {} } };
+    SongJob job{ work.hooks() };
+
+    auto song = makeSong ("Rain", 0); // intro bars 0-3, verse bars 4-7 at 120 BPM
+    sv::song::Part keys;
+    keys.name = "Keys";
+    keys.kind = sv::song::PartKind::pad;
+    for (double beat = 0.0; beat < 32.0; beat += 2.0)
+        keys.notes.push_back ({ beat, 1.5, 60, 0.5f });
+    song.parts = { keys };
+    publishWritten (work, job, folder, song, levelledRender);
+    const auto before = readStem (juce::File (job.getStatus().trackInfos[0].file));
+
+    job.changeSection (1, SongJob::VaryKind::hitHarder);
+    ASSERT_TRUE (waitFor ([&] { return !job.getStatus().editsPending; }));
+    ASSERT_EQ (job.getStatus().message, "verse hits harder");
+    const auto after = readStem (juce::File (job.getStatus().trackInfos[0].file));
+    ASSERT_EQ (after.getNumSamples(), before.getNumSamples());
+
+    const int bar = 96000, first = 4 * bar, end = 8 * bar;
+    int differing = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < before.getNumSamples(); ++i)
+            if ((i < first || i >= end) && after.getSample (c, i) != before.getSample (c, i))
+                ++differing;
+    EXPECT_EQ (differing, 0) << "samples changed outside the verse";
+    // velocities x1.12 in the verse: +0.98 dB there, whatever the part's re-levelling did
+    EXPECT_NEAR (rmsDb (after, first + 480, end - 480) - rmsDb (before, first + 480, end - 480), 0.98, 0.1);
 }

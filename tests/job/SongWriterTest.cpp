@@ -2,6 +2,7 @@
 #include "support/TestLibrary.h"
 
 #include "base/SafeFile.h"
+#include "song/files/AppFolder.h"
 #include "song/job/SessionFile.h"
 #include "song/model/SongFolder.h"
 #include "song/work/SongJobWork.h"
@@ -16,6 +17,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace sv::song;
 
@@ -179,6 +182,8 @@ TEST (SongWriter, WritesAWholeSongWithoutALibrary)
     EXPECT_TRUE (folder.getChildFile ("song.json").existsAsFile());
     ASSERT_TRUE (folder.getChildFile ("plan.json").existsAsFile());
     EXPECT_EQ (w.app.getChildFile ("latest-song.json").loadFileAsString(), folder.getChildFile ("plan.json").loadFileAsString());
+    // the song the standalone application reopens in this app folder: the path alone
+    EXPECT_EQ (sv::song::lastSongFile (w.app).loadFileAsString(), folder.getFullPathName());
     EXPECT_EQ (s.trackInfos.size(), s.song.parts.size());
     EXPECT_EQ (s.rendered.stems.size(), s.song.parts.size());
     EXPECT_TRUE (s.songOpen);
@@ -360,6 +365,7 @@ TEST (SongWriter, ThreeTakesThroughTheJob)
     ASSERT_EQ (s.takes.size(), 3);
     EXPECT_EQ (w.job.songFolder(), s.takes[0]);
     EXPECT_EQ (s.takeIndex, 0);
+    EXPECT_EQ (sv::song::lastSongFile (w.app).loadFileAsString(), s.takes[0].getFullPathName()); // the take left open
 
     Song firstSong;
     for (int i = 0; i < 3; ++i)
@@ -555,6 +561,46 @@ TEST (SongWriter, ASongIsWrittenOutOfSightAndTakesItsFolderOnlyWhole)
     w.render->fail = true;
     EXPECT_EQ (w.write (Writer::request (22)).stage, job::failed);
     EXPECT_EQ (w.songs().getNumberOfChildFiles (juce::File::findDirectories), 1);
+}
+
+TEST (SongWriter, OpeningASongLeavesTheWritesOfRunningProcessesAlone)
+{
+    const auto app = tempFolder ("live writes");
+    const auto song = app.getChildFile ("Songs").getChildFile ("Rain");
+    ASSERT_TRUE (song.getChildFile ("stems").createDirectory());
+
+    // the master another process (our parent, running) is writing, through the same writer we use
+    const auto master = song.getChildFile ("Rain - master (Club).wav");
+    const auto other = song.getChildFile (".Rain - master (Club)_temp-" + juce::String ((int) ::getppid()) + "-1f2e.wav");
+    bool written = false;
+    const auto ours = sv::replaceFileAtomically (master,
+                                                 [&] (const juce::File& temporary)
+                                                 {
+                                                     temporary.replaceWithText ("half a master");
+                                                     EXPECT_TRUE (sv::isLiveTemporary (temporary)) << temporary.getFileName();
+                                                     other.replaceWithText ("another half");
+                                                     SongJobWork work{ { app } };
+                                                     SongJob job{ work.hooks() };
+                                                     work.openSaved (job, song); // opened while both writes go on
+                                                     written = temporary.existsAsFile() && other.existsAsFile();
+                                                     return true;
+                                                 });
+    EXPECT_TRUE (ours);
+    EXPECT_TRUE (written) << "a running write's temporary was removed";
+    EXPECT_EQ (master.loadFileAsString(), "half a master");
+
+    // left-overs: a process that ended, a write untouched for two hours, a name without a process
+    const juce::File leftOvers[] = { song.getChildFile (".song_temp-999999999-ab.json"),
+                                     song.getChildFile ("stems/.01 a_temp-" + juce::String ((int) ::getpid()) + "-cd.wav"),
+                                     song.getChildFile (".Rain_temp12ab.mid") };
+    for (auto& f : leftOvers)
+        ASSERT_TRUE (f.replaceWithText ("x"));
+    ASSERT_TRUE (leftOvers[1].setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (2)));
+    EXPECT_EQ (staging::removeTemporaries (song), 3);
+    for (auto& f : leftOvers)
+        EXPECT_FALSE (f.exists()) << f.getFileName();
+    EXPECT_TRUE (other.existsAsFile());
+    app.deleteRecursively();
 }
 
 TEST (SongWriter, WhatKilledRunsLeftIsClearedAtTheNextStartAndOpening)

@@ -66,14 +66,18 @@ inline bool toneRender (const sv::song::Song&, const sv::song::Part& part, const
 
 /** Writes the song's stems into folder/stems and opens it in the job, with a full mix and MIDI
     file named by the title directly in the folder. */
-inline void publishWritten (sv::song::SongJobWork& work, sv::song::SongJob& job, const juce::File& folder, const sv::song::Song& song)
+using RenderFn = bool (*) (const sv::song::Song&, const sv::song::Part&, const sv::song::RenderSettings&, juce::AudioBuffer<float>&,
+                           const std::function<bool()>&);
+
+inline void publishWritten (sv::song::SongJobWork& work, sv::song::SongJob& job, const juce::File& folder, const sv::song::Song& song,
+                            RenderFn render = toneRender)
 {
     std::vector<sv::song::SongJob::TrackInfo> infos;
     juce::AudioBuffer<float> audio;
     sv::song::RenderSettings settings;
     for (size_t i = 0; i < song.parts.size(); ++i)
     {
-        toneRender (song, song.parts[i], settings, audio, [] { return false; });
+        render (song, song.parts[i], settings, audio, [] { return false; });
         const auto stem = folder.getChildFile ("stems").getChildFile (
             sv::song::job::stemFileName ((int) i, juce::String (song.parts[i].name), "added", (int) i + 1));
         sv::song::writeStem (stem, audio, settings.sampleRate);

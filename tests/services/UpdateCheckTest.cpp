@@ -3,6 +3,7 @@
 
 #include "services/UpdateCheck.h"
 
+#include "support/AudioFixtures.h"
 #include "support/FakeHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -227,8 +228,9 @@ TEST_F (UpdateCheckTest, TheProcessAsksOnlyOnce)
     sv::update::resetForTests();
     sv::update::setFeed (feedAt ("/latest"));
     std::atomic<int> calls{ 0 };
-    EXPECT_TRUE (sv::update::checkOnce ([&] (const juce::String&) { ++calls; }));
-    EXPECT_FALSE (sv::update::checkOnce ([&] (const juce::String&) { ++calls; }));
+    const sv::test::TempFolder app;
+    EXPECT_TRUE (sv::update::checkOnce (app.dir, [&] (const juce::String&) { ++calls; }));
+    EXPECT_FALSE (sv::update::checkOnce (app.dir, [&] (const juce::String&) { ++calls; }));
     ASSERT_TRUE (feedServer.waitForRequests (1, 5000));
     const auto start = Clock::now();
     while (calls.load() == 0 && secondsSince (start) < 10.0)
@@ -238,5 +240,60 @@ TEST_F (UpdateCheckTest, TheProcessAsksOnlyOnce)
     EXPECT_EQ (feedServer.requests().size(), 1u);
     sv::update::resetForTests();
     sv::update::setFeed (feedAt ("/closed")); // never the real feed from a test
+}
+
+TEST (UpdateSkip, TheSkippedBuildIsAWholeNumberFromTheFoldersSettings)
+{
+    const struct
+    {
+        const char* settings; // nullptr: no settings file
+        int skipped;
+    } cases[] = {
+        { nullptr, 0 },
+        { R"({ "skipUpdate": 213 })", 213 },
+        { R"({ "skipUpdate": 213.0, "tourDone": true })", 213 },
+        { R"({ "skipUpdate": -7 })", -7 },
+        { R"({ "tourDone": true })", 0 },
+        { R"({ "skipUpdate": null })", 0 },
+        { R"({ "skipUpdate": "213" })", 0 },
+        { R"({ "skipUpdate": true })", 0 },
+        { R"({ "skipUpdate": 1e12 })", 0 },
+        { R"({ "skipUpdate": 99999999999999999999999 })", 0 },
+        { R"([ 213 ])", 0 },
+        { R"({ "skipUpdate": 213 )", 0 },
+        { "", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        const sv::test::TempFolder app;
+        if (c.settings != nullptr)
+            ASSERT_TRUE (app.file ("settings.json").replaceWithText (c.settings));
+        EXPECT_EQ (sv::update::skippedBuildIn (app.dir), c.skipped) << (c.settings != nullptr ? c.settings : "no file");
+    }
+}
+
+TEST_F (UpdateCheckTest, TheProcessCheckLeavesOutTheBuildSkippedInTheGivenFolder)
+{
+    feedServer.on ("/latest", FakeReply::text (R"({ "tag_name": "v0.1.213" })"));
+    const sv::test::TempFolder app;
+    ASSERT_TRUE (app.file ("settings.json").replaceWithText (R"({ "skipUpdate": 213 })"));
+    sv::update::resetForTests();
+    sv::update::setFeed (feedAt ("/latest"));
+    std::atomic<int> calls{ 0 };
+    EXPECT_TRUE (sv::update::checkOnce (app.dir, [&] (const juce::String&) { ++calls; }));
+    ASSERT_TRUE (feedServer.waitForRequests (1, 5000));
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_EQ (calls.load(), 0);
+
+    // The same folder lets a newer build through: the silence above was the skip's.
+    feedServer.on ("/latest", FakeReply::text (R"({ "tag_name": "v0.1.214" })"));
+    sv::update::resetForTests();
+    EXPECT_TRUE (sv::update::checkOnce (app.dir, [&] (const juce::String&) { ++calls; }));
+    const auto start = Clock::now();
+    while (calls.load() == 0 && secondsSince (start) < 10.0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_EQ (calls.load(), 1);
+    sv::update::resetForTests();
+    sv::update::setFeed (feedAt ("/closed"));
 }
 } // namespace

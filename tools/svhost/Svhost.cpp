@@ -569,7 +569,11 @@ int main (int argc, char** argv)
         else
             throw UsageError (("unknown command: " + args.positional.joinIntoString (" ")).toStdString());
         std::cout << juce::JSON::toString (result, true) << std::endl;
-        return 0;
+        // a master or current mix that was asked for but not written is a failed run
+        const auto renders = result.getProperty ("renders", {});
+        const bool unwritten = (renders.hasProperty ("master") && !(bool) renders["master"].getProperty ("written", false)) ||
+                               (renders.hasProperty ("mixNow") && renders["mixNow"].getProperty ("file", {}).isVoid());
+        return unwritten ? 1 : 0;
     }
     catch (const UsageError& e)
     {

@@ -88,6 +88,6 @@ juce::var openedSong (SkyvendaleProcessor& p)
                      { "barMasks", masks },
                      { "leadVocal", state.leadVocal },
                      { "pumpBeats", (int) state.kickBeats.size() },
-                     { "lastSong", sv::song::appFolder().getChildFile ("last-song.txt").loadFileAsString() } });
+                     { "lastSong", sv::song::lastSongFile (sv::song::appFolder()).loadFileAsString() } });
 }
 } // namespace svhost

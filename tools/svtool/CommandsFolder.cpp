@@ -1,5 +1,6 @@
 // Song folder commands: reopen a saved song through the song job, and run one edit on it.
 
+#include "OpenJob.h"
 #include "ProgressLine.h"
 #include "Svtool.h"
 
@@ -26,20 +27,7 @@ namespace
 {
     using namespace sv::song;
 
-    constexpr int openTimeoutMs = 120000;
     constexpr int editTimeoutMs = 600000;
-
-    template <typename Pred> bool waitFor (Pred pred, int timeoutMs)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-        while (!pred())
-        {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-        return true;
-    }
 
     juce::var statusJson (SongJob& job)
     {
@@ -78,38 +66,6 @@ namespace
                          { "minor", status.song.minor },
                          { "sections", sections } });
     }
-
-    /** A job with the song folder's work, the song in dir open and done. */
-    struct OpenJob
-    {
-        SongJobWork work;
-        SongJob job{ work.hooks() };
-
-        explicit OpenJob (const juce::String& path)
-        {
-            const auto dir = fileArg (path);
-            if (!dir.isDirectory())
-                throw Failure (("no such folder: " + dir.getFullPathName()).toStdString());
-            // The job says nothing when a folder doesn't open, so the reason is found here first.
-            job::SavedSession check;
-            if (auto result = job::readSession (dir, check); result.failed())
-                throw Failure (("couldn't open the song: " + result.getErrorMessage()).toStdString());
-            job.start();
-            const int handled = job.requestsHandled();
-            job.submitOpen (dir);
-            // Also until the open request is counted as handled: a request submitted next is then
-            // the only one a later count can mean.
-            const bool opened = waitFor (
-                [&]
-                {
-                    auto s = job.getStatus();
-                    return s.songOpen && s.stage == job::done && job.songFolder() == dir && job.requestsHandled() > handled;
-                },
-                openTimeoutMs);
-            if (!opened)
-                throw Failure (("couldn't open the song in " + dir.getFullPathName()).toStdString());
-        }
-    };
 
     /** How many words each option takes; the words after the first arrive as positional ones. */
     int optionWordCount (const juce::String& name)

@@ -4,7 +4,7 @@
 // call the core and print one JSON value on standard output. Each Commands*.cpp file
 // registers its own group of commands with a static Registration.
 
-#include "services/Weather.h"
+#include "base/Weather.h"
 
 #include <juce_core/juce_core.h>
 

@@ -263,7 +263,7 @@ void Engine::resolveSound (long bar, int soundParam, int time, MidiOut& out) noe
             v.stage = 2;
     const float release = (float) std::exp (-minus60dB / (1.2 * sampleRate));
     for (auto& s : shots)
-        if (s.active && s.kind == 0)
+        if (s.active && s.kind == ShotKind::chord)
             s.decay = std::min (s.decay, release);
     for (int note : heldChord)
         out.add (time, 1, note, 0.0f, false);
@@ -280,9 +280,9 @@ void Engine::stopSchedule (MidiOut& out) noexcept
     const float bassRelease = (float) std::exp (-minus60dB / sampleRate);
     for (auto& s : shots)
     {
-        if (s.active && s.kind == 0)
+        if (s.active && s.kind == ShotKind::chord)
             s.decay = std::min (s.decay, chordRelease);
-        else if (s.active && s.kind == 2)
+        else if (s.active && s.kind == ShotKind::bass)
             s.decay = std::min (s.decay, bassRelease);
     }
     for (int note : heldChord)
@@ -294,7 +294,7 @@ void Engine::stopSchedule (MidiOut& out) noexcept
     heldChord.clear();
     // Drop notes whose note-off was still waiting would hang in the host.
     for (auto& p : pending)
-        if (p.kind == 2)
+        if (p.kind == PendingKind::dropNoteOff)
             out.add (0, 2, p.note, 0.0f, false);
     pending.clear();
     chordHash = -1;

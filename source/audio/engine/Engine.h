@@ -5,7 +5,7 @@
 #include "audio/engine/FlashQueue.h"
 #include "audio/engine/SourceSound.h"
 #include "audio/engine/UserSampleSlot.h"
-#include "services/Weather.h"
+#include "base/Weather.h"
 
 #include <juce_core/juce_core.h>
 
@@ -77,6 +77,16 @@ public:
     /** The user's loaded sample (sound 17); the loader publishes into it from any thread. */
     UserSampleSlot userSample;
 
+    /** What a sample shot plays: chord shots fade when the chord changes, bass shots when the bass
+        does, drops sound on the drop bus, keys follow the player's key presses. */
+    enum class ShotKind
+    {
+        chord,
+        drop,
+        bass,
+        key
+    };
+
     // Voice records. Plain data: the pools are sized once in the constructor.
     struct Shot
     {
@@ -84,7 +94,7 @@ public:
         int length = 0;
         int age = 0;
         int note = 0;
-        int kind = 0; // 0 chord, 1 drop, 2 bass, 3 key
+        ShotKind kind = ShotKind::chord;
         double pos = 0.0;
         double step = 1.0;
         float gainL = 0.0f, gainR = 0.0f;
@@ -123,10 +133,17 @@ public:
         bool active = false;
     };
 
+    /** A step waiting its time: a strummed chord note to start, or a melody drop's note-off to send. */
+    enum class PendingKind
+    {
+        chordNote,
+        dropNoteOff
+    };
+
     struct Pending
     {
         int samplesLeft = 0;
-        int kind = 0; // 0 start a chord note, 2 melody note-off
+        PendingKind kind = PendingKind::chordNote;
         int note = 0;
         float velocity = 0.0f;
     };
@@ -141,7 +158,7 @@ public:
     const Weather& smoothedWeather() const noexcept { return smoothWeather; }
 
     // The voice starters, public so that owners and tests can drive single voices. Owner thread.
-    void spawnShot (const SourceSound& sound, int note, float gain, float pan, int kind, float detuneCents) noexcept;
+    void spawnShot (const SourceSound& sound, int note, float gain, float pan, ShotKind kind, float detuneCents) noexcept;
     void startDrop (int note, float velocity, int time, MidiOut& out, float decaySeconds, bool withTone) noexcept;
     void playKey (const KeyEvent& event) noexcept;
     void resolveSound (long bar, int soundParam, int time, MidiOut& out) noexcept;

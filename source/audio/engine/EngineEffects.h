@@ -5,7 +5,7 @@
 #include "audio/dsp/StereoReverb.h"
 #include "audio/dsp/XorshiftNoise.h"
 #include "audio/engine/EngineTypes.h"
-#include "services/Weather.h"
+#include "base/Weather.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -115,7 +115,7 @@ void Engine::scheduleSixteenth (long step, int c, const EngineParams& params, co
                 {
                     if ((int) pending.size() >= pendingCapacity)
                         break;
-                    pending.push_back ({ (int) (k * strum * 0.001 * sampleRate), 0, note, 0.35f + 0.25f * rand() });
+                    pending.push_back ({ (int) (k * strum * 0.001 * sampleRate), PendingKind::chordNote, note, 0.35f + 0.25f * rand() });
                     ++k;
                 }
             }
@@ -311,7 +311,7 @@ void Engine::changeChord (int c, uint32_t identity, int chordRootClass, MidiOut&
             v.stage = 2;
     const float chordRelease = (float) std::exp (-minus60dB / (0.9 * sampleRate));
     for (auto& s : shots)
-        if (s.active && s.kind == 0)
+        if (s.active && s.kind == ShotKind::chord)
             s.decay = std::min (s.decay, chordRelease);
 
     uint32_t k = 0;
@@ -322,7 +322,7 @@ void Engine::changeChord (int c, uint32_t identity, int chordRootClass, MidiOut&
         if ((int) pending.size() >= pendingCapacity)
             break;
         const float velocity = 0.55f + 0.3f * (float) hashUnit (placeTerm() ^ ((uint32_t) note * golden), k * 0xC2B2AE3Du + 0x4823032Du);
-        pending.push_back ({ (int) (k * strum * 0.001 * sampleRate), 0, note, velocity });
+        pending.push_back ({ (int) (k * strum * 0.001 * sampleRate), PendingKind::chordNote, note, velocity });
         ++k;
     }
 
@@ -339,11 +339,11 @@ void Engine::changeChord (int c, uint32_t identity, int chordRootClass, MidiOut&
     {
         const float release = (float) std::exp (-minus60dB / (0.4 * sampleRate));
         for (auto& s : shots)
-            if (s.active && s.kind == 2)
+            if (s.active && s.kind == ShotKind::bass)
                 s.decay = std::min (s.decay, release);
-        spawnShot (sound, bassNote + 12, bass * 0.9f, 0.0f, 2, 0.0f);
+        spawnShot (sound, bassNote + 12, bass * 0.9f, 0.0f, ShotKind::bass, 0.0f);
     }
-    flashes.push ({ bassNote, 0.7f, 2 });
+    flashes.push ({ bassNote, 0.7f, FlashKind::bass });
 }
 
 void Engine::playMelody (long step, int c, MidiOut& out) noexcept
@@ -408,7 +408,7 @@ void Engine::playMelody (long step, int c, MidiOut& out) noexcept
     if (floorMod (step, 16) == 0 && w.thunder && hashUnit (((uint32_t) bar * golden) ^ placeTerm(), 0x15A06A5Eu) < 0.2)
     {
         effects.startThunder();
-        flashes.push ({ 0, 1.0f, 3 });
+        flashes.push ({ 0, 1.0f, FlashKind::thunder });
         for (size_t i = 0; i < heldChord.size(); ++i)
             startDrop (heldChord[i] + 12, 0.45f, c, out, 2.6f, true);
     }
@@ -429,7 +429,7 @@ void Engine::servePending (int c, int len, MidiOut& out) noexcept
         const Pending fired = entry;
         entry = pending.back(); // the moved entry is examined next
         pending.pop_back();
-        if (fired.kind == 2)
+        if (fired.kind == PendingKind::dropNoteOff)
             out.add (c, 2, fired.note, 0.0f, false);
         else
             startChordNote (fired.note, fired.velocity, c, out);
@@ -449,15 +449,15 @@ void Engine::startChordNote (int n, float v, int c, MidiOut& out) noexcept
         const int shotNote = n + profile.chordOctave;
         const float damp = (float) std::exp (-minus60dB / (0.25 * sampleRate));
         for (auto& s : shots)
-            if (s.active && s.kind == 0 && s.note == shotNote)
+            if (s.active && s.kind == ShotKind::chord && s.note == shotNote)
                 s.decay = std::min (s.decay, damp);
         const float pan = (float) (2.0 * panUnit - 1.0) * (0.25f + 0.6f * texture);
         const float detune = (2.0f * rand() - 1.0f) * texture * 22.0f;
-        spawnShot (sound, shotNote, pad * v * 0.75f * profile.chordGain, pan, 0, detune);
+        spawnShot (sound, shotNote, pad * v * 0.75f * profile.chordGain, pan, ShotKind::chord, detune);
         if (sound.foldSemis <= 0.0f && rand() < sparkle * 0.6f)
-            spawnShot (sound, shotNote + 12, pad * v * 0.22f * profile.chordGain, -pan, 0, -detune);
+            spawnShot (sound, shotNote + 12, pad * v * 0.22f * profile.chordGain, -pan, ShotKind::chord, -detune);
         out.add (c, 1, n, v, true);
-        flashes.push ({ n, v, 0 });
+        flashes.push ({ n, v, FlashKind::chordNote });
         for (auto& pv : padVoices)
             if (pv.active && !pv.fromKey && pv.stage != 2 && pv.note == shotNote)
                 pv.stage = 2;
@@ -479,7 +479,7 @@ void Engine::startChordNote (int n, float v, int c, MidiOut& out) noexcept
     if (!profile.pluckChords)
     {
         out.add (c, 1, n, v, true);
-        flashes.push ({ n, v, 0 });
+        flashes.push ({ n, v, FlashKind::chordNote });
     }
 }
 } // namespace sv

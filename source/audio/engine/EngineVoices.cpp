@@ -55,7 +55,7 @@ namespace
     }
 } // namespace
 
-void Engine::spawnShot (const SourceSound& sound, int note, float gain, float pan, int kind, float detuneCents) noexcept
+void Engine::spawnShot (const SourceSound& sound, int note, float gain, float pan, ShotKind kind, float detuneCents) noexcept
 {
     if (sound.samples.size() < 1024)
         return;
@@ -80,7 +80,7 @@ void Engine::spawnShot (const SourceSound& sound, int note, float gain, float pa
     const double o = semitonesFromRoot (sound, note);
     s.step = std::pow (2.0, detuneCents / 1200.0) * std::pow (2.0, o / 12.0) * sound.sampleRate / sampleRate;
 
-    if (kind != 2 && position > 0.02f)
+    if (kind != ShotKind::bass && position > 0.02f)
     {
         s.pos = std::pow ((double) position, 1.5) * s.length * 0.28;
         s.attack = (int) (sampleRate * (0.004 + 0.12 * position));
@@ -98,9 +98,9 @@ void Engine::startDrop (int note, float velocity, int time, MidiOut& out, float 
     {
         const float pan = std::clamp ((2.0f * rand() - 1.0f) * 0.6f + drift, -1.0f, 1.0f);
         const float detune = (2.0f * rand() - 1.0f) * texture * 18.0f;
-        spawnShot (sound, note + profile.dropTranspose, drops * velocity * 0.85f * profile.dropGain, pan, 1, detune);
+        spawnShot (sound, note + profile.dropTranspose, drops * velocity * 0.85f * profile.dropGain, pan, ShotKind::drop, detune);
         if (sound.foldSemis <= 0.0f && rand() < sparkle * 0.35f)
-            spawnShot (sound, note + profile.dropTranspose + 12, drops * velocity * 0.16f, -pan, 1, 0.0f);
+            spawnShot (sound, note + profile.dropTranspose + 12, drops * velocity * 0.16f, -pan, ShotKind::drop, 0.0f);
     }
     else
     {
@@ -126,8 +126,8 @@ void Engine::startDrop (int note, float velocity, int time, MidiOut& out, float 
 
     out.add (time, 2, note, velocity, true);
     if ((int) pending.size() < pendingCapacity)
-        pending.push_back ({ (int) (0.2 * sampleRate), 2, note, 0.0f });
-    flashes.push ({ note, velocity, 1 });
+        pending.push_back ({ (int) (0.2 * sampleRate), PendingKind::dropNoteOff, note, 0.0f });
+    flashes.push ({ note, velocity, FlashKind::dropOrKey });
 }
 
 Engine::CloudVoice& Engine::takePadVoice() noexcept
@@ -150,16 +150,16 @@ void Engine::playKey (const KeyEvent& event) noexcept
     if (event.on)
     {
         const float v = std::clamp (std::isfinite (event.velocity) ? event.velocity : 1.0f, 0.05f, 1.0f);
-        flashes.push ({ note, v, 1 });
+        flashes.push ({ note, v, FlashKind::dropOrKey });
         if (profile.pluckChords)
         {
             const float damp = (float) std::exp (-minus60dB / (0.08 * sampleRate));
             for (auto& s : shots)
-                if (s.active && s.kind == 3 && s.note == note)
+                if (s.active && s.kind == ShotKind::key && s.note == note)
                     s.decay = std::min (s.decay, damp);
-            spawnShot (sound, note, v * 0.9f * profile.chordGain, 0.0f, 3, 0.0f);
+            spawnShot (sound, note, v * 0.9f * profile.chordGain, 0.0f, ShotKind::key, 0.0f);
             for (auto& s : shots) // keys always start at the sample start
-                if (s.active && s.kind == 3 && s.note == note && s.age == 0)
+                if (s.active && s.kind == ShotKind::key && s.note == note && s.age == 0)
                 {
                     s.pos = 0.0;
                     s.attack = 48;
@@ -167,10 +167,10 @@ void Engine::playKey (const KeyEvent& event) noexcept
         }
         else
         {
-            spawnShot (sound, note, 0.55f * v * profile.chordGain, 0.0f, 3, 0.0f);
+            spawnShot (sound, note, 0.55f * v * profile.chordGain, 0.0f, ShotKind::key, 0.0f);
             const float onsetDecay = (float) std::exp (-minus60dB / (0.5 * sampleRate));
             for (auto& s : shots) // a short sample onset under the cloud
-                if (s.active && s.kind == 3 && s.note == note && s.age == 0)
+                if (s.active && s.kind == ShotKind::key && s.note == note && s.age == 0)
                 {
                     s.attack = (int) (0.003 * sampleRate);
                     s.pos = 0.0;
@@ -200,7 +200,7 @@ void Engine::playKey (const KeyEvent& event) noexcept
     {
         const float release = (float) std::exp (-minus60dB / (0.45 * sampleRate));
         for (auto& s : shots)
-            if (s.active && s.kind == 3 && s.note == note)
+            if (s.active && s.kind == ShotKind::key && s.note == note)
                 s.decay = std::min (s.decay, release);
         for (auto& cv : padVoices)
             if (cv.active && cv.fromKey && cv.note == note && cv.stage != 2)
@@ -449,8 +449,8 @@ void Engine::renderVoices (int len, const EngineParams& params) noexcept
     {
         if (!s.active)
             continue;
-        float* busL = s.kind == 1 ? dropL : padL;
-        float* busR = s.kind == 1 ? dropR : padR;
+        float* busL = s.kind == ShotKind::drop ? dropL : padL;
+        float* busR = s.kind == ShotKind::drop ? dropR : padR;
         const float* src = s.data;
         const double end = s.length - 2;
         const double step = s.step;

@@ -5,12 +5,21 @@
 
 namespace sv
 {
-/** A note the engine shows on screen: kind 0 chord note, 1 drop or key, 2 bass, 3 thunder. */
+/** What a flash on screen stands for. */
+enum class FlashKind
+{
+    chordNote,
+    dropOrKey,
+    bass,
+    thunder
+};
+
+/** A note the engine shows on screen. */
 struct Flash
 {
     int note = 0;
     float velocity = 0.0f;
-    int kind = 0;
+    FlashKind kind = FlashKind::chordNote;
 };
 
 /** Wait-free single-producer single-consumer ring of 256 slots (one always kept free).

@@ -1,5 +1,7 @@
 #include "audio/instruments/LiveDrums.h"
 
+#include "base/DrumNotes.h"
+
 #include <algorithm>
 
 LiveDrums::LiveDrums()
@@ -72,9 +74,9 @@ void LiveDrums::start (int note, float velocity, int offset, float gain, int len
     if (found == samples.end() || found->second == nullptr || found->second->getNumSamples() == 0)
         return;
 
-    if (note == 42) // a closed hat chokes the open one
+    if (note == sv::drum::closedHat) // a closed hat chokes the open one
         for (auto& v : voices)
-            if (v.active && v.note == 46)
+            if (v.active && v.note == sv::drum::openHat)
                 v.active = false;
 
     Voice* voice = nullptr;

@@ -1,11 +1,13 @@
 // Hits are found on a 5 ms peak envelope: a block that jumps well above the quietest of the
 // previous 30 ms, at least 60 ms after the last hit. Each hit is then labelled from how its first
-// 40 ms split into low, mid and high energy and how long it rings.
+// 40 ms split into low, mid and high energy (less the bed ringing on from before it) and how
+// long it rings.
 
 #include "song/analysis/DrumHits.h"
 
-#include "song/model/DrumNotes.h"
+#include "base/DrumNotes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sv::song::inline analysis::slice
@@ -16,26 +18,55 @@ namespace
     constexpr double minShare = 0.06; // of the loudest block
     constexpr double riseOverFloor = 1.8;
 
+    struct Bands
+    {
+        double high = 0.0, mid = 0.0, low = 0.0, total = 0.0;
+    };
+
+    /** The energy above 2.5 kHz, between 150 Hz and 2.5 kHz and below 150 Hz of mono[from, from + length). */
+    Bands bandsOf (const std::vector<float>& mono, int from, int length, double rate)
+    {
+        const auto gUpper = (float) (1.0 - std::exp (-15707.964 / rate)); // 2.5 kHz
+        const auto gLower = (float) (1.0 - std::exp (-942.47784 / rate)); // 150 Hz
+        float upper = 0.0f, lower = 0.0f;
+        Bands b;
+        for (int i = 0; i < length; ++i)
+        {
+            const float x = mono[(size_t) (from + i)];
+            upper += gUpper * (x - upper);
+            lower += gLower * (x - lower);
+            const double h = x - upper, m = upper - lower, l = lower;
+            b.high += h * h;
+            b.mid += m * m;
+            b.low += l * l;
+            b.total += (double) x * x;
+        }
+        return b;
+    }
+
     int classify (const std::vector<float>& mono, const std::vector<float>& env, int block, const Hit& hit, double rate)
     {
         const int n = (int) mono.size();
         const int window = std::min (n - hit.pos, (int) (0.04 * rate));
-        const auto gUpper = (float) (1.0 - std::exp (-15707.964 / rate)); // 2.5 kHz
-        const auto gLower = (float) (1.0 - std::exp (-942.47784 / rate)); // 150 Hz
-        float upper = 0.0f, lower = 0.0f;
-        double high = 0.0, mid = 0.0, low = 0.0, total = 0.0;
-        for (int i = 0; i < window; ++i)
+        auto bands = bandsOf (mono, hit.pos, window, rate);
+
+        // In a busy break a hat lands on the ringing tail of a kick or snare: what the hit adds is
+        // what counts, so the bed heard just before it comes off each band, unless that leaves little.
+        const int before = std::min (hit.pos, window);
+        float bedPeak = 0.0f; // a bed under a tenth of the hit's peak can't pass the 2 % share below
+        for (int k = (hit.pos - before) / block; k < hit.pos / block && k < (int) env.size(); ++k)
+            bedPeak = std::max (bedPeak, env[(size_t) k]);
+        if (before == window && bedPeak >= 0.1f * hit.peak)
         {
-            const float x = mono[(size_t) (hit.pos + i)];
-            upper += gUpper * (x - upper);
-            lower += gLower * (x - lower);
-            const double h = x - upper, m = upper - lower, l = lower;
-            high += h * h;
-            mid += m * m;
-            low += l * l;
-            total += (double) x * x;
+            const auto bed = bandsOf (mono, hit.pos - before, before, rate);
+            Bands added{ std::max (0.0, bands.high - bed.high), std::max (0.0, bands.mid - bed.mid), std::max (0.0, bands.low - bed.low),
+                         0.0 };
+            added.total = added.high + added.mid + added.low;
+            if (bed.total > 0.02 * bands.total && added.total > 0.25 * (bands.high + bands.mid + bands.low))
+                bands = added;
         }
-        total = std::max (total, 1e-9);
+        const double total = std::max (bands.total, 1e-9);
+        const double high = bands.high, mid = bands.mid, low = bands.low;
 
         int decayBlocks = 0;
         for (size_t k = (size_t) (hit.pos / block); k < env.size() && env[k] > 0.1f * hit.peak; ++k)

@@ -19,13 +19,7 @@ namespace
     constexpr int chunkFrames = 256;
     constexpr int block = 16;
 
-    enum Layer
-    {
-        percussive,
-        bass,
-        vocal,
-        other
-    };
+    using namespace layer;
 
     using Energies = std::array<double, numLayers>;
 

@@ -3,8 +3,8 @@
 // The drum notes of a new song: one bar at a time by style or from the reference's groove, with
 // fills and crashes, and the build-up into each chorus once the song is laid out.
 
+#include "base/DrumNotes.h"
 #include "song/compose/SongPlan.h"
-#include "song/model/DrumNotes.h"
 
 namespace sv::song::inline compose
 {

@@ -2,7 +2,7 @@
 
 // Writing a whole new song: plan, parts and drums.
 
-#include "services/Weather.h"
+#include "base/Weather.h"
 #include "song/model/Profile.h"
 #include "song/model/Song.h"
 #include "song/model/Target.h"

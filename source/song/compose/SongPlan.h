@@ -3,7 +3,7 @@
 // The first stage of writing a song: header, scale, title, the plan of sections and a chord
 // progression per kind of section. The later stages (parts, drums) work on the same state.
 
-#include "services/Weather.h"
+#include "base/Weather.h"
 #include "song/compose/Harmony.h"
 #include "song/compose/Rng.h"
 #include "song/model/Profile.h"

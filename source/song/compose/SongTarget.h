@@ -2,7 +2,7 @@
 
 // Choosing what a new song will be: tempo, key, mode and drum style.
 
-#include "services/Weather.h"
+#include "base/Weather.h"
 #include "song/model/Profile.h"
 #include "song/model/Target.h"
 

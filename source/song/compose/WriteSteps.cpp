@@ -1,12 +1,12 @@
 #include "song/compose/WriteSteps.h"
 
 #include "audio/engine/EngineTypes.h"
+#include "base/DrumNotes.h"
 #include "base/SafeFile.h"
 #include "song/compose/LoopLayers.h"
 #include "song/compose/SongTarget.h"
 #include "song/library/LibraryEntry.h"
 #include "song/library/PackSources.h"
-#include "song/model/DrumNotes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "song/edits/Add808.h"
 
+#include "base/DrumNotes.h"
 #include "song/analysis/OneNote.h"
 #include "song/analysis/SongChords.h"
 #include "song/edits/AddedTracks.h"
@@ -7,7 +8,6 @@
 #include "song/files/StemFile.h"
 #include "song/job/SessionFile.h"
 #include "song/library/WordSearch.h"
-#include "song/model/DrumNotes.h"
 
 #include <algorithm>
 #include <array>
@@ -236,10 +236,29 @@ bool followsBass (const std::vector<int>& slots)
     return std::count_if (slots.begin(), slots.end(), [] (int s) { return s != -1; }) >= fewestHeardSlots;
 }
 
-juce::String remix808 (bool bassMode, int slides)
+namespace
 {
-    return juce::String (bassMode ? "plays your bass loop's notes, on your kick" : "follows your chords and kick") + ", with " +
-           juce::String (slides) + " slides. swap: another 808";
+    /** What the 808 plays, as both sentences say it: only what the song really has is named. */
+    juce::String whatItPlays (bool bassMode, bool bassLoop, bool ownKicks, const char* comma)
+    {
+        const juce::String kick = ownKicks ? "your kick" : "a kick pattern of its own";
+        if (bassMode)
+            return juce::String ("plays your ") + (bassLoop ? "bass loop's" : "bass's") + " notes" + comma + " on " + kick;
+        return ownKicks ? "follows your chords and kick" : "follows your chords" + juce::String (comma) + " on " + kick;
+    }
+} // namespace
+
+juce::String remix808 (bool bassMode, int slides, bool bassLoop, bool ownKicks)
+{
+    return whatItPlays (bassMode, bassLoop, ownKicks, ",") + ", with " + juce::String (slides) + " slides. swap: another 808";
+}
+
+juce::String message808 (bool bassMode, bool bassLoop, bool ownKicks)
+{
+    auto text = "808 added: it " + whatItPlays (bassMode, bassLoop, ownKicks, "");
+    if (bassMode)
+        text << (bassLoop ? " (try muting the bass loop)" : " (try muting the bass)");
+    return text;
 }
 
 void add808 (EditContext& context)
@@ -264,6 +283,7 @@ void add808 (EditContext& context)
     // The bass the song plays: every bass track's stem summed into one mono buffer.
     const int bars = songBars (copy);
     std::vector<int> slots;
+    bool onlyLoops = true; // every bass heard is a library loop
     if (bars > 0 && copy.bpm > 0.0 && rate > 0.0)
     {
         const double eighth = 30.0 / copy.bpm * rate;
@@ -282,6 +302,7 @@ void add808 (EditContext& context)
             sum.addFrom (0, 0, stem.audio, 0, 0, n, 0.5f);
             sum.addFrom (0, 0, stem.audio, stem.audio.getNumChannels() > 1 ? 1 : 0, 0, n, 0.5f);
             any = true;
+            onlyLoops = onlyLoops && copy.parts[(size_t) i].kind == PartKind::libraryLoop;
         }
         if (any)
             slots = bassSlots (sum, rate, copy.bpm, bars * 8);
@@ -314,7 +335,14 @@ void add808 (EditContext& context)
     }
     else
         part.source = "brakkensol: 808";
-    part.remix = remix808 (bassMode, slides);
+    const bool ownKicks =
+        std::any_of (copy.parts.begin(), copy.parts.end(),
+                     [] (const Part& p)
+                     {
+                         return p.kind == PartKind::drums &&
+                                std::any_of (p.notes.begin(), p.notes.end(), [] (const Note& n) { return n.pitch == drum::kick; });
+                     });
+    part.remix = remix808 (bassMode, slides, onlyLoops, ownKicks);
 
     juce::AudioBuffer<float> audio;
     if (!context.renderPart (copy, part, session.render, audio) || audio.getNumSamples() == 0)
@@ -327,11 +355,6 @@ void add808 (EditContext& context)
         return;
 
     publishAdded (context, std::move (copy), std::move (part), stem);
-    context.withLock (
-        [bassMode] (EditArgs&, Status& status)
-        {
-            status.message = bassMode ? "808 added: it plays your bass loop's notes on your kick (try muting the bass loop)"
-                                      : "808 added: it follows your chords and kick";
-        });
+    context.withLock ([message = message808 (bassMode, onlyLoops, ownKicks)] (EditArgs&, Status& status) { status.message = message; });
 }
 } // namespace sv::song::edits

@@ -32,6 +32,10 @@ std::vector<Note> line808 (const std::vector<double>& kicks, const std::vector<c
 /** The number of slots that heard a pitch: 9 or more follow the bass. */
 bool followsBass (const std::vector<int>& slots);
 
-/** The 808 track's remix line. */
-juce::String remix808 (bool bassMode, int slides);
+/** The 808 track's remix line: what it follows (the heard bass, a loop or not, or the chords) and
+    on which kicks (the drums' own, or the pattern it made for lively sections). */
+juce::String remix808 (bool bassMode, int slides, bool bassLoop = true, bool ownKicks = true);
+
+/** The sentence the edit ends with, naming the same things as the remix line. */
+juce::String message808 (bool bassMode, bool bassLoop, bool ownKicks);
 } // namespace sv::song::edits

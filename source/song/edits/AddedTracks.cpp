@@ -1,6 +1,7 @@
 #include "song/edits/AddedTracks.h"
 
 #include "audio/engine/EngineTypes.h"
+#include "base/SafeFile.h"
 #include "song/files/StemFile.h"
 #include "song/job/SessionFile.h"
 #include "song/library/PackSources.h"
@@ -24,8 +25,8 @@ namespace
     {
         if (!from.existsAsFile() || !to.getParentDirectory().createDirectory())
             return false;
-        juce::TemporaryFile temp (to, juce::TemporaryFile::useHiddenFile);
-        return from.copyFileTo (temp.getFile()) && temp.overwriteTargetFileWithTemporary();
+        sv::TemporarySibling temp (to);
+        return from.copyFileTo (temp.getFile()) && temp.overwriteTarget();
     }
 
     /** The sound of a new MIDI track, as the request chooses it. */

@@ -1,9 +1,9 @@
 #include "song/edits/EditHelpers.h"
 
 #include "base/AudioIn.h"
+#include "base/DrumNotes.h"
 #include "song/analysis/ChopFinder.h"
 #include "song/library/PackSources.h"
-#include "song/model/DrumNotes.h"
 
 #include <algorithm>
 #include <cmath>

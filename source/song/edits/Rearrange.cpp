@@ -200,7 +200,9 @@ Arrangement arrangement (const std::vector<Section>& current, const std::vector<
         s.energy = from.energy;
         const int n = ++seen[item.name];
         const bool numbered = total[item.name] >= 2 || isNumbered (from.name);
-        s.name = item.name == "intro" || item.name == "outro" || !numbered ? item.name : item.name + " " + std::to_string (n);
+        // a name that already carries a number ("verse 1") is the user's own: kept as given
+        const bool keep = item.name == "intro" || item.name == "outro" || !numbered || isNumbered (item.name);
+        s.name = keep ? item.name : item.name + " " + std::to_string (n);
         first += s.bars;
         shape.sections.push_back (std::move (s));
         sourceOf.push_back (index);

@@ -1,9 +1,10 @@
 #include "song/edits/SectionVariation.h"
 
+#include "base/DrumNotes.h"
+#include "song/edits/EditHelpers.h"
 #include "song/edits/FullMix.h"
 #include "song/files/StemFile.h"
 #include "song/job/SessionFile.h"
-#include "song/model/DrumNotes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,8 @@ namespace sv::song::inline edits
 {
 namespace
 {
+    constexpr double edgeSeconds = 0.005; // the cross-fade at each edge of a varied section
+
     juce::String textOf (const std::string& s)
     {
         return juce::String (juce::CharPointer_UTF8 (s.c_str()));
@@ -195,6 +198,48 @@ namespace
     }
 } // namespace
 
+void keepOutsideSection (juce::AudioBuffer<float>& fresh, const juce::AudioBuffer<float>& old, juce::int64 start, juce::int64 end, int fade)
+{
+    const int length = fresh.getNumSamples();
+    if (old.getNumSamples() != length || old.getNumChannels() != fresh.getNumChannels() || length == 0)
+        return;
+    const auto first = (int) std::clamp<juce::int64> (start, 0, length);
+    const auto last = (int) std::clamp<juce::int64> (end, first, length);
+
+    double oldSum = 0.0, freshSum = 0.0;
+    for (int ch = 0; ch < fresh.getNumChannels(); ++ch)
+    {
+        const float* a = old.getReadPointer (ch);
+        const float* b = fresh.getReadPointer (ch);
+        for (int i = 0; i < length; ++i)
+            if (i < first || i >= last)
+            {
+                oldSum += (double) a[i] * a[i];
+                freshSum += (double) b[i] * b[i];
+            }
+    }
+    const bool bothSound = oldSum > 1e-9 && freshSum > 1e-9;
+    const auto level = bothSound ? (float) std::sqrt (oldSum / freshSum) : 1.0f;
+
+    const int edge = std::clamp (fade, 0, (last - first) / 2);
+    for (int ch = 0; ch < fresh.getNumChannels(); ++ch)
+    {
+        const float* a = old.getReadPointer (ch);
+        float* b = fresh.getWritePointer (ch);
+        for (int i = 0; i < length; ++i)
+        {
+            if (i < first || i >= last)
+            {
+                b[i] = a[i];
+                continue;
+            }
+            const int in = std::min (i - first + 1, last - i); // 1 at either edge, rising inwards
+            const float w = in > edge ? 1.0f : (float) in / (float) (edge + 1);
+            b[i] = w * level * b[i] + (1.0f - w) * a[i];
+        }
+    }
+}
+
 Variation varySection (const Song& song, int section, VaryKind kind)
 {
     Variation v;
@@ -264,7 +309,10 @@ void applyVary (EditContext& context)
         infos.resize (v.song.parts.size());
 
     const auto sectionName = textOf (v.song.sections[(size_t) section].name);
+    const auto& varied = v.song.sections[(size_t) section];
+    const Span span{ varied.startBar, varied.startBar + varied.bars };
     const auto settings = context.session().render;
+    const double samplesPerBar = v.song.bpm > 0.0 ? 4.0 * 60.0 / v.song.bpm * settings.sampleRate : 0.0;
     const auto stems = folder.getChildFile (job::stemsFolderName);
     const int count = (int) std::count (v.marked.begin(), v.marked.end(), true);
     std::vector<std::pair<size_t, juce::File>> written;
@@ -287,6 +335,14 @@ void applyVary (EditContext& context)
         juce::AudioBuffer<float> audio;
         if (!context.renderPart (v.song, part, settings, audio) || audio.getNumSamples() == 0)
             return;
+        // only the section's bars change: the rest of the stem stays as it was, sample for sample
+        if (infos[i].file.isNotEmpty())
+        {
+            const auto old = readStereo (juce::File (infos[i].file), (double) audio.getNumSamples() / settings.sampleRate + 1.0);
+            if (old.sampleRate == settings.sampleRate)
+                keepOutsideSection (audio, old.audio, (juce::int64) (span.first * samplesPerBar), (juce::int64) (span.end * samplesPerBar),
+                                    (int) (settings.sampleRate * edgeSeconds));
+        }
         // A name already on disk (a counter rebuilt short, files copied in) takes the next number.
         auto stem = stems.getChildFile (job::stemFileName ((int) i, name, "edit", context.nextEditNumber()));
         while (stem.exists())

@@ -24,6 +24,14 @@ struct Variation
     named "transition" are left alone; drum and bass roles follow the kind and the name. */
 Variation varySection (const Song& song, int section, VaryKind kind);
 
+/** Lays a part's new render into its old stem so that only the section's samples [start, end)
+    change: outside it `fresh` becomes `old` sample for sample, inside it the new render at the old
+    one's level (the ratio of their RMS outside the section, as the render re-levels a part on its
+    whole-song loudness), cross-faded over `fade` samples just inside each edge. An old stem of
+    another length or channel count leaves `fresh` as it is. Pure; any thread. */
+void keepOutsideSection (juce::AudioBuffer<float>& fresh, const juce::AudioBuffer<float>& old, juce::int64 start, juce::int64 end,
+                         int fade);
+
 /** The section-change edit (code 22): varies the section the job's varyArgs name, renders the
     marked tracks in track order, rebuilds the full mix and publishes the song with the sentence
     "<section> <word>". A failed render or write, or an exit request, publishes nothing. Job thread,

@@ -1,12 +1,12 @@
 #include "song/edits/SliceEdit.h"
 
+#include "base/DrumNotes.h"
 #include "base/SafeFile.h"
 #include "song/analysis/DrumHits.h"
 #include "song/edits/EditHelpers.h"
 #include "song/files/StemFile.h"
 #include "song/job/SessionFile.h"
 #include "song/library/HitCuts.h"
-#include "song/model/DrumNotes.h"
 
 namespace sv::song::inline edits
 {

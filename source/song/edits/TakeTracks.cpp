@@ -1,6 +1,7 @@
 #include "song/edits/TakeTracks.h"
 
 #include "base/JsonText.h"
+#include "base/SafeFile.h"
 #include "song/edits/FullMix.h"
 #include "song/job/SessionFile.h"
 #include "song/model/SongFile.h"
@@ -42,8 +43,8 @@ namespace
             return false;
         if (::link (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0)
             return true;
-        juce::TemporaryFile temp (to, juce::TemporaryFile::useHiddenFile);
-        return from.copyFileTo (temp.getFile()) && temp.overwriteTargetFileWithTemporary();
+        sv::TemporarySibling temp (to);
+        return from.copyFileTo (temp.getFile()) && temp.overwriteTarget();
     }
 } // namespace
 

@@ -48,6 +48,18 @@ juce::File appFolder()
     return folder;
 }
 
+juce::File lastSongFile (const juce::File& folder)
+{
+    return folder.getChildFile (lastSongFileName);
+}
+
+bool rememberLastSong (const juce::File& appFolder, const juce::File& songFolder)
+{
+    if (appFolder == juce::File())
+        return false;
+    return replaceFileAtomically (lastSongFile (appFolder), songFolder.getFullPathName());
+}
+
 juce::var setting (const juce::String& key, const juce::var& fallback)
 {
     std::lock_guard guard (settingsLock());

@@ -4,6 +4,7 @@
 #include "song/files/WavFileWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -65,6 +66,45 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, d
                                       WavFileWriter writer (temporary, sampleRate, buffer.getNumChannels(), bitsPerSample);
                                       return writer.write (buffer.getArrayOfReadPointers(), buffer.getNumSamples()) && writer.finish();
                                   });
+}
+
+void blockSubsonic (juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    constexpr double cornerHz = 10.0;
+    if (!(sampleRate > 4.0 * cornerHz) || buffer.getNumSamples() < 1)
+        return;
+
+    // bilinear Butterworth in double precision: a 10 Hz corner needs more than float coefficients
+    const double k = std::tan (juce::MathConstants<double>::pi * cornerHz / sampleRate);
+    const double q = juce::MathConstants<double>::sqrt2 / 2.0;
+    const double norm = 1.0 / (1.0 + k / q + k * k);
+    const double b0 = norm, b1 = -2.0 * norm, b2 = norm;
+    const double a1 = 2.0 * (k * k - 1.0) * norm, a2 = (1.0 - k / q + k * k) * norm;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        float* x = buffer.getWritePointer (ch);
+        double z1 = 0.0, z2 = 0.0;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const double in = x[i];
+            const double out = b0 * in + z1;
+            z1 = b1 * in - a1 * out + z2;
+            z2 = b2 * in - a2 * out;
+            x[i] = (float) out;
+        }
+    }
+}
+
+void fadeInStart (juce::AudioBuffer<float>& buffer, int samples)
+{
+    const int n = std::min (samples, buffer.getNumSamples());
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        float* x = buffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            x[i] *= (float) i / (float) n;
+    }
 }
 
 void reverse (juce::AudioBuffer<float>& buffer)

@@ -27,6 +27,15 @@ AudioFileInfo readAudioInfo (const juce::String& path);
     buffer is empty or the file cannot be written. Any thread. */
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample = 24);
 
+/** Takes DC and sub-sonic rumble out of a sample source in place: a second-order Butterworth
+    high-pass at 10 Hz, far below anything a kick plays, run forward so the attack stays where it is.
+    Any thread. */
+void blockSubsonic (juce::AudioBuffer<float>& buffer, double sampleRate);
+
+/** Fades the first `samples` samples in from zero, so a one-shot whose file starts mid-wave or
+    on an offset doesn't start with a step. Any thread. */
+void fadeInStart (juce::AudioBuffer<float>& buffer, int samples);
+
 /** Reverses every channel in place. Any thread. */
 void reverse (juce::AudioBuffer<float>& buffer);
 

@@ -1,5 +1,7 @@
 #include "song/files/StemFile.h"
 
+#include "base/SafeFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
@@ -14,7 +16,7 @@ bool writeStem (const juce::File& file, const juce::AudioBuffer<float>& buffer, 
 
     // Written beside the target and moved over it, so a failed write never leaves half a stem;
     // hidden, so a killed one leaves nothing in sight (the song's next opening removes it).
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    sv::TemporarySibling temp (file);
     {
         std::unique_ptr<juce::FileOutputStream> stream (temp.getFile().createOutputStream (32768));
         if (stream == nullptr || stream->failedToOpen())
@@ -32,6 +34,6 @@ bool writeStem (const juce::File& file, const juce::AudioBuffer<float>& buffer, 
             return false;
         writer.reset();
     }
-    return temp.overwriteTargetFileWithTemporary();
+    return temp.overwriteTarget();
 }
 } // namespace sv::song::files

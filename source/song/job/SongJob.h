@@ -236,6 +236,25 @@ public:
         the lock holding that publishes the removal. Any thread. */
     void dropTrackEdits (int track);
 
+    //==============================================================================================
+    // DAW hand-off files in the song folder, named after the title. Each is made when the song
+    // changed since it was last written there (or the file is gone, or for the cue WAV the rate
+    // changed) and reused otherwise; the job's lock is held only to copy the song, and one maker
+    // runs at a time. An empty file when no song is open, the tempo is not usable or the file
+    // can't be written (the old file stays; a folder in its place is never touched). Any thread
+    // but the audio thread.
+
+    /** title + " - midi.mid": the conductor, a track per played part, the loops' chords and bass. */
+    juce::File allMidi();
+    /** title + " - locators.mid": the sections as markers and cue points. */
+    juce::File locatorsMidi();
+    /** title + " - chords and bass.mid": the song's chords named as markers, their notes and bass. */
+    juce::File chordsAndBassMidi();
+    /** title + " - FL markers.flp": an FL Studio project with the tempo and a marker per section. */
+    juce::File flpMarkers();
+    /** title + " - markers.wav": a silent WAV at cueWavRate (sampleRate) with a cue per section. */
+    juce::File cueWav (double sampleRate);
+
     /** True once the job is being destroyed: long work should stop. */
     bool shouldExit() const { return threadShouldExit(); }
 
@@ -251,6 +270,17 @@ private:
         ~SaveScope();
         SongJob& job;
     };
+
+    /** When and where a hand-off file was last written (version -1: not yet), and its rate. */
+    struct HandoffStamp
+    {
+        int version = -1;
+        juce::File file;
+        double rate = 0.0;
+    };
+    /** Writes the file at the path it is given; false when it could not. */
+    using HandoffWrite = std::function<bool (const Song&, const std::vector<TrackInfo>&, const juce::File&)>;
+    juce::File makeHandoff (const char* suffix, HandoffStamp& stamp, double rate, bool withTracks, const HandoffWrite& write);
 
     void run() override;
     void applyEdits (std::vector<QueuedEdit> taken);
@@ -302,6 +332,9 @@ private:
     std::mutex saveQueueLock;                       // guards pendingSaves only
     std::deque<std::function<bool()>> pendingSaves; // made under lock, oldest first
     std::mutex saveWriteLock;                       // held while writing them, never with lock taken inside
+
+    std::mutex handoffLock; // one hand-off maker at a time; guards the stamps
+    HandoffStamp midiStamp, locatorsStamp, chordsStamp, flpStamp, cueWavStamp;
 
     JUCE_DECLARE_NON_COPYABLE (SongJob)
 };

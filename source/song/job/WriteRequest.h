@@ -3,7 +3,7 @@
 // What a request to write a song carries: the options, the render settings, the weather and the
 // library switches. Handed from any thread to the song job, which passes it to its song writer.
 
-#include "services/Weather.h"
+#include "base/Weather.h"
 #include "song/model/Target.h"
 #include "song/render/Rendered.h"
 

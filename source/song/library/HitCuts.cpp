@@ -10,6 +10,7 @@ namespace sv::song::inline library::hitcuts
 namespace
 {
     constexpr double fadeSeconds = 0.02;
+    constexpr double fadeInSeconds = 0.001;
     constexpr double snapBeats = 0.08; // a hit this near a sixteenth sits on it
 } // namespace
 
@@ -50,6 +51,13 @@ juce::AudioBuffer<float> fadedCut (const juce::AudioBuffer<float>& audio, int st
     juce::AudioBuffer<float> cut (2, length);
     for (int c = 0; c < 2; ++c)
         cut.copyFrom (c, 0, audio, std::min (c, audio.getNumChannels() - 1), start, length);
+    // a hit is cut a block before its onset, often mid-wave in the tail of the one before:
+    // a millisecond's fade-in there starts the slice from silence without touching the attack
+    const int fadeIn = std::min (length / 3, (int) (fadeInSeconds * rate));
+    for (int j = 0; j < fadeIn; ++j)
+        for (int c = 0; c < 2; ++c)
+            cut.setSample (c, j, cut.getSample (c, j) * (float) j / (float) fadeIn);
+
     const int fade = std::min (length / 3, (int) (fadeSeconds * rate));
     for (int j = 0; j < fade; ++j)
     {

@@ -25,8 +25,8 @@ size_t hitToCut (const std::vector<slice::Hit>& hits, int sound, float strongest
     at most longestFrames. */
 int cutLength (const std::vector<slice::Hit>& hits, size_t index, int totalFrames, int longestFrames);
 
-/** Two channels of audio from start for length frames, the last min(length / 3, 20 ms) of them
-    faded out in a straight line. */
+/** Two channels of audio from start for length frames, the first min(length / 3, 1 ms) of them
+    faded in and the last min(length / 3, 20 ms) faded out, in straight lines. */
 juce::AudioBuffer<float> fadedCut (const juce::AudioBuffer<float>& audio, int start, int length, double rate);
 
 /** A hit as a quarter-beat note at its position in beats (a position within 0.08 beat of a

@@ -5,6 +5,7 @@
 #include "song/library/KitCuts.h"
 
 #include "base/AudioIn.h"
+#include "base/DrumNotes.h"
 #include "base/SafeFile.h"
 #include "song/analysis/DrumHits.h"
 #include "song/analysis/OneShot.h"
@@ -12,7 +13,6 @@
 #include "song/files/LoopAudio.h"
 #include "song/files/StemFile.h"
 #include "song/library/HitCuts.h"
-#include "song/model/DrumNotes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -12,8 +12,8 @@
 //     if (kits.cutKitLoops (song))   // the song's drum samples now point at cuts
 //         part.remix = KitCuts::remixText;
 
+#include "base/DrumNotes.h"
 #include "song/library/Library.h"
-#include "song/model/DrumNotes.h"
 #include "song/model/Song.h"
 
 #include <juce_core/juce_core.h>

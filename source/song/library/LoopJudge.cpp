@@ -147,8 +147,8 @@ float LoopJudge::soundsLike (const juce::String& path, const Profile& profile, c
     }
 
     const auto* entry = entryFor (path);
-    const int kind = entry != nullptr ? (int) entry->loopKind : (int) LoopKind::other;
-    const bool rhythmic = kind == 1 || kind == 2 || kind == 15 || kind == 16;
+    const auto kind = entry != nullptr ? entry->loopKind : LoopKind::other;
+    const bool rhythmic = kind == LoopKind::drums || kind == LoopKind::bass || kind == LoopKind::percussion || kind == LoopKind::fx;
     const auto& f = heard.feel;
 
     if (profile.valid)
@@ -156,14 +156,15 @@ float LoopJudge::soundsLike (const juce::String& path, const Profile& profile, c
         if (profile.hasLevels)
         {
             // The reference's stem that plays the same role, over the bands that matter for it.
-            int layer = 3, from = 3, to = 9;
-            if (kind == 1 || kind == 15)
-                layer = 0, from = 1, to = 9;
-            else if (kind == 2)
-                layer = 1, from = 0, to = 5;
-            else if (kind == 6)
-                layer = 2;
-            const float r = pearson (f.tone.bands.data() + from, profile.layerBands[(size_t) layer].data() + from, to - from + 1);
+            auto stem = layer::other;
+            int from = 3, to = 9;
+            if (kind == LoopKind::drums || kind == LoopKind::percussion)
+                stem = layer::percussive, from = 1, to = 9;
+            else if (kind == LoopKind::bass)
+                stem = layer::bass, from = 0, to = 5;
+            else if (kind == LoopKind::vocal)
+                stem = layer::vocal;
+            const float r = pearson (f.tone.bands.data() + from, profile.layerBands[stem].data() + from, to - from + 1);
             average.add ((r + 1.0) / 2.0, 3.0);
         }
         else if (profile.tone.valid)
@@ -174,7 +175,7 @@ float LoopJudge::soundsLike (const juce::String& path, const Profile& profile, c
                                 std::abs (f.tone.air - profile.tone.air) / 12.0));
             average.add (std::min (e, 1.0), 2.0);
         }
-        if (kind == 1 || kind == 15)
+        if (kind == LoopKind::drums || kind == LoopKind::percussion)
             average.add (1.0 - std::abs (f.onsetRate - profile.busy) * 1.5, 1.5);
         else if (!rhythmic)
         {

@@ -1,6 +1,6 @@
 #include "song/library/LoopPicking.h"
 
-#include "song/model/DrumNotes.h"
+#include "base/DrumNotes.h"
 
 #include <algorithm>
 #include <array>

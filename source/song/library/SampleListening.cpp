@@ -71,6 +71,22 @@ namespace
                 s += o[(size_t) i] * (o[(size_t) (i + b1)] + 0.5 * o[(size_t) (i + b2)] + 0.25 * o[(size_t) (i + q)]);
             return s;
         }
+
+        /** The attacks: frames whose energy jumps by 4 dB or more over the one before, each at least
+            100 ms after the last one counted. A held note or a chord that only swells has one or two. */
+        int attacks() const
+        {
+            constexpr double jump = 0.4; // log10 energy: 4 dB in 10 ms
+            constexpr int apart = 10;    // frames
+            int count = 0, last = -apart;
+            for (int i = 0; i < (int) o.size(); ++i)
+                if (o[(size_t) i] >= jump && i - last >= apart)
+                {
+                    ++count;
+                    last = i;
+                }
+            return count;
+        }
     };
 
     double tempoPrior (double bpm, double centre)
@@ -178,6 +194,25 @@ bool Library::hear (const juce::File& file, const juce::File& root, LibraryEntry
 
     const Onsets onsets (mono.data(), n, rate);
     mono = {};
+
+    // One or two attacks make one sound, however long it holds (a sustained instrument note, a
+    // pad chord): a shot, never a loop, unless its name says loop. A sound that starts at full
+    // level with no attack at all is a texture cut from something longer: its length decides below.
+    const int attacks = onsets.attacks();
+    if (attacks >= 1 && attacks <= 2 && parsedKind != SampleKind::loop)
+    {
+        if (parsedKind == SampleKind::unclassified && keyOk)
+        {
+            entry.kind = SampleKind::melodicShot;
+            if (entry.key < 0)
+            {
+                entry.key = foundKey;
+                entry.minor = foundMinor;
+            }
+            return true;
+        }
+        return false;
+    }
 
     // Tempo candidates: whole bar counts that fit the file's length.
     const double tolerance = std::max (0.012, 0.0025 * duration);

@@ -263,8 +263,8 @@ namespace
             return SampleKind::subDrop;
         if (matches (t, { "impact", "impacts", "boom", "booms", "slam", "explosion" }))
             return SampleKind::impact;
-        if (matches (t, { "crash", "crashes", "cymbal", "cymbals" }))
-            return SampleKind::crash;
+        if (matches (t, { "crash", "crashes", "cymbal", "cymbals", "ride", "rides" }))
+            return SampleKind::crash; // a ride's hit rings for seconds: a cymbal, never a loop
         if (matches (t, { "sweep", "sweeps", "whoosh", "whooshes", "swoosh" }))
             return SampleKind::riser;
         if (matches (t, { "808" }))

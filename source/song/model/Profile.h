@@ -10,7 +10,12 @@
 
 namespace sv::song::inline model
 {
-inline constexpr int numLayers = 4; // percussive, bass, vocal, other
+/** The reference's stems, in the order of the levels, present flags and layer bands. */
+namespace layer
+{
+    inline constexpr size_t percussive = 0, bass = 1, vocal = 2, other = 3;
+}
+inline constexpr int numLayers = 4;
 
 struct RefSection
 {

@@ -1,7 +1,7 @@
 #include "song/render/DrumKit.h"
 
 #include "audio/dsp/FastMath.h"
-#include "song/model/DrumNotes.h"
+#include "base/DrumNotes.h"
 
 #include <algorithm>
 #include <cmath>

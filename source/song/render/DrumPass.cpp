@@ -1,7 +1,7 @@
 #include "song/render/DrumPass.h"
 
 #include "audio/dsp/HugePages.h"
-#include "song/model/DrumNotes.h"
+#include "base/DrumNotes.h"
 
 #include "song/files/LoopAudio.h"
 #include "song/render/DrumKit.h"
@@ -25,6 +25,55 @@ namespace
     const std::map<int, juce::String>& kitOf (const Song& song, const Part& part)
     {
         return part.kit.empty() ? song.drumSamples : part.kit;
+    }
+
+    bool isHat (int note)
+    {
+        return note == drum::closedHat || note == drum::openHat;
+    }
+
+    /** Drops what comes before a hat's onset (where it first reaches half its peak), less a
+        millisecond: a foot-pedal hat that swells for 15 ms would otherwise drag on the grid. */
+    void trimToOnset (juce::AudioBuffer<float>& sample, double sampleRate)
+    {
+        const int n = sample.getNumSamples();
+        float peak = 0.0f;
+        for (int ch = 0; ch < sample.getNumChannels(); ++ch)
+            peak = std::max (peak, sample.getMagnitude (ch, 0, n));
+        if (!(peak > 0.0f))
+            return;
+        int onset = n;
+        for (int ch = 0; ch < sample.getNumChannels(); ++ch)
+        {
+            const float* x = sample.getReadPointer (ch);
+            for (int i = 0; i < onset; ++i)
+                if (std::abs (x[i]) >= 0.5f * peak)
+                {
+                    onset = i;
+                    break;
+                }
+        }
+        const int cut = onset - (int) (sampleRate * 0.001);
+        if (cut <= 0 || cut >= n)
+            return;
+        juce::AudioBuffer<float> trimmed (sample.getNumChannels(), n - cut);
+        for (int ch = 0; ch < sample.getNumChannels(); ++ch)
+            trimmed.copyFrom (ch, 0, sample, ch, cut, n - cut);
+        sample = std::move (trimmed);
+    }
+
+    /** A kit sample as the drum pass plays it: without DC or rumble, a hat from its onset, and
+        starting from silence. */
+    juce::AudioBuffer<float> loadKitSample (const juce::String& path, int note, double sampleRate)
+    {
+        auto sample = loadAudio (path, sampleRate, 1.0, 60.0);
+        if (sample.getNumSamples() < 1)
+            return sample;
+        blockSubsonic (sample, sampleRate);
+        if (isHat (note))
+            trimToOnset (sample, sampleRate);
+        fadeInStart (sample, std::max (1, (int) (sampleRate * 0.0005)));
+        return sample;
     }
 
     /** Sample voices of the drum pass; fixed storage, no allocation while playing. */
@@ -90,7 +139,7 @@ DrumSource loadDrumSource (const Song& song, const Part& part, double sampleRate
     source.playsSamples = !part.kit.empty() || !song.drumSamples.empty();
     for (const auto& [note, path] : kit)
     {
-        auto sample = loadAudio (path, sampleRate, 1.0, 60.0);
+        auto sample = loadKitSample (path, note, sampleRate);
         if (sample.getNumSamples() >= 1)
             source.samples[note] = std::move (sample);
     }
@@ -266,7 +315,7 @@ juce::AudioBuffer<float> renderDrumHit (const Song& song, const Part& part, int 
         const auto entry = kit.find (note);
         if (entry == kit.end())
             return {};
-        const auto sample = loadAudio (entry->second, rate, 1.0, 60.0);
+        const auto sample = loadKitSample (entry->second, note, rate);
         hit.setSize (2, std::clamp (sample.getNumSamples(), 1, hitLength));
         hit.clear();
         for (int ch = 0; ch < 2 && sample.getNumSamples() > 0; ++ch)

@@ -29,7 +29,8 @@ namespace
 void renderOneShotSource (const Part& track, const SourceContext& context, juce::AudioBuffer<float>& out)
 {
     const double rate0 = context.sampleRate;
-    const auto sample = loadAudio (track.samplePath, rate0, 1.0, longestSampleSeconds);
+    auto sample = loadAudio (track.samplePath, rate0, 1.0, longestSampleSeconds);
+    blockSubsonic (sample, rate0);
     const int sampleLength = sample.getNumSamples();
     if (sampleLength < shortestSample || track.notes.empty())
         return;

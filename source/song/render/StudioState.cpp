@@ -1,7 +1,7 @@
 #include "song/render/StudioState.h"
 
+#include "base/DrumNotes.h"
 #include "base/JsonFields.h"
-#include "song/model/DrumNotes.h"
 #include "song/render/ChainParams.h"
 
 #include <algorithm>

@@ -143,6 +143,14 @@ juce::AudioBuffer<float> wsolaStretch (const juce::AudioBuffer<float>& input, in
             w[(size_t) k] = (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * k / window));
         return w;
     }();
+    // the first frame's rising half has no frame before it to add up with: flat, or the output
+    // would open on ~20 samples of near silence (a hole at every seam of a sliced stretch)
+    static const auto opening = []
+    {
+        auto w = hann;
+        std::fill (w.begin(), w.begin() + window / 2, 1.0f);
+        return w;
+    }();
 
     const float* in[2]{ channelOrLast (input, 0), channelOrLast (input, 1) };
     std::vector<float> guide ((size_t) length);
@@ -181,10 +189,11 @@ juce::AudioBuffer<float> wsolaStretch (const juce::AudioBuffer<float>& input, in
         g = std::clamp (position, 0, length - 1);
 
         const size_t base = (size_t) hop * (size_t) m;
+        const auto& shape = m == 0 ? opening : hann;
         for (int k = 0; k < window; ++k)
         {
             int source = g + k;
-            float wk = hann[(size_t) k];
+            float wk = shape[(size_t) k];
             float left = 0.0f, right = 0.0f;
             if (source >= length)
                 source = loop ? source - length : -1;

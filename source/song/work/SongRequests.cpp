@@ -4,6 +4,7 @@
 #include "base/JsonText.h"
 #include "base/SafeFile.h"
 #include "song/analysis/ReferenceAnalysis.h"
+#include "song/files/AppFolder.h"
 #include "song/job/SessionFile.h"
 #include "song/library/Library.h"
 #include "song/model/SongFolder.h"
@@ -193,6 +194,7 @@ void writeTakes (SongWriter& writer, EditContext& context, const WriteRequest& r
     }
 
     reopen (first);
+    rememberLastSong (context.appFolder(), first); // the take left open, not the last one written
     context.withLock ([&] (EditArgs&, Status& status) { status.message = takesSentence (folders.size()); });
 }
 } // namespace sv::song::work::requests

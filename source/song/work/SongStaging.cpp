@@ -1,5 +1,6 @@
 #include "song/work/SongStaging.h"
 
+#include "base/SafeFile.h"
 #include "song/work/SongRename.h"
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
@@ -94,7 +95,7 @@ int removeTemporaries (const juce::File& songFolder)
     for (auto& folder : { songFolder, songFolder.getChildFile ("stems") })
         if (folder.isDirectory())
             for (auto& f : folder.findChildFiles (juce::File::findFiles, false, ".*_temp*"))
-                if (f.deleteFile())
+                if (!isLiveTemporary (f) && f.deleteFile()) // another process's write in progress stays
                     ++removed;
     return removed;
 }

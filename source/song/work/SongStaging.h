@@ -27,6 +27,6 @@ int removeLeftStaging (const juce::File& songs);
 bool placeStaged (const juce::File& staging, juce::File& folder);
 
 /** Removes the hidden temporaries of killed stem and file writes in a song folder and its
-    "stems". Returns how many. */
+    "stems", leaving those a running process is still writing (isLiveTemporary). Returns how many. */
 int removeTemporaries (const juce::File& songFolder);
 } // namespace sv::song::work::staging

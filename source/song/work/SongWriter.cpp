@@ -5,6 +5,7 @@
 #include "song/compose/LoopLayers.h"
 #include "song/compose/SongTarget.h"
 #include "song/compose/Transitions.h"
+#include "song/files/AppFolder.h"
 #include "song/job/SessionFile.h"
 #include "song/library/KitCuts.h"
 #include "song/library/LoopJudge.h"
@@ -389,6 +390,8 @@ bool SongWriter::renderSong (Draft& draft)
         const auto text = draft.rendered.plan.loadFileAsString().replace ("\r\n", "\n").replace ("\n", "\r\n");
         replaceFileAtomically (context.appFolder().getChildFile (job::latestSongFileName), text);
     }
+    // The song the standalone application opens next in this app folder, wherever it was written from.
+    rememberLastSong (context.appFolder(), draft.folder);
     return true;
 }
 

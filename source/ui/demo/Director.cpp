@@ -2,6 +2,7 @@
 
 #include "audio/engine/DemoTap.h"
 #include "ui/demo/DemoScript.h"
+#include "ui/demo/DemoWords.h"
 
 #include <cxxabi.h>
 
@@ -10,16 +11,12 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <set>
 #include <typeinfo>
+#include <vector>
 
 namespace sv::demo
 {
-std::function<void (const juce::String&)>& doHook()
-{
-    static std::function<void (const juce::String&)> hook;
-    return hook;
-}
-
 std::function<void (int, bool)>& midiHook()
 {
     static std::function<void (int, bool)> hook;
@@ -29,6 +26,51 @@ std::function<void (int, bool)>& midiHook()
 namespace
 {
     std::atomic<int> directors{ 0 };
+
+    constexpr double keyHoldMs = 80.0;        // how long a plain "press" holds its key
+    constexpr double conditionWaitMs = 30000; // how long "wait NAME" waits unless told
+
+    std::set<int>& heldKeys()
+    {
+        static std::set<int> held;
+        return held;
+    }
+
+    // The components a popup menu's items may live in: the other desktop windows front-most first, then
+    // root (a menu shown inside it).
+    std::vector<juce::Component*> menuRoots (juce::Component& root)
+    {
+        std::vector<juce::Component*> roots;
+        auto& desktop = juce::Desktop::getInstance();
+        auto* ownWindow = root.getTopLevelComponent();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* window = desktop.getComponent (i); window != nullptr && window != ownWindow && window != &root && window->isVisible())
+                roots.push_back (window);
+        roots.push_back (&root);
+        return roots;
+    }
+
+    // Visits every menu item under component, depth first, until visit returns true. Inside a menu's own
+    // window an item that is off counts too (its role is "ignored", its title still the item's text).
+    bool forEachMenuItem (juce::Component& component, bool inMenuWindow, const std::function<bool (juce::AccessibilityHandler&)>& visit)
+    {
+        for (auto* child : component.getChildren())
+        {
+            if (!child->isVisible())
+                continue;
+            if (auto* handler = child->getAccessibilityHandler(); handler != nullptr)
+            {
+                const auto role = handler->getRole();
+                const bool item = role == juce::AccessibilityRole::menuItem ||
+                                  (inMenuWindow && role == juce::AccessibilityRole::ignored && handler->getTitle().isNotEmpty());
+                if (item && visit (*handler))
+                    return true;
+            }
+            if (forEachMenuItem (*child, inMenuWindow, visit))
+                return true;
+        }
+        return false;
+    }
 
     // The run-time type name, readable ("juce::TextButton" rather than its mangled form).
     std::string typeName (const juce::Component& component)
@@ -88,7 +130,13 @@ Director::~Director()
         sv::demo::tap().on = false;
         audioWriter.reset();
     }
+    heldKeys().clear();
     --directors;
+}
+
+bool keyHeld (int keyCode)
+{
+    return heldKeys().count (keyCode) > 0;
 }
 
 int Director::liveCount()
@@ -116,7 +164,14 @@ void Director::timerCallback()
             lastFrameAt = at;
             capture();
         }
-        while (!moving && readyAt <= at && nextLine < lines.size())
+        if (waitingFor.isNotEmpty())
+        {
+            if (conditionHolds (waitingFor).value_or (false))
+                waitingFor.clear();
+            else if (at >= waitUntil)
+                fail ("\"" + waitingFor + "\" did not hold within " + juce::String (juce::roundToInt (waitUntil - readyAt)) + " ms");
+        }
+        while (!moving && !failed && waitingFor.isEmpty() && readyAt <= at && nextLine < lines.size())
         {
             const auto line = lines[nextLine++];
             if (!step (line))
@@ -171,6 +226,7 @@ bool Director::step (const juce::String& rawLine)
     const auto line = rawLine.trim();
     if (line.isEmpty() || line.startsWithChar ('#'))
         return true;
+    currentLine = line;
     if (debug)
         std::fprintf (stderr, "demo: line %d: %s\n", nextLine, line.toRawUTF8());
 
@@ -183,7 +239,24 @@ bool Director::step (const juce::String& rawLine)
     };
 
     if (command == "wait")
-        return waitFor (numberAt (words, 1));
+    {
+        // "wait NAME [MS]" waits for a page's condition; "wait MS" for time.
+        const auto& name = words[1];
+        if (name.isEmpty() || juce::CharacterFunctions::isDigit (name[0]) || name[0] == '.' || name[0] == '-')
+            return waitFor (numberAt (words, 1));
+        const auto holds = conditionHolds (name);
+        if (!holds.has_value())
+        {
+            fail ("no wait word \"" + name + "\" (known: " + knownWords (true).joinIntoString (", ") + ")");
+            return false;
+        }
+        if (*holds)
+            return true;
+        waitingFor = name;
+        readyAt = now();
+        waitUntil = readyAt + (words.size() > 2 ? numberAt (words, 2) : conditionWaitMs);
+        return false;
+    }
     if (command == "move")
     {
         glideTo ({ (float) numberAt (words, 1), (float) numberAt (words, 2) }, words.size() > 3 ? numberAt (words, 3) : 800.0);
@@ -216,15 +289,22 @@ bool Director::step (const juce::String& rawLine)
     }
     if (command == "key")
     {
-        if (auto* text = textTarget.getComponent())
-        {
-            const auto& name = words[1];
-            const int code = name == "return" ? juce::KeyPress::returnKey
-                             : name == "tab"  ? juce::KeyPress::tabKey
-                                              : juce::KeyPress::escapeKey;
-            text->keyPressed (juce::KeyPress (code));
-        }
+        // Return and tab by name; any other name is the escape key.
+        const auto& name = words[1];
+        const int code = name == "return" ? juce::KeyPress::returnKey : name == "tab" ? juce::KeyPress::tabKey : juce::KeyPress::escapeKey;
+        keyToFocus (juce::KeyPress (code));
         return true;
+    }
+    if (command == "menu")
+    {
+        const auto why = chooseMenuItem (restOf (line, command).trim());
+        if (why.isNotEmpty())
+        {
+            fail (why);
+            return false;
+        }
+        note ("click");
+        return waitFor (120);
     }
     if (command == "mark")
     {
@@ -258,7 +338,24 @@ bool Director::step (const juce::String& rawLine)
     }
     if (command == "press")
     {
-        pressHere (words[1]);
+        // "press KEY" holds the key briefly; "press KEY down" until "press KEY up".
+        const auto& how = words[2];
+        const auto key = keyNamed (words[1]);
+        if (!key.isValid())
+            return true;
+        if (how == "up")
+        {
+            heldKeys().erase (key.getKeyCode());
+            pressHere (words[1], false);
+            return true;
+        }
+        heldKeys().insert (key.getKeyCode());
+        pressHere (words[1], true);
+        if (how != "down")
+        {
+            lines.insert (nextLine, "press " + words[1] + " up");
+            return waitFor (keyHoldMs);
+        }
         return true;
     }
     if (command == "dclick")
@@ -276,9 +373,18 @@ bool Director::step (const juce::String& rawLine)
     }
     if (command == "do")
     {
-        if (auto& hook = doHook())
-            hook (words[1]);
-        return true;
+        const auto& name = words[1];
+        WordCall call;
+        call.rest = restOf (line, command + " " + name).trim();
+        for (int i = 2; i < words.size(); ++i)
+            if (words[i].isNotEmpty())
+                call.args.add (words[i]);
+        const auto outcome = runWord (name, call);
+        if (!outcome.has_value())
+            fail ("no do word \"" + name + "\" (known: " + knownWords (false).joinIntoString (", ") + ")");
+        else if (outcome->isNotEmpty())
+            fail ("do " + name + ": " + *outcome);
+        return !failed;
     }
     if (command == "midi")
     {
@@ -366,6 +472,13 @@ void Director::click()
         button->triggerClick();
         return;
     }
+    // A combo box hears the clicks on its label through a mouse listener, which a direct call never
+    // reaches: the box gets them itself, as its listener would.
+    if (auto* box = target->findParentComponentOfClass<juce::ComboBox>())
+    {
+        local = box->getLocalPoint (target, local);
+        target = box;
+    }
     if (auto* text = dynamic_cast<juce::TextEditor*> (target))
     {
         textTarget = text;
@@ -381,10 +494,21 @@ void Director::click()
 
 void Director::doubleClick()
 {
+    // As the framework sends one: a press and release, a second press and release counted twice, then
+    // the double click itself; the left button only.
     juce::Point<float> local;
-    auto* target = targetAt (local);
+    juce::Component::SafePointer<juce::Component> target (targetAt (local));
     const auto at = juce::Time::getCurrentTime();
-    target->mouseDoubleClick (mouseEvent (*target, local, juce::ModifierKeys::leftButtonModifier, local, at, 2, false));
+    const int left = juce::ModifierKeys::leftButtonModifier;
+    for (int clicks = 1; clicks <= 2; ++clicks)
+    {
+        if (auto* down = target.getComponent())
+            down->mouseDown (mouseEvent (*down, local, left, local, at, clicks, false));
+        if (auto* up = target.getComponent())
+            up->mouseUp (mouseEvent (*up, local, 0, local, at, clicks, false));
+    }
+    if (auto* still = target.getComponent())
+        still->mouseDoubleClick (mouseEvent (*still, local, left, local, at, 2, false));
 }
 
 void Director::startDrag (float x, float y, double ms)
@@ -431,16 +555,34 @@ void Director::dropHere (const juce::String& path)
     }
 }
 
-void Director::pressHere (const juce::String& key)
+juce::KeyPress Director::keyNamed (const juce::String& key) const
 {
-    juce::KeyPress press;
+    const juce::ModifierKeys modifiers (mods);
     if (key == "space")
-        press = juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys(), ' ');
-    else if (key == "delete")
-        press = juce::KeyPress (juce::KeyPress::backspaceKey);
-    else if (key.isNotEmpty())
-        press = juce::KeyPress ((int) key[0], juce::ModifierKeys (mods), key[0]);
-    else
+        return juce::KeyPress (juce::KeyPress::spaceKey, modifiers, ' ');
+    if (key == "delete")
+        return juce::KeyPress (juce::KeyPress::backspaceKey, modifiers, 0);
+    if (key == "escape")
+        return juce::KeyPress (juce::KeyPress::escapeKey, modifiers, 0);
+    if (key == "return")
+        return juce::KeyPress (juce::KeyPress::returnKey, modifiers, 0);
+    if (key == "tab")
+        return juce::KeyPress (juce::KeyPress::tabKey, modifiers, 0);
+    if (key == "left" || key == "right" || key == "up" || key == "down")
+        return juce::KeyPress (key == "left"    ? juce::KeyPress::leftKey
+                               : key == "right" ? juce::KeyPress::rightKey
+                               : key == "up"    ? juce::KeyPress::upKey
+                                                : juce::KeyPress::downKey,
+                               modifiers, 0);
+    if (key.isNotEmpty())
+        return juce::KeyPress ((int) key[0], modifiers, key[0]);
+    return {};
+}
+
+void Director::pressHere (const juce::String& key, bool down)
+{
+    const auto press = keyNamed (key);
+    if (!press.isValid())
         return;
 
     juce::Point<float> local;
@@ -448,10 +590,73 @@ void Director::pressHere (const juce::String& key)
     while (auto* current = component.getComponent())
     {
         juce::Component::SafePointer<juce::Component> parent (current->getParentComponent());
-        if (current->keyPressed (press))
+        if (down ? current->keyPressed (press) : current->keyStateChanged (false))
             return;
         component = parent;
     }
+}
+
+void Director::keyToFocus (const juce::KeyPress& key)
+{
+    // As the window system delivers keys: to the focused component, or to the modal component (an open
+    // popup menu) that blocks it.
+    juce::Component* target = juce::Component::getCurrentlyFocusedComponent();
+    if (target == nullptr || !target->isShowing())
+        target = textTarget.getComponent();
+    if (target == nullptr || !target->isShowing())
+        target = &editor;
+    if (target->isCurrentlyBlockedByAnotherModalComponent())
+        if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            target = modal;
+    if (debug)
+        std::fprintf (stderr, "demo: key %s to %s\n", key.getTextDescription().toRawUTF8(), typeName (*target).c_str());
+
+    juce::Component::SafePointer<juce::Component> component (target);
+    while (auto* current = component.getComponent())
+    {
+        juce::Component::SafePointer<juce::Component> parent (current->getParentComponent());
+        if (current->keyPressed (key))
+            return;
+        component = parent;
+    }
+}
+
+juce::String Director::chooseMenuItem (const juce::String& text)
+{
+    juce::StringArray seen;
+    juce::AccessibilityHandler* chosen = nullptr;
+    for (auto* root : menuRoots (editor))
+    {
+        const bool found = forEachMenuItem (*root, root != &editor,
+                                            [&] (juce::AccessibilityHandler& handler)
+                                            {
+                                                const auto title = handler.getTitle();
+                                                seen.addIfNotAlreadyThere (title);
+                                                if (title != text)
+                                                    return false;
+                                                chosen = &handler;
+                                                return true;
+                                            });
+        if (found)
+            break;
+    }
+    if (chosen == nullptr)
+        return seen.isEmpty() ? "no popup menu is open to choose \"" + text + "\" from"
+                              : "no menu item \"" + text + "\"; the open menus hold: " + seen.joinIntoString (", ");
+    if (debug)
+        std::fprintf (stderr, "demo: menu item \"%s\"\n", text.toRawUTF8());
+    if (chosen->getRole() != juce::AccessibilityRole::menuItem || !chosen->getActions().invoke (juce::AccessibilityActionType::press))
+        return "the menu item \"" + text + "\" can't be chosen (it is off)";
+    return {};
+}
+
+void Director::fail (const juce::String& why)
+{
+    if (failed)
+        return;
+    failed = true;
+    std::fprintf (stderr, "demo: failed at line %d (%s): %s\n", nextLine, currentLine.toRawUTF8(), why.toRawUTF8());
+    finish();
 }
 
 void Director::wheel (float dx, float dy)
@@ -467,7 +672,7 @@ void Director::wheel (float dx, float dy)
     details.isSmooth = true;
     details.isInertial = false;
     const auto at = juce::Time::getCurrentTime();
-    target->mouseWheelMove (mouseEvent (*target, local, 0, local, at, 0, false), details);
+    target->mouseWheelMove (mouseEvent (*target, local, mods, local, at, 0, false), details);
 }
 
 void Director::note (const juce::String& event)

@@ -12,11 +12,12 @@
 
 namespace sv::demo
 {
-/** The named editor actions "do" calls; created empty. Message thread. */
-std::function<void (const juce::String&)>& doHook();
-
 /** The live-note slot "midi" calls with (note, true) and later (note, false); created empty. */
 std::function<void (int, bool)>& midiHook();
+
+/** Whether the script holds key code down ("press KEY down" until "press KEY up", or during a plain
+    "press"): the editor's key state asks this beside the real keyboard. Message thread. */
+bool keyHeld (int keyCode);
 
 class Director : public juce::Timer
 {
@@ -73,7 +74,27 @@ public:
     void note (const juce::String& event);
     void dragEnd();
     void dropHere (const juce::String& path);
-    void pressHere (const juce::String& key);
+
+    /** The key press of a name ("space", "delete", "escape", a character...) with the script's mods;
+        an invalid press for an empty name. */
+    juce::KeyPress keyNamed (const juce::String& name) const;
+
+    /** Key down on the component under the pointer (its parents after it until one takes it); up sends
+        the key's release the same way. */
+    void pressHere (const juce::String& key, bool down = true);
+
+    /** A key to the component with the keyboard focus (a modal one, a popup menu, when the focused one
+        is blocked by it; the text box clicked last when nothing holds the focus), then its parents. */
+    void keyToFocus (const juce::KeyPress& key);
+
+    /** Picks the item of the open popup menus whose text is text, through the item's own accessibility
+        action (the menu's handler runs as after a click). Returns why not, or empty. */
+    juce::String chooseMenuItem (const juce::String& text);
+
+    /** Stops the script with a "demo: failed" line naming the line and why, then ends as "end" does. */
+    void fail (const juce::String& why);
+
+    bool hasFailed() const { return failed; }
 
     juce::Point<float> getPointer() const { return pointer; }
     const juce::StringArray& getLines() const { return lines; }
@@ -123,6 +144,10 @@ private:
     juce::Time dragDownTime;
     int mods = 0;
     bool debug = false;
+    bool failed = false;
+    juce::String waitingFor; // the condition "wait NAME" waits for, while it does
+    double waitUntil = 0.0;
+    juce::String currentLine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Director)
 };

@@ -119,15 +119,15 @@ TEST (Engine, TheFlashQueueDropsWhenFull)
 {
     sv::FlashQueue queue;
     for (int i = 0; i < 300; ++i)
-        queue.push ({ i, 1.0f, 1 });
+        queue.push ({ i, 1.0f, sv::FlashKind::dropOrKey });
     sv::Flash f;
     int popped = 0;
     while (queue.pop (f))
         EXPECT_EQ (f.note, popped++);
     EXPECT_EQ (popped, 255) << "one slot always stays free";
-    queue.push ({ 7, 0.5f, 2 });
+    queue.push ({ 7, 0.5f, sv::FlashKind::bass });
     ASSERT_TRUE (queue.pop (f));
-    EXPECT_EQ (f.kind, 2);
+    EXPECT_EQ (f.kind, sv::FlashKind::bass);
 }
 
 TEST (Engine, KeysPlayFromTheStartOfTheirChunkAndEvenInAnEmptyBlock)
@@ -140,9 +140,9 @@ TEST (Engine, KeysPlayFromTheStartOfTheirChunkAndEvenInAnEmptyBlock)
     const sv::Engine::Shot* loud = nullptr;
     for (auto& s : rig.engine.shotPool())
     {
-        if (s.active && s.kind == 3 && s.note == 62)
+        if (s.active && s.kind == sv::Engine::ShotKind::key && s.note == 62)
             quiet = &s;
-        if (s.active && s.kind == 3 && s.note == 64)
+        if (s.active && s.kind == sv::Engine::ShotKind::key && s.note == 64)
             loud = &s;
     }
     ASSERT_NE (quiet, nullptr);
@@ -172,13 +172,13 @@ TEST (Engine, TheQuietestShotMakesRoomAndFullQueuesDrop)
     Rig rig;
     const auto& sound = sv::sources::library()[2];
     for (int i = 0; i < 96; ++i)
-        rig.engine.spawnShot (sound, 40 + i % 40, 0.1f, 0.0f, 1, 0.0f);
-    rig.engine.spawnShot (sound, 100, 0.1f, 0.0f, 1, 0.0f);
+        rig.engine.spawnShot (sound, 40 + i % 40, 0.1f, 0.0f, sv::Engine::ShotKind::drop, 0.0f);
+    rig.engine.spawnShot (sound, 100, 0.1f, 0.0f, sv::Engine::ShotKind::drop, 0.0f);
     EXPECT_EQ (rig.engine.shotPool()[0].note, 100) << "all equal: the first is replaced";
 
     sv::SourceSound tiny;
     tiny.samples.assign (1000, 0.5f);
-    rig.engine.spawnShot (tiny, 60, 1.0f, 0.0f, 1, 0.0f);
+    rig.engine.spawnShot (tiny, 60, 1.0f, 0.0f, sv::Engine::ShotKind::drop, 0.0f);
     int tinyShots = 0;
     for (auto& s : rig.engine.shotPool())
         tinyShots += s.data == tiny.samples.data() ? 1 : 0;

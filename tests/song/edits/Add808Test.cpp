@@ -182,3 +182,29 @@ TEST (Add808, BassSlotsHearTheBassAtAnyRate)
     EXPECT_EQ (bassSlots (quiet, 48000.0, 120.0, 8), std::vector<int> (8, -1));
     EXPECT_EQ (bassSlots (quiet, 48000.0, 120.0, 0), std::vector<int>());
 }
+
+TEST (Add808, SentencesNameOnlyWhatTheSongHas)
+{
+    struct Case
+    {
+        bool bassMode, bassLoop, ownKicks;
+        const char *remix, *message;
+    };
+    const Case cases[] = {
+        { true, true, true, "plays your bass loop's notes, on your kick, with 2 slides. swap: another 808",
+          "808 added: it plays your bass loop's notes on your kick (try muting the bass loop)" },
+        { true, false, false, "plays your bass's notes, on a kick pattern of its own, with 2 slides. swap: another 808",
+          "808 added: it plays your bass's notes on a kick pattern of its own (try muting the bass)" },
+        { true, false, true, "plays your bass's notes, on your kick, with 2 slides. swap: another 808",
+          "808 added: it plays your bass's notes on your kick (try muting the bass)" },
+        { false, true, true, "follows your chords and kick, with 2 slides. swap: another 808",
+          "808 added: it follows your chords and kick" },
+        { false, true, false, "follows your chords, on a kick pattern of its own, with 2 slides. swap: another 808",
+          "808 added: it follows your chords on a kick pattern of its own" },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (remix808 (c.bassMode, 2, c.bassLoop, c.ownKicks), c.remix);
+        EXPECT_EQ (message808 (c.bassMode, c.bassLoop, c.ownKicks), c.message);
+    }
+}

@@ -1,5 +1,9 @@
 #include "song/library/HitCuts.h"
 
+#include "base/DrumNotes.h"
+#include "song/files/LoopAudio.h"
+#include "support/TestLibrary.h"
+
 #include <gtest/gtest.h>
 
 namespace hitcuts = sv::song::hitcuts;
@@ -66,4 +70,42 @@ TEST (HitCuts, HitsBecomeNotesNearTheGridOnIt)
         EXPECT_FLOAT_EQ (n.velocity, 0.5f); // sqrt of a quarter of the strongest
     }
     EXPECT_FLOAT_EQ (hitcuts::hitNote ({ 0, 0.01f, 36 }, rate, 120.0, 1.0f).velocity, 0.2f);
+}
+
+TEST (HitCuts, ARealBreakIsCutFromSilenceAndKeepsItsHats)
+{
+    // a jungle break: busy kicks and snares with hats riding on their tails
+    const auto library = sv::test::testLibrary();
+    SV_NEED_TEST_LIBRARY (library, "lmms/beats/jungle01.wav");
+    const double rate = 48000.0;
+    const auto loop = sv::song::loadAudio (library.getChildFile ("lmms/beats/jungle01.wav").getFullPathName(), rate, 1.0, 60.0);
+    const auto hits = sv::song::slice::findHits (loop, rate);
+    ASSERT_GE (hits.size(), 8u);
+
+    int hats = 0, kicks = 0;
+    for (size_t i = 0; i < hits.size(); ++i)
+    {
+        hats += hits[i].note == sv::drum::closedHat || hits[i].note == sv::drum::openHat ? 1 : 0;
+        kicks += hits[i].note == sv::drum::kick ? 1 : 0;
+
+        const int length = hitcuts::cutLength (hits, i, loop.getNumSamples(), (int) (0.6 * rate));
+        const auto cut = hitcuts::fadedCut (loop, hits[i].pos, length, rate);
+        ASSERT_GT (cut.getNumSamples(), 48);
+        float top = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            top = std::max (top, cut.getMagnitude (c, 0, cut.getNumSamples()));
+        for (int c = 0; c < 2; ++c)
+        {
+            EXPECT_EQ (cut.getSample (c, 0), 0.0f) << "hit " << i;
+            for (int j = 1; j < 48; ++j)
+                ASSERT_LE (std::abs (cut.getSample (c, j)), top * (float) j / 47.0f + 1e-6f) << "hit " << i << " sample " << j;
+        }
+        // the fade sits before the onset: the cut's loudest sample is the loop's own
+        float source = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            source = std::max (source, loop.getMagnitude (c, hits[i].pos, length));
+        EXPECT_GE (top, 0.9f * source) << "hit " << i;
+    }
+    EXPECT_GE (hats, 4) << "of " << hits.size() << " hits";
+    EXPECT_GE (kicks, 2);
 }

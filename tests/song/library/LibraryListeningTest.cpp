@@ -339,3 +339,21 @@ TEST (LibraryListening, RealOneShotsStayShotsAndRealLoopsStayLoops)
         EXPECT_GT (e.bpm, 0.0) << path;
     }
 }
+
+TEST (LibraryListening, HeldNotesAndRidesAreShotsWhateverTheirLength)
+{
+    // an 11.4 s flute note and a 5.8 s string pad, one attack each; a ride named as one
+    const auto library = sv::test::testLibrary();
+    SV_NEED_TEST_LIBRARY (library, "lmms/instruments/flute01.wav", "lmms/stringsnpads/space_strings01.wav", "lmms/drums/ride02.wav");
+    const auto lmms = library.getChildFile ("lmms");
+    const auto ears = Library::programEars();
+    for (const char* path : { "instruments/flute01.wav", "stringsnpads/space_strings01.wav", "drums/ride02.wav" })
+    {
+        LibraryEntry e;
+        Library::hear (lmms.getChildFile (path), lmms, e, ears);
+        EXPECT_NE (e.kind, SampleKind::loop) << path << " at " << e.bpm << " BPM";
+    }
+    EXPECT_EQ (Library::parse (lmms.getChildFile ("drums/ride02.wav"), lmms).kind, SampleKind::crash);
+    EXPECT_EQ (Library::parse (lmms.getChildFile ("drums/Big Room Ride 3.wav"), lmms).kind, SampleKind::crash);
+    EXPECT_EQ (Library::parse (lmms.getChildFile ("drums/Trap HH 2.wav"), lmms).kind, SampleKind::hat);
+}

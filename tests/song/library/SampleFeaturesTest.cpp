@@ -158,3 +158,59 @@ TEST (LoopJudge, ATonalLoopIsMeasuredOnceAndFitsItsBars)
     EXPECT_EQ (judge.tuneFor (e.path, 0, false), 0);
     EXPECT_EQ (judge.chordsOf (e.path).size(), 2u);
 }
+
+TEST (LoopJudge, ALoopIsComparedWithTheReferenceStemThatPlaysItsRole)
+{
+    sv::test::TempFolder temp;
+    const double rate = 44100;
+    const int n = (int) (rate * 4.0); // two bars at 120 bpm
+    auto b = sv::test::sine (110.0, rate, n, 2, 0.3f);
+    for (const double hz : { 329.63, 1318.5 })
+    {
+        const auto partial = sv::test::sine (hz, rate, n, 2, 0.15f);
+        for (int ch = 0; ch < 2; ++ch)
+            b.addFrom (ch, 0, partial, ch, 0, n);
+    }
+    const auto file = temp.file ("loop 120bpm.wav");
+    ASSERT_TRUE (sv::test::writeTestWav (file, b, rate));
+    sv::song::SampleFeatures features;
+    sv::song::Taste taste;
+
+    const struct
+    {
+        LoopKind kind;
+        size_t stem;
+    } cases[] = {
+        { LoopKind::drums, layer::percussive }, { LoopKind::percussion, layer::percussive },
+        { LoopKind::bass, layer::bass },        { LoopKind::vocal, layer::vocal },
+        { LoopKind::keys, layer::other },       { LoopKind::fx, layer::other },
+    };
+    for (const auto& c : cases)
+    {
+        Library library;
+        LibraryEntry e;
+        e.path = file.getFullPathName();
+        e.kind = SampleKind::loop;
+        e.loopKind = c.kind;
+        e.bpm = 120;
+        library.entries.push_back (e);
+        sv::song::LoopJudge judge (features, library, taste);
+        const auto& bands = judge.features (e.path).feel.tone.bands;
+        ASSERT_TRUE (judge.features (e.path).feel.valid);
+
+        // The loop's own band shape in one stem and its mirror image in the others, and the other way round.
+        Profile alike, unlike;
+        for (auto* p : { &alike, &unlike })
+        {
+            p->valid = true;
+            p->hasLevels = true;
+        }
+        for (size_t l = 0; l < (size_t) numLayers; ++l)
+            for (size_t i = 0; i < bands.size(); ++i)
+            {
+                alike.layerBands[l][i] = l == c.stem ? bands[i] : -bands[i];
+                unlike.layerBands[l][i] = l == c.stem ? -bands[i] : bands[i];
+            }
+        EXPECT_GT (judge.soundsLike (e.path, alike, Wish{}), judge.soundsLike (e.path, unlike, Wish{}) + 0.2f) << loopKindName (c.kind);
+    }
+}

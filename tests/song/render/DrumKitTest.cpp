@@ -2,6 +2,7 @@
 
 #include "song/render/DrumKit.h"
 #include "song/render/DrumPass.h"
+#include "song/render/OneShotSource.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,72 @@ TEST (DrumPass, RealKitHitsLandOnTheirNotes)
         const auto at = (int) (n * beat);
         EXPECT_GT (rms (out, 0, at, at + 480), 10.0 * std::max (1e-5, rms (out, 0, std::max (0, at - 480), at))) << n;
     }
+}
+
+namespace
+{
+double meanOf (const juce::AudioBuffer<float>& b, int ch)
+{
+    double sum = 0.0;
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        sum += b.getSample (ch, i);
+    return sum / std::max (1, b.getNumSamples());
+}
+
+int peakAt (const juce::AudioBuffer<float>& b)
+{
+    int at = 0;
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        if (std::abs (b.getSample (0, i)) > std::abs (b.getSample (0, at)))
+            at = i;
+    return at;
+}
+} // namespace
+
+TEST (DrumPass, RealSamplesPlayWithoutDcOrAStepAndHatsFromTheirOnset)
+{
+    // a 2.2 s acoustic kick whose file carries DC (-0.015) and starts at 0.033; a foot-pedal hat
+    // that swells for 15 ms before it sounds
+    const auto library = testLibrary();
+    SV_NEED_TEST_LIBRARY (library, "lmms/drums/bassdrum_acoustic02.wav", "lmms/drums/hihat_foot_pedal01.wav");
+    const auto kick = library.getChildFile ("lmms/drums/bassdrum_acoustic02.wav").getFullPathName();
+    const auto pedal = library.getChildFile ("lmms/drums/hihat_foot_pedal01.wav").getFullPathName();
+
+    Song song;
+    song.bpm = 120.0;
+    Part drums;
+    drums.kind = PartKind::drums;
+    drums.kit = { { 36, kick }, { 42, pedal } };
+    const auto hit = renderDrumHit (song, drums, 36);
+    ASSERT_GT (hit.getNumSamples(), 48000);
+    EXPECT_EQ (hit.getSample (0, 0), 0.0f);
+    for (int i = 1; i < 8; ++i)
+        EXPECT_LT (std::abs (hit.getSample (0, i) - hit.getSample (0, i - 1)), 0.01f) << "a step at sample " << i;
+    EXPECT_LT (std::abs (meanOf (hit, 0)), 0.001);
+
+    // a bar of kicks as the drum pass plays them, and the same kick as a one-shot bass source
+    drums.notes = { { 0.0, 0.5, 36, 1.0f }, { 1.0, 0.5, 36, 1.0f }, { 2.0, 0.5, 36, 1.0f }, { 3.0, 0.5, 36, 1.0f } };
+    const int length = 4 * 24000 + 96000;
+    juce::AudioBuffer<float> stem (2, length);
+    stem.clear();
+    renderDrumSource (song, drums, eventsFor (drums, 24000.0), rate, stem, length);
+    EXPECT_LT (std::abs (meanOf (stem, 0)), 0.001);
+    EXPECT_GT (rms (stem, 0, 0, length), 0.01);
+
+    Part bass;
+    bass.kind = PartKind::bass;
+    bass.samplePath = kick;
+    bass.notes = { { 0.0, 4.0, 36, 1.0f } };
+    const SourceContext context{ rate, 24000.0, length };
+    juce::AudioBuffer<float> shot (2, length);
+    shot.clear();
+    renderOneShotSource (bass, context, shot);
+    EXPECT_LT (std::abs (meanOf (shot, 0)), 0.001);
+
+    const auto hat = renderDrumHit (song, drums, 42);
+    ASSERT_GT (hat.getNumSamples(), 0);
+    EXPECT_LT (peakAt (hat), (int) (0.015 * rate)) << "the hat's peak comes late";
+    EXPECT_EQ (hat.getSample (0, 0), 0.0f);
 }
 
 TEST (DrumPitch, KitSoundsShiftOnceAndHitsStayOnTheirNotes)

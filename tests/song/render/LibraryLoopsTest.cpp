@@ -53,6 +53,49 @@ TEST (LibraryLoops, RealBeatsFitExactlyToTwoTempos)
     }
 }
 
+namespace
+{
+/** Runs of 6 or more samples under -60 dBFS between two samples above 0.02: holes punched into sound. */
+int holesIn (const juce::AudioBuffer<float>& b)
+{
+    int holes = 0;
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+    {
+        const float* x = b.getReadPointer (ch);
+        for (int i = 1; i < b.getNumSamples(); ++i)
+        {
+            if (std::abs (x[i]) >= 1e-3f || std::abs (x[i - 1]) <= 0.02f)
+                continue;
+            int end = i;
+            while (end < b.getNumSamples() && std::abs (x[end]) < 1e-3f)
+                ++end;
+            if (end - i >= 6 && end < b.getNumSamples() && std::abs (x[end]) > 0.02f)
+                ++holes;
+            i = end;
+        }
+    }
+    return holes;
+}
+} // namespace
+
+TEST (LibraryLoops, DrumStretchLeavesNoHolesAtItsSeams)
+{
+    // a two-bar 173 BPM jungle break, slice-stretched to three tempos
+    const auto library = testLibrary();
+    SV_NEED_TEST_LIBRARY (library, "lmms/beats/jungle01.wav");
+    const auto loop = loadAudio (library.getChildFile ("lmms/beats/jungle01.wav").getFullPathName(), 48000.0, 1.0, 60.0);
+    ASSERT_GT (loop.getNumSamples(), 48000);
+    ASSERT_EQ (holesIn (loop), 0);
+    for (const double bpm : { 82.5, 120.0, 190.0 })
+    {
+        const auto length = (int) std::lround (2 * 4 * 60.0 / bpm * 48000.0);
+        const auto fitted = beatStretch (loop, length, 2);
+        ASSERT_EQ (fitted.getNumSamples(), length);
+        EXPECT_EQ (holesIn (fitted), 0) << bpm << " BPM";
+        EXPECT_GT (rms (fitted, 0, 0, length), 0.5 * rms (loop, 0, 0, loop.getNumSamples())) << bpm << " BPM";
+    }
+}
+
 TEST (LibraryLoops, RealLoopArrangedOverSections)
 {
     const auto library = testLibrary();

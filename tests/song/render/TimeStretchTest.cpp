@@ -119,6 +119,22 @@ TEST (WsolaStretch, KeepsPitchAndLengthAndLeavesShortInputAlone)
     EXPECT_EQ (wsolaStretch (input, 0, true).getNumSamples(), 24000);
 }
 
+TEST (WsolaStretch, OpensOnTheInputItself)
+{
+    // a sine that starts at its peak: the stretch's first samples are the input's, not a fade from silence
+    auto input = sine (500.0, rate, 24000);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, 0.5f * (float) std::cos (2.0 * juce::MathConstants<double>::pi * 500.0 * i / rate));
+    for (const bool loop : { false, true })
+        for (const int out : { 12000, 36000 })
+        {
+            const auto result = wsolaStretch (input, out, loop);
+            for (int i = 0; i < 256; ++i)
+                ASSERT_NEAR (result.getSample (0, i), input.getSample (0, i), 1e-5) << i << (loop ? " loop " : " ") << out;
+        }
+}
+
 TEST (BeatStretch, KeepsHitsOnTheSixteenthGrid)
 {
     // one bar at 90 BPM with hits on sixteenths 0, 3, 4, 8, 10, 14, fitted to 120 and to 80 BPM

@@ -49,7 +49,7 @@ struct DemoHooks : ::testing::Test
         p().song.withLock (
             [&] (sv::song::EditArgs& args, sv::song::Status&)
             {
-                sv::demo::doHook() (action);
+                sv::demo::runWord (action, {});
                 pairs = p().song.queuedEdits();
                 notes = args.notes[track];
             });
@@ -92,21 +92,21 @@ TEST_F (DemoHooks, NotesLastFilesFourNotesUnderTheLastTrack)
 TEST_F (DemoHooks, FreezeGrainsTakesTheFirstTrackOfThatNameAndOnlyTheExactAction)
 {
     openFiveTracks();
-    sv::demo::doHook() ("FreezeGrains1");
-    sv::demo::doHook() ("freezeGrains1 ");
+    sv::demo::runWord ("FreezeGrains1", {});
+    sv::demo::runWord ("freezeGrains1 ", {});
     EXPECT_EQ (editor->studio.calls.count ("freezeTrack"), 0);
-    sv::demo::doHook() ("freezeGrains1");
+    sv::demo::runWord ("freezeGrains1", {});
     EXPECT_EQ (editor->studio.calls.count ("freezeTrack"), 1);
     EXPECT_EQ (editor->studio.calls.last ("freezeTrack"), "1");
 
-    sv::demo::doHook() ("grainsTrack");
+    sv::demo::runWord ("grainsTrack", {});
     EXPECT_EQ (editor->grainsPage.calls.count ("addAsMidiTrack"), 1);
 }
 
 TEST_F (DemoHooks, ArmLastArmsTheLastTrackAndLoadsItsSound)
 {
     openFiveTracks();
-    sv::demo::doHook() ("armLast");
+    sv::demo::runWord ("armLast", {});
     EXPECT_EQ (svtest::takesOf (p()).midiTakeTrack.load(), 4);
     const auto until = juce::Time::getMillisecondCounter() + 10000;
     while (p().jobs.load() > 0 && juce::Time::getMillisecondCounter() < until)
@@ -118,9 +118,9 @@ TEST_F (DemoHooks, WithoutASongTheLastTrackIsMinusOne)
 {
     const auto [pairs, notes] = run ("notesLast", -1);
     EXPECT_EQ (std::count (pairs.begin(), pairs.end(), std::pair{ -1, EditOp::notes }), 1);
-    sv::demo::doHook() ("armLast");
+    sv::demo::runWord ("armLast", {});
     EXPECT_EQ (svtest::takesOf (p()).midiTakeTrack.load(), -1);
-    sv::demo::doHook() ("freezeGrains1");
+    sv::demo::runWord ("freezeGrains1", {});
     EXPECT_EQ (editor->studio.calls.count ("freezeTrack"), 0);
 }
 } // namespace

@@ -177,7 +177,7 @@ TEST (EditorConstruction, TheDemoSlotsAndTheMessageHookHoldTheEditorOnlyWhileItL
     {
         SkyvendaleEditor editor (host.processor());
         EXPECT_FALSE (sv::demo::midiHook());
-        EXPECT_FALSE (sv::demo::doHook());
+        EXPECT_FALSE (sv::demo::knownWords (false).contains ("notesLast"));
         EXPECT_TRUE (host.processor().onMessage);
     }
     EXPECT_FALSE (host.processor().onMessage);
@@ -185,10 +185,10 @@ TEST (EditorConstruction, TheDemoSlotsAndTheMessageHookHoldTheEditorOnlyWhileItL
         svtest::ScopedEnv script ("SV_DEMO_SCRIPT", "/nonexistent.demo");
         SkyvendaleEditor editor (host.processor());
         EXPECT_TRUE (sv::demo::midiHook());
-        EXPECT_TRUE (sv::demo::doHook());
+        EXPECT_TRUE (sv::demo::knownWords (false).contains ("notesLast"));
     }
     EXPECT_FALSE (sv::demo::midiHook());
-    EXPECT_FALSE (sv::demo::doHook());
+    EXPECT_FALSE (sv::demo::knownWords (false).contains ("notesLast"));
 }
 } // namespace
 

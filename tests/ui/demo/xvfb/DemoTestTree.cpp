@@ -36,6 +36,12 @@ bool KeyHandler::keyPressed (const juce::KeyPress& key)
     return takes;
 }
 
+bool KeyHandler::keyStateChanged (bool isKeyDown)
+{
+    releases += isKeyDown ? 0 : 1;
+    return takes;
+}
+
 DemoTestTree::DemoTestTree()
 {
     button.onClick = [this]
@@ -57,6 +63,11 @@ DemoTestTree::DemoTestTree()
     dropParent.setBounds (600, 400, 300, 200);
     dropParent.addAndMakeVisible (dropChild);
     dropChild.setBounds (20, 20, 100, 100);
+    box.addItem ("One", 1);
+    box.addItem ("Two (second)", 2);
+    box.addItem ("Three", 3);
+    addAndMakeVisible (box);
+    box.setBounds (200, 650, 200, 28);
     setSize (1120, 760);
 }
 

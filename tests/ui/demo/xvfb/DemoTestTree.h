@@ -60,7 +60,9 @@ class KeyHandler : public juce::Component
 public:
     explicit KeyHandler (bool uses) : takes (uses) {}
     std::vector<Seen> keys;
+    int releases = 0;
     bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
 
 private:
     bool takes;
@@ -77,6 +79,7 @@ public:
     Recorder recorder;
     DropTarget dropParent{ true }, dropChild{ false };
     KeyHandler keyParent{ true }, keyChild{ false };
+    juce::ComboBox box{ "box" }; // "One", "Two (second)", "Three"
     int clicks = 0;
 
     static constexpr juce::uint32 lampOff = 0xff2040c0, lampOn = 0xffe0a020;

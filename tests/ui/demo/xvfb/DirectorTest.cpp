@@ -4,6 +4,7 @@
 #include "DemoTestTree.h"
 
 #include "ui/demo/DemoStart.h"
+#include "ui/demo/DemoWords.h"
 #include "ui/demo/Director.h"
 
 #include "audio/engine/DemoTap.h"
@@ -55,7 +56,6 @@ namespace
         {
             director.reset();
             juce::PopupMenu::dismissAllActiveMenus();
-            sv::demo::doHook() = nullptr;
             sv::demo::midiHook() = nullptr;
             tree.removeFromDesktop();
             pump();
@@ -153,7 +153,7 @@ TEST_F (DirectorTest, ButtonsGetTriggeredClicksAndTextBoxesTakeTypedText)
 
 TEST_F (DirectorTest, TextCommandsWithTheTextBoxGoneDoNothing)
 {
-    start ({ "move 350 35 16", "click", "wait 50", "type hi", "paste x", "char y", "key return", "do grainsTrack", "midi 60" });
+    start ({ "move 350 35 16", "click", "wait 50", "type hi", "paste x", "char y", "key return", "midi 60" });
     run (200);
     ASSERT_NE (director->getTextTarget(), nullptr);
     tree.text.reset();
@@ -196,17 +196,52 @@ TEST_F (DirectorTest, DragSendsDownDragsAlongTheGlideThenUpWhereItEnds)
             EXPECT_EQ (s.mods, juce::ModifierKeys::leftButtonModifier);
 }
 
-TEST_F (DirectorTest, PressWithCommandReachesTheParents)
+TEST_F (DirectorTest, PressWithCommandReachesTheParentsAndReleasesTheKey)
 {
     start ({ "move 700 230 16", "mods cmd", "press z", "mods", "press space", "mods shift alt", "press delete" });
     run (100);
+    ASSERT_EQ (tree.keyChild.keys.size(), 2u) << "the second press waits for the first one's release";
+    EXPECT_EQ (tree.keyChild.releases, 1);
+    run (300);
     ASSERT_EQ (tree.keyChild.keys.size(), 3u);
     ASSERT_EQ (tree.keyParent.keys.size(), 3u);
     EXPECT_EQ (tree.keyParent.keys[0].key, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 'z'));
     EXPECT_EQ (tree.keyParent.keys[0].key.getModifiers().getRawFlags(), juce::ModifierKeys::ctrlModifier) << "Ctrl on Linux";
-    EXPECT_EQ (tree.keyParent.keys[1].key, juce::KeyPress (juce::KeyPress::spaceKey));
-    EXPECT_EQ (tree.keyParent.keys[2].key, juce::KeyPress (juce::KeyPress::backspaceKey));
+    EXPECT_EQ (tree.keyParent.keys[1].key, juce::KeyPress (juce::KeyPress::spaceKey, 0, ' '));
+    EXPECT_EQ (tree.keyParent.keys[2].key.getKeyCode(), juce::KeyPress::backspaceKey);
     EXPECT_EQ (director->getMods(), juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier);
+    // Each press was released; the child passes releases on as it passes keys.
+    EXPECT_EQ (tree.keyChild.releases, 3);
+    EXPECT_EQ (tree.keyParent.releases, 3);
+    EXPECT_FALSE (sv::demo::keyHeld (juce::KeyPress::spaceKey));
+}
+
+TEST_F (DirectorTest, AKeyHeldDownStaysHeldUntilItsUp)
+{
+    start ({ "move 700 230 16", "press a down", "wait 500", "press a up" });
+    run (300);
+    EXPECT_EQ (tree.keyParent.keys.size(), 1u);
+    EXPECT_EQ (tree.keyParent.releases, 0);
+    EXPECT_TRUE (sv::demo::keyHeld ('a'));
+    EXPECT_FALSE (sv::demo::keyHeld ('b'));
+    run (400);
+    EXPECT_EQ (tree.keyParent.releases, 1);
+    EXPECT_FALSE (sv::demo::keyHeld ('a'));
+    EXPECT_EQ (tree.keyParent.keys.size(), 1u) << "the release is no second press";
+}
+
+TEST_F (DirectorTest, KeyGoesToTheFocusedComponentWhereverThePointerIs)
+{
+    tree.keyChild.setWantsKeyboardFocus (true);
+    tree.keyChild.grabKeyboardFocus();
+    pump();
+    ASSERT_TRUE (tree.keyChild.hasKeyboardFocus (false));
+    start ({ "move 100 600 16", "key escape", "key tab" });
+    run (100);
+    ASSERT_EQ (tree.keyChild.keys.size(), 2u);
+    EXPECT_EQ (tree.keyChild.keys[0].key, juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (tree.keyParent.keys.size(), 2u) << "the child passes keys on to its parent";
+    EXPECT_EQ (tree.recorder.seen.size(), 0u);
 }
 
 TEST_F (DirectorTest, DropGoesToTheFirstInterestedParent)
@@ -220,37 +255,40 @@ TEST_F (DirectorTest, DropGoesToTheFirstInterestedParent)
     EXPECT_GE (director->getReadyAt(), 120.0);
 }
 
-TEST_F (DirectorTest, DoubleClickAndWheel)
+TEST_F (DirectorTest, DoubleClickIsTwoPressesThenTheDoubleAndWheelTakesTheMods)
 {
     start ({ "move 100 200 16", "mods shift", "dclick", "wheel 0.5 -1" });
     run (200);
-    ASSERT_EQ (tree.recorder.count ("double"), 1);
-    ASSERT_EQ (tree.recorder.count ("wheel"), 1);
+    juce::StringArray kinds;
+    std::vector<int> clicks;
+    for (const auto& s : tree.recorder.seen)
+        if (s.kind != "move")
+        {
+            kinds.add (s.kind);
+            clicks.push_back (s.clicks);
+        }
+    EXPECT_EQ (kinds, (juce::StringArray{ "down", "up", "down", "up", "double", "wheel" }));
+    EXPECT_EQ (clicks, (std::vector<int>{ 1, 1, 2, 2, 2, 0 }));
     for (const auto& s : tree.recorder.seen)
     {
-        if (s.kind == "double")
-        {
-            EXPECT_EQ (s.clicks, 2);
+        if (s.kind == "double" || s.kind == "down")
             EXPECT_EQ (s.mods, juce::ModifierKeys::leftButtonModifier) << "left button only, not the mods";
-        }
         if (s.kind == "wheel")
         {
             EXPECT_FLOAT_EQ (s.wheel.deltaX, 0.5f);
             EXPECT_FLOAT_EQ (s.wheel.deltaY, -1.0f);
             EXPECT_TRUE (s.wheel.isSmooth);
             EXPECT_FALSE (s.wheel.isReversed);
-            EXPECT_EQ (s.mods, 0);
+            EXPECT_EQ (s.mods, juce::ModifierKeys::shiftModifier) << "the wheel takes what mods set";
         }
     }
 }
 
-TEST_F (DirectorTest, MidiAndDoReachTheHooks)
+TEST_F (DirectorTest, MidiReachesItsHook)
 {
     std::vector<std::pair<int, bool>> notes;
-    juce::StringArray actions;
     sv::demo::midiHook() = [&notes] (int note, bool on) { notes.emplace_back (note, on); };
-    sv::demo::doHook() = [&actions] (const juce::String& action) { actions.add (action); };
-    start ({ "midi 60", "midi 62 2000", "do notesLast" });
+    start ({ "midi 60", "midi 62 2000" });
     run (0);
     ASSERT_EQ (notes.size(), 2u);
     EXPECT_EQ (notes[0], std::make_pair (60, true));
@@ -259,11 +297,181 @@ TEST_F (DirectorTest, MidiAndDoReachTheHooks)
     EXPECT_EQ (laters[1].ms, 2000);
     laters[0].call();
     EXPECT_EQ (notes.back(), std::make_pair (60, false));
-    EXPECT_EQ (actions, juce::StringArray ("notesLast"));
     // A note that ends after the slot was emptied does nothing.
     sv::demo::midiHook() = nullptr;
     laters[1].call();
     EXPECT_EQ (notes.size(), 3u);
+}
+
+TEST_F (DirectorTest, DoRunsTheRegisteredWordWithItsArguments)
+{
+    std::vector<sv::demo::WordCall> calls;
+    auto pick = sv::demo::Word::action ("pickFile",
+                                        [&calls] (const sv::demo::WordCall& call)
+                                        {
+                                            calls.push_back (call);
+                                            return juce::String();
+                                        });
+    start ({ "do pickFile", "do pickFile  sounds/my kick.wav ", "mods shift" });
+    run (0);
+    ASSERT_EQ (calls.size(), 2u);
+    EXPECT_TRUE (calls[0].args.isEmpty());
+    EXPECT_EQ (calls[1].args, (juce::StringArray{ "sounds/my", "kick.wav" }));
+    EXPECT_EQ (calls[1].rest, "sounds/my kick.wav");
+    EXPECT_EQ (director->getMods(), juce::ModifierKeys::shiftModifier);
+    EXPECT_FALSE (director->hasFailed());
+}
+
+TEST_F (DirectorTest, AnUnknownOrFailingWordStopsTheScriptWithItsName)
+{
+    struct Case
+    {
+        juce::StringArray script;
+        const char* why;
+    };
+    auto known = sv::demo::Word::action ("known", [] (const sv::demo::WordCall&) { return juce::String(); });
+    auto refusing = sv::demo::Word::action ("refusing", [] (const sv::demo::WordCall& call) { return "no file " + call.rest; });
+    const Case cases[] = {
+        { { "do known", "do missing 1", "mods shift" }, "no do word \"missing\" (known: known, refusing)" },
+        { { "do refusing a.wav", "mods shift" }, "do refusing: no file a.wav" },
+        { { "wait nothing", "mods shift" }, "no wait word \"nothing\"" },
+        { { "menu Open", "mods shift" }, "no popup menu is open to choose \"Open\" from" },
+    };
+    for (const auto& c : cases)
+    {
+        quits = 0;
+        start (c.script);
+        testing::internal::CaptureStderr();
+        run (50);
+        const auto said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE (director->hasFailed()) << c.why;
+        EXPECT_EQ (quits, 1) << "the run ends at once, not at its time limit";
+        EXPECT_EQ (director->getMods(), 0) << "no later line runs";
+        EXPECT_NE (said.find ("demo: failed at line"), std::string::npos) << said;
+        EXPECT_NE (said.find (c.why), std::string::npos) << said;
+        director.reset();
+    }
+}
+
+TEST_F (DirectorTest, WaitForAWordHoldsTheScriptUntilItHoldsOrFailsAfterItsTime)
+{
+    bool open = false;
+    auto song = sv::demo::Word::condition ("song", [&open] { return open; });
+    auto never = sv::demo::Word::condition ("never", [] { return false; });
+    start ({ "wait song", "mods shift", "wait song 200", "mods alt", "wait never 300", "mods" });
+    run (1000);
+    EXPECT_EQ (director->getMods(), 0) << "waits as long as the song is not open";
+    EXPECT_FALSE (director->hasFailed());
+    open = true;
+    run (32);
+    EXPECT_EQ (director->getMods(), juce::ModifierKeys::altModifier) << "a condition that holds takes no time";
+    testing::internal::CaptureStderr();
+    run (250);
+    EXPECT_FALSE (director->hasFailed());
+    run (100);
+    const auto said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE (director->hasFailed());
+    EXPECT_NE (said.find ("\"never\" did not hold within 300 ms"), std::string::npos) << said;
+    EXPECT_EQ (director->getMods(), juce::ModifierKeys::altModifier);
+}
+
+TEST_F (DirectorTest, AWaitWordKeepsItsStateBetweenLooks)
+{
+    // As "wait playing" does: it holds once what it watches moved since its last look.
+    auto moved = sv::demo::Word::condition ("moved",
+                                            [looks = 0]() mutable
+                                            {
+                                                ++looks;
+                                                return looks >= 3;
+                                            });
+    start ({ "wait moved", "mods shift" });
+    run (100);
+    EXPECT_FALSE (director->hasFailed());
+    EXPECT_EQ (director->getMods(), juce::ModifierKeys::shiftModifier);
+}
+
+TEST_F (DirectorTest, ALaterWordOfTheSameNameAnswersUntilItGoes)
+{
+    juce::StringArray heard;
+    const auto saying = [&heard] (const char* who)
+    {
+        return [&heard, who] (const sv::demo::WordCall&)
+        {
+            heard.add (who);
+            return juce::String();
+        };
+    };
+    auto first = sv::demo::Word::action ("w", saying ("first"));
+    {
+        auto second = sv::demo::Word::action ("w", saying ("second"));
+        sv::demo::runWord ("w", {});
+        auto moved = std::move (second);
+        sv::demo::runWord ("w", {});
+    }
+    sv::demo::runWord ("w", {});
+    EXPECT_EQ (heard, (juce::StringArray{ "second", "second", "first" }));
+    first = {};
+    EXPECT_FALSE (sv::demo::runWord ("w", {}).has_value());
+    EXPECT_FALSE (sv::demo::knownWords (false).contains ("w"));
+}
+
+TEST_F (DirectorTest, AClickOnAComboBoxsLabelOpensItsMenuAndMenuChooses)
+{
+    start ({ "move 300 664 16", "click", "wait 100", "menu Two (second)" });
+    run (400);
+    EXPECT_FALSE (director->hasFailed());
+    EXPECT_EQ (tree.box.getSelectedId(), 2) << "the box's own change ran";
+}
+
+TEST_F (DirectorTest, MenuChoosesTheItemThroughTheMenuAndEscapeClosesIt)
+{
+    int chosen = -1;
+    const auto show = [&chosen, this]
+    {
+        juce::PopupMenu sub;
+        sub.addItem (10, "Deep");
+        juce::PopupMenu menu;
+        menu.addItem (1, "First item");
+        menu.addItem (2, "Second item (with blanks)");
+        menu.addItem (3, "Off item", false);
+        menu.addSubMenu ("More", sub);
+        const auto anchor = tree.localAreaToGlobal (juce::Rectangle<int> (300, 500, 1, 1));
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (anchor), [&chosen] (int result) { chosen = result; });
+        pump();
+    };
+
+    show();
+    start ({ "menu Second item (with blanks)" });
+    run (200);
+    EXPECT_EQ (chosen, 2) << "the menu's own handler ran";
+    EXPECT_FALSE (director->hasFailed());
+
+    chosen = -1;
+    show();
+    start ({ "menu More", "menu Deep" });
+    run (300);
+    EXPECT_EQ (chosen, 10) << "a sub-menu opened and its item chosen";
+
+    chosen = -1;
+    show();
+    start ({ "menu Off item" });
+    testing::internal::CaptureStderr();
+    run (50);
+    auto said = testing::internal::GetCapturedStderr();
+    EXPECT_NE (said.find ("the menu item \"Off item\" can't be chosen"), std::string::npos) << said;
+
+    director.reset();
+    start ({ "menu Fourth" });
+    testing::internal::CaptureStderr();
+    run (50);
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_NE (said.find ("no menu item \"Fourth\"; the open menus hold: First item, Second item (with blanks)"), std::string::npos)
+        << said;
+
+    director.reset();
+    start ({ "key escape" });
+    run (100);
+    EXPECT_EQ (chosen, 0) << "escape reached the open menu, which closed choosing nothing";
 }
 
 TEST_F (DirectorTest, CommentsBlanksAndUnknownLinesTakeNoTime)

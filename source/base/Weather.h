@@ -1,6 +1,8 @@
 #pragma once
 
-namespace sv
+// The weather record that songs are written from and the live instrument follows; services fill it.
+
+namespace sv::inline base
 {
 /** The current weather: live from the weather service, or from the manual-weather parameters.
     The defaults describe light rain; a failed reading publishes them. */
@@ -21,4 +23,4 @@ struct Weather
 
     bool operator== (const Weather&) const = default;
 };
-} // namespace sv
+} // namespace sv::base
