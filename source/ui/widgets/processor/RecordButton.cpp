@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-RecordButton::RecordButton (std::function<void (const juce::String&)> onMessageIn, SkyvendaleProcessor& processorIn)
-    : onMessage (std::move (onMessageIn)), processor (processorIn)
+RecordButton::RecordButton (std::function<void (const juce::String&)> onMessageIn, sv::ui::ProcessorControls& controlsIn)
+    : onMessage (std::move (onMessageIn)), controls (controlsIn)
 {
     setTooltip (tip);
 }
@@ -18,30 +18,23 @@ juce::uint8 RecordButton::haloAlpha (juce::uint32 milliseconds)
 
 juce::String RecordButton::start()
 {
-    auto& p = processor;
-    const int midiTrack = p.midiTakeTrack.load(), audioTrack = p.recordTrack.load();
-    if (midiTrack < 0 && audioTrack < 0)
-        return armFirst;
-    if (midiTrack < 0 && p.getTotalNumInputChannels() <= 0)
-        return noAudioInput;
-
-    // The message thread reads the take's queue and the audio callback writes it, so the queue is
-    // emptied from the reading end; the flags follow once the lists are clear.
-    p.takeEventRing.clear();
-    p.takeEvents.clear();
-    p.takeEventsTrack = midiTrack;
-    p.midiTakeEnded = false;
-    p.midiTakeOn = true;
-    if (!p.songRolling.load() && p.songLength.load() > 0)
-        p.songPlaying = true;
+    switch (controls.startMidiTake())
+    {
+        case sv::ui::ProcessorControls::TakeStart::noTrackArmed:
+            return armFirst;
+        case sv::ui::ProcessorControls::TakeStart::noAudioInput:
+            return noAudioInput;
+        case sv::ui::ProcessorControls::TakeStart::started:
+            break;
+    }
     return {};
 }
 
 void RecordButton::mouseUp (const juce::MouseEvent&)
 {
     juce::String sentence;
-    if (processor.midiTakeOn.load())
-        processor.stopRecording();
+    if (controls.midiTakeOn())
+        controls.stopRecording();
     else
         sentence = start();
     if (sentence.isNotEmpty() && onMessage)
@@ -54,7 +47,7 @@ void RecordButton::mouseUp (const juce::MouseEvent&)
 void RecordButton::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    if (processor.midiTakeOn.load())
+    if (controls.midiTakeOn())
     {
         g.setColour (red.withAlpha (haloAlpha (juce::Time::getMillisecondCounter())));
         g.fillEllipse (sv::ui::insetBy (bounds, 1.0f));
