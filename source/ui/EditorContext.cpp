@@ -73,11 +73,12 @@ void EditorContext::setPromptText (const juce::String& text)
 
 void EditorContext::post (std::function<void()> call)
 {
-    // A plug-in closed with the call still queued: the processor's life token has gone.
+    // A plug-in or an editor closed with the call still queued: its life token has gone.
     juce::MessageManager::callAsync (
-        [call = std::move (call), life = std::weak_ptr<bool> (processor.alive)]
+        [call = std::move (call), processorLife = std::weak_ptr<bool> (processor.alive), editorLife = std::weak_ptr<bool> (life)]
         {
-            if (auto held = life.lock(); held && *held)
+            const auto held = processorLife.lock();
+            if (held && *held && !editorLife.expired())
                 call();
         });
 }

@@ -6,6 +6,8 @@
 
 #include "ui/pages/common/PageContext.h"
 
+#include <memory>
+
 class SkyvendaleEditor;
 class SkyvendaleProcessor;
 
@@ -64,4 +66,5 @@ public:
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;
+    std::shared_ptr<bool> life = std::make_shared<bool> (true); // gone with the editor: posted calls are dropped
 };

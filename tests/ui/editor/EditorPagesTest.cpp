@@ -268,3 +268,17 @@ TEST (EditorPages, TheDockShowsTheRackOnTheEffectsTabPointedAtTheMasterOrTheOpen
     EXPECT_FALSE (e.rack.isVisible());
 }
 } // namespace
+
+namespace
+{
+TEST (EditorPages, AKeyChangeStillQueuedWhenTheEditorClosesIsDropped)
+{
+    HeadlessHost host;
+    auto& p = host.processor();
+    auto editor = std::make_unique<SkyvendaleEditor> (p);
+    editor->keyBox.setSelectedItemIndex (5, juce::sendNotificationSync); // posts the song's key change
+    editor.reset();
+    HeadlessHost::pumpMessages (20); // the posted call must not reach the closed editor's pages
+    EXPECT_TRUE (p.song.queuedEdits().empty());
+}
+} // namespace

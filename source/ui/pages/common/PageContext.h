@@ -101,7 +101,8 @@ public:
     virtual juce::AudioProcessorValueTreeState& parameters() = 0;
     virtual juce::String promptText() const = 0;
     virtual void setPromptText (const juce::String& text) = 0;
-    /** Runs call later on the message thread, unless the processor has gone by then. Any thread. */
+    /** Runs call later on the message thread, unless the processor or the context has gone by then.
+        Any thread. */
     virtual void post (std::function<void()> call) = 0;
 
     /** Stops what the voice and Draw & sing pages play with the song (the rendered version or take

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace svtest
 {
@@ -55,7 +56,15 @@ public:
     juce::AudioProcessorValueTreeState& parameters() override { return params; }
     juce::String promptText() const override { return prompt; }
     void setPromptText (const juce::String& text) override { prompt = text; }
-    void post (std::function<void()> call) override { juce::MessageManager::callAsync (std::move (call)); }
+    void post (std::function<void()> call) override
+    {
+        juce::MessageManager::callAsync (
+            [call = std::move (call), alive = std::weak_ptr<bool> (life)]
+            {
+                if (!alive.expired())
+                    call();
+            });
+    }
     void stopPreviews() override { calls.add ("stopPreviews"); }
     void addEffect (int track, const juce::String& effectId) override { calls.add ("addEffect", track, effectId); }
     void addEffectFromBrowser (const juce::String& effectId) override { calls.add ("addEffectFromBrowser", effectId); }
@@ -108,5 +117,6 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState& params;
+    std::shared_ptr<bool> life = std::make_shared<bool> (true); // posted calls die with the fake
 };
 } // namespace svtest
