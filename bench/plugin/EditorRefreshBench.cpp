@@ -110,7 +110,8 @@ void hubRebuild (benchmark::State& state)
     auto& p = host.processor();
     busy.open (p);
     const sv::ui::Theme* theme = sv::ui::theme (2);
-    VocalsHub hub (p, theme);
+    SkyvendaleEditor editor (p); // the hub reaches the song through the editor's page context
+    VocalsHub hub (editor.pageContext, theme);
     const auto status = p.song.getStatus();
     for (auto _ : state)
     {
