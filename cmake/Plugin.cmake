@@ -28,8 +28,8 @@ file(GLOB SV_PROCESSOR_SOURCES CONFIGURE_DEPENDS source/plugin/*.cpp source/ui/*
 add_library(sv_processor STATIC ${SV_PROCESSOR_SOURCES})
 target_link_libraries(sv_processor PUBLIC sv_core sv_juce_gui)
 target_compile_options(sv_processor PRIVATE -Wall -Wextra -Wno-unused-parameter)
-# The editor's pages hold the processor too.
-file(GLOB SV_PAGE_SOURCES CONFIGURE_DEPENDS source/ui/pages/*.cpp)
+# The editor's pages, one folder each (common holds what they share), built beside the editor.
+file(GLOB_RECURSE SV_PAGE_SOURCES CONFIGURE_DEPENDS source/ui/pages/*.cpp)
 target_sources(sv_processor PRIVATE ${SV_PAGE_SOURCES})
 
 # c. The plug-in targets: VST3 and the standalone application, and CLAP where its extensions are found.

@@ -33,7 +33,7 @@ struct DockRig
         p.song.openSong (song, infos, folder);
         editor = std::make_unique<SkyvendaleEditor> (p);
         editor->polled = p.song.getStatus();
-        editor->setPage (1);
+        editor->setPage (sv::ui::Page::studio);
         for (int i = 0; i < 16; ++i)
             editor->autoAdd.pending.push_back ({ i * 2.0, 8.0, "layer " + juce::String (i) });
         for (int i = 0; i < 16; ++i)
@@ -66,7 +66,7 @@ void BM_StudioStatusText (benchmark::State& state)
     rig.editor->polled.note = "Added strings";
     rig.editor->polled.noteTime = juce::Time::getMillisecondCounter();
     for (auto _ : state)
-        benchmark::DoNotOptimize (rig.editor->studioStatusText());
+        benchmark::DoNotOptimize (rig.editor->pageContext.studioStatusText());
 }
 BENCHMARK (BM_StudioStatusText)->Unit (benchmark::kMicrosecond);
 
@@ -74,7 +74,7 @@ void BM_PendingGhosts (benchmark::State& state)
 {
     DockRig rig;
     for (auto _ : state)
-        benchmark::DoNotOptimize (rig.editor->pendingGhosts());
+        benchmark::DoNotOptimize (rig.editor->pageContext.pendingLanes());
 }
 BENCHMARK (BM_PendingGhosts)->Unit (benchmark::kMicrosecond);
 
@@ -98,11 +98,11 @@ void BM_DockAction (benchmark::State& state)
                 e.openTrackEditor (track);
                 break;
             case 1:
-                e.dropEffectOnTrack (track, "eq");
+                e.pageContext.addEffect (track, "eq");
                 break;
             case 2:
                 e.masterInDock = true;
-                e.dockTab = 1;
+                e.dockTab = sv::ui::DockTab::effects;
                 e.addEffectFromBrowser ("reverb");
                 break;
             case 3:

@@ -31,7 +31,7 @@ void fullRepaint (benchmark::State& state)
 {
     OpenEditor open;
     auto& editor = *open.editor;
-    editor.setPage ((int) state.range (0));
+    editor.setPage (sv::ui::pageFromNumber ((int) state.range (0)));
     for (auto _ : state)
     {
         auto image = editor.createComponentSnapshot (editor.getLocalBounds());
@@ -44,7 +44,7 @@ void editorPaintOnly (benchmark::State& state)
 {
     OpenEditor open;
     auto& editor = *open.editor;
-    editor.setPage ((int) state.range (0));
+    editor.setPage (sv::ui::pageFromNumber ((int) state.range (0)));
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     for (auto _ : state)
     {
@@ -59,7 +59,7 @@ void layoutPass (benchmark::State& state)
 {
     OpenEditor open;
     auto& editor = *open.editor;
-    editor.setPage ((int) state.range (0));
+    editor.setPage (sv::ui::pageFromNumber ((int) state.range (0)));
     for (auto _ : state)
     {
         editor.resized();

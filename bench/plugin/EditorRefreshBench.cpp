@@ -74,27 +74,27 @@ void touchSnapshot (SkyvendaleProcessor& p)
 
 void refreshTick (benchmark::State& state)
 {
-    const int page = (int) state.range (0);
+    const auto page = sv::ui::pageFromNumber ((int) state.range (0));
     Busy busy;
     sv::plugin::HeadlessHost host;
     auto& p = host.processor();
     busy.open (p);
     SkyvendaleEditor editor (p);
-    editor.vocalTab = 0;
+    editor.vocalTab = sv::ui::VocalTab::yourVocals;
     editor.setPage (page);
     editor.songView.shape.resize (2);
     for (auto _ : state)
     {
         touchSnapshot (p);
         editor.polled = p.song.getStatus();
-        if (page == 1)
+        if (page == sv::ui::Page::studio)
             editor.refreshStudioMaster();
-        if (page <= 1)
+        if (page == sv::ui::Page::write || page == sv::ui::Page::studio)
             editor.refreshWriteSuggestion();
-        if (page == 1 && editor.polled.songOpen)
+        if (page == sv::ui::Page::studio && editor.polled.songOpen)
             editor.refreshDock();
-        if (page == 4)
-            editor.refreshVocalsPage();
+        if (page == sv::ui::Page::vocals)
+            editor.vocalsHub.refresh ({ editor.polled, editor.polledAt });
         editor.refreshVoiceFeatures();
         editor.refreshAiLayerButton();
     }
@@ -110,7 +110,8 @@ void hubRebuild (benchmark::State& state)
     auto& p = host.processor();
     busy.open (p);
     const sv::ui::Theme* theme = sv::ui::theme (2);
-    VocalsHub hub (p, theme);
+    SkyvendaleEditor editor (p); // the hub reaches the song through the editor's page context
+    VocalsHub hub (editor.pageContext, theme);
     const auto status = p.song.getStatus();
     for (auto _ : state)
     {

@@ -65,7 +65,7 @@ struct Rig
 void keyEvent (benchmark::State& state)
 {
     Rig rig;
-    rig.editor.setPage (3);
+    rig.editor.setPage (sv::ui::Page::sound);
     bool down = false;
     rig.editor.keyIsDown = [&down] (int code) { return down && code == 'a'; };
     SkyvendaleProcessor::KeyPress e;
@@ -83,7 +83,7 @@ BENCHMARK (keyEvent)->Unit (benchmark::kMicrosecond);
 void dropOnSoundPage (benchmark::State& state)
 {
     Rig rig;
-    rig.editor.setPage (3);
+    rig.editor.setPage (sv::ui::Page::sound);
     const juce::StringArray paths (state.range (0) == 0 ? rig.files.big.getFullPathName() : rig.files.fifo.getFullPathName());
     for (auto _ : state)
         rig.editor.filesDropped (paths, 300, 300);
@@ -93,7 +93,7 @@ BENCHMARK (dropOnSoundPage)->Arg (0)->Arg (1)->ArgNames ({ "fifo" })->Unit (benc
 void dropFifoOnWritePage (benchmark::State& state)
 {
     Rig rig;
-    rig.editor.setPage (0);
+    rig.editor.setPage (sv::ui::Page::write);
     const juce::StringArray paths (rig.files.fifo.getFullPathName());
     for (auto _ : state)
         rig.editor.filesDropped (paths, 300, 300);
@@ -103,7 +103,7 @@ BENCHMARK (dropFifoOnWritePage)->Unit (benchmark::kMicrosecond);
 void menuResult (benchmark::State& state)
 {
     Rig rig;
-    rig.editor.setPage (3);
+    rig.editor.setPage (sv::ui::Page::sound);
     const int item = (int) state.range (0);
     for (auto _ : state)
     {

@@ -62,12 +62,13 @@ void pollTick (benchmark::State& state)
     auto& p = rig.host.processor();
     SkyvendaleEditor editor (p);
     editor.setBounds (0, 0, 1120, 760);
-    const int page = (int) state.range (0), tab = (int) state.range (1);
+    const auto page = sv::ui::pageFromNumber ((int) state.range (0));
+    const int tab = (int) state.range (1);
     editor.setPage (page);
-    if (page == 1)
+    if (page == sv::ui::Page::studio)
         editor.showDockTab (tab);
-    if (page == 4)
-        editor.showVocalTab (tab);
+    if (page == sv::ui::Page::vocals)
+        editor.showVocalTab (static_cast<sv::ui::VocalTab> (tab));
     p.takes.setRecordingMode (true);
     juce::AudioBuffer<float> level (1, 1); // the microphone's level, as the audio side raises it
     level.setSample (0, 0, 0.5f);

@@ -9,7 +9,7 @@
 #include "plugin/SoundLoads.h"
 #include "song/library/Library.h"
 #include "ui/SkyvendaleEditor.h"
-#include "ui/VoiceCapture.h"
+#include "ui/pages/sound/VoiceCapture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,6 +3,7 @@
 // provider answers from a cached list, as every owner's must: paints do no file or network I/O.
 
 #include "plugin/HeadlessHost.h"
+#include "ui/EditorControls.h"
 #include "ui/look/SkyvendaleLookAndFeel.h"
 #include "ui/widgets/ChoiceChips.h"
 #include "ui/widgets/FilePill.h"
@@ -28,12 +29,17 @@ struct Widgets
     Segmented keyMode{ { "Play", "Chord" }, [] { return 0; }, [] (int) {}, look.theme };
     Stepper keyStepper{ p.parameters.getParameter ("key"), look.theme };
     ChoiceChips style{ p.parameters.getParameter ("songstyle"), look.theme };
-    SoundKeys keys{ p, look.theme };
-    ThemeDots dots{ p, {} };
+    EditorControls keysControls{ p };
+    SoundKeys keys{ keysControls, look.theme };
+    EditorControls dotsControls{ p };
+    ThemeDots dots{ dotsControls, {} };
     PresetBrowser programs{ p, look.theme };
-    PlayButton play{ [] { return true; }, p };
-    RecordButton record{ {}, p };
-    DragNotes notes{ p };
+    EditorControls playControls{ p };
+    PlayButton play{ [] { return true; }, playControls };
+    EditorControls recordControls{ p };
+    RecordButton record{ {}, recordControls };
+    EditorControls notesControls{ p };
+    DragNotes notes{ notesControls };
     FilePill pill{ "stems", [this] { return cachedFiles; } };
     std::vector<juce::Component*> all{ &keyMode, &keyStepper, &style, &keys, &dots, &programs, &play, &record, &notes, &pill };
 

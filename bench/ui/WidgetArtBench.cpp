@@ -4,6 +4,7 @@
 
 #include "plugin/HeadlessHost.h"
 #include "plugin/SkyvendaleProcessor.h"
+#include "ui/EditorControls.h"
 #include "ui/widgets/VoiceArt.h"
 #include "ui/widgets/processor/SampleView.h"
 
@@ -24,7 +25,8 @@ void BM_PaintSampleView (benchmark::State& state)
             host.processor().samplePeaks[(size_t) j] = 0.5f + 0.45f * std::sin ((float) j * 0.07f);
         host.processor().sampleInfo = "A3 (220 Hz)";
     }
-    SampleView view (host.processor());
+    EditorControls viewControls{ host.processor() };
+    SampleView view (viewControls);
     view.setSize (900, 180);
     juce::Image image (juce::Image::ARGB, 900, 180, true, juce::SoftwareImageType());
     for (auto _ : state)

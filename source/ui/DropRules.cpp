@@ -79,19 +79,24 @@ juce::String chopsNote (int chops)
     return juce::String (chops) + " chops on the keys from C3 up: play them in Play mode";
 }
 
-DropAction dropActionFor (int page, bool placedOnLane)
+DropAction dropActionFor (Page page, bool placedOnLane)
 {
-    if (page == 1 && placedOnLane)
-        return DropAction::place;
-    if (page == 0 || page == 1 || page == 2)
-        return DropAction::reference;
-    if (page == 3 || page == 4 || page == 5)
-        return DropAction::menu;
+    switch (page)
+    {
+        case Page::studio:
+            return placedOnLane ? DropAction::place : DropAction::reference;
+        case Page::write:
+            return DropAction::reference;
+        case Page::sound:
+        case Page::vocals:
+        case Page::grains:
+            return DropAction::menu;
+    }
     return DropAction::none;
 }
 
-juce::String overlayText (int page)
+juce::String overlayText (Page page)
 {
-    return page == 3 ? "Drop to play this sound" : "Drop a song to learn its feel";
+    return page == Page::sound ? "Drop to play this sound" : "Drop a song to learn its feel";
 }
 } // namespace sv::ui::drops

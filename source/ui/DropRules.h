@@ -3,6 +3,8 @@
 // What a drop of files on the editor does, as pure rules: which paths are taken, which studio lane
 // and bar a point lands on, and the sound page's drop menu with its sentences. Any thread.
 
+#include "ui/pages/common/PageIds.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -97,10 +99,10 @@ enum class DropAction
     menu
 };
 
-/** The action for page (0 write, 1 studio, 3 sound, 4 vocals, 5 grains), given whether a studio
+/** The action for page, given whether a studio
     lane takes the file. */
-DropAction dropActionFor (int page, bool placedOnLane);
+DropAction dropActionFor (Page page, bool placedOnLane);
 
 /** The overlay's hint on a page. */
-juce::String overlayText (int page);
+juce::String overlayText (Page page);
 } // namespace sv::ui::drops

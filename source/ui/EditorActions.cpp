@@ -26,10 +26,10 @@ void SkyvendaleEditor::setKeyMode (int index)
     }
 }
 
-void SkyvendaleEditor::showVocalTab (int tab)
+void SkyvendaleEditor::showVocalTab (sv::ui::VocalTab tab)
 {
     vocalTab = tab;
-    setPage (4);
+    setPage (sv::ui::Page::vocals);
 }
 
 void SkyvendaleEditor::themeChanged()
@@ -44,7 +44,7 @@ void SkyvendaleEditor::showRecordMessage (const juce::String& text)
 
 bool SkyvendaleEditor::playsSong() const
 {
-    return page != 3;
+    return page != sv::ui::Page::sound;
 }
 
 void SkyvendaleEditor::openExport() {}
@@ -58,33 +58,6 @@ void SkyvendaleEditor::repaintSong()
 {
     songView.repaint();
     studio.repaint();
-}
-
-void SkyvendaleEditor::grainsToTrack()
-{
-    grainsPage.addAsMidiTrack();
-}
-
-int SkyvendaleEditor::openTrack() const
-{
-    return trackEditor.track;
-}
-
-void SkyvendaleEditor::openTrackInStudio (int track)
-{
-    trackEditor.select (track);
-    setPage (1);
-}
-
-void SkyvendaleEditor::showVocalTabFromHub (int tab)
-{
-    vocalTab = tab;
-    setPage (4);
-}
-
-juce::String SkyvendaleEditor::autoAddText() const
-{
-    return autoAdd.status;
 }
 
 void SkyvendaleEditor::demoMidi (int note, bool on)
@@ -128,8 +101,8 @@ void SkyvendaleEditor::voiceDemo()
     voicePage.setSnapshot (sv::ui::voiceDemoSnapshot ((double) juce::Time::currentTimeMillis() / 1000.0));
     const auto song = sv::ui::voiceDemoSong();
     voicePage.setSong (song.sections, song.index, song.keyText, song.tempoText);
-    vocalTab = 2;
-    setPage (4);
+    vocalTab = sv::ui::VocalTab::createWithAi;
+    setPage (sv::ui::Page::vocals);
 }
 
 void SkyvendaleEditor::startTourAtLaunch()
@@ -170,10 +143,10 @@ void SkyvendaleEditor::startTour()
                                  });
                              if (self->tour != nullptr)
                                  self->tour->setVisible (false);
-                             self->setPage (0);
+                             self->setPage (sv::ui::Page::write);
                          });
     };
-    tour = std::make_unique<Tour> (sv::ui::tourSteps (targets), sv::ui::guard ("the tour's step", [this] (int p) { setPage (p); }),
+    tour = std::make_unique<Tour> (sv::ui::tourSteps (targets), sv::ui::guard ("the tour's step", [this] (sv::ui::Page p) { setPage (p); }),
                                    std::move (onDone));
     addAndMakeVisible (*tour);
     tour->setBounds (getLocalBounds());

@@ -3,47 +3,36 @@
 
 #include "ui/SkyvendaleEditor.h"
 
-#include "plugin/ProcessorWorkers.h"
-#include "ui/DockRules.h"
 #include "ui/EditorSettings.h"
 #include "ui/Guarded.h"
+#include "ui/pages/studio/DockRules.h"
 
 namespace
 {
-// The dock's views: the track editor (Sample) and the effects rack (Effects); Grains opens page 5.
-constexpr int sampleTab = 0, effectsTab = 1, grainsTab = 2;
-constexpr int pageStudio = 1, pageVocals = 4, pageGrains = 5;
-constexpr int drawSingTab = 1;
-
-// Message thread: the editor may be gone, or may have asked again since.
-void showRowsIfNewest (const juce::Component::SafePointer<SkyvendaleEditor>& editor, int request,
-                       const std::vector<SkyvendaleProcessor::SongJob::PackRow>& rows)
-{
-    sv::ui::guarded ("the sample sources",
-                     [&]
-                     {
-                         if (editor != nullptr && editor->sourceRowsAsked == request)
-                             editor->showSourceRows (rows);
-                     });
-}
+// The dock's views: the track editor (Sample) and the effects rack (Effects); Grains opens the
+// grains page.
+using sv::ui::DockTab;
+using sv::ui::Page;
+constexpr int firstTrackView = sv::ui::tabNumber (DockTab::sample); // the track editor's first view
 } // namespace
 
 int SkyvendaleEditor::currentDockTab() const
 {
-    return dockTab;
+    return sv::ui::tabNumber (dockTab);
 }
 
-void SkyvendaleEditor::showDockTab (int tab)
+void SkyvendaleEditor::showDockTab (int number)
 {
-    if (tab == grainsTab)
+    const auto tab = static_cast<DockTab> (number);
+    if (tab == DockTab::grains)
     {
         // dockTab stays, so the studio comes back on the tab it had.
-        grainsPage.loadTrack (openTrack());
-        setPage (pageGrains);
+        grainsPage.loadTrack (trackEditor.track);
+        setPage (Page::grains);
         return;
     }
     dockTab = tab;
-    if (tab == sampleTab)
+    if (tab == DockTab::sample)
         resetTrackEditorView();
     showDock();
     repaint();
@@ -51,9 +40,9 @@ void SkyvendaleEditor::showDockTab (int tab)
 
 void SkyvendaleEditor::resetTrackEditorView()
 {
-    if (trackEditor.dockTab == sampleTab)
+    if (trackEditor.dockTab == firstTrackView)
         return;
-    trackEditor.dockTab = sampleTab;
+    trackEditor.dockTab = firstTrackView;
     trackEditor.resized();
     trackEditor.repaint();
 }
@@ -70,11 +59,11 @@ void SkyvendaleEditor::addFx (int track, const juce::String& effect)
 {
     if (track < 0 || track >= (int) polled.trackInfos.size())
         return;
-    sv::fx::add (processor, track, effect);
-    if (track != openTrack())
+    sv::fx::add (pageContext, track, effect);
+    if (track != trackEditor.track)
         trackEditor.select (track);
     dockHidden = false;
-    dockTab = effectsTab;
+    dockTab = DockTab::effects;
     showDock();
     resized();
     repaint();
@@ -82,18 +71,13 @@ void SkyvendaleEditor::addFx (int track, const juce::String& effect)
 
 void SkyvendaleEditor::addEffectFromBrowser (const juce::String& effect)
 {
-    if (masterInDock && dockTab == effectsTab)
+    if (masterInDock && dockTab == DockTab::effects)
     {
-        sv::fx::add (processor, sv::fx::masterTrack, effect);
+        sv::fx::add (pageContext, sv::fx::masterTrack, effect);
         rack.repaint();
         return;
     }
-    addFx (openTrack(), effect);
-}
-
-void SkyvendaleEditor::dropEffectOnTrack (int track, const juce::String& effect)
-{
-    addFx (track, effect);
+    addFx (trackEditor.track, effect);
 }
 
 void SkyvendaleEditor::openMasterEffects()
@@ -103,7 +87,7 @@ void SkyvendaleEditor::openMasterEffects()
     masterInDock = true;
     studio.repaint();
     dockHidden = false;
-    dockTab = effectsTab;
+    dockTab = DockTab::effects;
     showDock();
     resized();
     repaint();
@@ -111,18 +95,18 @@ void SkyvendaleEditor::openMasterEffects()
 
 bool SkyvendaleEditor::masterDockShown() const
 {
-    return masterInDock && dockTab == effectsTab && !dockHidden;
+    return masterInDock && dockTab == DockTab::effects && !dockHidden;
 }
 
 void SkyvendaleEditor::studioTrackClicked (int track)
 {
     masterInDock = false;
-    if (track != openTrack())
+    if (track != trackEditor.track)
         trackEditor.select (track);
     if (dockHidden)
     {
         dockHidden = false;
-        setPage (pageStudio);
+        setPage (Page::studio);
         resized();
     }
     else
@@ -138,7 +122,7 @@ void SkyvendaleEditor::openTrackEditor (int track)
 {
     trackEditor.select (track);
     dockHidden = false;
-    dockTab = sampleTab;
+    dockTab = DockTab::sample;
     resetTrackEditorView();
     const auto split = sv::ui::dock::splitForTrackEditor (getHeight(), { studioSplit, userSized });
     studioSplit = split.studioSplit;
@@ -148,28 +132,20 @@ void SkyvendaleEditor::openTrackEditor (int track)
     repaint();
 }
 
-void SkyvendaleEditor::saveLaneHeight (int height)
-{
-    sv::ui::settings::set ("laneHeight", height);
-}
-
 void SkyvendaleEditor::refreshSourceRows()
 {
     // The rows read "sources.json" and walk the library: a worker builds them, the message thread
     // shows them, and only the newest request's rows are shown.
     const int request = ++sourceRowsAsked;
-    juce::Component::SafePointer<SkyvendaleEditor> self (this);
-    auto& owner = processor;
-    sv::plugin::launchCounted (processor,
-                               [&owner, self, request]
-                               {
-                                   auto rows = owner.songWork.packRows (owner.song);
-                                   sv::plugin::postToProcessor (owner, [self, request, rows = std::move (rows)] (SkyvendaleProcessor&)
-                                                                { showRowsIfNewest (self, request, rows); });
-                               });
+    pageContext.readSourceRows (
+        [this, request] (std::vector<sv::song::library::PackRow> rows)
+        {
+            if (sourceRowsAsked == request)
+                showSourceRows (std::move (rows));
+        });
 }
 
-void SkyvendaleEditor::showSourceRows (std::vector<SkyvendaleProcessor::SongJob::PackRow> rows)
+void SkyvendaleEditor::showSourceRows (std::vector<sv::song::library::PackRow> rows)
 {
     sourcesPanel.rows = std::move (rows);
     sourcesPanel.firstRow = 0;
@@ -198,7 +174,7 @@ void SkyvendaleEditor::openVocalChain (int track)
                                  });
             });
     };
-    vocalPanel = std::make_unique<VocalPanel> (processor, track, std::move (onClose)); // the one it replaces goes
+    vocalPanel = std::make_unique<VocalPanel> (pageContext, track, std::move (onClose)); // the one it replaces goes
     vocalPanelSerial = serial;
     vocalPanel->setVisible (true);
     addChildComponent (*vocalPanel);
@@ -208,8 +184,8 @@ void SkyvendaleEditor::openVocalChain (int track)
 
 void SkyvendaleEditor::drawSingSection (const juce::String& text)
 {
-    vocalTab = drawSingTab;
-    setPage (pageVocals);
+    vocalTab = sv::ui::VocalTab::drawSing;
+    setPage (Page::vocals);
 
     if (!polled.songOpen)
         return;
@@ -249,37 +225,9 @@ void SkyvendaleEditor::drawSingSection (const juce::String& text)
 void SkyvendaleEditor::addDrawnTake (const juce::File& take, int section, const juce::String& words, double seconds,
                                      const juce::String& voice)
 {
-    vocalTab = drawSingTab;
-    setPage (pageVocals);
+    vocalTab = sv::ui::VocalTab::drawSing;
+    setPage (Page::vocals);
     drawSing.useRecording (take, section, words, seconds, voice);
-}
-
-bool SkyvendaleEditor::grainsPlaying() const
-{
-    return processor.grainSource != nullptr;
-}
-
-juce::String SkyvendaleEditor::studioStatusText() const
-{
-    // Runs inside the studio's paint: the poll's status copy, never the job's lock.
-    sv::ui::dock::StatusInputs in;
-    in.collectorText = autoAdd.status;
-    in.recording = processor.takes.recordingMode() || processor.takes.recordingAudio();
-    in.message = studioMessage;
-    in.messageAt = (juce::uint32) studioMessageAt;
-    in.notice = polled.note;
-    in.noticeAt = polled.noteTime;
-    in.now = juce::Time::getMillisecondCounter();
-    return sv::ui::dock::statusLine (in);
-}
-
-std::vector<StudioView::Ghost> SkyvendaleEditor::pendingGhosts() const
-{
-    std::vector<StudioView::Ghost> ghosts;
-    ghosts.reserve (autoAdd.pending.size());
-    for (const auto& entry : autoAdd.pending)
-        ghosts.push_back ({ entry.start, entry.length, entry.label });
-    return ghosts;
 }
 
 void SkyvendaleEditor::flashStudioMessage (const juce::String& text)

@@ -66,7 +66,7 @@ void SkyvendaleEditor::filesDropped (const juce::StringArray& files, int x, int 
                          }
 
                          bool placed = false;
-                         if (page == 1 && studio.isVisible())
+                         if (page == sv::ui::Page::studio && studio.isVisible())
                          {
                              const auto p = studio.getLocalPoint (this, juce::Point<int> (x, y));
                              drops::LaneQuery q;

@@ -9,7 +9,7 @@
 #include "song/files/AppFolder.h"
 #include "ui/Guarded.h"
 #include "ui/SoundLoadWorker.h"
-#include "ui/VoiceCapture.h"
+#include "ui/pages/sound/VoiceCapture.h"
 
 namespace
 {

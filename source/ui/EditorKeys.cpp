@@ -35,11 +35,11 @@ bool SkyvendaleEditor::keyPressed (const juce::KeyPress& key)
     }
 
     // 2. The grains page plays the keyboard itself.
-    if (page == 5)
+    if (page == sv::ui::Page::grains)
         return grainsPage.isVisible() && grainsPage.keyPressed (key);
 
     // 3. The key piano.
-    if (page == 3 && !mods.isCtrlDown() && !command)
+    if (page == sv::ui::Page::sound && !mods.isCtrlDown() && !command)
     {
         auto c = key.getTextCharacter();
         if (c == 0)
@@ -63,10 +63,10 @@ bool SkyvendaleEditor::keyStateChanged (bool)
                                   const sv::ui::keys::KeyIsDown isDown = keyIsDown != nullptr ? keyIsDown : [] (int code) {
                                       return juce::KeyPress::isKeyCurrentlyDown (code);
                                   };
-                                  auto step = sv::ui::keys::pianoStep (page == 3, keyboardOctave, heldKeys, isDown);
+                                  auto step = sv::ui::keys::pianoStep (page == sv::ui::Page::sound, keyboardOctave, heldKeys, isDown);
                                   pushNotes (processor, step.events);
                                   heldKeys = std::move (step.held);
-                                  return page == 3 && !step.events.empty();
+                                  return page == sv::ui::Page::sound && !step.events.empty();
                               });
 }
 

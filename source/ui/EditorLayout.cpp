@@ -108,7 +108,7 @@ void SkyvendaleEditor::mouseMove (const juce::MouseEvent& e)
 {
     if (e.eventComponent != this)
         return;
-    const bool overSplit = page == 1 && ly::inSplitZone (studioArea, e.x, e.y);
+    const bool overSplit = page == sv::ui::Page::studio && ly::inSplitZone (studioArea, e.x, e.y);
     setMouseCursor (overSplit ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::NormalCursor);
 }
 
@@ -117,7 +117,7 @@ void SkyvendaleEditor::mouseDown (const juce::MouseEvent& e)
     const bool own = e.eventComponent == this;
 
     // 1.
-    if (own && page == 1 && ly::inSplitZone (studioArea, e.x, e.y))
+    if (own && page == sv::ui::Page::studio && ly::inSplitZone (studioArea, e.x, e.y))
     {
         draggingSplit = true;
         splitAtDragStart = studioArea.getHeight();
@@ -140,7 +140,8 @@ void SkyvendaleEditor::mouseDown (const juce::MouseEvent& e)
 
     // 4.
     if (const int tab = ly::tabAt (e.x, e.y); tab >= 0)
-        setPage (ly::tabPage (tab));
+        if (const auto shown = ly::tabPage (tab))
+            setPage (*shown);
 }
 
 void SkyvendaleEditor::mouseDrag (const juce::MouseEvent& e)
@@ -164,7 +165,7 @@ void SkyvendaleEditor::mouseUp (const juce::MouseEvent&)
 
 void SkyvendaleEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (e.eventComponent != this || page != 1 || !ly::inSplitZone (studioArea, e.x, e.y))
+    if (e.eventComponent != this || page != sv::ui::Page::studio || !ly::inSplitZone (studioArea, e.x, e.y))
         return;
     dockHidden = !dockHidden;
     resized();

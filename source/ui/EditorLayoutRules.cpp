@@ -10,7 +10,7 @@ namespace sv::ui::layout
 namespace
 {
     constexpr std::array<int, tabCount> tabWidths{ 64, 72, 72, 72, 64 };
-    constexpr std::array<int, tabCount> tabPages{ 0, 1, 4, 5, 3 };
+    constexpr std::array<Page, tabCount> tabPages{ Page::write, Page::studio, Page::vocals, Page::grains, Page::sound };
     constexpr std::array<const char*, tabCount> tabLabels{ "WRITE", "STUDIO", "VOCALS", "GRAINS", "SOUND" };
 
     // A host that ignores the size limits can make the editor smaller than the design: sizes stop at 0.
@@ -36,9 +36,11 @@ Rect tabBounds (int tab)
     return { x, 20, tabWidths[(size_t) tab], 30 };
 }
 
-int tabPage (int tab)
+std::optional<Page> tabPage (int tab)
 {
-    return tab >= 0 && tab < tabCount ? tabPages[(size_t) tab] : -1;
+    if (tab < 0 || tab >= tabCount)
+        return std::nullopt;
+    return tabPages[(size_t) tab];
 }
 
 const char* tabLabel (int tab)
@@ -63,7 +65,7 @@ Layout compute (const Input& in)
 {
     const int W = in.width, H = in.height;
     Layout l;
-    l.studioPage = in.page == 1;
+    l.studioPage = in.page == Page::studio;
 
     // 1.
     l.themeDots = box (W - 120, H - 34, 92, 24);
@@ -168,7 +170,7 @@ Layout compute (const Input& in)
     l.dragNotes = box (card.getRight() - 232, card.getBottom() - 54, 210, 36);
 
     // 10.
-    if (in.page == 3)
+    if (in.page == Page::sound)
         l.playButton = box (card.getX() + 22, card.getBottom() - 58, 40, 40);
 
     // 11.

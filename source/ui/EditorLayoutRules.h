@@ -4,10 +4,13 @@
 // rectangles, the tab hit test, the split drag and the header's texts are tested without a window.
 // Message thread (the chip widths measure text with the embedded fonts); the rest any thread.
 
+#include "ui/pages/common/PageIds.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
 #include <map>
+#include <optional>
 
 namespace sv::ui::layout
 {
@@ -19,8 +22,8 @@ inline constexpr int tabCount = 5;
 
 /** Where header tab i is drawn; empty for an index outside 0..4. */
 Rect tabBounds (int tab);
-/** The page header tab i shows (0 write, 1 studio, 4 vocals, 5 grains, 3 sound); -1 outside 0..4. */
-int tabPage (int tab);
+/** The page header tab i shows (write, studio, vocals, grains, sound); none outside 0..4. */
+std::optional<Page> tabPage (int tab);
 /** The tab a click at (x, y) selects (each tab widened by 8 pixels and from y 10 to 60); -1 for none. */
 int tabAt (int x, int y);
 /** The label of tab i. */
@@ -33,7 +36,7 @@ const char* tabLabel (int tab);
 struct Input
 {
     int width = 1120, height = 760;
-    int page = 0;
+    Page page = Page::write;
     bool browserOpen = false;
     bool songOpen = false;
     bool dockHidden = false, dockWantsRoom = false, userSized = false;

@@ -6,27 +6,25 @@
 
 #include <cstdlib>
 
-namespace
-{
-constexpr int masterTrack = 1000; // the master chain in the effects rack
-
-} // namespace
+using sv::ui::DockTab;
+using sv::ui::Page;
+using sv::ui::VocalTab;
 
 bool SkyvendaleEditor::voiceOn() const
 {
     return sv::ui::voiceFeaturesOn();
 }
 
-void SkyvendaleEditor::setPage (int p)
+void SkyvendaleEditor::setPage (Page p)
 {
     // 1.
-    page = p == 2 ? 1 : p;
+    page = p;
 
     // 2. Sounds of the pages left behind.
-    if (page != 1)
+    if (page != Page::studio)
         trackEditor.drumGrid.stopLoop();
-    processor.soundPageShown = page == 3;
-    if (page != 3)
+    processor.soundPageShown = page == Page::sound;
+    if (page != Page::sound)
         if (auto* play = processor.parameters.getParameter ("play"); play != nullptr && play->getValue() > 0.5f)
         {
             play->beginChangeGesture();
@@ -36,27 +34,27 @@ void SkyvendaleEditor::setPage (int p)
 
     // 3. The studio and its dock (showDock, run by resized, applies the folded dock and the tab).
     const auto songOpen = [this] { return processor.song.getStatus().songOpen; };
-    const bool studioShown = songOpen() && page == 1;
-    trackEditor.setVisible (studioShown && dockTab != 1);
+    const bool studioShown = songOpen() && page == Page::studio;
+    trackEditor.setVisible (studioShown && dockTab != DockTab::effects);
     dockTabs.setVisible (studioShown);
     effectsButton.setVisible (studioShown);
     exportButton.setVisible (studioShown);
     browser.setVisible (studioShown && browserOpen);
-    if (page != 1)
+    if (page != Page::studio)
         rack.setVisible (false);
 
     // 4-5. The vocals page and its tabs.
     const bool voice = voiceOn();
     if (!voice)
-        vocalTab = 0;
+        vocalTab = VocalTab::yourVocals;
     const bool voiceDemo = std::getenv ("SV_VOICE_DEMO") != nullptr;
-    const bool onVocals = page == 4;
+    const bool onVocals = page == Page::vocals;
     vocalTabs.setVisible (onVocals && voice);
-    vocalsHub.setVisible (onVocals && vocalTab == 0);
-    drawSing.setVisible (onVocals && vocalTab == 1);
-    voicePage.setVisible (onVocals && vocalTab == 2);
-    const bool drawSingShown = onVocals && vocalTab == 1;
-    const bool voicePageShown = onVocals && vocalTab == 2;
+    vocalsHub.setVisible (onVocals && vocalTab == VocalTab::yourVocals);
+    drawSing.setVisible (onVocals && vocalTab == VocalTab::drawSing);
+    voicePage.setVisible (onVocals && vocalTab == VocalTab::createWithAi);
+    const bool drawSingShown = onVocals && vocalTab == VocalTab::drawSing;
+    const bool voicePageShown = onVocals && vocalTab == VocalTab::createWithAi;
     if (!voiceDemo)
         processor.voice.setPollWanted (voicePageShown);
 
@@ -68,51 +66,29 @@ void SkyvendaleEditor::setPage (int p)
         processor.previews.setGuideOn (false);
     }
     if (!voicePageShown)
-        processor.previews.stop();
+        pageContext.stopPreviews();
 
     // 7. The grains page.
-    const bool grainsShown = page == 5;
+    const bool grainsShown = page == Page::grains;
     grainsPage.setVisible (grainsShown);
-    if (grainsShown != grainsPage.shown)
-    {
-        grainsPage.shown = grainsShown;
+    if (grainsShown != grainsPage.onScreen)
         processor.grainsPageShown = grainsShown;
-        if (grainsShown)
-        {
-            grainsPage.startTimer (33);
-            grainsPage.syncControls();
-            if (grainsPage.isShowing())
-                grainsPage.grabKeyboardFocus();
-        }
-        else
-        {
-            grainsPage.stopTimer();
-            for (const auto note : grainsPage.heldNotes)
-                processor.grains.queueNote (note, 0.0f, false);
-            grainsPage.heldNotes.clear();
-            if (grainsPage.holding)
-            {
-                grainsPage.holding = false;
-                processor.grains.queueNote (60, 0.85f, false);
-            }
-            grainsPage.syncControls();
-        }
-    }
+    grainsPage.shown (grainsShown);
 
     // 8. The studio header.
-    const bool onStudio = page == 1;
+    const bool onStudio = page == Page::studio;
     for (auto* c : std::initializer_list<juce::Component*>{ &keyBox, &scaleBox, &masterBox, &masterLabel, &masterMeter })
         c->setVisible (onStudio);
     afterButton.setVisible (onStudio && processor.masterPreset.load() >= 0);
 
     // 9. Page contents.
-    songPanel.setVisible (page == 0);
-    songView.setVisible (page == 0 || page == 1);
+    songPanel.setVisible (page == Page::write);
+    songView.setVisible (page == Page::write || page == Page::studio);
     studio.setVisible (onStudio && songOpen());
     for (auto& pill : pills)
-        pill.setVisible (page == 0);
+        pill.setVisible (page == Page::write);
     for (size_t i = 1; i < helpDots.size(); ++i)
-        helpDots[i].setVisible (page == 0);
+        helpDots[i].setVisible (page == Page::write);
     if (songView.inStudio != onStudio)
     {
         songView.inStudio = onStudio;
@@ -123,15 +99,15 @@ void SkyvendaleEditor::setPage (int p)
     // 10. The sound page.
     for (auto* c : std::initializer_list<juce::Component*>{ &soundKeys, &presetBrowser, &loadSampleButton, &oneShotButton, &chopVocalButton,
                                                             &inMeter, &keyMode, &dragNotes, &grainView })
-        c->setVisible (page == 3);
+        c->setVisible (page == Page::sound);
     for (auto* stepper : { keyStepper.get(), scaleStepper.get() })
         if (stepper != nullptr)
-            stepper->setVisible (page == 3);
+            stepper->setVisible (page == Page::sound);
     for (auto& knob : knobs)
-        knob->setVisible (page == 3);
+        knob->setVisible (page == Page::sound);
 
     // 11.
-    playButton.setVisible (page == 0 || page == 1 || page == 3);
+    playButton.setVisible (page == Page::write || page == Page::studio || page == Page::sound);
     recordButton.setVisible (onStudio && songOpen());
 
     // 12.
@@ -141,13 +117,13 @@ void SkyvendaleEditor::setPage (int p)
 
 void SkyvendaleEditor::showDock()
 {
-    const bool dockShown = page == 1 && processor.song.getStatus().songOpen && !dockHidden;
-    const bool effectsShown = dockShown && dockTab == 1;
+    const bool dockShown = page == Page::studio && processor.song.getStatus().songOpen && !dockHidden;
+    const bool effectsShown = dockShown && dockTab == DockTab::effects;
     trackEditor.setVisible (dockShown && !effectsShown);
     rack.setVisible (effectsShown);
     if (!effectsShown)
         return;
-    const int track = masterInDock ? masterTrack : trackEditor.track;
+    const int track = masterInDock ? sv::fx::masterTrack : trackEditor.track;
     if (track != rack.track)
     {
         rack.track = track;

@@ -95,9 +95,9 @@ void SkyvendaleEditor::paint (juce::Graphics& g)
 
     paintHeader (g, theme);
     paintChips (g, theme);
-    if (page == 0 || page == 1)
+    if (page == sv::ui::Page::write || page == sv::ui::Page::studio)
         paintStudioPage (g, theme);
-    if (page == 3)
+    if (page == sv::ui::Page::sound)
         paintSoundPage (g, theme);
 
     // 11.
@@ -184,9 +184,9 @@ void SkyvendaleEditor::paintStudioPage (juce::Graphics& g, const sv::ui::Theme& 
     // 7.
     const auto& s = studioArea;
     card (g, s, theme);
-    title (g, page == 0 ? "Your song" : "Arrangement", { s.getX() + 20, s.getY(), std::max (s.getWidth() - 40, 0), page == 0 ? 46 : 40 },
-           theme);
-    if (page != 1)
+    title (g, page == sv::ui::Page::write ? "Your song" : "Arrangement",
+           { s.getX() + 20, s.getY(), std::max (s.getWidth() - 40, 0), page == sv::ui::Page::write ? 46 : 40 }, theme);
+    if (page != sv::ui::Page::studio)
         return;
 
     // 8.
@@ -207,7 +207,8 @@ void SkyvendaleEditor::paintStudioPage (juce::Graphics& g, const sv::ui::Theme& 
         card (g, d, theme);
         g.setFont (sv::ui::mono (10.0f, false, 0.14f));
         g.setColour (theme.textDim);
-        const auto caption = ly::dockCaption (dockHidden, dockTab == 1 && masterInDock, trackEditor.track, (int) polled.trackInfos.size());
+        const auto caption = ly::dockCaption (dockHidden, dockTab == sv::ui::DockTab::effects && masterInDock, trackEditor.track,
+                                              (int) polled.trackInfos.size());
         const juce::Rectangle<int> where =
             dockHidden ? juce::Rectangle<int> (d.getX() + 20, d.getY(), std::max (d.getWidth() - 40, 0), std::max (d.getHeight(), 0))
                        : juce::Rectangle<int> (d.getX() + 20, d.getY() + 10, std::max (d.getWidth() - 320, 0), 20);

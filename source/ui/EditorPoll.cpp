@@ -27,6 +27,7 @@ void setVisibleIfChanged (juce::Component& c, bool visible)
 
 void SkyvendaleEditor::timerCallback()
 {
+    using sv::ui::Page;
     const int w = getWidth(), h = getHeight();
 
     step ("the poll's automation step",
@@ -48,7 +49,7 @@ void SkyvendaleEditor::timerCallback()
               if (polled.undoLabel != lastUndoLabel)
                   repaint (0, 0, w, std::min (h, 76));
           });
-    if (page == 3)
+    if (page == Page::sound)
         step ("the poll's input meter",
               [&]
               {
@@ -59,7 +60,7 @@ void SkyvendaleEditor::timerCallback()
                   pollChopButton();
               });
     step ("the poll's take buttons", [&] { pollTakeButtons(); });
-    if (page == 1)
+    if (page == Page::studio)
         step ("the poll's master section", [&] { refreshStudioMaster(); });
     step ("the poll's now-playing line",
           [&]
@@ -75,19 +76,15 @@ void SkyvendaleEditor::timerCallback()
               nowPlayingLine = sv::ui::poll::nowPlayingLine (state);
           });
     step ("the poll's play button", [&] { playButton.repaint(); });
-    if (page <= 1)
-    {
-        step ("the poll's studio",
-              [&]
-              {
-                  if (page != 1)
-                      return;
-                  setVisibleIfChanged (studio, polled.songOpen);
-                  if (polled.songOpen)
-                      studio.repaint();
-              });
+    if (page == Page::studio)
+        step ("the poll's studio", [&] { setVisibleIfChanged (studio, polled.songOpen); });
+    if (page == Page::write || page == Page::studio)
         step ("the poll's write suggestion", [&] { refreshWriteSuggestion(); });
-        step ("the poll's song view", [&] { songView.refresh(); });
+
+    refreshPages();
+
+    if (page == Page::write || page == Page::studio)
+    {
         step ("the poll's pills",
               [&]
               {
@@ -96,13 +93,20 @@ void SkyvendaleEditor::timerCallback()
               });
     }
     step ("the poll's sound page", [&] { pollSoundPage(); });
-    if (page == 1 && polled.songOpen)
+    if (page == Page::studio && polled.songOpen)
         step ("the poll's dock", [&] { refreshDock(); });
-    if (page == 4)
-        step ("the poll's vocals page", [&] { refreshVocalsPage(); });
     step ("the poll's voice features", [&] { refreshVoiceFeatures(); });
     step ("the poll's AI layer button", [&] { refreshAiLayerButton(); });
     step ("the poll's header", [&] { repaint (0, 0, w, std::min (h, 70)); });
+}
+
+void SkyvendaleEditor::refreshPages()
+{
+    // A refresh may switch the page or the vocal tab: visibility is read again before each.
+    const sv::ui::Tick tick{ polled, polledAt };
+    for (auto* shown : std::initializer_list<sv::ui::pages::Page*>{ &studio, &songView, &voicePage, &drawSing, &vocalsHub })
+        if (shown->isVisible())
+            step ("the poll's page refresh", [&] { shown->refresh (tick); });
 }
 
 void SkyvendaleEditor::pollRecording()
@@ -137,7 +141,7 @@ void SkyvendaleEditor::pollTakeButtons()
 
 void SkyvendaleEditor::pollSoundPage()
 {
-    if (page != 3)
+    if (page != sv::ui::Page::sound)
     {
         setVisibleIfChanged (sampleView, false);
         return;

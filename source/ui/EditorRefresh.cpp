@@ -1,7 +1,6 @@
-// The poll's page refreshes: the studio's master section and dock, the write suggestion, the vocals
-// page and its tabs, the voice features and the "AI layer" button. Each reads the tick's status copy
-// (polled) and sets a text, a toggle or a visibility only when it changes, so a steady screen is not
-// repainted.
+// The poll's page refreshes: the studio's master section and dock, the write suggestion, the voice
+// features and the "AI layer" button. Each reads the tick's status copy (polled) and sets a text, a toggle or a visibility only when it
+// changes, so a steady screen is not repainted.
 
 #include "ui/SkyvendaleEditor.h"
 
@@ -11,7 +10,7 @@
 
 void SkyvendaleEditor::refreshStudioMaster()
 {
-    if (page != 1)
+    if (page != sv::ui::Page::studio)
         return;
     const int target = processor.masterPreset.load();
     const bool busy = processor.masterBusy.load();
@@ -58,7 +57,7 @@ void SkyvendaleEditor::refreshStudioMaster()
 
 void SkyvendaleEditor::refreshWriteSuggestion()
 {
-    if (page > 1)
+    if (page != sv::ui::Page::write && page != sv::ui::Page::studio)
         return;
     auto& panel = songPanel;
     const auto& status = polled;
@@ -89,7 +88,7 @@ void SkyvendaleEditor::refreshWriteSuggestion()
 
 void SkyvendaleEditor::refreshDock()
 {
-    if (page != 1 || !polled.songOpen)
+    if (page != sv::ui::Page::studio || !polled.songOpen)
         return;
     if (!trackEditor.isVisible() && !rack.isVisible() && !dockHidden)
     {
@@ -119,7 +118,7 @@ void SkyvendaleEditor::refreshDock()
         rack.repaint();
     }
 
-    trackEditor.refresh();
+    trackEditor.refresh ({ polled, polledAt });
 
     // Only the part's kind is copied: the whole part view would copy its notes 30 times a second.
     const bool room = sv::ui::refresh::wantsRoom (trackEditor.dockTab, processor.song.partKind (trackEditor.track), trackEditor.bigDrums,
@@ -132,36 +131,19 @@ void SkyvendaleEditor::refreshDock()
     }
 }
 
-void SkyvendaleEditor::refreshVocalsPage()
-{
-    // page and vocalTab are read again before each tab: a refresh may switch either.
-    if (page == 4 && vocalTab == 2)
-        voicePage.refresh();
-    if (page == 4 && vocalTab == 1)
-    {
-        VocalsHub::wakeHelperPolling (processor.voice);
-        drawSing.refresh();
-    }
-    if (page == 4 && vocalTab == 0)
-    {
-        vocalsHub.rebuild (polled);
-        vocalsHub.tick (polled);
-    }
-}
-
 void SkyvendaleEditor::refreshVoiceFeatures()
 {
     const bool on = voiceOn();
     if (on)
-        autoAdd.tick (processor);
-    if (on && page == 1)
-        VocalsHub::wakeHelperPolling (processor.voice); // the studio shows the helper's layers as they come
+        autoAdd.tick (pageContext);
+    if (on && page == sv::ui::Page::studio)
+        pageContext.wakeVoiceHelper(); // the studio shows the helper's layers as they come
     songView.voiceOn = on;
 }
 
 void SkyvendaleEditor::refreshAiLayerButton()
 {
-    if (page == 1)
+    if (page == sv::ui::Page::studio)
     {
         if (aiLayerButton.isVisible() != polled.songOpen)
             aiLayerButton.setVisible (polled.songOpen);

@@ -142,7 +142,7 @@ void SkyvendaleEditor::openAiLayer (int firstSection, int sectionCount)
                     sv::ui::guarded ("the AI layer popup's close", [editor, serial] { editor->closeAiLayer (serial); });
             });
     };
-    layerPopup = std::make_unique<sv::ai::LayerPopup> (processor, lookAndFeel.theme, firstSection, sectionCount, close);
+    layerPopup = std::make_unique<sv::ai::LayerPopup> (pageContext, lookAndFeel.theme, firstSection, sectionCount, close);
 
     const auto blurred = sv::ui::backdropOf (*this);
     if (blurred.third.isValid())

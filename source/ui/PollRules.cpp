@@ -43,10 +43,10 @@ juce::String chopText (bool recording, int samples, double rate)
            juce::String (seconds % 60).paddedLeft ('0', 2);
 }
 
-TakeButtons takeButtons (int page, int takes, int current)
+TakeButtons takeButtons (Page page, int takes, int current)
 {
     TakeButtons b;
-    b.shown = page == 0 && takes >= 2;
+    b.shown = page == Page::write && takes >= 2;
     for (int i = 0; i < 3; ++i)
     {
         b.visible[(size_t) i] = b.shown && takes >= i + 1;

@@ -3,6 +3,8 @@
 // The poll's texts and choices that need no editor: the sound page's now-playing line, the "Chop my
 // vocal" button's text and the take buttons. Any thread.
 
+#include "ui/pages/common/PageIds.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -34,5 +36,5 @@ struct TakeButtons
     std::array<bool, 3> visible{};
     std::array<bool, 3> on{};
 };
-TakeButtons takeButtons (int page, int takes, int current);
+TakeButtons takeButtons (Page page, int takes, int current);
 } // namespace sv::ui::poll

@@ -35,21 +35,22 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
     : processor (owner), keyMode (
                              { "Play", "Chord" }, [this] { return keyModeIndex(); },
                              sv::ui::guard ("keyMode", [this] (int i) { setKeyMode (i); }), lookAndFeel.theme),
-      soundKeys (owner, lookAndFeel.theme), playButton ([this] { return playsSong(); }, owner),
-      recordButton (sv::ui::guard ("recordButton", [this] (const juce::String& text) { showRecordMessage (text); }), owner),
-      presetBrowser (owner, lookAndFeel.theme), sampleView (owner), dragNotes (owner), songPanel (owner, lookAndFeel.theme),
-      songView (owner), studio (owner), trackEditor (owner, lookAndFeel.theme), voicePage (owner, lookAndFeel.theme),
-      grainsPage (owner, lookAndFeel.theme), vocalsHub (owner, lookAndFeel.theme), drawSing (owner, lookAndFeel.theme),
+      soundKeys (controls, lookAndFeel.theme), playButton ([this] { return playsSong(); }, controls),
+      recordButton (sv::ui::guard ("recordButton", [this] (const juce::String& text) { showRecordMessage (text); }), controls),
+      presetBrowser (owner, lookAndFeel.theme), sampleView (controls), dragNotes (controls), songPanel (pageContext, lookAndFeel.theme),
+      songView (pageContext), studio (pageContext), trackEditor (pageContext, lookAndFeel.theme),
+      voicePage (pageContext, lookAndFeel.theme), grainsPage (pageContext, lookAndFeel.theme), vocalsHub (pageContext, lookAndFeel.theme),
+      drawSing (pageContext, lookAndFeel.theme),
       vocalTabs (
-          { "Your vocals", "Draw & sing", "Create with AI" }, [this] { return vocalTab; },
-          sv::ui::guard ("vocalTabs", [this] (int t) { showVocalTab (t); }), lookAndFeel.theme),
-      takeButtons{ { juce::TextButton ("Take 1"), juce::TextButton ("Take 2"), juce::TextButton ("Take 3") } }, grainView (owner),
-      sourcesPanel (owner, lookAndFeel.theme), pills{ { FilePill ("drag midi", [this] { return midiFiles(); }),
-                                                        FilePill ("drag stems", [this] { return stemFiles(); }),
-                                                        FilePill ("drag mix", [this] { return mixFiles(); }),
-                                                        FilePill ("locators", [this] { return locatorFiles(); }),
-                                                        FilePill ("folder", [this] { return songFolderFiles(); }),
-                                                        FilePill ("export", [this] { return exportPillFiles(); }) } },
+          { "Your vocals", "Draw & sing", "Create with AI" }, [this] { return sv::ui::tabNumber (vocalTab); },
+          sv::ui::guard ("vocalTabs", [this] (int t) { showVocalTab (static_cast<sv::ui::VocalTab> (t)); }), lookAndFeel.theme),
+      takeButtons{ { juce::TextButton ("Take 1"), juce::TextButton ("Take 2"), juce::TextButton ("Take 3") } }, grainView (pageContext),
+      sourcesPanel (pageContext, lookAndFeel.theme), pills{ { FilePill ("drag midi", [this] { return midiFiles(); }),
+                                                              FilePill ("drag stems", [this] { return stemFiles(); }),
+                                                              FilePill ("drag mix", [this] { return mixFiles(); }),
+                                                              FilePill ("locators", [this] { return locatorFiles(); }),
+                                                              FilePill ("folder", [this] { return songFolderFiles(); }),
+                                                              FilePill ("export", [this] { return exportPillFiles(); }) } },
       helpDots{ { HelpDot ({}, {}),
                   HelpDot ("Drag MIDI",
                            "Every MIDI part of the song in one drag: the drums, the 808, the hook, every played part, and the chords and "
@@ -62,11 +63,11 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
                            "DAWs can't take locators from a dropped file, so this is a small helper device for Ableton Live Suite. Drag it "
                            "onto any track once and press 'place song locators': your sections appear as named locators, and they follow "
                            "when you change sections here. 'build song tracks' brings every track into Live.") } },
-      themeDots (owner, sv::ui::guard ("themeDots", [this] { themeChanged(); })),
+      themeDots (controls, sv::ui::guard ("themeDots", [this] { themeChanged(); })),
       dockTabs (
           { "Sample", "Effects", "Grains" }, [this] { return currentDockTab(); },
           sv::ui::guard ("dockTabs", [this] (int t) { showDockTab (t); }), lookAndFeel.theme),
-      browser (lookAndFeel.theme), rack (owner, lookAndFeel.theme)
+      browser (pageContext, lookAndFeel.theme), rack (pageContext, lookAndFeel.theme)
 {
     // 2. The look and feel, for this editor and as the framework's default.
     lookAndFeel.install (*this);
@@ -80,17 +81,8 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
     for (auto* c : std::initializer_list<juce::Component*>{ &presetBrowser, &sampleView, &dragNotes, &songPanel, &songView, &studio,
                                                             &trackEditor, &voicePage, &vocalsHub, &grainsPage, &drawSing })
         addChildComponent (c);
-    drawSing.autoAddStatus = sv::ui::guard ("drawSing.autoAddStatus", [this] { return autoAddText(); });
     drawSing.autoAdd = &autoAdd;
     addChildComponent (vocalTabs);
-    vocalsHub.onOpenTrack = sv::ui::guard ("vocalsHub.onOpenTrack", [this] (int track) { openTrackInStudio (track); });
-    vocalsHub.onVoicePage = sv::ui::guard ("vocalsHub.onVoicePage", [this] (int tab) { showVocalTabFromHub (tab); });
-    vocalsHub.isVoiceOn = sv::ui::guard ("vocalsHub.isVoiceOn", [this] { return voiceOn(); });
-    voicePage.openInDrawSing = sv::ui::guard ("voicePage.openInDrawSing",
-                                              [this] (const juce::File& take, int section, const juce::String& words, double seconds,
-                                                      const juce::String& voice) { addDrawnTake (take, section, words, seconds, voice); });
-    songView.onAiLayer = sv::ui::guard ("songView.onAiLayer", [this] (int first, int count) { openAiLayer (first, count); });
-    studio.onGrainsTrack = sv::ui::guard ("studio.onGrainsTrack", [this] { grainsToTrack(); });
 
     // 5. The demo driver's slots, only for a scripted demo.
     if (std::getenv ("SV_DEMO_SCRIPT") != nullptr)
@@ -116,13 +108,13 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
         // transport runs (its position moved since the last look).
         demoWords.push_back (sv::demo::Word::condition (
             "song",
-            [self] { return self != nullptr && self->processor.songLength.load() > 0 && self->processor.song.getStatus().songOpen; }));
+            [self] { return self != nullptr && self->processor.songTransport.length() > 0 && self->processor.song.getStatus().songOpen; }));
         demoWords.push_back (sv::demo::Word::condition ("playing",
                                                         [self, last = -1.0]() mutable
                                                         {
-                                                            if (self == nullptr || !self->processor.songPlaying.load())
+                                                            if (self == nullptr || !self->processor.songTransport.isPlaying())
                                                                 return false;
-                                                            const double at = self->processor.playPosition.load();
+                                                            const double at = self->processor.songTransport.playPosition();
                                                             const bool moved = last >= 0.0 && at != last;
                                                             last = at;
                                                             return moved;
@@ -132,25 +124,17 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
     }
 
     // 6. The studio's status and the processor's messages.
-    studio.hasGrainsSound = sv::ui::guard ("studio.hasGrainsSound", [this] { return grainsPlaying(); });
-    studio.onLayerFromNotes = sv::ui::guard ("studio.onLayerFromNotes", [this] (int track) { aiLayerForTrack (track); });
     processor.onMessage = sv::ui::guard ("processor.onMessage", [this] (const juce::String& text) { flashStudioMessage (text); });
-    studio.statusText = sv::ui::guard ("studio.statusText", [this] { return studioStatusText(); });
-    studio.ghosts = sv::ui::guard ("studio.ghosts", [this] { return pendingGhosts(); });
 
     // 7-11. The studio header.
     buildStudioHeader();
 
     // 12. The song panel, the studio's split and lanes.
-    songPanel.onSources = sv::ui::guard ("songPanel.onSources", [this] { refreshSourceRows(); });
-    studio.onPick = sv::ui::guard ("studio.onPick", [this] (int track) { studioTrackClicked (track); });
     studioSplit = std::clamp (settingInt ("studioSplit", 358), 200, 4000);
     songView.barWindow = &arrView;
     studio.bars = &arrView;
     arrView.onChange = sv::ui::guard ("arrView.onChange", [this] { repaintSong(); });
     studio.laneHeight = std::clamp (settingInt ("laneHeight", 42), 22, 72);
-    studio.onLaneHeight = sv::ui::guard ("studio.onLaneHeight", [this] (int height) { saveLaneHeight (height); });
-    studio.openTrack = sv::ui::guard ("studio.openTrack", [this] { return openTrack(); });
 
     // 13. The dock.
     buildDock();
@@ -173,7 +157,7 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
 
 void SkyvendaleEditor::buildStudioHeader()
 {
-    setUpKeyBoxes (processor, keyBox, scaleBox, keyBoxAttachment, scaleBoxAttachment);
+    setUpKeyBoxes (pageContext, keyBox, scaleBox, keyBoxAttachment, scaleBoxAttachment);
     addChildComponent (keyBox);
     addChildComponent (scaleBox);
     addChildComponent (aiLayerButton);
@@ -231,16 +215,8 @@ void SkyvendaleEditor::buildDock()
     exportButton.setTooltip ("Save the mix, the stems or the MIDI as WAV, AIFF, FLAC or M4A (Cmd + E)");
     exportButton.onClick = [this] { sv::ui::guarded ("Export", [this] { openExport(); }); };
     effectsButton.onClick = [this] { sv::ui::guarded ("Effects", [this] { toggleEffectsBrowser(); }); };
-    browser.onPick = sv::ui::guard ("browser.onPick", [this] (const juce::String& effect) { addEffectFromBrowser (effect); });
-    studio.onOpenMaster = sv::ui::guard ("studio.onOpenMaster", [this] { openMasterEffects(); });
-    studio.isMasterOpen = sv::ui::guard ("studio.isMasterOpen", [this] { return masterDockShown(); });
-    studio.onAddFx =
-        sv::ui::guard ("studio.onAddFx", [this] (int track, const juce::String& effect) { dropEffectOnTrack (track, effect); });
-    studio.onOpenDrawn = sv::ui::guard ("studio.onOpenDrawn", [this] (const juce::String& take) { drawSingSection (take); });
-    studio.onOpen = sv::ui::guard ("studio.onOpen", [this] (int track) { openTrackEditor (track); });
-    rack.onMore = sv::ui::guard ("rack.onMore", [this] (int track) { openVocalChain (track); });
     addChildComponent (dockTabs);
-    trackEditor.dockTab = 0; // its first view, the sample
+    trackEditor.dockTab = sv::ui::tabNumber (sv::ui::DockTab::sample); // its first view, the sample
     trackEditor.resized();
 }
 
@@ -267,7 +243,7 @@ void SkyvendaleEditor::startUp()
 {
     // 18.
     applyTheme();
-    setPage (0);
+    setPage (sv::ui::Page::write);
 
     // 19. The voice page's demonstration.
     juce::Component::SafePointer<SkyvendaleEditor> self (this);

@@ -7,31 +7,33 @@
 // design size of 1120 x 760. Message thread only.
 
 #include "plugin/SkyvendaleProcessor.h"
+#include "ui/EditorContext.h"
+#include "ui/EditorControls.h"
 #include "ui/EditorSettings.h"
 #include "ui/Help.h"
-#include "ui/OneShotMenu.h"
-#include "ui/TakesMenu.h"
 #include "ui/Tour.h"
 #include "ui/UpdateNotice.h"
 #include "ui/demo/DemoWords.h"
 #include "ui/look/SkyvendaleLookAndFeel.h"
-#include "ui/pages/ArrView.h"
-#include "ui/pages/AutoAdd.h"
-#include "ui/pages/DrawSing.h"
-#include "ui/pages/Effects.h"
-#include "ui/pages/ExportPanel.h"
-#include "ui/pages/GrainView.h"
-#include "ui/pages/GrainsPage.h"
-#include "ui/pages/LayerPopup.h"
-#include "ui/pages/SectionsPanel.h"
-#include "ui/pages/SongPanel.h"
-#include "ui/pages/SongView.h"
-#include "ui/pages/SourcesPanel.h"
-#include "ui/pages/StudioView.h"
-#include "ui/pages/TrackEditor.h"
-#include "ui/pages/VocalPanel.h"
-#include "ui/pages/VocalsHub.h"
-#include "ui/pages/VoicePage.h"
+#include "ui/pages/common/ArrView.h"
+#include "ui/pages/drawsing/AutoAdd.h"
+#include "ui/pages/drawsing/DrawSing.h"
+#include "ui/pages/effects/Effects.h"
+#include "ui/pages/export/ExportPanel.h"
+#include "ui/pages/export/SectionsPanel.h"
+#include "ui/pages/grains/GrainView.h"
+#include "ui/pages/grains/GrainsPage.h"
+#include "ui/pages/sound/OneShotMenu.h"
+#include "ui/pages/studio/SourcesPanel.h"
+#include "ui/pages/studio/StudioView.h"
+#include "ui/pages/studio/TakesMenu.h"
+#include "ui/pages/track/TrackEditor.h"
+#include "ui/pages/vocals/VocalPanel.h"
+#include "ui/pages/vocals/VocalsHub.h"
+#include "ui/pages/voice/VoicePage.h"
+#include "ui/pages/write/LayerPopup.h"
+#include "ui/pages/write/SongPanel.h"
+#include "ui/pages/write/SongView.h"
 #include "ui/widgets/FilePill.h"
 #include "ui/widgets/MeterBar.h"
 #include "ui/widgets/PresetBrowser.h"
@@ -78,9 +80,9 @@ public:
     //==============================================================================================
     // Pages and dock (EditorPages.cpp).
 
-    /** Shows page p (0 write, 1 studio, 3 sound, 4 vocals, 5 grains; 2 shows 1) and tells the
-        processor and the pages what became visible, so sounds of a hidden page stop. */
-    void setPage (int p);
+    /** Shows page p and tells the processor and the pages what became visible, so sounds of a
+        hidden page stop. */
+    void setPage (sv::ui::Page p);
     /** Decides between the track editor and the effects rack in the studio's dock. */
     void showDock();
     /** Whether the voice features (the vocal tabs and the voice page) are offered. */
@@ -93,7 +95,7 @@ public:
     // their own work fills.
     int keyModeIndex() const;
     void setKeyMode (int index);
-    void showVocalTab (int tab);
+    void showVocalTab (sv::ui::VocalTab tab);
     int currentDockTab() const; // later
     void showDockTab (int tab); // later
     void themeChanged();
@@ -115,24 +117,14 @@ public:
     void openVocalChain (int track);                        // later
     void refreshSourceRows();                               // later
     void openAiLayer (int firstSection, int sectionCount);  // later
-    void grainsToTrack();
-    bool grainsPlaying() const;                           // later
-    void aiLayerForTrack (int track);                     // later
-    juce::String studioStatusText() const;                // later
-    std::vector<StudioView::Ghost> pendingGhosts() const; // later
-    void studioTrackClicked (int track);                  // later
-    void saveLaneHeight (int height);
-    int openTrack() const;
-    void openMasterEffects();     // later
-    bool masterDockShown() const; // later
-    void dropEffectOnTrack (int track, const juce::String& effect);
-    void drawSingSection (const juce::String& take); // later
-    void openTrackEditor (int track);                // later
-    void openTrackInStudio (int track);
-    void showVocalTabFromHub (int tab);
+    void aiLayerForTrack (int track);                       // later
+    void studioTrackClicked (int track);                    // later
+    void openMasterEffects();                               // later
+    bool masterDockShown() const;                           // later
+    void drawSingSection (const juce::String& take);        // later
+    void openTrackEditor (int track);                       // later
     void addDrawnTake (const juce::File& take, int section, const juce::String& words, double seconds,
-                       const juce::String& voice); // later
-    juce::String autoAddText() const;
+                       const juce::String& voice);      // later
     void flashStudioMessage (const juce::String& text); // later
     void demoMidi (int note, bool on);                  // later
     void demoCommand (const juce::String& command);     // later
@@ -188,7 +180,14 @@ public:
     bool userSized = false, dockHidden = false, draggingSplit = false;
     int splitAtDragStart = 0;
     SkyvendaleProcessor& processor;
-    SkyvendaleLookAndFeel lookAndFeel; // before every widget, so it outlives them
+    /** The poll's status copy, taken once a tick and read by painting, the actions and the pages
+        (through the context), so none of them waits on the song job's lock; polledAt is the
+        millisecond counter when it was taken. */
+    sv::song::SongJob::Status polled;
+    juce::uint32 polledAt = 0;
+    EditorContext pageContext{ *this, processor }; // what the pages reach the editor and the processor through
+    EditorControls controls{ processor };          // what the shared widgets reach the processor through
+    SkyvendaleLookAndFeel lookAndFeel;             // before every widget, so it outlives them
     Segmented keyMode;
     SoundKeys soundKeys;
     PlayButton playButton;
@@ -207,7 +206,7 @@ public:
     sv::ai::AutoAdd autoAdd;
     std::unique_ptr<sv::ai::LayerPopup> layerPopup;
     DrawSing drawSing;
-    int vocalTab = 0;
+    sv::ui::VocalTab vocalTab = sv::ui::VocalTab::yourVocals;
     Segmented vocalTabs;
     juce::ComboBox keyBox, scaleBox;
     juce::TextButton aiLayerButton{ "AI layer" };
@@ -247,8 +246,8 @@ public:
 
     // Further state, specified with the parts that use it.
     juce::Rectangle<int> studioArea; // kept by the layout: where the song's sections show
-    int page = 0;
-    int dockTab = 0;
+    sv::ui::Page page = sv::ui::Page::write;
+    sv::ui::DockTab dockTab = sv::ui::DockTab::sample;
     bool browserOpen = false;
     juce::Rectangle<int> dockArea;                                        // kept by the layout: the card under the split
     juce::Rectangle<int> instrumentCard, mixCard, textureCard, spaceCard; // the sound page's cards
@@ -257,11 +256,6 @@ public:
     juce::String lastUndoLabel;                                           // the undo label the last paint drew
     juce::String nowPlayingLine;                                          // the sound page's now-playing line, rebuilt by the poll
     int automationSeen = 0, masterResetSeen = 0;
-
-    /** The poll's status copy, taken once a tick and read by painting and the actions, so none of
-        them waits on the song job's lock; polledAt is the millisecond counter when it was taken. */
-    sv::song::SongJob::Status polled;
-    juce::uint32 polledAt = 0;
 
     //==============================================================================================
     // Layout, painting and the sound page's knobs (EditorLayout.cpp, EditorPaint.cpp, EditorKnobs.cpp).
@@ -281,6 +275,8 @@ public:
 
     /** One tick of the poll, as the timer runs it (tests and the demo drive it). Message thread. */
     void pollOnce() { timerCallback(); }
+    /** The pages that show, each refreshed with the tick's one status copy (polled). */
+    void refreshPages();
     /** Tick step 2: finish a stopped track take, drain a MIDI take, carry out a stop request. */
     void pollRecording();
     /** Tick step 4's second half: the "Chop my vocal" button's text and toggle. */
@@ -297,7 +293,6 @@ public:
     void refreshStudioMaster();    // page 1: the master section
     void refreshWriteSuggestion(); // pages 0-1: the write suggestion and the write button
     void refreshDock();            // page 1 with a song: the dock
-    void refreshVocalsPage();      // page 4: the vocals tabs
     void refreshVoiceFeatures();   // every page: the helper's results and polling
     void refreshAiLayerButton();   // every page: the "AI layer" button
 
@@ -375,7 +370,7 @@ public:
     /** Puts the track editor back on its first view (the sample), relaid and repainted. */
     void resetTrackEditorView();
     /** Fills the sources panel with rows, scrolled to the top, and shows it in front. */
-    void showSourceRows (std::vector<SkyvendaleProcessor::SongJob::PackRow> rows);
+    void showSourceRows (std::vector<sv::song::library::PackRow> rows);
     int sourceRowsAsked = 0;   // refreshSourceRows' requests: only the newest one's rows show
     int vocalPanelsOpened = 0; // openVocalChain's calls
     int vocalPanelSerial = 0;  // the call that opened the panel in vocalPanel

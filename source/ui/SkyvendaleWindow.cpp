@@ -105,7 +105,7 @@ bool SkyvendaleWindow::keyPressed (const juce::KeyPress& key)
                                   {
                                       if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
                                           return false;
-                                      if (editor.page == 4 && editor.drawSing.isShowing())
+                                      if (editor.page == sv::ui::Page::vocals && editor.drawSing.isShowing())
                                           editor.drawSing.playSectionButton.triggerClick();
                                       else
                                           editor.playButton.toggle();

@@ -5,13 +5,16 @@
 // while the processor lives and no newer load sharing the same counter has started. A file that
 // can't be used changes nothing. Message thread.
 
-#include "plugin/SkyvendaleProcessor.h"
 #include "song/library/VocalChopLoad.h"
+
+#include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class SkyvendaleProcessor;
 
 namespace sv::ui
 {

@@ -18,7 +18,7 @@ bool plain (const juce::KeyPress& key)
 }
 } // namespace
 
-Tour::Tour (std::vector<Step> s, std::function<void (int)> step, std::function<void()> done)
+Tour::Tour (std::vector<Step> s, std::function<void (sv::ui::Page)> step, std::function<void()> done)
     : steps (std::move (s)), onStep (std::move (step)), onDone (std::move (done))
 {
     next.getProperties().set ("primary", true);
@@ -48,8 +48,8 @@ void Tour::go (int i)
         return;
     index = juce::jlimit (0, (int) steps.size() - 1, i);
     const auto& step = steps[(size_t) index];
-    if (step.page >= 0 && onStep)
-        onStep (step.page);
+    if (step.page && onStep)
+        onStep (*step.page);
     targetArea = step.target ? step.target() : juce::Rectangle<int>();
     back.setVisible (index > 0);
     next.setButtonText (lastStep() ? "start making music" : "next");
@@ -168,6 +168,7 @@ namespace sv::ui
 {
 std::vector<Tour::Step> tourSteps (const TourTargets& t)
 {
+    using sv::ui::Page;
     const auto bottomStrip = [t]
     {
         const auto r = t.optionsColumn ? t.optionsColumn() : juce::Rectangle<int>();
@@ -180,36 +181,36 @@ std::vector<Tour::Step> tourSteps (const TourTargets& t)
         return r.isEmpty() ? r : r.expanded (10, 8);
     };
     return {
-        { 0, nullptr, "Welcome to Brakkensol",
+        { Page::write, nullptr, "Welcome to Brakkensol",
           "Brakkensol writes complete, produced songs from your own samples, in your project's tempo and key, and lets you change every "
           "part of them. This takes about a minute: click next (or press the right arrow) to go through it." },
-        { 0, bottomStrip, "1. Your samples",
+        { Page::write, bottomStrip, "1. Your samples",
           "First, show it where your samples live: ADD FOLDER for each folder of sounds and packs you have. It looks through them once "
           "(SCAN does it again after you add new ones), and SOURCES lets you choose which packs it may use." },
-        { 0, t.referenceArea, "2. Start a song",
+        { Page::write, t.referenceArea, "2. Start a song",
           "Drop a song you love here: it learns its tempo, key, feel and energy (never its melody). Or just describe what you want, like "
           "\"dark trap in G minor with flute\". Then press Write a song." },
-        { 0, t.optionsColumn, "3. How it's written",
+        { Page::write, t.optionsColumn, "3. How it's written",
           "Pick a key (or leave it on auto), whether it follows your DAW's tempo, and where the sounds come from: only your samples, your "
           "samples with the plugin's instruments, or only built-in. Look for the ? marks: click one for a short explanation." },
-        { 0, t.studioArea, "4. Your song",
+        { Page::write, t.studioArea, "4. Your song",
           "Its sections, intro to outro. Drag one to move it, drag its edge to make it longer, right-click it to make it hit harder, a "
           "breakdown, or a build. The buttons along the bottom drag the MIDI, the stems, the mix or the locators into your DAW." },
-        { 1, t.studioView, "5. Studio",
+        { Page::studio, t.studioView, "5. Studio",
           "Your arrangement: the sections along the top (shift-click to pick several, Delete takes them out) and every track's sound in "
           "each one. Lock the tracks you love and write the rest again; right-click a track to swap, reverse or remove it; + add "
           "instrument brings in a hook, an 808 and more. The FEEL row shapes the whole song at once." },
-        { 1, t.trackEditor, "6. The open track",
+        { Page::studio, t.trackEditor, "6. The open track",
           "Click any track and it opens under the arrangement: its sample (drums, 808s and hooks show their notes on a grid: click to "
           "add, drag to move), its sound and effects, and its grains." },
-        { 3, t.soundPanelArea, "7. Sound",
+        { Page::sound, t.soundPanelArea, "7. Sound",
           "Play any sound on your keyboard: pick one of your one-shots or drop a sample, or drop your own vocal and it's chopped onto "
           "the keys." },
-        { 0, t.studioArea, "8. Your DAW",
+        { Page::write, t.studioArea, "8. Your DAW",
           "Stems, MIDI and the mix drag into any DAW. Section markers: one drag in Ableton (Live Suite), Logic, Reaper and Cubase. FL "
           "Studio and Bitwig can't import markers, so LOCATORS lists each section's bar for you. Pro Tools: use the Brakkensol app (not "
           "a plugin there yet) and drag the files in." },
-        { 0, dot, "That's it",
+        { Page::write, dot, "That's it",
           "Changed something you don't like? Undo is in the top bar (or Cmd+Z). This ? takes the tour again any time. Have fun." },
     };
 }

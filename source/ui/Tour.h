@@ -4,9 +4,12 @@
 // shows a card with the step's counter, title, body, dots and "back" / "next". Each step first shows
 // its page, then asks for its rectangle, so the highlight follows the live layout. Message thread.
 
+#include "ui/pages/common/PageIds.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Tour : public juce::Component
@@ -14,7 +17,7 @@ class Tour : public juce::Component
 public:
     struct Step
     {
-        int page = -1;                                // below 0 leaves the page alone
+        std::optional<sv::ui::Page> page;             // none leaves the page alone
         std::function<juce::Rectangle<int>()> target; // the highlight in the editor's coordinates
         juce::String title;
         juce::String body;
@@ -23,7 +26,7 @@ public:
     static constexpr int cardWidth = 460;
     static constexpr int cardHeight = 244;
 
-    Tour (std::vector<Step> steps, std::function<void (int)> onStep, std::function<void()> onDone);
+    Tour (std::vector<Step> steps, std::function<void (sv::ui::Page)> onStep, std::function<void()> onDone);
     ~Tour() override;
 
     /** Enters step i (clamped): shows its page, reads its target, lays out, repaints, takes the focus. */
@@ -38,7 +41,7 @@ public:
     static juce::Rectangle<int> cardFor (juce::Rectangle<int> target, int width, int height);
 
     const std::vector<Step> steps;
-    std::function<void (int)> onStep;
+    std::function<void (sv::ui::Page)> onStep;
     std::function<void()> onDone;
     int index = 0;
     juce::Rectangle<int> targetArea;

@@ -7,9 +7,9 @@
 
 #include "plugin/ProcessorPeers.h"
 #include "song/files/AppFolder.h"
-#include "ui/DockRules.h"
 #include "ui/EditorSettings.h"
 #include "ui/SkyvendaleEditor.h"
+#include "ui/pages/studio/DockRules.h"
 
 #include <memory>
 
@@ -41,7 +41,7 @@ struct Dock
         song = svtest::makePluginSong (folder, { { "drums", 4 }, { "keys", 1 } }, { { "verse", 0, 2, 0.8f }, { "chorus", 2, 2, 0.9f } });
         svtest::openIn (p, song);
         poll();
-        editor.setPage (1);
+        editor.setPage (sv::ui::Page::studio);
     }
 
     void poll() { editor.polled = p.song.getStatus(); }
@@ -120,18 +120,18 @@ TEST (EditorDock, AnEffectGoesToTheMasterWhileItsChainIsInTheDockAndToALaneAfter
     auto& adds = sv::fx::addCalls();
 
     // No song: the master's effects don't open.
-    e.studio.onOpenMaster();
+    e.studio.openMaster();
     EXPECT_FALSE (e.masterInDock);
 
     d.openSong();
-    e.studio.onOpenMaster();
+    e.studio.openMaster();
     EXPECT_TRUE (e.masterInDock);
-    EXPECT_EQ (e.dockTab, 1);
+    EXPECT_EQ (e.dockTab, sv::ui::DockTab::effects);
     EXPECT_TRUE (e.studio.isMasterOpen());
     EXPECT_TRUE (e.rack.isVisible());
     EXPECT_EQ (e.rack.track, 1000);
 
-    e.browser.onPick ("reverb");
+    e.browser.pick ("reverb");
     EXPECT_EQ (adds.last ("add"), "1000, reverb");
 
     // Folded away, the dock doesn't show the master chain, though it is still the rack's.
@@ -140,36 +140,36 @@ TEST (EditorDock, AnEffectGoesToTheMasterWhileItsChainIsInTheDockAndToALaneAfter
     e.dockHidden = false;
 
     // A drop on a lane adds to that track and shows it; the master chain stays the rack's choice.
-    e.studio.onAddFx (0, "eq");
+    e.studio.addEffect (0, "eq");
     EXPECT_EQ (adds.last ("add"), "0, eq");
     EXPECT_TRUE (e.masterInDock);
-    EXPECT_EQ (e.dockTab, 1);
+    EXPECT_EQ (e.dockTab, sv::ui::DockTab::effects);
 
     e.dockHidden = true;
-    e.studio.onPick (1);
+    e.studio.pick (1);
     EXPECT_FALSE (e.masterInDock);
     EXPECT_FALSE (e.dockHidden);
-    EXPECT_EQ (e.page, 1);
+    EXPECT_EQ (e.page, sv::ui::Page::studio);
     EXPECT_EQ (e.trackEditor.calls.last ("select"), "1");
     EXPECT_EQ (e.rack.track, 1);
-    e.browser.onPick ("delay");
+    e.browser.pick ("delay");
     EXPECT_EQ (adds.last ("add"), "1, delay");
 
     // On the Sample tab a browser pick goes to the open track even with the master chain picked.
-    e.studio.onOpenMaster();
+    e.studio.openMaster();
     e.showDockTab (0);
-    e.browser.onPick ("chorus");
+    e.browser.pick ("chorus");
     EXPECT_EQ (adds.last ("add"), "1, chorus");
-    EXPECT_EQ (e.dockTab, 1);
+    EXPECT_EQ (e.dockTab, sv::ui::DockTab::effects);
 
     // Lanes outside the song's tracks change nothing.
     const auto count = adds.count ("add");
-    e.dockTab = 0;
+    e.dockTab = sv::ui::DockTab::sample;
     e.dockHidden = true;
     for (const int lane : { 2, -1, 1000 })
-        e.studio.onAddFx (lane, "eq");
+        e.studio.addEffect (lane, "eq");
     EXPECT_EQ (adds.count ("add"), count);
-    EXPECT_EQ (e.dockTab, 0);
+    EXPECT_EQ (e.dockTab, sv::ui::DockTab::sample);
     EXPECT_TRUE (e.dockHidden);
 }
 
@@ -188,16 +188,16 @@ TEST (EditorDock, OpeningATrackInTheDockShowsItsSampleAndMakesRoom)
         e.setSize (1120, c.height);
         e.studioSplit = c.split;
         e.dockHidden = true;
-        e.dockTab = 1;
+        e.dockTab = sv::ui::DockTab::effects;
         e.masterInDock = true;
         e.trackEditor.dockTab = 1; // another view than the sample
         e.trackEditor.calls.clear();
-        e.studio.onOpen (0); // already the open track: selected again
+        e.studio.openInDock (0); // already the open track: selected again
         EXPECT_EQ (e.trackEditor.calls.count ("select"), 1);
         EXPECT_EQ (e.studioSplit, c.wantSplit) << c.height;
         EXPECT_EQ (e.userSized, c.wantUserSized) << c.height;
         EXPECT_FALSE (e.dockHidden);
-        EXPECT_EQ (e.dockTab, 0);
+        EXPECT_EQ (e.dockTab, sv::ui::DockTab::sample);
         EXPECT_TRUE (e.masterInDock);
         EXPECT_EQ (e.trackEditor.dockTab, 0);
         EXPECT_EQ (e.trackEditor.calls.last ("resized").fromLastOccurrenceOf (", ", false, false), "0");
@@ -221,10 +221,10 @@ TEST (EditorDock, TheDockTabsSwitchViewsAndGrainsKeepsTheTab)
 
     e.dockTabs.onPick (2); // "Grains"
     EXPECT_EQ (e.grainsPage.calls.last ("loadTrack"), "1");
-    EXPECT_EQ (e.page, 5);
+    EXPECT_EQ (e.page, sv::ui::Page::grains);
     EXPECT_TRUE (e.grainsPage.isVisible());
     EXPECT_EQ (e.currentDockTab(), 1);
-    e.setPage (1);
+    e.setPage (sv::ui::Page::studio);
     EXPECT_TRUE (e.rack.isVisible());
 
     e.dockTabs.onPick (0); // "Sample" brings the first view back
@@ -318,7 +318,7 @@ TEST (EditorDock, ALaterVocalChainReplacesTheOpenOneAndAPostedCloseRemovesOnlyIt
     d.openSong();
     auto& e = d.editor;
 
-    e.rack.onMore (1);
+    e.rack.more (1);
     juce::Component::SafePointer<VocalPanel> first (e.vocalPanel.get());
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (first->getParentComponent(), &e);
@@ -327,7 +327,7 @@ TEST (EditorDock, ALaterVocalChainReplacesTheOpenOneAndAPostedCloseRemovesOnlyIt
 
     first->onClose(); // posted: the panel asking isn't deleted inside its own call
     EXPECT_NE (first, nullptr);
-    e.rack.onMore (2); // replaces it before the close arrives
+    e.rack.more (2); // replaces it before the close arrives
     EXPECT_EQ (first, nullptr);
     ASSERT_NE (e.vocalPanel, nullptr);
     EXPECT_EQ (e.vocalPanel->track, 2);
@@ -338,7 +338,7 @@ TEST (EditorDock, ALaterVocalChainReplacesTheOpenOneAndAPostedCloseRemovesOnlyIt
     EXPECT_TRUE (pumpUntil ([&e] { return e.vocalPanel == nullptr; }));
 
     // A close still posted when the editor goes does nothing.
-    e.rack.onMore (3);
+    e.rack.more (3);
     e.vocalPanel->onClose();
     d.owned.reset();
     HeadlessHost::pumpMessages (30);
@@ -377,9 +377,9 @@ TEST (EditorDock, DrawAndSingFindsTheSectionTrimmedAndTheTakesByTheUntrimmedText
                                             { "j3", "/takes/the chorus.wav" },
                                             { "j4", "/takes/verse take.wav" } }; // j5 has no take
 
-        e.studio.onOpenDrawn (c.text);
-        EXPECT_EQ (e.page, 4) << c.text;
-        EXPECT_EQ (e.vocalTab, 1) << c.text;
+        e.studio.openDrawn (c.text);
+        EXPECT_EQ (e.page, sv::ui::Page::vocals) << c.text;
+        EXPECT_EQ (e.vocalTab, sv::ui::VocalTab::drawSing) << c.text;
         EXPECT_TRUE (page.isVisible()) << c.text;
         EXPECT_EQ (page.notes.size(), c.want.size()) << c.text;
         if (!c.want.empty() && !page.notes.empty())
@@ -401,8 +401,8 @@ TEST (EditorDock, ATakeForDrawAndSingSwitchesTheTabEvenWhenItsFileIsGone)
     auto& e = d.editor;
     const auto gone = svtest::pluginTestFolder().getChildFile ("deleted take.wav");
     e.voicePage.openInDrawSing (gone, 1, "la la", 0.0, "Veskar");
-    EXPECT_EQ (e.page, 4);
-    EXPECT_EQ (e.vocalTab, 1);
+    EXPECT_EQ (e.page, sv::ui::Page::vocals);
+    EXPECT_EQ (e.vocalTab, sv::ui::VocalTab::drawSing);
     EXPECT_TRUE (e.drawSing.isVisible());
     EXPECT_EQ (e.drawSing.calls.last ("useRecording"), gone.getFullPathName() + ", 1, la la, 0, Veskar");
 }
@@ -412,8 +412,8 @@ TEST (EditorDock, TheSourceRowsComeFromAWorkerAndOnlyTheNewestRequestShows)
     Dock d;
     auto& e = d.editor;
     const auto laidOut = e.sourcesPanel.calls.count ("resized"); // the editor's layout sizes it too
-    e.songPanel.onSources();
-    e.songPanel.onSources();
+    e.songPanel.sourcesClicked();
+    e.songPanel.sourcesClicked();
     EXPECT_TRUE (pumpUntil ([&] { return d.p.jobs.load() == 0 && e.sourcesPanel.isVisible(); }));
     HeadlessHost::pumpMessages (30);
     EXPECT_EQ (e.sourcesPanel.calls.count ("resized"), laidOut + 1);
@@ -423,12 +423,12 @@ TEST (EditorDock, TheSourceRowsComeFromAWorkerAndOnlyTheNewestRequestShows)
 
     // Scrolled down and opened again: back at the top.
     e.sourcesPanel.firstRow = 5;
-    e.songPanel.onSources();
+    e.songPanel.sourcesClicked();
     EXPECT_TRUE (pumpUntil ([&] { return e.sourcesPanel.calls.count ("resized") == laidOut + 2; }));
     EXPECT_EQ (e.sourcesPanel.firstRow, 0);
 
     // An editor closed before its rows arrive is left alone.
-    e.songPanel.onSources();
+    e.songPanel.sourcesClicked();
     d.owned.reset();
     EXPECT_TRUE (pumpUntil ([&] { return d.p.jobs.load() == 0; }));
     HeadlessHost::pumpMessages (30);
@@ -437,7 +437,7 @@ TEST (EditorDock, TheSourceRowsComeFromAWorkerAndOnlyTheNewestRequestShows)
 TEST (EditorDock, TheLaneHeightIsStoredInTheSettings)
 {
     Dock d;
-    d.editor.studio.onLaneHeight (57);
+    d.editor.studio.saveLaneHeight (57);
     EXPECT_EQ (static_cast<int> (sv::ui::settings::get ("laneHeight", 0)), 57);
     const auto file = sv::song::appFolder().getChildFile ("settings.json");
     EXPECT_TRUE (pumpUntil (
@@ -452,10 +452,10 @@ TEST (EditorDock, ThePlayButtonPlaysTheSongExceptOnTheSoundPage)
 {
     Dock d;
     auto& e = d.editor;
-    for (const int page : { 0, 1, 3, 4, 5 })
+    for (const auto page : { sv::ui::Page::write, sv::ui::Page::studio, sv::ui::Page::sound, sv::ui::Page::vocals, sv::ui::Page::grains })
     {
         e.setPage (page);
-        EXPECT_EQ (e.playButton.playsSong(), page != 3) << page;
+        EXPECT_EQ (e.playButton.playsSong(), page != sv::ui::Page::sound) << sv::ui::pageNumber (page);
     }
 }
 } // namespace

@@ -201,7 +201,7 @@ TEST (EditorDrops, TheOverlayWashesTheEditorOutlinesItAndSaysWhatADropDoes)
 {
     KeysDropsRig rig;
     auto& editor = *rig.editor;
-    const auto render = [&] (int page, bool hover)
+    const auto render = [&] (sv::ui::Page page, bool hover)
     {
         editor.setPage (page);
         editor.dragHover = hover;
@@ -211,9 +211,9 @@ TEST (EditorDrops, TheOverlayWashesTheEditorOutlinesItAndSaysWhatADropDoes)
         editor.paintOverChildren (g);
         return image;
     };
-    EXPECT_EQ (render (0, false).getPixelAt (5, 5), juce::Colours::white) << "no overlay without a drag";
+    EXPECT_EQ (render (sv::ui::Page::write, false).getPixelAt (5, 5), juce::Colours::white) << "no overlay without a drag";
 
-    const auto image = render (0, true);
+    const auto image = render (sv::ui::Page::write, true);
     const auto wash = image.getPixelAt (5, 5);
     EXPECT_NEAR (wash.getRed(), 102, 2) << "black at 0x99 over white";
     const auto accent = editor.lookAndFeel.theme->accent;
@@ -244,7 +244,7 @@ TEST (EditorDrops, TheOverlayWashesTheEditorOutlinesItAndSaysWhatADropDoes)
     const int writeText = whiteIn (image, middle);
     EXPECT_GT (writeText, 200) << "the hint in white, in the middle";
     EXPECT_EQ (whiteIn (image, { 100, 100, 200, 100 }), 0);
-    EXPECT_NE (whiteIn (render (3, true), middle), writeText) << "the sound page's own hint";
+    EXPECT_NE (whiteIn (render (sv::ui::Page::sound, true), middle), writeText) << "the sound page's own hint";
 }
 
 TEST (EditorDrops, TheWritePageAndTheLaneHeadersMakeANewSongFromTheFirstAudioFile)
@@ -255,7 +255,7 @@ TEST (EditorDrops, TheWritePageAndTheLaneHeadersMakeANewSongFromTheFirstAudioFil
     const auto txt = rig.folder.getChildFile ("notes.txt");
     txt.replaceWithText ("not audio");
 
-    editor.setPage (0);
+    editor.setPage (sv::ui::Page::write);
     editor.filesDropped ({ txt.getFullPathName(), rig.folder.getFullPathName() }, 500, 400);
     rig.waitFor ([] { return true; }, 300);
     EXPECT_EQ (rig.p.song.requestsHandled(), 0) << "nothing droppable: nothing asked";
@@ -266,7 +266,7 @@ TEST (EditorDrops, TheWritePageAndTheLaneHeadersMakeANewSongFromTheFirstAudioFil
 
     // a song open, on the studio: the lane headers are no lane
     rig.openSong();
-    editor.setPage (1);
+    editor.setPage (sv::ui::Page::studio);
     editor.studio.setBounds (0, 100, 1120, 400);
     editor.studio.buildRows();
     editor.filesDropped ({ wav.getFullPathName() }, 300, 100 + 35);
@@ -279,7 +279,7 @@ TEST (EditorDrops, ADropOnAStudioLanePlacesTheFirstFileAtTheBarUnderThePointer)
     KeysDropsRig rig;
     auto& editor = *rig.editor;
     rig.openSong ({ { "vocal (lead)" }, { "keys" } });
-    editor.setPage (1);
+    editor.setPage (sv::ui::Page::studio);
     editor.studio.setBounds (0, 100, 1120, 400);
     editor.studio.buildRows();
     const auto first = tone (rig.folder.getChildFile ("first.wav"));
@@ -315,7 +315,7 @@ TEST (EditorDrops, TheSoundPagesMenuIsHeadedByTheFileAndHasItsSongItemsOnlyWithA
     rig.folder.createDirectory();
     const auto wav = tone (rig.folder.getChildFile ("My Vocal.wav"));
 
-    editor.setPage (3);
+    editor.setPage (sv::ui::Page::sound);
     editor.filesDropped ({ rig.folder.getFullPathName() }, 300, 300);
     EXPECT_EQ (rig.menusShown, 0) << "a folder opens no menu";
 
@@ -335,13 +335,13 @@ TEST (EditorDrops, TheSoundPagesMenuIsHeadedByTheFileAndHasItsSongItemsOnlyWithA
     EXPECT_FALSE (got[1].enabled);
 
     rig.openSong();
-    for (int page : { 4, 5 })
+    for (const auto page : { sv::ui::Page::vocals, sv::ui::Page::grains })
     {
         editor.setPage (page);
         editor.filesDropped ({ wav.getFullPathName() }, 300, 300);
         got = entries (rig.menu);
         got[0].enabled = true;
-        EXPECT_EQ (got, want (true)) << "page " << page;
+        EXPECT_EQ (got, want (true)) << "page " << sv::ui::pageNumber (page);
     }
     EXPECT_EQ (rig.menusShown, 3);
     EXPECT_EQ (rig.p.song.requestsHandled(), 0) << "the menu pages ask for no new song";
@@ -352,7 +352,7 @@ TEST (EditorDrops, ChoppingPublishesOnAWorkerAndSetsPlayOnlyOnSuccess)
     KeysDropsRig rig;
     auto& editor = *rig.editor;
     rig.folder.createDirectory();
-    editor.setPage (3);
+    editor.setPage (sv::ui::Page::sound);
     editor.setKeyMode (1);
     ASSERT_EQ (rig.keyMode(), 1.0f);
 
@@ -391,7 +391,7 @@ TEST (EditorDrops, TheInstrumentAndTheSampleKeepWhatWasLoadedWhenTheFileFails)
     KeysDropsRig rig;
     auto& editor = *rig.editor;
     rig.folder.createDirectory();
-    editor.setPage (3);
+    editor.setPage (sv::ui::Page::sound);
     const auto broken = rig.folder.getChildFile ("broken.wav");
     broken.replaceWithText ("RIFF but not really");
 
@@ -425,7 +425,7 @@ TEST (EditorDrops, TheSongItemsQueueTheirEditsAndShowTheirNote)
     KeysDropsRig rig;
     auto& editor = *rig.editor;
     rig.openSong();
-    editor.setPage (3);
+    editor.setPage (sv::ui::Page::sound);
     const auto vocal = tone (rig.folder.getChildFile ("take.wav"));
     const struct
     {
@@ -463,7 +463,7 @@ TEST (EditorDrops, AClosedEditorIgnoresTheMenuAndTheLoadsEnd)
 {
     KeysDropsRig rig;
     rig.folder.createDirectory();
-    rig.editor->setPage (3);
+    rig.editor->setPage (sv::ui::Page::sound);
     rig.editor->setKeyMode (1);
     const auto wav = syllables (rig.folder.getChildFile ("Late.wav"));
     rig.editor->filesDropped ({ wav.getFullPathName() }, 300, 300);

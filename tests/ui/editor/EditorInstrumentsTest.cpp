@@ -9,7 +9,7 @@
 #include "song/library/Library.h"
 #include "song/library/PackSources.h"
 #include "ui/SkyvendaleEditor.h"
-#include "ui/VoiceCapture.h"
+#include "ui/pages/sound/VoiceCapture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

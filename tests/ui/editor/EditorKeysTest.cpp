@@ -91,7 +91,7 @@ TEST (EditorKeys, TheSoundPagesPianoSendsNotesAndEachKeyEndsItsOwn)
 {
     KeysDropsRig rig;
     auto& editor = *rig.editor;
-    editor.setPage (3);
+    editor.setPage (sv::ui::Page::sound);
 
     rig.down = { 'a' };
     EXPECT_TRUE (editor.keyPressed (plain ('a')));
@@ -113,7 +113,7 @@ TEST (EditorKeys, TheSoundPagesPianoSendsNotesAndEachKeyEndsItsOwn)
     EXPECT_EQ (editor.keyboardOctave, -3);
 
     // leaving the page: the next key change ends the held note
-    editor.setPage (0);
+    editor.setPage (sv::ui::Page::write);
     EXPECT_FALSE (editor.keyStateChanged (false));
     EXPECT_EQ (rig.drain(), (std::vector<std::pair<int, bool>>{ { 74, false } }));
     EXPECT_TRUE (editor.heldKeys.empty());
@@ -123,7 +123,7 @@ TEST (EditorKeys, TheSoundPagesPianoSendsNotesAndEachKeyEndsItsOwn)
 TEST (EditorKeys, AFullRingDropsTheEventAndTheKeyStaysHeld)
 {
     KeysDropsRig rig;
-    rig.editor->setPage (3);
+    rig.editor->setPage (sv::ui::Page::sound);
     while (rig.p.keyRing.push ({ 1, true }))
     {
     }
@@ -139,7 +139,7 @@ TEST (EditorKeys, UndoNeedsAnUndoLabelAndExportAlwaysTakesTheKey)
 {
     KeysDropsRig rig;
     auto& editor = *rig.editor;
-    editor.setPage (3);
+    editor.setPage (sv::ui::Page::sound);
     rig.down = { 'z', 'Z' };
 
     std::vector<std::pair<int, sv::song::EditOp>> pairs;
@@ -165,10 +165,10 @@ TEST (EditorKeys, UndoNeedsAnUndoLabelAndExportAlwaysTakesTheKey)
     EXPECT_TRUE (used);
     EXPECT_EQ (pairs, (std::vector<std::pair<int, sv::song::EditOp>>{ { -1, sv::song::EditOp::undo } }));
 
-    for (int p : { 0, 1, 3, 4, 5 })
+    for (const auto p : { sv::ui::Page::write, sv::ui::Page::studio, sv::ui::Page::sound, sv::ui::Page::vocals, sv::ui::Page::grains })
     {
         editor.setPage (p);
-        EXPECT_TRUE (editor.keyPressed (command ('e'))) << "page " << p;
+        EXPECT_TRUE (editor.keyPressed (command ('e'))) << "page " << sv::ui::pageNumber (p);
     }
 }
 
@@ -176,7 +176,7 @@ TEST (EditorKeys, TheGrainsPageGetsTheKeysWhileItShows)
 {
     KeysDropsRig rig;
     auto& editor = *rig.editor;
-    editor.setPage (5);
+    editor.setPage (sv::ui::Page::grains);
     const auto before = editor.grainsPage.calls.count ("keyPressed");
     EXPECT_FALSE (editor.keyPressed (plain ('a'))) << "the stand-in takes no key";
     EXPECT_EQ (editor.grainsPage.calls.count ("keyPressed"), before + 1);
@@ -186,7 +186,7 @@ TEST (EditorKeys, TheGrainsPageGetsTheKeysWhileItShows)
 TEST (EditorKeys, HeldNotesEndWhenTheFocusLeavesAndWhenTheEditorCloses)
 {
     KeysDropsRig rig;
-    rig.editor->setPage (3);
+    rig.editor->setPage (sv::ui::Page::sound);
     rig.down = { 'a', 'w' };
     rig.editor->keyStateChanged (true);
     EXPECT_EQ (rig.drain().size(), 2u);
@@ -204,7 +204,7 @@ TEST (EditorKeys, HeldNotesEndWhenTheFocusLeavesAndWhenTheEditorCloses)
 TEST (EditorKeys, KeyChangesOfTheWindowReachThePiano)
 {
     KeysDropsRig rig;
-    rig.editor->setPage (3);
+    rig.editor->setPage (sv::ui::Page::sound);
     {
         juce::Component window;
         window.addAndMakeVisible (*rig.editor);

@@ -75,11 +75,11 @@ TEST (EditorKnobs, FourteenKnobsInOrderEachNamedSizedRotaryAndTiedToItsParameter
         EXPECT_FALSE (slider.getWantsKeyboardFocus());
     }
 
-    for (const int page : { 0, 3, 1 })
+    for (const auto page : { sv::ui::Page::write, sv::ui::Page::sound, sv::ui::Page::studio })
     {
         e.setPage (page);
         for (const auto& knob : e.knobs)
-            EXPECT_EQ (knob->isVisible(), page == 3) << knob->id;
+            EXPECT_EQ (knob->isVisible(), page == sv::ui::Page::sound) << knob->id;
     }
 }
 
@@ -87,7 +87,7 @@ TEST (EditorKnobs, ADragMovesTheParameterInOneGestureAndTheHostMovesTheKnob)
 {
     Shell shell;
     auto& e = shell.editor;
-    e.setPage (3);
+    e.setPage (sv::ui::Page::sound);
     auto* grain = shell.p.parameters.getParameter ("grain");
     ASSERT_NE (grain, nullptr);
     GestureCount gestures;
@@ -114,7 +114,7 @@ TEST (EditorKnobs, ADoubleClickOnOutputReturnsGainToZeroDecibels)
 {
     Shell shell;
     auto& e = shell.editor;
-    e.setPage (3);
+    e.setPage (sv::ui::Page::sound);
     auto* gain = shell.p.parameters.getParameter ("gain");
     ASSERT_NE (gain, nullptr);
     gain->setValueNotifyingHost (gain->convertTo0to1 (-12.0f));
@@ -163,7 +163,7 @@ TEST (EditorKnobs, TheSoundPagesButtonsSteppersAndMeter)
     e.inMeter.getInterceptsMouseClicks (clicksSelf, clicksChildren);
     EXPECT_FALSE (clicksSelf);
 
-    e.setPage (3);
+    e.setPage (sv::ui::Page::sound);
     for (juce::Component* c :
          { (juce::Component*) e.keyStepper.get(), (juce::Component*) e.scaleStepper.get(), (juce::Component*) &e.loadSampleButton,
            (juce::Component*) &e.oneShotButton, (juce::Component*) &e.chopVocalButton, (juce::Component*) &e.inMeter })

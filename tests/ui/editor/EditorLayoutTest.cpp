@@ -13,6 +13,7 @@
 
 namespace
 {
+using sv::ui::Page;
 namespace ly = sv::ui::layout;
 using Rect = juce::Rectangle<int>;
 
@@ -21,7 +22,7 @@ ly::Input studioPage (int w = 1120, int h = 760)
     ly::Input in;
     in.width = w;
     in.height = h;
-    in.page = 1;
+    in.page = Page::studio;
     in.songOpen = true;
     return in;
 }
@@ -87,19 +88,20 @@ TEST (EditorLayoutRules, StudioAndDockAreasFollowThePageTheBrowserTheDockFlagsAn
     const struct
     {
         const char* what;
-        int page, split;
+        Page page;
+        int split;
         bool browser, hidden, wantsRoom, userSized;
         Rect studio, dock;
     } cases[] = {
-        { "default split", 1, 358, false, false, false, false, { 28, 84, 1064, 358 }, { 28, 452, 1064, 276 } },
-        { "browser open", 1, 358, true, false, false, false, { 246, 84, 846, 358 }, { 246, 452, 846, 276 } },
-        { "dock hidden", 1, 358, false, true, false, false, { 28, 84, 1064, 594 }, { 28, 688, 1064, 40 } },
-        { "dock wants room", 1, 358, false, false, true, false, { 28, 84, 1064, 232 }, { 28, 326, 1064, 402 } },
-        { "wants room after a drag", 1, 358, false, false, true, true, { 28, 84, 1064, 358 }, { 28, 452, 1064, 276 } },
-        { "wants room, a small split", 1, 210, false, false, true, false, { 28, 84, 1064, 210 }, { 28, 304, 1064, 424 } },
-        { "stored 4000: no drag limit", 1, 4000, false, false, false, false, { 28, 84, 1064, 4000 }, { 28, 4094, 1064, 0 } },
-        { "write page", 0, 358, true, true, true, false, { 28, 442, 1064, 286 }, { 28, 738, 1064, 0 } },
-        { "sound page", 3, 358, false, false, false, false, { 28, 442, 1064, 286 }, { 28, 738, 1064, 0 } },
+        { "default split", Page::studio, 358, false, false, false, false, { 28, 84, 1064, 358 }, { 28, 452, 1064, 276 } },
+        { "browser open", Page::studio, 358, true, false, false, false, { 246, 84, 846, 358 }, { 246, 452, 846, 276 } },
+        { "dock hidden", Page::studio, 358, false, true, false, false, { 28, 84, 1064, 594 }, { 28, 688, 1064, 40 } },
+        { "dock wants room", Page::studio, 358, false, false, true, false, { 28, 84, 1064, 232 }, { 28, 326, 1064, 402 } },
+        { "wants room after a drag", Page::studio, 358, false, false, true, true, { 28, 84, 1064, 358 }, { 28, 452, 1064, 276 } },
+        { "wants room, a small split", Page::studio, 210, false, false, true, false, { 28, 84, 1064, 210 }, { 28, 304, 1064, 424 } },
+        { "stored 4000: no drag limit", Page::studio, 4000, false, false, false, false, { 28, 84, 1064, 4000 }, { 28, 4094, 1064, 0 } },
+        { "write page", Page::write, 358, true, true, true, false, { 28, 442, 1064, 286 }, { 28, 738, 1064, 0 } },
+        { "sound page", Page::sound, 358, false, false, false, false, { 28, 442, 1064, 286 }, { 28, 738, 1064, 0 } },
     };
     for (const auto& c : cases)
     {
@@ -120,13 +122,13 @@ TEST (EditorLayoutRules, EveryPieceSitsWhereTheRulesPutItAtTheDesignSize)
 {
     const auto studio = ly::compute (studioPage());
     auto writeIn = studioPage();
-    writeIn.page = 0;
+    writeIn.page = Page::write;
     const auto write = ly::compute (writeIn);
     auto soundIn = studioPage();
-    soundIn.page = 3;
+    soundIn.page = Page::sound;
     const auto sound = ly::compute (soundIn);
     auto vocalsIn = studioPage();
-    vocalsIn.page = 4;
+    vocalsIn.page = Page::vocals;
     vocalsIn.voiceOn = true;
     const auto vocals = ly::compute (vocalsIn);
 
@@ -188,7 +190,7 @@ TEST (EditorLayoutRules, EveryPieceSitsWhereTheRulesPutItAtTheDesignSize)
 
 TEST (EditorLayoutRules, TheBrowserAndTheDockTabsShowOnlyWithASongOnTheStudioPage)
 {
-    for (const int page : { 0, 1, 3 })
+    for (const auto page : { Page::write, Page::studio, Page::sound })
         for (const bool song : { false, true })
             for (const bool hidden : { false, true })
             {
@@ -198,15 +200,15 @@ TEST (EditorLayoutRules, TheBrowserAndTheDockTabsShowOnlyWithASongOnTheStudioPag
                 in.dockHidden = hidden;
                 in.browserOpen = true;
                 const auto l = ly::compute (in);
-                EXPECT_EQ (l.browserShown, page == 1 && song) << page << song;
-                EXPECT_EQ (l.dockTabsShown, page == 1 && song && !hidden) << page << song << hidden;
+                EXPECT_EQ (l.browserShown, page == Page::studio && song) << sv::ui::pageNumber (page) << song;
+                EXPECT_EQ (l.dockTabsShown, page == Page::studio && song && !hidden) << sv::ui::pageNumber (page) << song << hidden;
             }
 }
 
 TEST (EditorLayoutRules, NoWidthOrHeightGoesBelowZeroWhateverTheHostMakesTheSize)
 {
     for (const auto& [w, h] : std::vector<std::pair<int, int>>{ { 0, 0 }, { 200, 100 }, { 600, 400 }, { 1120, 760 }, { 2400, 1600 } })
-        for (const int page : { 0, 1, 3, 4, 5 })
+        for (const auto page : { Page::write, Page::studio, Page::sound, Page::vocals, Page::grains })
             for (const bool browser : { false, true })
             {
                 auto in = studioPage (w, h);
@@ -214,8 +216,8 @@ TEST (EditorLayoutRules, NoWidthOrHeightGoesBelowZeroWhateverTheHostMakesTheSize
                 in.browserOpen = browser;
                 for (const auto& [name, r] : allRects (ly::compute (in)))
                 {
-                    EXPECT_GE (r.getWidth(), 0) << name << " at " << w << "x" << h << " page " << page;
-                    EXPECT_GE (r.getHeight(), 0) << name << " at " << w << "x" << h << " page " << page;
+                    EXPECT_GE (r.getWidth(), 0) << name << " at " << w << "x" << h << " page " << sv::ui::pageNumber (page);
+                    EXPECT_GE (r.getHeight(), 0) << name << " at " << w << "x" << h << " page " << sv::ui::pageNumber (page);
                 }
             }
 }
@@ -224,14 +226,14 @@ TEST (EditorLayoutRules, TabsAreHitWithinTheirWidenedBoundsAndMapToTheirPages)
 {
     const int xs[] = { 300, 386, 480, 574, 668 };
     const int widths[] = { 64, 72, 72, 72, 64 };
-    const int pages[] = { 0, 1, 4, 5, 3 };
+    const Page pages[] = { Page::write, Page::studio, Page::vocals, Page::grains, Page::sound };
     for (int i = 0; i < ly::tabCount; ++i)
     {
         EXPECT_EQ (ly::tabBounds (i), Rect (xs[i], 20, widths[i], 30));
         EXPECT_EQ (ly::tabPage (i), pages[i]);
     }
     EXPECT_TRUE (ly::tabBounds (5).isEmpty());
-    EXPECT_EQ (ly::tabPage (-1), -1);
+    EXPECT_FALSE (ly::tabPage (-1).has_value());
 
     const struct
     {
@@ -404,7 +406,7 @@ TEST (EditorLayout, ChildrenGoWhereTheLayoutPutsThem)
     Editor shell;
     shell.openSong();
     auto& e = *shell.editor;
-    e.setPage (1);
+    e.setPage (sv::ui::Page::studio);
     EXPECT_EQ (e.studioArea, Rect (28, 84, 1064, 358));
     EXPECT_EQ (e.dockArea, Rect (28, 452, 1064, 276));
     EXPECT_EQ (e.studio.getBounds(), Rect (30, 166, 1060, 272));
@@ -413,11 +415,11 @@ TEST (EditorLayout, ChildrenGoWhereTheLayoutPutsThem)
     EXPECT_TRUE (e.dockTabs.isVisible());
 
     e.browserOpen = true;
-    e.setPage (1);
+    e.setPage (sv::ui::Page::studio);
     EXPECT_TRUE (e.browser.isVisible());
     EXPECT_EQ (e.studioArea.getX(), 246);
 
-    e.setPage (3);
+    e.setPage (sv::ui::Page::sound);
     EXPECT_FALSE (e.browser.isVisible());
     EXPECT_EQ (e.instrumentCard, Rect (28, 84, 500, 644));
     EXPECT_EQ (e.playButton.getBounds(), Rect (50, 670, 40, 40));
@@ -439,7 +441,7 @@ TEST (EditorLayout, TheSplitDragsStoresItsHeightAndADoubleClickFoldsTheDock)
     Editor shell (juce::JSON::parse ("{\"tourDone\": true, \"studioSplit\": 9000}"));
     shell.openSong();
     auto& e = *shell.editor;
-    e.setPage (1);
+    e.setPage (sv::ui::Page::studio);
     // A stored height beyond the drag limits is kept until the user drags.
     EXPECT_EQ (e.studioSplit, 4000);
     EXPECT_EQ (e.studioArea.getHeight(), 4000);
@@ -482,7 +484,7 @@ TEST (EditorLayout, TheSplitDragsStoresItsHeightAndADoubleClickFoldsTheDock)
     EXPECT_EQ ((int) sv::ui::settings::get ("studioSplit", 0), 524);
 
     // Off the studio page the zone is nothing.
-    e.setPage (0);
+    e.setPage (sv::ui::Page::write);
     const auto before = e.studioSplit;
     shell.drag (500.0f, (float) e.studioArea.getBottom(), 100.0f);
     EXPECT_EQ (e.studioSplit, before);
@@ -495,8 +497,9 @@ TEST (EditorLayout, ATabClickOnTheEditorSwitchesPagesAndAClickElsewhereDoesNot)
     const struct
     {
         float x, y;
-        int page;
-    } clicks[] = { { 422, 35, 1 }, { 516, 35, 4 }, { 300, 5, 4 }, { 610, 35, 5 }, { 372, 30, 5 }, { 700, 35, 3 }, { 292, 10, 0 } };
+        Page page;
+    } clicks[] = { { 422, 35, Page::studio }, { 516, 35, Page::vocals }, { 300, 5, Page::vocals }, { 610, 35, Page::grains },
+                   { 372, 30, Page::grains }, { 700, 35, Page::sound },  { 292, 10, Page::write } };
     for (const auto& c : clicks)
     {
         e.mouseDown (shell.event (e, c.x, c.y, { c.x, c.y }, false));
@@ -505,7 +508,7 @@ TEST (EditorLayout, ATabClickOnTheEditorSwitchesPagesAndAClickElsewhereDoesNot)
     }
     // The same place on a child is the child's.
     e.mouseDown (shell.event (e.songPanel, 422.0f, 35.0f, { 422.0f, 35.0f }, false));
-    EXPECT_EQ (e.page, 0);
+    EXPECT_EQ (e.page, sv::ui::Page::write);
 }
 } // namespace
 
@@ -528,7 +531,7 @@ TEST (EditorLayout, AClickOnTheUndoChipUndoesTheLastEditAndAClickWhereNoneIsDoes
     shell.openSong();
     auto& e = *shell.editor;
     auto& job = shell.host.processor().song;
-    e.setPage (1);
+    e.setPage (sv::ui::Page::studio);
     ASSERT_EQ (job.getStatus().trackInfos.size(), 2u);
 
     // No chip painted yet: a click where it would be is nothing.
@@ -561,6 +564,6 @@ TEST (EditorLayout, AClickOnTheUndoChipUndoesTheLastEditAndAClickWhereNoneIsDoes
     e.mouseDown (shell.event (e, centre.x, centre.y, centre, false));
     e.mouseUp (shell.event (e, centre.x, centre.y, centre, false));
     EXPECT_TRUE (waitFor ([&] { return job.getStatus().trackInfos.size() == 2u; }));
-    EXPECT_EQ (e.page, 1);
+    EXPECT_EQ (e.page, sv::ui::Page::studio);
 }
 } // namespace

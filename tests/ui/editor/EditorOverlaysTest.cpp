@@ -35,7 +35,7 @@ TEST (EditorTour, ShowsAtTheFirstStartAndTenNextsFinishIt)
 
     // A step shows its page: step 7 is the sound page, with the sound panel highlighted.
     editor.tour->go (7);
-    EXPECT_EQ (editor.page, 3);
+    EXPECT_EQ (editor.page, sv::ui::Page::sound);
     EXPECT_EQ (editor.tour->targetArea, juce::Rectangle<int> (28, 84, 500, 644));
     editor.tour->go (0);
 
@@ -47,7 +47,7 @@ TEST (EditorTour, ShowsAtTheFirstStartAndTenNextsFinishIt)
     }
     ASSERT_TRUE (sv::ui::settings::flush (5000));
     EXPECT_TRUE ((bool) sv::song::setting ("tourDone", false));
-    EXPECT_EQ (editor.page, 0);
+    EXPECT_EQ (editor.page, sv::ui::Page::write);
     EXPECT_EQ (editor.tour, nullptr) << "the finished tour is deleted after its click";
 
     // "?" starts it again; a restart replaces the shown tour at step 0.
@@ -86,8 +86,8 @@ TEST (EditorVoiceDemo, OpensTheVoicePageOnItsMadeUpState)
         svtest::ScopedEnv voice ("SV_VOICE", "1");
         SkyvendaleEditor editor (host.processor());
         HeadlessHost::pumpMessages (50);
-        EXPECT_EQ (editor.page, 4);
-        EXPECT_EQ (editor.vocalTab, 2);
+        EXPECT_EQ (editor.page, sv::ui::Page::vocals);
+        EXPECT_EQ (editor.vocalTab, sv::ui::VocalTab::createWithAi);
         ASSERT_EQ (editor.voicePage.snapshot.jobs.size(), 1u);
         EXPECT_EQ (editor.voicePage.snapshot.jobs[0].title, "Hold me close");
         EXPECT_EQ (editor.voicePage.snapshot.jobs[0].results.size(), 1u);
@@ -96,7 +96,7 @@ TEST (EditorVoiceDemo, OpensTheVoicePageOnItsMadeUpState)
     }
     SkyvendaleEditor plain (host.processor());
     HeadlessHost::pumpMessages (50);
-    EXPECT_EQ (plain.page, 0);
+    EXPECT_EQ (plain.page, sv::ui::Page::write);
     EXPECT_TRUE (plain.voicePage.snapshot.jobs.empty());
 }
 } // namespace

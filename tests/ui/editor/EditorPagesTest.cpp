@@ -14,6 +14,8 @@
 namespace
 {
 using sv::plugin::HeadlessHost;
+using sv::ui::Page;
+using sv::ui::VocalTab;
 
 using svtest::GestureCount;
 
@@ -86,26 +88,30 @@ TEST (EditorPages, EachPageShowsItsMembersAndSetsThePageFlags)
     const char* sound = "keyMode soundKeys play presets grainView dragNotes loadSample";
     const struct
     {
-        int page;
+        Page page;
         bool song, voice;
-        int vocalTab;
-        int wantPage;
+        VocalTab vocalTab;
+        Page wantPage;
         const char* shown;
         bool soundShown, grainsShown, pollWanted;
-        int wantTab;
+        VocalTab wantTab;
     } cases[] = {
-        { 0, false, false, 0, 0, "play songPanel songView pills pageDots", false, false, false, 0 },
-        { 1, false, false, 0, 1, "play songView keyBox masterBox", false, false, false, 0 },
-        { 1, true, false, 0, 1, "play record songView studio trackEditor keyBox masterBox dockTabs effects export", false, false, false,
-          0 },
-        { 2, true, false, 0, 1, "play record songView studio trackEditor keyBox masterBox dockTabs effects export", false, false, false,
-          0 },
-        { 3, true, false, 0, 3, sound, true, false, false, 0 },
-        { 4, true, false, 2, 4, "vocalsHub", false, false, false, 0 }, // voice features off: the hub only
-        { 4, false, true, 0, 4, "vocalTabs vocalsHub", false, false, false, 0 },
-        { 4, false, true, 1, 4, "vocalTabs drawSing", false, false, false, 1 },
-        { 4, false, true, 2, 4, "vocalTabs voicePage", false, false, true, 2 },
-        { 5, false, false, 0, 5, "grainsPage", false, true, false, 0 },
+        { Page::write, false, false, VocalTab::yourVocals, Page::write, "play songPanel songView pills pageDots", false, false, false,
+          VocalTab::yourVocals },
+        { Page::studio, false, false, VocalTab::yourVocals, Page::studio, "play songView keyBox masterBox", false, false, false,
+          VocalTab::yourVocals },
+        { Page::studio, true, false, VocalTab::yourVocals, Page::studio,
+          "play record songView studio trackEditor keyBox masterBox dockTabs effects export", false, false, false, VocalTab::yourVocals },
+        { sv::ui::pageFromNumber (2), true, false, VocalTab::yourVocals, Page::studio,
+          "play record songView studio trackEditor keyBox masterBox dockTabs effects export", false, false, false, VocalTab::yourVocals },
+        { Page::sound, true, false, VocalTab::yourVocals, Page::sound, sound, true, false, false, VocalTab::yourVocals },
+        { Page::vocals, true, false, VocalTab::createWithAi, Page::vocals, "vocalsHub", false, false, false,
+          VocalTab::yourVocals }, // voice features off: the hub only
+        { Page::vocals, false, true, VocalTab::yourVocals, Page::vocals, "vocalTabs vocalsHub", false, false, false, VocalTab::yourVocals },
+        { Page::vocals, false, true, VocalTab::drawSing, Page::vocals, "vocalTabs drawSing", false, false, false, VocalTab::drawSing },
+        { Page::vocals, false, true, VocalTab::createWithAi, Page::vocals, "vocalTabs voicePage", false, false, true,
+          VocalTab::createWithAi },
+        { Page::grains, false, false, VocalTab::yourVocals, Page::grains, "grainsPage", false, true, false, VocalTab::yourVocals },
     };
     for (const auto& c : cases)
     {
@@ -115,16 +121,16 @@ TEST (EditorPages, EachPageShowsItsMembersAndSetsThePageFlags)
             shell.openSong();
         shell.editor.vocalTab = c.vocalTab;
         shell.editor.setPage (c.page);
-        const auto what = "page " + std::to_string (c.page) + (c.song ? " with a song" : "") + (c.voice ? " voice on" : "") + " tab " +
-                          std::to_string (c.vocalTab);
+        const auto what = "page " + std::to_string (sv::ui::pageNumber (c.page)) + (c.song ? " with a song" : "") +
+                          (c.voice ? " voice on" : "") + " tab " + std::to_string (sv::ui::tabNumber (c.vocalTab));
         EXPECT_EQ (shell.editor.page, c.wantPage) << what;
         EXPECT_EQ (shell.visible(), names (c.shown)) << what;
         EXPECT_EQ (shell.p.soundPageShown.load(), c.soundShown) << what;
         EXPECT_EQ (shell.p.grainsPageShown.load(), c.grainsShown) << what;
-        EXPECT_EQ (shell.editor.grainsPage.shown, c.grainsShown) << what;
+        EXPECT_EQ (shell.editor.grainsPage.onScreen, c.grainsShown) << what;
         EXPECT_EQ (shell.p.voice.pollWanted.load(), c.pollWanted) << what;
         EXPECT_EQ (shell.editor.vocalTab, c.wantTab) << what;
-        EXPECT_EQ (shell.editor.songView.inStudio, c.wantPage == 1) << what;
+        EXPECT_EQ (shell.editor.songView.inStudio, c.wantPage == Page::studio) << what;
     }
 }
 
@@ -132,14 +138,14 @@ TEST (EditorPages, PlayStopsInAGestureOutsideTheSoundPageAndTheGridLoopOutsideTh
 {
     const struct
     {
-        int from, to;
+        Page from, to;
         bool playAfter;
         int gestures, loopStops;
     } cases[] = {
-        { 3, 0, false, 1, 1 }, // sound to write: "play" off
-        { 1, 3, true, 0, 1 },  // studio to sound: "play" stays, the grid's loop stops
-        { 3, 1, false, 1, 0 }, // sound to studio: "play" off, the loop runs on
-        { 3, 3, true, 0, 1 },
+        { Page::sound, Page::write, false, 1, 1 },  // sound to write: "play" off
+        { Page::studio, Page::sound, true, 0, 1 },  // studio to sound: "play" stays, the grid's loop stops
+        { Page::sound, Page::studio, false, 1, 0 }, // sound to studio: "play" off, the loop runs on
+        { Page::sound, Page::sound, true, 0, 1 },
     };
     for (const auto& c : cases)
     {
@@ -153,10 +159,11 @@ TEST (EditorPages, PlayStopsInAGestureOutsideTheSoundPageAndTheGridLoopOutsideTh
         const auto stops = shell.editor.trackEditor.drumGrid.calls.count ("stopLoop");
         shell.editor.setPage (c.to);
         play->removeListener (&gestures);
-        EXPECT_EQ (play->getValue() > 0.5f, c.playAfter) << c.from << " -> " << c.to;
-        EXPECT_EQ (gestures.begun, c.gestures) << c.from << " -> " << c.to;
-        EXPECT_EQ (gestures.ended, c.gestures) << c.from << " -> " << c.to;
-        EXPECT_EQ (shell.editor.trackEditor.drumGrid.calls.count ("stopLoop") - stops, c.loopStops) << c.from << " -> " << c.to;
+        EXPECT_EQ (play->getValue() > 0.5f, c.playAfter) << sv::ui::pageNumber (c.from) << " -> " << sv::ui::pageNumber (c.to);
+        EXPECT_EQ (gestures.begun, c.gestures) << sv::ui::pageNumber (c.from) << " -> " << sv::ui::pageNumber (c.to);
+        EXPECT_EQ (gestures.ended, c.gestures) << sv::ui::pageNumber (c.from) << " -> " << sv::ui::pageNumber (c.to);
+        EXPECT_EQ (shell.editor.trackEditor.drumGrid.calls.count ("stopLoop") - stops, c.loopStops)
+            << sv::ui::pageNumber (c.from) << " -> " << sv::ui::pageNumber (c.to);
     }
 }
 
@@ -172,23 +179,23 @@ TEST (EditorPages, PreviewsStopUnlessTheVoicePageShowsAndLeavingDrawAndSingDrops
         p.previews.setGuideOn (true);
     };
 
-    shell.editor.vocalTab = 2;
+    shell.editor.vocalTab = sv::ui::VocalTab::createWithAi;
     arm();
-    shell.editor.setPage (4); // the voice page plays them
+    shell.editor.setPage (sv::ui::Page::vocals); // the voice page plays them
     EXPECT_TRUE (p.previews.songPreviewHeld());
     EXPECT_TRUE (p.previews.notePreviewHeld());
     EXPECT_FALSE (p.previews.isGuideOn()); // the guide belongs to Draw & sing
 
-    shell.editor.showVocalTab (1);
+    shell.editor.showVocalTab (sv::ui::VocalTab::drawSing);
     arm();
     shell.editor.drawSing.renderKey = "verse|60";
-    shell.editor.setPage (4); // Draw & sing shows: its guide and render stay
+    shell.editor.setPage (sv::ui::Page::vocals); // Draw & sing shows: its guide and render stay
     EXPECT_TRUE (p.previews.isGuideOn());
     EXPECT_EQ (shell.editor.drawSing.renderKey, "verse|60");
     EXPECT_FALSE (p.previews.songPreviewHeld());
 
     arm();
-    shell.editor.setPage (0);
+    shell.editor.setPage (sv::ui::Page::write);
     EXPECT_FALSE (p.previews.songPreviewHeld());
     EXPECT_FALSE (p.previews.notePreviewHeld());
     EXPECT_FALSE (p.previews.isGuideOn());
@@ -202,7 +209,7 @@ TEST (EditorPages, LeavingTheGrainsPageLetsGoOfEveryHeldKeyAndTheHeldNote)
         Shell shell;
         shell.host.prepare (48000.0, 512);
         auto& page = shell.editor.grainsPage;
-        shell.editor.setPage (5);
+        shell.editor.setPage (sv::ui::Page::grains);
         EXPECT_EQ (page.calls.count ("syncControls"), 1);
         EXPECT_TRUE (page.isTimerRunning());
 
@@ -215,7 +222,7 @@ TEST (EditorPages, LeavingTheGrainsPageLetsGoOfEveryHeldKeyAndTheHeldNote)
         shell.host.process (512);
         ASSERT_EQ (shell.p.grains.heldNotes.load(), holding ? 3 : 2);
 
-        shell.editor.setPage (0);
+        shell.editor.setPage (sv::ui::Page::write);
         shell.host.process (512);
         EXPECT_EQ (shell.p.grains.heldNotes.load(), 0) << holding;
         EXPECT_TRUE (page.heldNotes.empty());
@@ -223,7 +230,7 @@ TEST (EditorPages, LeavingTheGrainsPageLetsGoOfEveryHeldKeyAndTheHeldNote)
         EXPECT_FALSE (page.isTimerRunning());
         EXPECT_EQ (page.calls.count ("syncControls"), 2);
 
-        shell.editor.setPage (1); // already hidden: nothing more
+        shell.editor.setPage (sv::ui::Page::studio); // already hidden: nothing more
         EXPECT_EQ (page.calls.count ("syncControls"), 2);
     }
 }
@@ -233,9 +240,9 @@ TEST (EditorPages, TheDockShowsTheRackOnTheEffectsTabPointedAtTheMasterOrTheOpen
     Shell shell;
     shell.openSong();
     auto& e = shell.editor;
-    e.dockTab = 1;
+    e.dockTab = sv::ui::DockTab::effects;
     e.masterInDock = true;
-    e.setPage (1);
+    e.setPage (sv::ui::Page::studio);
     EXPECT_TRUE (e.rack.isVisible());
     EXPECT_FALSE (e.trackEditor.isVisible());
     EXPECT_EQ (e.rack.track, 1000);
@@ -254,9 +261,23 @@ TEST (EditorPages, TheDockShowsTheRackOnTheEffectsTabPointedAtTheMasterOrTheOpen
     EXPECT_FALSE (e.trackEditor.isVisible());
 
     e.dockHidden = false;
-    e.dockTab = 0;
+    e.dockTab = sv::ui::DockTab::sample;
     e.showDock();
     EXPECT_TRUE (e.trackEditor.isVisible());
     EXPECT_FALSE (e.rack.isVisible());
+}
+} // namespace
+
+namespace
+{
+TEST (EditorPages, AKeyChangeStillQueuedWhenTheEditorClosesIsDropped)
+{
+    HeadlessHost host;
+    auto& p = host.processor();
+    auto editor = std::make_unique<SkyvendaleEditor> (p);
+    editor->keyBox.setSelectedItemIndex (5, juce::sendNotificationSync); // posts the song's key change
+    editor.reset();
+    HeadlessHost::pumpMessages (20); // the posted call must not reach the closed editor's pages
+    EXPECT_TRUE (p.song.queuedEdits().empty());
 }
 } // namespace

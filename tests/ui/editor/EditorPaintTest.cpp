@@ -60,9 +60,10 @@ TEST (EditorPaint, BackgroundRuleAndTheCurrentTabsUnderlineInEveryThemeOnEveryPa
     {
         shell.useTheme (theme);
         const auto& t = shell.theme();
-        for (const int page : { 0, 1, 4, 5, 3 })
+        for (const auto page :
+             { sv::ui::Page::write, sv::ui::Page::studio, sv::ui::Page::vocals, sv::ui::Page::grains, sv::ui::Page::sound })
         {
-            SCOPED_TRACE (juce::String ("theme ") + t.name + " page " + juce::String (page));
+            SCOPED_TRACE (juce::String ("theme ") + t.name + " page " + juce::String (sv::ui::pageNumber (page)));
             shell.editor.setPage (page);
             const auto image = shell.paint();
             EXPECT_COLOUR (image, 5, 0, t.backgroundTop, 2);
@@ -94,20 +95,20 @@ TEST (EditorPaint, CardsOnEachPageAreFilledAndOutlined)
     Shell shell;
     const auto& t = shell.theme();
 
-    shell.editor.setPage (0);
+    shell.editor.setPage (sv::ui::Page::write);
     auto image = shell.paint();
     const auto studio = shell.editor.studioArea;
     EXPECT_COLOUR (image, studio.getX(), studio.getCentreY(), t.line, 2);
     EXPECT_COLOUR (image, studio.getCentreX(), studio.getCentreY(), t.panel, 2);
 
     // The studio page without a song: the empty card over the page.
-    shell.editor.setPage (1);
+    shell.editor.setPage (sv::ui::Page::studio);
     ASSERT_FALSE (shell.editor.studio.isVisible());
     image = shell.paint();
     EXPECT_COLOUR (image, 28, 600, t.line, 2);
     EXPECT_COLOUR (image, 900, 650, t.panel, 2);
 
-    shell.editor.setPage (3);
+    shell.editor.setPage (sv::ui::Page::sound);
     image = shell.paint();
     for (const auto& card : { shell.editor.instrumentCard, shell.editor.mixCard, shell.editor.textureCard, shell.editor.spaceCard })
     {
@@ -116,7 +117,7 @@ TEST (EditorPaint, CardsOnEachPageAreFilledAndOutlined)
         EXPECT_COLOUR (image, card.getRight() - 20, card.getBottom() - 20, t.panel, 2);
     }
     // The pages with pages of their own paint no cards of the editor's.
-    shell.editor.setPage (5);
+    shell.editor.setPage (sv::ui::Page::grains);
     image = shell.paint();
     EXPECT_GT (distance (image.getPixelAt (28, 600), t.line), 3);
 }
@@ -128,7 +129,7 @@ TEST (EditorPaint, TheStudioWithASongDrawsTheDockCardAndTheGrip)
     svtest::openIn (shell.p, svtest::makePluginSong (folder, { { "drums", 4 }, { "keys", 1 } }));
     auto& e = shell.editor;
     e.polled = shell.p.song.getStatus();
-    e.setPage (1);
+    e.setPage (sv::ui::Page::studio);
     const auto& t = shell.theme();
     auto image = shell.paint();
     const auto dock = e.dockArea;

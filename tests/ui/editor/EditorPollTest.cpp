@@ -155,23 +155,25 @@ TEST (PollRules, TakeButtons)
 {
     const struct
     {
-        int page, n, t;
+        sv::ui::Page page;
+        int n, t;
         bool shown;
         std::array<bool, 3> visible, on;
     } cases[] = {
-        { 0, 2, 1, true, { true, true, false }, { false, true, false } },
-        { 0, 3, 2, true, { true, true, true }, { false, false, true } },
-        { 0, 1, 0, false, { false, false, false }, { true, false, false } },
-        { 1, 3, 0, false, { false, false, false }, { true, false, false } },
-        { 0, 0, -1, false, { false, false, false }, { false, false, false } },
-        { 3, 2, 1, false, { false, false, false }, { false, true, false } },
+        { sv::ui::Page::write, 2, 1, true, { true, true, false }, { false, true, false } },
+        { sv::ui::Page::write, 3, 2, true, { true, true, true }, { false, false, true } },
+        { sv::ui::Page::write, 1, 0, false, { false, false, false }, { true, false, false } },
+        { sv::ui::Page::studio, 3, 0, false, { false, false, false }, { true, false, false } },
+        { sv::ui::Page::write, 0, -1, false, { false, false, false }, { false, false, false } },
+        { sv::ui::Page::sound, 2, 1, false, { false, false, false }, { false, true, false } },
     };
     for (const auto& c : cases)
     {
         const auto b = poll::takeButtons (c.page, c.n, c.t);
-        EXPECT_EQ (b.shown, c.shown) << c.page << " " << c.n;
-        EXPECT_EQ (b.visible, c.visible) << c.page << " " << c.n;
-        EXPECT_EQ (b.on, c.on) << c.page << " " << c.n;
+        const auto page = sv::ui::pageNumber (c.page);
+        EXPECT_EQ (b.shown, c.shown) << page << " " << c.n;
+        EXPECT_EQ (b.visible, c.visible) << page << " " << c.n;
+        EXPECT_EQ (b.on, c.on) << page << " " << c.n;
     }
 }
 
@@ -210,11 +212,11 @@ TEST (EditorPoll, MetersChopButtonAndNowPlayingLineOnTheSoundPage)
     auto& p = e.p;
 
     // The input peak accumulates while the sound page is hidden.
-    editor.setPage (0);
+    editor.setPage (sv::ui::Page::write);
     svtest::takesOf (p).inputPeak = 0.5f;
     editor.pollOnce();
     EXPECT_EQ (editor.inMeter.left.level, 0.0f);
-    editor.setPage (3);
+    editor.setPage (sv::ui::Page::sound);
     editor.pollOnce();
     EXPECT_FLOAT_EQ (editor.inMeter.left.level, 0.5f);
     EXPECT_FLOAT_EQ (editor.inMeter.right.level, 0.5f);
@@ -237,7 +239,7 @@ TEST (EditorPoll, MetersChopButtonAndNowPlayingLineOnTheSoundPage)
     EXPECT_FALSE (editor.chopVocalButton.getToggleState());
 
     // The now-playing line is rebuilt every tick on every page.
-    editor.setPage (1);
+    editor.setPage (sv::ui::Page::studio);
     auto& shown = p.engine.shownState;
     shown.sound = 0;
     shown.keyRoot = 0;
@@ -251,14 +253,14 @@ TEST (EditorPoll, MetersChopButtonAndNowPlayingLineOnTheSoundPage)
     // "sound" at 18 ("Your Sample") shows the sample view on the sound page only.
     auto* sound = p.parameters.getParameter ("sound");
     sound->setValueNotifyingHost (sound->convertTo0to1 (18.0f));
-    editor.setPage (3);
+    editor.setPage (sv::ui::Page::sound);
     editor.pollOnce();
     EXPECT_TRUE (editor.sampleView.isVisible());
-    editor.setPage (0);
+    editor.setPage (sv::ui::Page::write);
     editor.pollOnce();
     EXPECT_FALSE (editor.sampleView.isVisible());
     sound->setValueNotifyingHost (sound->convertTo0to1 (3.0f));
-    editor.setPage (3);
+    editor.setPage (sv::ui::Page::sound);
     editor.pollOnce();
     EXPECT_FALSE (editor.sampleView.isVisible());
 }
@@ -269,7 +271,7 @@ TEST (EditorPoll, TakeButtonsStudioAndTheStatusCopy)
     auto& editor = e.editor;
     e.openSong();
     e.setTakes (2, 1);
-    editor.setPage (0);
+    editor.setPage (sv::ui::Page::write);
     editor.pollOnce();
     EXPECT_TRUE (editor.takeButtons[0].isVisible());
     EXPECT_TRUE (editor.takeButtons[1].isVisible());
@@ -285,7 +287,7 @@ TEST (EditorPoll, TakeButtonsStudioAndTheStatusCopy)
     EXPECT_TRUE (editor.takeButtons[2].isVisible());
     EXPECT_TRUE (editor.takeButtons[2].getToggleState());
 
-    editor.setPage (1);
+    editor.setPage (sv::ui::Page::studio);
     editor.pollOnce();
     for (auto& b : editor.takeButtons)
         EXPECT_FALSE (b.isVisible());
@@ -307,14 +309,14 @@ TEST (EditorPoll, AStopRequestIsCarriedOutOnAnyPageAndAFinishedTakeLandsInVoice)
     e.song.song.parts[0].samplePath = sample.getFullPathName();
     svtest::openIn (p, e.song);
 
-    for (int page : { 0, 1, 3, 4, 5 })
+    for (const auto page : { sv::ui::Page::write, sv::ui::Page::studio, sv::ui::Page::sound, sv::ui::Page::vocals, sv::ui::Page::grains })
     {
         editor.setPage (page);
         svtest::takesOf (p).midiTakeOn = true;
         svtest::takesOf (p).midiTakeEnded = true;
         editor.pollOnce();
-        EXPECT_FALSE (svtest::takesOf (p).midiTakeEnded.load()) << page;
-        EXPECT_FALSE (svtest::takesOf (p).midiTakeOn.load()) << "stopRecording ran on page " << page;
+        EXPECT_FALSE (svtest::takesOf (p).midiTakeEnded.load()) << sv::ui::pageNumber (page);
+        EXPECT_FALSE (svtest::takesOf (p).midiTakeOn.load()) << "stopRecording ran on page " << sv::ui::pageNumber (page);
     }
 
     juce::String message;
@@ -330,7 +332,7 @@ TEST (EditorPoll, AStopRequestIsCarriedOutOnAnyPageAndAFinishedTakeLandsInVoice)
     }
     svtest::takesOf (p).takeStart = 0.0;
     svtest::takesOf (p).recordKeep = true;
-    editor.setPage (5);
+    editor.setPage (sv::ui::Page::grains);
     editor.pollOnce();
     EXPECT_FALSE (svtest::takesOf (p).recordKeep.load());
     const auto until = juce::Time::getMillisecondCounter() + 30000;
@@ -356,7 +358,8 @@ TEST (EditorPollStall, ASettingsFileTurnedIntoAFifoNeverStallsTheTicksOrAResize)
     {
         const Watchdog watchdog ("ticks with a FIFO for settings.json", 120);
         auto& editor = window->editor;
-        for (int page : { 0, 1, 3, 4, 5 })
+        for (const auto page :
+             { sv::ui::Page::write, sv::ui::Page::studio, sv::ui::Page::sound, sv::ui::Page::vocals, sv::ui::Page::grains })
         {
             editor.setPage (page);
             for (int i = 0; i < 300; ++i)

@@ -11,7 +11,7 @@
 #include "ui/EditorRefreshRules.h"
 #include "ui/EditorSettings.h"
 #include "ui/SkyvendaleEditor.h"
-#include "ui/pages/VocalsHubRows.h"
+#include "ui/pages/vocals/VocalsHubRows.h"
 
 #include <chrono>
 #include <thread>
@@ -371,7 +371,7 @@ TEST_F (Refresh, TheWriteButtonFollowsTheStageAndTheSong)
 
 TEST_F (Refresh, TheMasterSectionFollowsTheProcessor)
 {
-    editor.setPage (1);
+    editor.setPage (sv::ui::Page::studio);
     int boxActions = 0;
     editor.masterBox.onChange = [&] { ++boxActions; };
 
@@ -436,7 +436,7 @@ TEST_F (Refresh, TheMasterSectionFollowsTheProcessor)
 TEST_F (Refresh, TheDockFollowsTheOpenTrackAndAsksForRoom)
 {
     open ("dock", { { "drums", 4, false, PartKind::drums }, { "keys", 1, false, PartKind::lead }, { "pad", 1 } });
-    editor.setPage (1);
+    editor.setPage (sv::ui::Page::studio);
     editor.trackEditor.setVisible (false);
     editor.dockTabs.setVisible (false);
     editor.refreshDock();
@@ -468,7 +468,7 @@ TEST_F (Refresh, TheDockFollowsTheOpenTrackAndAsksForRoom)
     EXPECT_FALSE (editor.dockWantsRoom);
 
     // The rack on the master: another track opened leaves it for that track, scrolled to the start.
-    editor.dockTab = 1;
+    editor.dockTab = sv::ui::DockTab::effects;
     editor.trackEditor.setVisible (false);
     editor.showDock();
     ASSERT_TRUE (editor.rack.isVisible());
@@ -498,7 +498,7 @@ TEST_F (Refresh, TheDockFollowsTheOpenTrackAndAsksForRoom)
 TEST_F (Refresh, TheAiLayerButtonShowsOnTheStudioWithASong)
 {
     auto& button = editor.aiLayerButton;
-    editor.setPage (1);
+    editor.setPage (sv::ui::Page::studio);
     editor.refreshAiLayerButton();
     EXPECT_FALSE (button.isVisible());
     EXPECT_FALSE (button.isEnabled()) << "no sections";
@@ -525,7 +525,7 @@ TEST_F (Refresh, TheAiLayerButtonShowsOnTheStudioWithASong)
     editor.refreshAiLayerButton();
     EXPECT_TRUE (button.isEnabled());
 
-    editor.setPage (0);
+    editor.setPage (sv::ui::Page::write);
     editor.refreshAiLayerButton();
     EXPECT_FALSE (button.isVisible());
 }
@@ -533,12 +533,12 @@ TEST_F (Refresh, TheAiLayerButtonShowsOnTheStudioWithASong)
 TEST_F (Refresh, VoiceFeaturesRunTheCollectorAndWakeTheHelperOnTheStudio)
 {
     const int ticks = editor.autoAdd.calls.count ("tick"); // the editor's own first poll ran it too
-    editor.setPage (0);
+    editor.setPage (sv::ui::Page::write);
     editor.refreshVoiceFeatures();
     EXPECT_EQ (editor.autoAdd.calls.count ("tick"), ticks + 1);
     EXPECT_TRUE (editor.songView.voiceOn);
     EXPECT_FALSE (p.voice.pollWanted.load());
-    editor.setPage (1);
+    editor.setPage (sv::ui::Page::studio);
     editor.refreshVoiceFeatures();
     EXPECT_TRUE (p.voice.pollWanted.load());
 
@@ -554,26 +554,26 @@ TEST_F (Refresh, VoiceFeaturesRunTheCollectorAndWakeTheHelperOnTheStudio)
 
 TEST_F (Refresh, TheVocalsTabsRefreshTheShownOne)
 {
-    editor.vocalTab = 2;
-    editor.setPage (4);
-    editor.refreshVocalsPage();
+    editor.vocalTab = sv::ui::VocalTab::createWithAi;
+    editor.setPage (sv::ui::Page::vocals);
+    editor.refreshPages();
     EXPECT_EQ (editor.voicePage.calls.count ("refresh"), 1);
     EXPECT_EQ (editor.drawSing.calls.count ("refresh"), 0);
     EXPECT_TRUE (editor.vocalsHub.rowsKey.isEmpty());
 
     p.voice.pollWanted = false;
-    editor.showVocalTab (1);
-    editor.refreshVocalsPage();
+    editor.showVocalTab (sv::ui::VocalTab::drawSing);
+    editor.refreshPages();
     EXPECT_EQ (editor.drawSing.calls.count ("refresh"), 1);
     EXPECT_TRUE (p.voice.pollWanted.load());
 
-    editor.showVocalTab (0);
-    editor.refreshVocalsPage();
+    editor.showVocalTab (sv::ui::VocalTab::yourVocals);
+    editor.refreshPages();
     EXPECT_EQ (editor.vocalsHub.rowsKey, "0");
     EXPECT_EQ (editor.voicePage.calls.count ("refresh") + editor.drawSing.calls.count ("refresh"), 2);
 
-    editor.setPage (1);
-    editor.refreshVocalsPage();
+    editor.setPage (sv::ui::Page::studio);
+    editor.refreshPages();
     EXPECT_EQ (editor.voicePage.calls.count ("refresh") + editor.drawSing.calls.count ("refresh"), 2);
 }
 
@@ -585,10 +585,10 @@ TEST_F (Refresh, TheHubRebuildsItsRowsOnlyWhenTheVocalsChange)
               s.infos[1].vocal = true;
               s.infos[4].vocal = true;
           });
-    editor.vocalTab = 0;
-    editor.setPage (4);
+    editor.vocalTab = sv::ui::VocalTab::yourVocals;
+    editor.setPage (sv::ui::Page::vocals);
     auto& hub = editor.vocalsHub;
-    editor.refreshVocalsPage();
+    editor.refreshPages();
     ASSERT_EQ (hub.rows.size(), 3u);
     const auto* first = hub.rows[0].get();
     EXPECT_EQ (first->track, 1);
@@ -613,12 +613,12 @@ TEST_F (Refresh, TheHubRebuildsItsRowsOnlyWhenTheVocalsChange)
     EXPECT_EQ (row.studioButton.getTooltip(), "Open it in the Studio: its sample, its sound and effects");
 
     // The same vocals keep their rows.
-    editor.refreshVocalsPage();
+    editor.refreshPages();
     EXPECT_EQ (hub.rows[0].get(), first);
 
     // Tuned: a rebuild, and the tuned row gains "Auto-tune".
     editor.polled.trackInfos[1].tuned = true;
-    editor.refreshVocalsPage();
+    editor.refreshPages();
     EXPECT_EQ (shown (*hub.rows[0]), "Vocal chain|Auto-tune|Stack it...|In Studio");
 
     // The buttons act on their own row's track.
@@ -626,23 +626,23 @@ TEST_F (Refresh, TheHubRebuildsItsRowsOnlyWhenTheVocalsChange)
     hub.rows[1]->padsButton.triggerClick();
     hub.rows[2]->stackButton.triggerClick();
     sv::plugin::HeadlessHost::pumpMessages (50);
-    ASSERT_EQ (editor.page, 4);
-    ASSERT_EQ (editor.vocalTab, 0);
+    ASSERT_EQ (editor.page, sv::ui::Page::vocals);
+    ASSERT_EQ (editor.vocalTab, sv::ui::VocalTab::yourVocals);
     EXPECT_EQ (hub.calls.last ("open"), "1, 3");
     EXPECT_EQ (hub.calls.count ("open"), 2);
     EXPECT_EQ (hub.calls.last ("showStackMenu"), "4");
 
     // Tiles: all off without a song; with an edit waiting only the two voice tiles stay on.
     editor.polled.editsPending = true;
-    editor.refreshVocalsPage();
+    editor.refreshPages();
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (hub.tiles[i]->isEnabled(), i < 2) << i;
     editor.polled.editsPending = false;
-    editor.refreshVocalsPage();
+    editor.refreshPages();
     for (int i = 0; i < 6; ++i)
         EXPECT_TRUE (hub.tiles[i]->isEnabled()) << i;
     editor.polled = {};
-    editor.refreshVocalsPage();
+    editor.refreshPages();
     EXPECT_TRUE (hub.rows.empty());
     EXPECT_EQ (hub.rowsKey, "0");
     for (int i = 0; i < 6; ++i)
@@ -661,14 +661,14 @@ TEST_F (Refresh, TheHubFillsItsVoicesFromTheHelper)
     svtest::ScopedEnv place ("SV_VOICE_HELPER_FILE", connection.getFullPathName().toRawUTF8());
     sv::ui::settings::set ("voice", "V3");
 
-    editor.vocalTab = 0;
-    editor.setPage (4);
+    editor.vocalTab = sv::ui::VocalTab::yourVocals;
+    editor.setPage (sv::ui::Page::vocals);
     auto& hub = editor.vocalsHub;
     const auto until = juce::Time::getMillisecondCounter() + 20000;
     do
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        editor.refreshVocalsPage();
+        editor.refreshPages();
     } while (!hub.voiceCopy.connected && juce::Time::getMillisecondCounter() < until);
     ASSERT_TRUE (hub.voiceCopy.connected) << hub.voiceCopy.status;
     EXPECT_TRUE (p.voice.pollWanted.load());
@@ -684,20 +684,20 @@ TEST_F (Refresh, TheHubFillsItsVoicesFromTheHelper)
     for (int i = 0; i < 15; ++i)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        editor.refreshVocalsPage();
+        editor.refreshPages();
     }
     EXPECT_LE (p.voice.pollsDone() - polls, 1);
 
     // The snapshot is copied only when the client's counter moved.
     p.voice.setPollWanted (false);
     p.voice.stop();
-    editor.refreshVocalsPage();
+    editor.refreshPages();
     const int seen = hub.voiceSeen;
     {
         const std::lock_guard<std::mutex> guard (p.voice.lock);
         p.voice.snapshot.voices = { "quiet change" };
     }
-    editor.refreshVocalsPage();
+    editor.refreshPages();
     EXPECT_EQ (hub.voiceSeen, seen);
     EXPECT_EQ (hub.voiceNames, (juce::StringArray{ "V1", "V3" }));
 
@@ -708,7 +708,7 @@ TEST_F (Refresh, TheHubFillsItsVoicesFromTheHelper)
         p.voice.snapshot.connected = false;
         ++p.voice.snapshot.counter;
     }
-    editor.refreshVocalsPage();
+    editor.refreshPages();
     EXPECT_EQ (hub.voiceBox.getText(), "V1");
     EXPECT_EQ (sv::song::setting ("voice", {}).toString(), "V3");
     EXPECT_FALSE (hub.chip.isVisible());

@@ -99,7 +99,7 @@ TEST (EditorWindow, TheSpaceBarInTheStandaloneTogglesPlayUnlessATextBoxHasTheFoc
     auto window = openWindow (standalone.processor());
     auto& p = standalone.processor();
     auto* play = p.parameters.getParameter ("play");
-    window->editor.setPage (3); // the button plays the live instrument here
+    window->editor.setPage (sv::ui::Page::sound); // the button plays the live instrument here
     EXPECT_TRUE (window->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_GT (play->getValue(), 0.5f);
     EXPECT_TRUE (window->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
@@ -110,7 +110,7 @@ TEST (EditorWindow, TheSpaceBarInTheStandaloneTogglesPlayUnlessATextBoxHasTheFoc
 
     HeadlessHost plugin;
     auto pluginWindow = openWindow (plugin.processor());
-    pluginWindow->editor.setPage (3);
+    pluginWindow->editor.setPage (sv::ui::Page::sound);
     EXPECT_FALSE (pluginWindow->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_LT (plugin.processor().parameters.getParameter ("play")->getValue(), 0.5f);
 }
@@ -143,7 +143,7 @@ TEST (EditorConstruction, SettingsAreClampedAndTheMasterBoxShowsTheProcessorsTar
         EXPECT_EQ (editor.helpDots[0].getTooltip(), "Take the tour again");
         EXPECT_EQ (editor.helpDots[3].title, "Locators");
         EXPECT_TRUE (editor.pills[SkyvendaleEditor::locatorsPill].getTooltip().startsWith ("Your song's tempo and sections as markers"));
-        EXPECT_EQ (editor.page, 0);
+        EXPECT_EQ (editor.page, sv::ui::Page::write);
     }
 }
 

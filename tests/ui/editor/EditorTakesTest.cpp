@@ -7,7 +7,7 @@
 #include "song/files/AppFolder.h"
 #include "ui/Backdrop.h"
 #include "ui/SkyvendaleEditor.h"
-#include "ui/TakesMenu.h"
+#include "ui/pages/studio/TakesMenu.h"
 
 #include <functional>
 #include <memory>
@@ -471,7 +471,7 @@ TEST_F (LayerEditor, ATracksNotesOpenTheWholeSongWithTheTrackSelected)
 
 TEST_F (LayerEditor, TheButtonRunsTheSongViewsActionOverThePickedSections)
 {
-    editor->songView.refresh();
+    editor->songView.refresh ({ editor->polled, editor->polledAt });
     editor->songView.picked = { 1, 3 };
     editor->aiLayerButton.setEnabled (true); // the poll enables it only over the song view's blocks
     editor->aiLayerButton.triggerClick();

@@ -5,7 +5,7 @@
 #include "ui/look/LookTestSupport.h"
 
 #include "ui/Help.h"
-#include "ui/VoiceCards.h"
+#include "ui/pages/voice/VoiceCards.h"
 #include "ui/widgets/VoiceArt.h"
 
 namespace

@@ -2,6 +2,7 @@
 // events, the parameter values and change gestures the host sees, and its painting at named points.
 
 #include "plugin/PluginTestEnvironment.h"
+#include "ui/EditorControls.h"
 #include "ui/look/LookTestSupport.h"
 
 #include "plugin/SkyvendaleProcessor.h"
@@ -52,7 +53,8 @@ class SampleViewTest : public ::testing::Test
 {
 protected:
     HeadlessHost host;
-    SampleView view{ host.processor() };
+    EditorControls viewControls{ host.processor() };
+    SampleView view{ viewControls };
     HostEar ear{ host.processor() };
 
     void SetUp() override { view.setSize (900, 180); }

@@ -31,7 +31,7 @@ TEST (TourCard, GoesBelowAboveBesideOrCentred)
 struct TourTest : ::testing::Test
 {
     SkyvendaleLookAndFeel look;
-    std::vector<int> pages;
+    std::vector<sv::ui::Page> pages;
     int done = 0;
     std::unique_ptr<Tour> tour;
 
@@ -39,9 +39,10 @@ struct TourTest : ::testing::Test
     {
         std::vector<Tour::Step> steps;
         for (int i = 0; i < count; ++i)
-            steps.push_back ({ i % 2, [i] { return juce::Rectangle<int> (100 + i, 300, 200, 60); }, "Step " + juce::String (i), "Body." });
+            steps.push_back ({ i % 2 == 0 ? sv::ui::Page::write : sv::ui::Page::studio,
+                               [i] { return juce::Rectangle<int> (100 + i, 300, 200, 60); }, "Step " + juce::String (i), "Body." });
         tour = std::make_unique<Tour> (
-            steps, [this] (int p) { pages.push_back (p); }, [this] { ++done; });
+            steps, [this] (sv::ui::Page p) { pages.push_back (p); }, [this] { ++done; });
         tour->setLookAndFeel (&look);
         tour->setSize (1120, 760);
         tour->go (0);
@@ -78,7 +79,8 @@ TEST_F (TourTest, StepsShowTheirPageThenReadTheirTarget)
     EXPECT_EQ (tour->back.getRight(), tour->next.getX() - 8);
     tour->go (-5);
     EXPECT_EQ (tour->index, 0);
-    EXPECT_EQ (pages, (std::vector<int>{ 0, 1, 1, 0 }));
+    using sv::ui::Page;
+    EXPECT_EQ (pages, (std::vector<Page>{ Page::write, Page::studio, Page::studio, Page::write }));
     EXPECT_EQ (done, 0);
 }
 
@@ -174,7 +176,9 @@ TEST (TourSteps, TheEditorsTenSteps)
     t.helpDot = [] { return juce::Rectangle<int> (210, 26, 18, 18); };
     const auto steps = sv::ui::tourSteps (t);
     ASSERT_EQ (steps.size(), 10u);
-    const int pages[] = { 0, 0, 0, 0, 0, 1, 1, 3, 0, 0 };
+    using sv::ui::Page;
+    const Page pages[] = { Page::write,  Page::write,  Page::write, Page::write, Page::write,
+                           Page::studio, Page::studio, Page::sound, Page::write, Page::write };
     const char* titles[] = { "Welcome to Brakkensol", "1. Your samples", "2. Start a song",   "3. How it's written",
                              "4. Your song",          "5. Studio",       "6. The open track", "7. Sound",
                              "8. Your DAW",           "That's it" };

@@ -1,10 +1,12 @@
 #pragma once
 
-// The pages' world: the processor's harness, a theme pointer the pages follow, and a small song
-// opened in the processor's own song job.
+// The pages' world: the processor's harness for its parameters and song job, a fake context that
+// follows the job's status and sends queued edits on to it, a theme pointer the pages follow, and a
+// small song opened in the processor's own song job.
 
 #include "plugin/PluginSong.h"
 #include "plugin/PluginTestEnvironment.h"
+#include "ui/pages/common/FakePageContext.h"
 
 #include "ui/look/Theme.h"
 
@@ -15,9 +17,28 @@ class PageTest : public ::testing::Test
 protected:
     sv::plugin::HeadlessHost host;
     SkyvendaleProcessor& p = host.processor();
+    FakePageContext context{ p.parameters };
     const sv::ui::Theme* theme = sv::ui::theme (2);
 
-    void SetUp() override { p.theme = 2; }
+    void SetUp() override
+    {
+        p.theme = 2;
+        context.follow = [this] { return p.song.getStatus(); };
+        context.onEdit = [this] (int track, sv::song::EditOp op) { p.song.editTrack (track, op); };
+    }
+
+    /** A poll tick over the context's status. */
+    sv::ui::Tick tick() const { return { context.status(), juce::Time::getMillisecondCounter() }; }
+
+    /** The arguments of every call of name the context recorded, oldest first. */
+    juce::StringArray argsOf (const juce::String& name) const
+    {
+        juce::StringArray args;
+        for (const auto& call : context.calls.all())
+            if (call.name == name)
+                args.add (call.args);
+        return args;
+    }
 
     /** Keys, a vocal, drums and "vocal chops" over "verse 1", "chorus", "verse 2", in D minor. */
     void openSong (const char* name)

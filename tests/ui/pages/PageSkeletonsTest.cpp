@@ -4,22 +4,22 @@
 #include "PageFixture.h"
 #include "ui/look/LookTestSupport.h"
 
-#include "ui/pages/AutoAdd.h"
-#include "ui/pages/DrawSing.h"
-#include "ui/pages/Effects.h"
-#include "ui/pages/ExportPanel.h"
-#include "ui/pages/GrainView.h"
-#include "ui/pages/GrainsPage.h"
-#include "ui/pages/LayerPopup.h"
-#include "ui/pages/SectionsPanel.h"
-#include "ui/pages/SongPanel.h"
-#include "ui/pages/SongView.h"
-#include "ui/pages/SourcesPanel.h"
-#include "ui/pages/StudioView.h"
-#include "ui/pages/TrackEditor.h"
-#include "ui/pages/VocalPanel.h"
-#include "ui/pages/VocalsHub.h"
-#include "ui/pages/VoicePage.h"
+#include "ui/pages/drawsing/AutoAdd.h"
+#include "ui/pages/drawsing/DrawSing.h"
+#include "ui/pages/effects/Effects.h"
+#include "ui/pages/export/ExportPanel.h"
+#include "ui/pages/export/SectionsPanel.h"
+#include "ui/pages/grains/GrainView.h"
+#include "ui/pages/grains/GrainsPage.h"
+#include "ui/pages/studio/SourcesPanel.h"
+#include "ui/pages/studio/StudioView.h"
+#include "ui/pages/track/TrackEditor.h"
+#include "ui/pages/vocals/VocalPanel.h"
+#include "ui/pages/vocals/VocalsHub.h"
+#include "ui/pages/voice/VoicePage.h"
+#include "ui/pages/write/LayerPopup.h"
+#include "ui/pages/write/SongPanel.h"
+#include "ui/pages/write/SongView.h"
 
 #include <memory>
 
@@ -30,37 +30,37 @@ using svtest::PageTest;
 struct Page
 {
     const char* name;
-    std::function<std::unique_ptr<juce::Component> (SkyvendaleProcessor&, const sv::ui::Theme*&)> make;
+    std::function<std::unique_ptr<juce::Component> (sv::ui::PageContext&, const sv::ui::Theme*&)> make;
 };
 
-template <typename T> std::unique_ptr<juce::Component> withTheme (SkyvendaleProcessor& p, const sv::ui::Theme*& t)
+template <typename T> std::unique_ptr<juce::Component> withTheme (sv::ui::PageContext& c, const sv::ui::Theme*& t)
 {
-    return std::make_unique<T> (p, t);
+    return std::make_unique<T> (c, t);
 }
 
-template <typename T> std::unique_ptr<juce::Component> withProcessor (SkyvendaleProcessor& p, const sv::ui::Theme*&)
+template <typename T> std::unique_ptr<juce::Component> withContext (sv::ui::PageContext& c, const sv::ui::Theme*&)
 {
-    return std::make_unique<T> (p);
+    return std::make_unique<T> (c);
 }
 
 const Page pages[] = {
     { "SongPanel", withTheme<SongPanel> },
-    { "SongView", withProcessor<SongView> },
-    { "StudioView", withProcessor<StudioView> },
-    { "ExportPanel", [] (auto& p, auto&) { return std::make_unique<ExportPanel> (p, nullptr); } },
+    { "SongView", withContext<SongView> },
+    { "StudioView", withContext<StudioView> },
+    { "ExportPanel", [] (auto& c, auto&) { return std::make_unique<ExportPanel> (c, nullptr); } },
     { "SectionsPanel",
       [] (auto&, auto&) { return std::make_unique<SectionsPanel> (std::vector<std::pair<juce::String, int>>{}, "Bitwig", nullptr); } },
     { "TrackEditor", withTheme<TrackEditor> },
     { "DrumGrid", withTheme<DrumGrid> },
-    { "VocalPanel", [] (auto& p, auto&) { return std::make_unique<VocalPanel> (p, 1, nullptr); } },
+    { "VocalPanel", [] (auto& c, auto&) { return std::make_unique<VocalPanel> (c, 1, nullptr); } },
     { "GrainsPage", withTheme<GrainsPage> },
-    { "GrainView", withProcessor<GrainView> },
+    { "GrainView", withContext<GrainView> },
     { "SourcesPanel", withTheme<SourcesPanel> },
-    { "Browser", [] (auto&, auto& t) { return std::make_unique<sv::fx::Browser> (t); } },
+    { "Browser", withTheme<sv::fx::Browser> },
     { "Rack", withTheme<sv::fx::Rack> },
     { "VocalsHub", withTheme<VocalsHub> },
     { "VoicePage", withTheme<VoicePage> },
-    { "LayerPopup", [] (auto& p, auto& t) { return std::make_unique<sv::ai::LayerPopup> (p, t, 0, 1, nullptr); } },
+    { "LayerPopup", [] (auto& c, auto& t) { return std::make_unique<sv::ai::LayerPopup> (c, t, 0, 1, nullptr); } },
     { "DrawSing", withTheme<DrawSing> },
 };
 
@@ -81,7 +81,7 @@ TEST_F (PageTest, EveryStandInPaintsItsClassNameInTheThemesDimText)
     for (const auto& page : pages)
     {
         SCOPED_TRACE (page.name);
-        auto c = page.make (p, theme);
+        auto c = page.make (context, theme);
         c->setLookAndFeel (&look);
         c->setSize (900, 600);
         const auto d = svtest::drawComponent (*c);
@@ -93,7 +93,7 @@ TEST_F (PageTest, EveryStandInPaintsItsClassNameInTheThemesDimText)
 
 TEST_F (PageTest, AThemeChangeReachesAPageAtItsNextPaint)
 {
-    GrainsPage page (p, theme);
+    GrainsPage page (context, theme);
     page.setSize (400, 200);
     theme = sv::ui::theme (0);
     const auto d = svtest::drawComponent (page);
@@ -123,7 +123,7 @@ TEST (CallLog, RecordsNamesAndArgumentsInOrderAndStaysBounded)
 
 TEST_F (PageTest, TheEditorsCallsAreRecordedWithTheirArguments)
 {
-    VoicePage voice (p, theme);
+    VoicePage voice (context, theme);
     voice.setSong ({ "VERSE 1", "CHORUS" }, 5, "D minor", "120 BPM");
     EXPECT_EQ (voice.calls.last ("setSong"), "VERSE 1|CHORUS, 5, D minor, 120 BPM");
     EXPECT_EQ (voice.sectionBox.getSelectedItemIndex(), 1) << "the index is clamped";
@@ -139,7 +139,7 @@ TEST_F (PageTest, TheEditorsCallsAreRecordedWithTheirArguments)
     EXPECT_EQ (voice.voiceBox.getNumItems(), 2) << "prompt files are not voices";
     EXPECT_EQ (voice.voiceBox.getText(), "bo") << "the chosen voice stays while it is offered";
 
-    DrawSing draw (p, theme);
+    DrawSing draw (context, theme);
     const auto take = svtest::pluginTestFolder().getChildFile ("take.wav");
     draw.useRecording (take, 2, "la la", -1.0, "anna");
     EXPECT_EQ (draw.calls.last ("useRecording"), take.getFullPathName() + ", 2, la la, -1, anna");
@@ -148,14 +148,14 @@ TEST_F (PageTest, TheEditorsCallsAreRecordedWithTheirArguments)
     host.pumpMessages (5);
     EXPECT_EQ (draw.calls.count ("playSection"), 1) << "the space bar's click reaches the page";
 
-    GrainsPage grains (p, theme);
+    GrainsPage grains (context, theme);
     grains.syncControls();
     grains.loadTrack (3);
     EXPECT_FALSE (grains.keyPressed (juce::KeyPress ('a')));
     EXPECT_EQ (grains.calls.lines(), (juce::StringArray{ "syncControls ()", "loadTrack (3)", "keyPressed (A)" }));
 
     sv::ai::AutoAdd collector;
-    collector.tick (p);
+    collector.tick (context);
     EXPECT_EQ (collector.calls.count ("tick"), 1);
 }
 
@@ -169,12 +169,12 @@ TEST_F (PageTest, OverlaysAskTheirOwnerToCloseThem)
     EXPECT_TRUE (sections.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_EQ (closed, 1);
 
-    ExportPanel exporter (p, close);
+    ExportPanel exporter (context, close);
     exporter.cancelButton.triggerClick();
     host.pumpMessages (5);
     EXPECT_EQ (closed, 2);
 
-    sv::ai::LayerPopup popup (p, theme, 0, 2, close);
+    sv::ai::LayerPopup popup (context, theme, 0, 2, close);
     popup.setSize (1120, 760);
     const auto press = [&] (float x, float y)
     {
@@ -189,7 +189,7 @@ TEST_F (PageTest, OverlaysAskTheirOwnerToCloseThem)
 
 TEST_F (PageTest, TheRackAddsEffectsDraggedFromTheBrowser)
 {
-    sv::fx::Rack rack (p, theme);
+    sv::fx::Rack rack (context, theme);
     rack.track = sv::fx::masterTrack;
     juce::Component source;
     const auto details = [&] (const char* text) { return juce::DragAndDropTarget::SourceDetails (juce::var (text), &source, {}); };

@@ -2,6 +2,7 @@
 // notes drags and reveals in place of the window system's.
 
 #include "WidgetTestSupport.h"
+#include "ui/EditorControls.h"
 
 #include "PluginTestEnvironment.h"
 
@@ -99,7 +100,8 @@ TEST (DragNotes, AnUnusableExportSaysSoAndAFileIsDraggedOncePerPress)
     HandOffLog handOff;
     HeadlessHost host;
     auto& p = host.processor();
-    DragNotes notes (p);
+    EditorControls notesControls{ p };
+    DragNotes notes (notesControls);
     notes.setSize (240, 30);
     EXPECT_EQ (notes.text(), "notes appear here as it plays");
     svtest::handOffOf (p).recentCount = 3;
@@ -118,7 +120,8 @@ TEST (DragNotes, OnlyAnExistingFileIsDraggedAndItClearsTheMessage)
 {
     HandOffLog handOff;
     HeadlessHost host;
-    DragNotes notes (host.processor());
+    EditorControls notesControls{ host.processor() };
+    DragNotes notes (notesControls);
     const auto folder = pluginTestFolder().getChildFile ("notes");
     ASSERT_TRUE (folder.createDirectory());
     const auto file = folder.getChildFile ("recent notes.mid");

@@ -2,6 +2,7 @@
 // processor's theme, the weather's key lit in automatic mode.
 
 #include "WidgetTestSupport.h"
+#include "ui/EditorControls.h"
 
 #include "plugin/HeadlessHost.h"
 #include "ui/widgets/processor/SoundKeys.h"
@@ -40,7 +41,8 @@ TEST (SoundKeys, AKeyWritesItsChoiceOfSoundInOneGesture)
     auto& p = host.processor();
     auto* sound = p.parameters.getParameter ("sound");
     ASSERT_NE (sound, nullptr);
-    SoundKeys keys (p, violet);
+    EditorControls keysControls{ p };
+    SoundKeys keys (keysControls, violet);
     keys.setSize ((int) keysWidth, (int) keysHeight);
     {
         GestureLog log (*sound);
@@ -67,7 +69,8 @@ TEST (SoundKeys, InAutoTheWeathersKeyIsLitAndTheSelectedKeyWearsTheFixedFace)
     for (int k = 0; k < sv::ui::themeCount; ++k)
     {
         const sv::ui::Theme* theme = sv::ui::theme (k);
-        SoundKeys keys (p, theme);
+        EditorControls keysControls{ p };
+        SoundKeys keys (keysControls, theme);
         keys.setSize ((int) keysWidth, (int) keysHeight);
         const auto d = drawComponent (keys, juce::Colours::black);
         EXPECT_TRUE (near (d.at (3, 25), sv::ui::selectedFace)) << theme->name;
@@ -82,7 +85,8 @@ TEST (SoundKeys, InAutoTheWeathersKeyIsLitAndTheSelectedKeyWearsTheFixedFace)
     }
 
     sound->setValueNotifyingHost (sound->convertTo0to1 (3.0f)); // a chosen sound: nothing else lit
-    SoundKeys keys (p, violet);
+    EditorControls keysControls{ p };
+    SoundKeys keys (keysControls, violet);
     keys.setSize ((int) keysWidth, (int) keysHeight);
     const auto d = drawComponent (keys, juce::Colours::black);
     const auto under = juce::Colours::black.overlaidWith (violet->raised);
@@ -104,7 +108,8 @@ TEST (ThemeDots, ClickStoresTheClampedThemeAndCallsTheOwner)
     HeadlessHost host;
     auto& p = host.processor();
     int changes = 0;
-    ThemeDots dots (p, [&] { ++changes; });
+    EditorControls dotsControls{ p };
+    ThemeDots dots (dotsControls, [&] { ++changes; });
     dots.setSize (92, 22);
     const struct
     {
@@ -118,7 +123,8 @@ TEST (ThemeDots, ClickStoresTheClampedThemeAndCallsTheOwner)
     }
     EXPECT_EQ (changes, 6);
 
-    ThemeDots silent (p, {});
+    EditorControls silentControls{ p };
+    ThemeDots silent (silentControls, {});
     silent.setSize (92, 22);
     click (silent, 30.0f, 10.0f);
     EXPECT_EQ (p.theme.load(), 1);

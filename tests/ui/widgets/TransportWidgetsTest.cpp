@@ -2,6 +2,7 @@
 // parameter, the take they start and the sentences they give when they cannot.
 
 #include "WidgetTestSupport.h"
+#include "ui/EditorControls.h"
 
 #include "plugin/HeadlessHost.h"
 #include "plugin/ProcessorPeers.h"
@@ -19,7 +20,8 @@ TEST (PlayButton, SongModeStartsAtTheReturnPointOrTheLoopAndStopGoesBack)
 {
     HeadlessHost host;
     auto& p = host.processor();
-    PlayButton play ([] { return true; }, p);
+    EditorControls playControls{ p };
+    PlayButton play ([] { return true; }, playControls);
 
     svtest::transportOf (p).returnPos = 10.0 * rate;
     play.toggle(); // no song: nothing
@@ -64,7 +66,8 @@ TEST (PlayButton, LiveModeFlipsPlayInOneGesture)
     ASSERT_NE (playParam, nullptr);
     for (const auto& playsSong : std::vector<std::function<bool()>>{ {}, [] { return false; } })
     {
-        PlayButton play (playsSong, p);
+        EditorControls playControls{ p };
+        PlayButton play (playsSong, playControls);
         svtest::transportOf (p).songLength = (std::int64_t) rate;
         playParam->setValueNotifyingHost (0.0f);
         {
@@ -83,7 +86,8 @@ TEST (PlayButton, TheDiscIsTheThemesAccentAndTheSignFollowsTheMode)
     HeadlessHost host;
     auto& p = host.processor();
     bool songMode = true;
-    PlayButton play ([&] { return songMode; }, p);
+    EditorControls playControls{ p };
+    PlayButton play ([&] { return songMode; }, playControls);
     play.setSize (40, 40);
     for (int k = 0; k < sv::ui::themeCount; ++k)
     {
@@ -126,7 +130,8 @@ TEST (RecordButton, ArmedTracksDecideBetweenTheTwoSentencesAndATake)
         HeadlessHost host (c.kind);
         auto& p = host.processor();
         std::vector<juce::String> messages;
-        RecordButton record ([&] (const juce::String& s) { messages.push_back (s); }, p);
+        EditorControls recordControls{ p };
+        RecordButton record ([&] (const juce::String& s) { messages.push_back (s); }, recordControls);
         EXPECT_EQ (record.getTooltip(), "Record into the armed track (arm one first: I on a MIDI track)");
         svtest::takesOf (p).midiTakeTrack = c.midiTrack;
         svtest::takesOf (p).recordTrack = c.audioTrack;
@@ -178,7 +183,8 @@ TEST (RecordButton, TheSongPlaysAlongOnlyWhenLoadedAndNotAlreadySounding)
     {
         HeadlessHost host;
         auto& p = host.processor();
-        RecordButton record ({}, p); // no message hook: nothing to call
+        EditorControls recordControls{ p };
+        RecordButton record ({}, recordControls); // no message hook: nothing to call
         svtest::takesOf (p).midiTakeTrack = 0;
         svtest::transportOf (p).songLength = c.length;
         svtest::transportOf (p).songRolling = c.rolling;
@@ -202,7 +208,8 @@ TEST (RecordButton, TheHaloPulsesBetweenAQuarterAndNearlyHalf)
 
     HeadlessHost host;
     auto& p = host.processor();
-    RecordButton record ({}, p);
+    EditorControls recordControls{ p };
+    RecordButton record ({}, recordControls);
     record.setSize (40, 40);
     svtest::takesOf (p).midiTakeOn = true;
     const auto d = drawComponent (record);

@@ -3,18 +3,18 @@
 #include "ui/look/Theme.h"
 #include "ui/widgets/WidgetKit.h"
 
-DragNotes::DragNotes (SkyvendaleProcessor& processorIn) : processor (processorIn) {}
+DragNotes::DragNotes (sv::ui::ProcessorControls& controlsIn) : controls (controlsIn) {}
 
 juce::String DragNotes::text() const
 {
     if (message.isNotEmpty())
         return message;
-    return processor.handOff.notesHeld() > 0 ? "drag notes into your song" : "notes appear here as it plays";
+    return controls.recentNoteCount() > 0 ? "drag notes into your song" : "notes appear here as it plays";
 }
 
 void DragNotes::paint (juce::Graphics& g)
 {
-    const bool hasNotes = processor.handOff.notesHeld() > 0;
+    const bool hasNotes = controls.recentNoteCount() > 0;
     const auto r = sv::ui::insetBy (getLocalBounds().toFloat(), 2.0f);
     const auto white = [] (int alpha) { return juce::Colours::white.withAlpha ((juce::uint8) alpha); };
     g.setColour (white (!hasNotes ? 0x0D : isMouseOver() ? 0x33 : 0x1F));
@@ -49,7 +49,7 @@ void DragNotes::mouseDrag (const juce::MouseEvent& e)
     if (dragging || !sv::ui::farEnoughToDrag (e))
         return;
     dragging = true;
-    handOut (processor.handOff.exportRecentNotes());
+    handOut (controls.exportRecentNotes());
 }
 
 void DragNotes::handOut (const juce::File& file)

@@ -2,7 +2,7 @@
 
 // Drags the notes just played out of the program as a MIDI file. Message thread.
 
-#include "plugin/SkyvendaleProcessor.h"
+#include "ui/widgets/processor/ProcessorControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,7 +11,7 @@ class DragNotes : public juce::Component
 public:
     static inline const juce::String playFirst{ "press play first, then drag" };
 
-    explicit DragNotes (SkyvendaleProcessor& processor);
+    explicit DragNotes (sv::ui::ProcessorControls& controls);
 
     /** The pill's text: the last message, else a hint that depends on whether notes were played. */
     juce::String text() const;
@@ -27,6 +27,6 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
 
     juce::String message; // replaces the hint until the next drag starts
-    SkyvendaleProcessor& processor;
+    sv::ui::ProcessorControls& controls;
     bool dragging = false;
 };

@@ -3,8 +3,8 @@
 #include "ui/look/Theme.h"
 #include "ui/widgets/WidgetKit.h"
 
-PlayButton::PlayButton (std::function<bool()> playsSongIn, SkyvendaleProcessor& processorIn)
-    : playsSong (std::move (playsSongIn)), processor (processorIn)
+PlayButton::PlayButton (std::function<bool()> playsSongIn, sv::ui::ProcessorControls& controlsIn)
+    : playsSong (std::move (playsSongIn)), controls (controlsIn)
 {
 }
 
@@ -15,27 +15,22 @@ bool PlayButton::songMode() const
 
 bool PlayButton::showsPlaying() const
 {
-    return songMode() ? processor.songTransport.isPlaying() : processor.engine.shownState.playing.load();
+    return songMode() ? controls.songPlaying() : controls.livePlaying();
 }
 
 void PlayButton::toggle()
 {
-    auto& p = processor;
     if (songMode())
-    {
-        p.songTransport.togglePlay();
-    }
-    else if (auto* play = p.parameters.getParameter ("play"))
-    {
+        controls.toggleSong();
+    else if (auto* play = controls.parameters().getParameter ("play"))
         sv::ui::writeParameter (play, play->getValue() > 0.5f ? 0.0f : 1.0f);
-    }
     repaint();
 }
 
 void PlayButton::paint (juce::Graphics& g)
 {
     const auto r = sv::ui::insetBy (getLocalBounds().toFloat(), 2.0f);
-    const auto accent = sv::ui::theme (processor.theme.load())->accent;
+    const auto accent = sv::ui::theme (controls.themeIndex())->accent;
     g.setColour (isMouseOver() ? accent.brighter (0.15f) : accent);
     g.fillEllipse (r);
 

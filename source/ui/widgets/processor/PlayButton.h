@@ -2,7 +2,7 @@
 
 // Plays and stops the song, or the live instrument on the SOUND page. Message thread.
 
-#include "plugin/SkyvendaleProcessor.h"
+#include "ui/widgets/processor/ProcessorControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,7 +11,7 @@
 class PlayButton : public juce::Component
 {
 public:
-    PlayButton (std::function<bool()> playsSong, SkyvendaleProcessor& processor);
+    PlayButton (std::function<bool()> playsSong, sv::ui::ProcessorControls& controls);
 
     /** Starts or stops the song (song mode) or flips the "play" parameter (live mode), then repaints.
         The standalone window also calls it for the space bar. */
@@ -29,5 +29,5 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
 
     std::function<bool()> playsSong;
-    SkyvendaleProcessor& processor;
+    sv::ui::ProcessorControls& controls;
 };

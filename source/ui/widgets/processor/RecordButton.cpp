@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-RecordButton::RecordButton (std::function<void (const juce::String&)> onMessageIn, SkyvendaleProcessor& processorIn)
-    : onMessage (std::move (onMessageIn)), processor (processorIn)
+RecordButton::RecordButton (std::function<void (const juce::String&)> onMessageIn, sv::ui::ProcessorControls& controlsIn)
+    : onMessage (std::move (onMessageIn)), controls (controlsIn)
 {
     setTooltip (tip);
 }
@@ -18,13 +18,13 @@ juce::uint8 RecordButton::haloAlpha (juce::uint32 milliseconds)
 
 juce::String RecordButton::start()
 {
-    switch (processor.takes.startRecording())
+    switch (controls.startMidiTake())
     {
-        case sv::plugin::Takes::Start::nothingArmed:
+        case sv::ui::ProcessorControls::TakeStart::noTrackArmed:
             return armFirst;
-        case sv::plugin::Takes::Start::noAudioInput:
+        case sv::ui::ProcessorControls::TakeStart::noAudioInput:
             return noAudioInput;
-        case sv::plugin::Takes::Start::started:
+        case sv::ui::ProcessorControls::TakeStart::started:
             break;
     }
     return {};
@@ -33,8 +33,8 @@ juce::String RecordButton::start()
 void RecordButton::mouseUp (const juce::MouseEvent&)
 {
     juce::String sentence;
-    if (processor.takes.recordingMode())
-        processor.takes.stopRecording();
+    if (controls.midiTakeOn())
+        controls.stopRecording();
     else
         sentence = start();
     if (sentence.isNotEmpty() && onMessage)
@@ -47,7 +47,7 @@ void RecordButton::mouseUp (const juce::MouseEvent&)
 void RecordButton::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    if (processor.takes.recordingMode())
+    if (controls.midiTakeOn())
     {
         g.setColour (red.withAlpha (haloAlpha (juce::Time::getMillisecondCounter())));
         g.fillEllipse (sv::ui::insetBy (bounds, 1.0f));

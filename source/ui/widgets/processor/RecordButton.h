@@ -2,7 +2,7 @@
 
 // Starts and stops a take into the armed track, or says why it cannot. Message thread.
 
-#include "plugin/SkyvendaleProcessor.h"
+#include "ui/widgets/processor/ProcessorControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,7 +21,7 @@ public:
     };
     static inline const juce::Colour red{ 0xFFFF4D5E };
 
-    RecordButton (std::function<void (const juce::String&)> onMessage, SkyvendaleProcessor& processor);
+    RecordButton (std::function<void (const juce::String&)> onMessage, sv::ui::ProcessorControls& controls);
 
     /** The halo's alpha at a millisecond count: it pulses between 0.25 and 0.45. */
     static juce::uint8 haloAlpha (juce::uint32 milliseconds);
@@ -32,7 +32,7 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
 
     std::function<void (const juce::String&)> onMessage;
-    SkyvendaleProcessor& processor;
+    sv::ui::ProcessorControls& controls;
 
 private:
     /** Starts a MIDI take, or returns the sentence that says why it cannot. */

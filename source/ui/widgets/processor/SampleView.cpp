@@ -1,6 +1,5 @@
 #include "ui/widgets/processor/SampleView.h"
 
-#include "plugin/SkyvendaleProcessor.h"
 #include "ui/look/Theme.h"
 
 #include <algorithm>
@@ -13,7 +12,7 @@ constexpr float edgeGrab = 10.0f;          // pixels either side of an edge that
 constexpr float minPart = 0.02f;           // the shortest part that plays, as a fraction of the sample
 } // namespace
 
-SampleView::SampleView (SkyvendaleProcessor& owner) : processor (owner)
+SampleView::SampleView (sv::ui::ProcessorControls& owner) : controls (owner)
 {
     overview.reserve (400);
 }
@@ -27,7 +26,7 @@ float SampleView::waveWidth() const
 
 float SampleView::raw (const char* id) const
 {
-    const auto* value = processor.parameters.getRawParameterValue (id);
+    const auto* value = controls.parameters().getRawParameterValue (id);
     return value != nullptr ? value->load() : 0.0f;
 }
 
@@ -35,14 +34,14 @@ void SampleView::set (const char* id, float value)
 {
     if (!std::isfinite (value))
         return; // nothing unset or infinite ever reaches the host
-    if (auto* p = processor.parameters.getParameter (id))
+    if (auto* p = controls.parameters().getParameter (id))
         p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 
 void SampleView::gestures (bool begin)
 {
     for (const auto* id : { "smpStart", "smpEnd" })
-        if (auto* p = processor.parameters.getParameter (id))
+        if (auto* p = controls.parameters().getParameter (id))
             begin ? p->beginChangeGesture() : p->endChangeGesture();
     gesturesOpen = begin;
 }
@@ -130,11 +129,7 @@ void SampleView::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1A));
     g.drawLine (0.0f, 0.0f, w, 0.0f, 1.0f);
 
-    {
-        // the loader swaps the vector under this lock: hold it only for the copy
-        const juce::SpinLock::ScopedLockType lock (processor.samplePeaksLock);
-        overview.assign (processor.samplePeaks.begin(), processor.samplePeaks.end());
-    }
+    controls.copySamplePeaks (overview);
 
     const auto hint = sv::ui::font (11.5f, sv::ui::light, 0.0f);
     const auto dim = juce::Colours::white.withAlpha ((juce::uint8) 0x80);
@@ -194,7 +189,7 @@ void SampleView::paint (juce::Graphics& g)
     g.setFont (sv::ui::font (11.0f, sv::ui::light, 0.0f));
     g.setColour (dim);
     g.drawText ("tune", juce::Rectangle<float> (w - 96.0f, h / 2.0f - 30.0f, 56.0f, 30.0f), juce::Justification::centred, false);
-    g.drawFittedText (processor.sampleInfo,
+    g.drawFittedText (controls.sampleInfo(),
                       juce::Rectangle<int> (juce::roundToInt (w - 126.0f), juce::roundToInt (h / 2.0f + 24.0f), 116, 26),
                       juce::Justification::centredTop, 2, 0.8f);
 }

@@ -4,16 +4,16 @@
 // that plays (dragged by their edges, or moved together), and the tuning in semitones with - and +.
 // Message thread.
 
+#include "ui/widgets/processor/ProcessorControls.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
 
-class SkyvendaleProcessor;
-
 class SampleView : public juce::Component
 {
 public:
-    explicit SampleView (SkyvendaleProcessor& owner);
+    explicit SampleView (sv::ui::ProcessorControls& controls);
     ~SampleView() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
@@ -24,7 +24,7 @@ public:
     /** The tuning as shown: rounded semitones, "+" above 0.05, then " st" ("+3 st", "0 st", "-5 st"). */
     static juce::String tuneText (float semitones);
 
-    SkyvendaleProcessor& processor;
+    sv::ui::ProcessorControls& controls;
     int dragMode = -1;       // -1 nothing, 0 the start edge, 1 the end edge, 2 the whole chosen part
     float grabOffset = 0.0f; // mode 2: the pointer's position minus the start, as a fraction of the sample
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-SoundKeys::SoundKeys (SkyvendaleProcessor& processorIn, const sv::ui::Theme*& themeIn) : processor (processorIn), theme (themeIn) {}
+SoundKeys::SoundKeys (sv::ui::ProcessorControls& controlsIn, const sv::ui::Theme*& themeIn) : controls (controlsIn), theme (themeIn) {}
 
 juce::Rectangle<float> SoundKeys::keyRect (int i, float width, float height)
 {
@@ -26,9 +26,9 @@ int SoundKeys::keyAt (juce::Point<float> p, float width, float height)
 void SoundKeys::paint (juce::Graphics& g)
 {
     const auto& t = *theme;
-    const auto* raw = processor.parameters.getRawParameterValue ("sound");
+    const auto* raw = controls.parameters().getRawParameterValue ("sound");
     const int current = raw != nullptr ? (int) raw->load() : -1;
-    const int picked = processor.engine.shownState.sound.load() + 1; // the weather's sound's key
+    const int picked = controls.weatherSound() + 1; // the weather's sound's key
     const float width = (float) getWidth(), height = (float) getHeight();
     if (namesWidth != getWidth() || namesHeight != getHeight())
     {
@@ -94,7 +94,7 @@ void SoundKeys::paint (juce::Graphics& g)
 
 void SoundKeys::mouseUp (const juce::MouseEvent& e)
 {
-    auto* sound = processor.parameters.getParameter ("sound");
+    auto* sound = controls.parameters().getParameter ("sound");
     const int key = keyAt (e.position, (float) getWidth(), (float) getHeight());
     if (sound == nullptr || key < 0)
         return;

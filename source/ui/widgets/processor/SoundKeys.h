@@ -3,8 +3,8 @@
 // The SOUND page's 18 sound keys over the parameter "sound": key 0 lets the weather choose, keys 1-17
 // are the built-in sounds. In automatic mode the sound the weather picked is marked too. Message thread.
 
-#include "plugin/SkyvendaleProcessor.h"
 #include "ui/look/Theme.h"
+#include "ui/widgets/processor/ProcessorControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,7 +24,7 @@ public:
     static constexpr float hueFor[keyCount] = { 0.0f,  0.5f,  0.74f, 0.07f, 0.9f,  0.15f, 0.99f, 0.6f,  0.04f,
                                                 0.11f, 0.55f, 0.28f, 0.82f, 0.45f, 0.09f, 0.34f, 0.66f, 0.02f };
 
-    SoundKeys (SkyvendaleProcessor& processor, const sv::ui::Theme*& theme);
+    SoundKeys (sv::ui::ProcessorControls& controls, const sv::ui::Theme*& theme);
 
     /** Key i's rect in a component of width by height (i in 0..17). */
     static juce::Rectangle<float> keyRect (int i, float width, float height);
@@ -35,7 +35,7 @@ public:
     void paint (juce::Graphics& g) override;
     void mouseUp (const juce::MouseEvent& e) override;
 
-    SkyvendaleProcessor& processor;
+    sv::ui::ProcessorControls& controls;
     const sv::ui::Theme*& theme;
 
 private:

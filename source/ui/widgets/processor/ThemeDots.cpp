@@ -11,8 +11,8 @@ constexpr float pitch = 22.0f; // one swatch every 22 px
 constexpr float size = 14.0f;
 } // namespace
 
-ThemeDots::ThemeDots (SkyvendaleProcessor& processorIn, std::function<void()> onChangeIn)
-    : processor (processorIn), onChange (std::move (onChangeIn))
+ThemeDots::ThemeDots (sv::ui::ProcessorControls& controlsIn, std::function<void()> onChangeIn)
+    : controls (controlsIn), onChange (std::move (onChangeIn))
 {
 }
 
@@ -25,7 +25,7 @@ int ThemeDots::indexAt (float x)
 
 void ThemeDots::paint (juce::Graphics& g)
 {
-    const int active = processor.theme.load();
+    const int active = controls.themeIndex();
     const auto ring = sv::ui::theme (active)->text;
     for (int k = 0; k < sv::ui::themeCount; ++k)
     {
@@ -52,7 +52,7 @@ void ThemeDots::mouseUp (const juce::MouseEvent& e)
 {
     if (getWidth() <= 0)
         return;
-    processor.theme.exchange (indexAt (e.position.x));
+    controls.setThemeIndex (indexAt (e.position.x));
     if (onChange)
         onChange();
 }

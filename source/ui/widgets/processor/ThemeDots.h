@@ -1,9 +1,9 @@
 #pragma once
 
-// The four colour-theme swatches of the editor's header. A click stores the theme in the processor;
+// The four colour-theme swatches of the editor's header. A click stores the theme in the processor (through its controls);
 // the owner's onChange applies it and repaints. Message thread.
 
-#include "plugin/SkyvendaleProcessor.h"
+#include "ui/widgets/processor/ProcessorControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,7 +12,7 @@
 class ThemeDots : public juce::Component
 {
 public:
-    ThemeDots (SkyvendaleProcessor& processor, std::function<void()> onChange);
+    ThemeDots (sv::ui::ProcessorControls& controls, std::function<void()> onChange);
 
     /** The swatch under x: one every 22 px, clamped to the four themes. */
     static int indexAt (float x);
@@ -20,6 +20,6 @@ public:
     void paint (juce::Graphics& g) override;
     void mouseUp (const juce::MouseEvent& e) override;
 
-    SkyvendaleProcessor& processor;
+    sv::ui::ProcessorControls& controls;
     std::function<void()> onChange;
 };

@@ -30,7 +30,7 @@ TEST (DockOnScreen, EffectsTwiceLeavesTheBrowserClosedAndEachTabShowsItsView)
         editor.addToDesktop (0);
         editor.setVisible (true);
         pump (200); // the poll takes its status copy
-        editor.setPage (1);
+        editor.setPage (sv::ui::Page::studio);
         pump (100);
         snap (editor, "studio");
 
@@ -59,7 +59,7 @@ TEST (DockOnScreen, EffectsTwiceLeavesTheBrowserClosedAndEachTabShowsItsView)
             EXPECT_TRUE (t.shown->isShowing()) << t.name;
             snap (editor, t.name);
         }
-        EXPECT_EQ (editor.page, 5);
+        EXPECT_EQ (editor.page, sv::ui::Page::grains);
         EXPECT_EQ (editor.currentDockTab(), 0);
         editor.removeFromDesktop();
         pump (50);

@@ -90,7 +90,7 @@ TEST (InstrumentMenusOnScreen, TheOneShotAndChopMenusOpenBesideTheirButtons)
     window->setTopLeftPosition (40, 40);
     window->addToDesktop (0);
     window->setVisible (true);
-    editor.setPage (3);
+    editor.setPage (sv::ui::Page::sound);
     pump (200);
 
     const struct

@@ -45,7 +45,7 @@ TEST (PagesOnScreen, TheMasterSectionTheVocalRowsAndTheDropOverlayShow)
             const juce::SpinLock::ScopedLockType lock (p.masterLock);
             p.masterText = "-14.0 LUFS, peak -1.0 dBTP";
         }
-        editor.setPage (1);
+        editor.setPage (sv::ui::Page::studio);
         pump (200);
         EXPECT_EQ (editor.masterLabel.getText(), "-14.0 LUFS, PEAK -1.0 DBTP");
         EXPECT_TRUE (editor.afterButton.isShowing());
@@ -53,14 +53,14 @@ TEST (PagesOnScreen, TheMasterSectionTheVocalRowsAndTheDropOverlayShow)
         snap (editor, "studio-master");
 
         // The vocals page: a row for each vocal track.
-        editor.showVocalTab (0);
+        editor.showVocalTab (sv::ui::VocalTab::yourVocals);
         pump (200);
         EXPECT_TRUE (editor.vocalsHub.isShowing());
         EXPECT_EQ (editor.vocalsHub.rows.size(), 2u);
         snap (editor, "vocals");
 
         // A sound hovering over the sound page: the wash and the outline over everything.
-        editor.setPage (3);
+        editor.setPage (sv::ui::Page::sound);
         pump (100);
         const juce::StringArray files{ song.infos[0].file };
         const auto before = editor.createComponentSnapshot (editor.getLocalBounds()).getPixelAt (10, 10);

@@ -78,7 +78,7 @@ TEST (TakesOnScreen, TheMixTakesMenuTheMasterBoxAndThePopupOverItsBackdrop)
     editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor.setVisible (true);
     // The take buttons and "mix takes" show on the write page, the master box on the studio's header.
-    editor.setPage (0);
+    editor.setPage (sv::ui::Page::write);
     pump (300);
     ASSERT_TRUE (editor.mixTakesButton.isShowing());
 
@@ -91,7 +91,7 @@ TEST (TakesOnScreen, TheMixTakesMenuTheMasterBoxAndThePopupOverItsBackdrop)
     juce::PopupMenu::dismissAllActiveMenus();
     pump (300);
 
-    editor.setPage (1);
+    editor.setPage (sv::ui::Page::studio);
     pump (300);
     ASSERT_TRUE (editor.masterBox.isShowing());
     save (snapOnScreen (editor.masterBox), "master-box.png");

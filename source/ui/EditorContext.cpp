@@ -1,0 +1,272 @@
+#include "ui/EditorContext.h"
+
+#include "plugin/ProcessorWorkers.h"
+#include "ui/EditorSettings.h"
+#include "ui/Guarded.h"
+#include "ui/SkyvendaleEditor.h"
+#include "ui/VoiceFeatures.h"
+#include "ui/pages/studio/DockRules.h"
+
+EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : editor (e), processor (p) {}
+
+//==================================================================================================
+// What the poll copied and the look.
+
+const sv::song::job::Status& EditorContext::status() const
+{
+    return editor.polled;
+}
+
+int EditorContext::themeIndex() const
+{
+    return processor.theme.load();
+}
+
+//==================================================================================================
+// The song job.
+
+void EditorContext::queueTrackEdit (int track, sv::song::EditOp op)
+{
+    processor.song.editTrack (track, op);
+}
+
+void EditorContext::readSourceRows (std::function<void (std::vector<sv::song::library::PackRow>)> done)
+{
+    // The rows read "sources.json" and walk the library: a worker builds them and the message
+    // thread hands them over, unless the editor closed in between.
+    juce::Component::SafePointer<SkyvendaleEditor> self (&editor);
+    auto& owner = processor;
+    sv::plugin::launchCounted (processor,
+                               [&owner, self, done = std::move (done)]
+                               {
+                                   auto rows = owner.songWork.packRows (owner.song);
+                                   sv::plugin::postToProcessor (owner,
+                                                                [self, done, rows = std::move (rows)] (SkyvendaleProcessor&)
+                                                                {
+                                                                    sv::ui::guarded ("the sample sources",
+                                                                                     [&]
+                                                                                     {
+                                                                                         if (self != nullptr)
+                                                                                             done (rows);
+                                                                                     });
+                                                                });
+                               });
+}
+
+//==================================================================================================
+// The processor.
+
+juce::AudioProcessorValueTreeState& EditorContext::parameters()
+{
+    return processor.parameters;
+}
+
+juce::String EditorContext::promptText() const
+{
+    return processor.promptText;
+}
+
+void EditorContext::setPromptText (const juce::String& text)
+{
+    processor.promptText = text;
+}
+
+void EditorContext::post (std::function<void()> call)
+{
+    // A plug-in or an editor closed with the call still queued: its life token has gone.
+    juce::MessageManager::callAsync (
+        [call = std::move (call), processorLife = std::weak_ptr<bool> (processor.alive), editorLife = std::weak_ptr<bool> (life)]
+        {
+            const auto held = processorLife.lock();
+            if (held && *held && !editorLife.expired())
+                call();
+        });
+}
+
+void EditorContext::stopPreviews()
+{
+    processor.previews.stop();
+}
+
+void EditorContext::addEffect (int track, const juce::String& effectId)
+{
+    sv::ui::guarded ("addFx", [&] { editor.addFx (track, effectId); });
+}
+
+void EditorContext::addEffectFromBrowser (const juce::String& effectId)
+{
+    sv::ui::guarded ("addEffectFromBrowser", [&] { editor.addEffectFromBrowser (effectId); });
+}
+
+void EditorContext::grainsToTrack()
+{
+    sv::ui::guarded ("grainsToTrack", [&] { editor.grainsPage.addAsMidiTrack(); });
+}
+
+bool EditorContext::grainsSoundLoaded() const
+{
+    return processor.grainSource != nullptr;
+}
+
+void EditorContext::grainsNote (int note, float velocity, bool on)
+{
+    processor.grains.queueNote (note, velocity, on);
+}
+
+//==================================================================================================
+// The studio's status line and the lanes on their way.
+
+juce::String EditorContext::studioStatusText() const
+{
+    // Runs inside the studio's paint: the poll's status copy, never the job's lock.
+    sv::ui::dock::StatusInputs in;
+    in.collectorText = editor.autoAdd.status;
+    in.recording = processor.takes.recordingMode() || processor.takes.recordingAudio();
+    in.message = editor.studioMessage;
+    in.messageAt = (juce::uint32) editor.studioMessageAt;
+    in.notice = editor.polled.note;
+    in.noticeAt = editor.polled.noteTime;
+    in.now = juce::Time::getMillisecondCounter();
+    return sv::ui::dock::statusLine (in);
+}
+
+std::vector<sv::ui::PendingLane> EditorContext::pendingLanes() const
+{
+    std::vector<sv::ui::PendingLane> lanes;
+    lanes.reserve (editor.autoAdd.pending.size());
+    for (const auto& entry : editor.autoAdd.pending)
+        lanes.push_back ({ entry.start, entry.length, entry.label });
+    return lanes;
+}
+
+juce::String EditorContext::autoAddStatus() const
+{
+    return editor.autoAdd.status;
+}
+
+//==================================================================================================
+// Settings and the voice helper.
+
+juce::var EditorContext::setting (const juce::String& key, const juce::var& fallback) const
+{
+    return sv::ui::settings::get (key, fallback);
+}
+
+void EditorContext::setSetting (const juce::String& key, const juce::var& value)
+{
+    sv::ui::settings::set (key, value);
+}
+
+bool EditorContext::voiceOn() const
+{
+    return editor.voiceOn();
+}
+
+bool EditorContext::voiceHelperRuns() const
+{
+    return sv::ui::appleSilicon();
+}
+
+void EditorContext::wakeVoiceHelper()
+{
+    // Only when polling is off or its thread is not running: once on, the client polls at its own
+    // pace, and a wake every tick would make it ask the helper 30 times a second.
+    auto& client = processor.voice;
+    if (!client.pollWanted.load() || !client.isThreadRunning())
+        client.setPollWanted (true);
+}
+
+bool EditorContext::copyVoiceSnapshot (sv::voice::Snapshot& copy, int& seen)
+{
+    auto& client = processor.voice;
+    const std::lock_guard<std::mutex> guard (client.lock);
+    if (client.snapshot.counter == seen)
+        return false;
+    copy = client.snapshot;
+    seen = copy.counter;
+    return true;
+}
+
+//==================================================================================================
+// The navigator.
+
+void EditorContext::showPage (sv::ui::Page page)
+{
+    sv::ui::guarded ("setPage", [&] { editor.setPage (page); });
+}
+
+void EditorContext::showVocalTab (sv::ui::VocalTab tab)
+{
+    sv::ui::guarded ("showVocalTab", [&] { editor.showVocalTab (tab); });
+}
+
+void EditorContext::openTrackInStudio (int track)
+{
+    sv::ui::guarded ("openTrackInStudio",
+                     [&]
+                     {
+                         editor.trackEditor.select (track);
+                         editor.setPage (sv::ui::Page::studio);
+                     });
+}
+
+void EditorContext::openTrackInDock (int track)
+{
+    sv::ui::guarded ("openTrackEditor", [&] { editor.openTrackEditor (track); });
+}
+
+void EditorContext::pickTrack (int track)
+{
+    sv::ui::guarded ("studioTrackClicked", [&] { editor.studioTrackClicked (track); });
+}
+
+void EditorContext::showDock()
+{
+    sv::ui::guarded ("showDock", [&] { editor.showDock(); });
+}
+
+int EditorContext::openTrack() const
+{
+    return editor.trackEditor.track;
+}
+
+void EditorContext::openMasterEffects()
+{
+    sv::ui::guarded ("openMasterEffects", [&] { editor.openMasterEffects(); });
+}
+
+bool EditorContext::masterEffectsShown() const
+{
+    return sv::ui::guardedOr ("masterDockShown", false, [&] { return editor.masterDockShown(); });
+}
+
+void EditorContext::openSources()
+{
+    sv::ui::guarded ("refreshSourceRows", [&] { editor.refreshSourceRows(); });
+}
+
+void EditorContext::openVocalChain (int track)
+{
+    sv::ui::guarded ("openVocalChain", [&] { editor.openVocalChain (track); });
+}
+
+void EditorContext::openAiLayer (int firstSection, int sectionCount)
+{
+    sv::ui::guarded ("openAiLayer", [&] { editor.openAiLayer (firstSection, sectionCount); });
+}
+
+void EditorContext::openAiLayerForTrack (int track)
+{
+    sv::ui::guarded ("aiLayerForTrack", [&] { editor.aiLayerForTrack (track); });
+}
+
+void EditorContext::openDrawnTake (const juce::String& take)
+{
+    sv::ui::guarded ("drawSingSection", [&] { editor.drawSingSection (take); });
+}
+
+void EditorContext::openInDrawSing (const juce::File& take, int section, const juce::String& words, double seconds,
+                                    const juce::String& voice)
+{
+    sv::ui::guarded ("addDrawnTake", [&] { editor.addDrawnTake (take, section, words, seconds, voice); });
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The editor's side of the pages' context: the one place where the pages' requests reach the
+// processor and the editor. Every call forwards to a named processor operation, the song job, the
+// settings or one of the editor's actions. Message thread unless PageContext says otherwise.
+
+#include "ui/pages/common/PageContext.h"
+
+#include <memory>
+
+class SkyvendaleEditor;
+class SkyvendaleProcessor;
+
+class EditorContext final : public sv::ui::PageContext, public sv::ui::Navigator
+{
+public:
+    EditorContext (SkyvendaleEditor& editor, SkyvendaleProcessor& processor);
+
+    const sv::song::job::Status& status() const override;
+    int themeIndex() const override;
+
+    void queueTrackEdit (int track, sv::song::EditOp op) override;
+    void readSourceRows (std::function<void (std::vector<sv::song::library::PackRow>)> done) override;
+
+    juce::AudioProcessorValueTreeState& parameters() override;
+    juce::String promptText() const override;
+    void setPromptText (const juce::String& text) override;
+    void post (std::function<void()> call) override;
+    void stopPreviews() override;
+    void addEffect (int track, const juce::String& effectId) override;
+    void addEffectFromBrowser (const juce::String& effectId) override;
+    void grainsToTrack() override;
+    bool grainsSoundLoaded() const override;
+    void grainsNote (int note, float velocity, bool on) override;
+
+    juce::String studioStatusText() const override;
+    std::vector<sv::ui::PendingLane> pendingLanes() const override;
+    juce::String autoAddStatus() const override;
+
+    juce::var setting (const juce::String& key, const juce::var& fallback) const override;
+    void setSetting (const juce::String& key, const juce::var& value) override;
+    bool voiceOn() const override;
+    bool voiceHelperRuns() const override;
+    void wakeVoiceHelper() override;
+    bool copyVoiceSnapshot (sv::voice::Snapshot& copy, int& seen) override;
+
+    sv::ui::Navigator& navigator() override { return *this; }
+
+    void showPage (sv::ui::Page page) override;
+    void showVocalTab (sv::ui::VocalTab tab) override;
+    void openTrackInStudio (int track) override;
+    void openTrackInDock (int track) override;
+    void pickTrack (int track) override;
+    void showDock() override;
+    int openTrack() const override;
+    void openMasterEffects() override;
+    bool masterEffectsShown() const override;
+    void openSources() override;
+    void openVocalChain (int track) override;
+    void openAiLayer (int firstSection, int sectionCount) override;
+    void openAiLayerForTrack (int track) override;
+    void openDrawnTake (const juce::String& take) override;
+    void openInDrawSing (const juce::File& take, int section, const juce::String& words, double seconds,
+                         const juce::String& voice) override;
+
+private:
+    SkyvendaleEditor& editor;
+    SkyvendaleProcessor& processor;
+    std::shared_ptr<bool> life = std::make_shared<bool> (true); // gone with the editor: posted calls are dropped
+};

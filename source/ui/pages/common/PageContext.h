@@ -1,0 +1,147 @@
+#pragma once
+
+// What a page may use of the editor and the processor, and nothing more: the poll's one status copy,
+// the song job's named requests, the parameters, named processor operations, the settings, the voice
+// helper, and a Navigator that moves the user between pages, the dock and the panels. The editor
+// implements it (EditorContext); a test hands a page a fake. Pages hold a PageContext&, never the
+// processor. Message thread unless a method says otherwise.
+
+#include "song/job/EditOp.h"
+#include "song/job/SongJobStatus.h"
+#include "song/library/PackSources.h"
+#include "ui/pages/common/PageIds.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <vector>
+
+namespace sv::voice
+{
+struct Snapshot;
+}
+
+namespace sv::ui
+{
+/** One tick of the editor's poll: its one status copy of the song job and when it was taken (the
+    millisecond counter). */
+struct Tick
+{
+    const sv::song::job::Status& status;
+    juce::uint32 at = 0;
+};
+
+/** A lane of a helper result still being made, in seconds of song time. */
+struct PendingLane
+{
+    double start = 0.0;
+    double length = 0.0;
+    juce::String label;
+};
+
+/** Where a page may send the user. Each call runs inside the gesture that asked. */
+class Navigator
+{
+public:
+    virtual ~Navigator() = default;
+
+    virtual void showPage (Page page) = 0;
+    virtual void showVocalTab (VocalTab tab) = 0;
+    /** The studio with track open in the dock. */
+    virtual void openTrackInStudio (int track) = 0;
+    /** The dock on track's editor at its first view, the split moved to give it room. */
+    virtual void openTrackInDock (int track) = 0;
+    /** A click on a studio lane: track opens in the dock as it stands (a hidden dock comes back). */
+    virtual void pickTrack (int track) = 0;
+    /** The dock shows what the page, the dock's tab and the open track say. */
+    virtual void showDock() = 0;
+    /** The track open in the dock. */
+    virtual int openTrack() const = 0;
+    /** The master chain's effects in the dock, and whether they show. */
+    virtual void openMasterEffects() = 0;
+    virtual bool masterEffectsShown() const = 0;
+
+    // Panels over the pages.
+    virtual void openSources() = 0;
+    virtual void openVocalChain (int track) = 0;
+    virtual void openAiLayer (int firstSection, int sectionCount) = 0;
+    virtual void openAiLayerForTrack (int track) = 0;
+    /** Draw & sing on the section a studio take names. */
+    virtual void openDrawnTake (const juce::String& take) = 0;
+    /** Draw & sing on a sung take: the file, the section, the words, where it starts and the voice. */
+    virtual void openInDrawSing (const juce::File& take, int section, const juce::String& words, double seconds,
+                                 const juce::String& voice) = 0;
+};
+
+class PageContext
+{
+public:
+    virtual ~PageContext() = default;
+
+    //==============================================================================================
+    // What the poll copied and the look.
+
+    /** The status copy of the poll's newest tick (an empty status before the first). */
+    virtual const sv::song::job::Status& status() const = 0;
+    /** The theme the user picked (its index in sv::ui::theme). */
+    virtual int themeIndex() const = 0;
+
+    //==============================================================================================
+    // The song job.
+
+    /** Queues an edit of track (-1: the song) on the job; it runs on the job thread. */
+    virtual void queueTrackEdit (int track, sv::song::EditOp op) = 0;
+    /** The sample-source rows of the open song, read on a worker and handed to done on the message
+        thread (never after the editor or the processor went). */
+    virtual void readSourceRows (std::function<void (std::vector<sv::song::library::PackRow>)> done) = 0;
+
+    //==============================================================================================
+    // The processor: parameters, the prompt and named operations.
+
+    virtual juce::AudioProcessorValueTreeState& parameters() = 0;
+    virtual juce::String promptText() const = 0;
+    virtual void setPromptText (const juce::String& text) = 0;
+    /** Runs call later on the message thread, unless the processor or the context has gone by then.
+        Any thread. */
+    virtual void post (std::function<void()> call) = 0;
+
+    /** Stops what the voice and Draw & sing pages play with the song (the rendered version or take
+        and the sung note), when either holds one. */
+    virtual void stopPreviews() = 0;
+
+    /** Adds effect to track's chain (sv::fx::masterTrack: the master's) and shows it in the dock. */
+    virtual void addEffect (int track, const juce::String& effectId) = 0;
+    /** The browser's double-click: effect on the chain the dock shows. */
+    virtual void addEffectFromBrowser (const juce::String& effectId) = 0;
+    /** The grains sound as a new track of the song. */
+    virtual void grainsToTrack() = 0;
+    /** Whether a grains sound is loaded. */
+    virtual bool grainsSoundLoaded() const = 0;
+    /** Sends a grains note on or off. */
+    virtual void grainsNote (int note, float velocity, bool on) = 0;
+
+    //==============================================================================================
+    // The studio's status line and the lanes of results on their way.
+
+    virtual juce::String studioStatusText() const = 0;
+    virtual std::vector<PendingLane> pendingLanes() const = 0;
+    /** The collector's status line (Draw & sing shows it). */
+    virtual juce::String autoAddStatus() const = 0;
+
+    //==============================================================================================
+    // Settings and the voice helper.
+
+    virtual juce::var setting (const juce::String& key, const juce::var& fallback) const = 0;
+    virtual void setSetting (const juce::String& key, const juce::var& value) = 0;
+    /** Whether the voice features are offered. */
+    virtual bool voiceOn() const = 0;
+    /** Whether the voice helper application runs on this machine (Apple Silicon). */
+    virtual bool voiceHelperRuns() const = 0;
+    /** Asks the voice helper's client to poll the helper (it starts its thread when needed). */
+    virtual void wakeVoiceHelper() = 0;
+    /** Copies the helper's snapshot into copy when its counter is not seen; seen follows. */
+    virtual bool copyVoiceSnapshot (sv::voice::Snapshot& copy, int& seen) = 0;
+
+    virtual Navigator& navigator() = 0;
+};
+} // namespace sv::ui

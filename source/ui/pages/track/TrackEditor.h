@@ -1,0 +1,39 @@
+#pragma once
+
+// The studio dock's editor of the open track: its sample, drum grid or piano roll. A stand-in so far:
+// it holds the fields the editor reads and sets, opens tracks, paints its name and records the calls
+// made on it. Message thread.
+
+#include "ui/look/Theme.h"
+#include "ui/pages/common/CallLog.h"
+#include "ui/pages/common/Page.h"
+#include "ui/pages/track/DrumGrid.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class TrackEditor : public sv::ui::pages::Page
+{
+public:
+    TrackEditor (sv::ui::PageContext& context, const sv::ui::Theme*& theme);
+
+    /** Opens track t (clamped to the song's tracks) in the dock; the drum grid's loop stops. */
+    void select (int t);
+
+    /** Follows the job status and the play head and commits grid edits; every poll tick on page 1
+        with a song. */
+    void refresh (const sv::ui::Tick& tick) override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    const sv::ui::Theme*& theme;
+    int track = 0; // the open track
+    int seenEdits = -1;
+    DrumGrid drumGrid;
+    bool notesShown = false; // the open track is edited in the piano roll
+    bool bigNotes = true;    // the piano roll asks for the big dock
+    int dockTab = -1;        // the dock tab showing this editor; 0 "Sample"; set by the editor
+    bool bigDrums = true;    // the drum grid asks for the big dock
+
+    sv::ui::CallLog calls;
+};

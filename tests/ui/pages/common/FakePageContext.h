@@ -1,0 +1,122 @@
+#pragma once
+
+// A page's world without an editor: the status a test sets (or one it follows), the parameters of a
+// processor the test owns, and every request and navigation recorded in one call log.
+
+#include "services/VoiceSnapshot.h"
+#include "ui/pages/common/CallLog.h"
+#include "ui/pages/common/PageContext.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace svtest
+{
+class FakePageContext : public sv::ui::PageContext, public sv::ui::Navigator
+{
+public:
+    explicit FakePageContext (juce::AudioProcessorValueTreeState& params) : params (params) {}
+
+    mutable sv::song::job::Status shownStatus;          // what status() gives
+    std::function<sv::song::job::Status()> follow;      // when set, status() takes a fresh copy
+    std::function<void (int, sv::song::EditOp)> onEdit; // when set, queued edits go on there
+    int theme = 2;
+    juce::String prompt;
+    bool voice = false, helperRuns = false, grainsLoaded = false;
+    int shownTrack = 0;
+    bool masterShown = false;
+    juce::String statusLine, collectorLine;
+    std::vector<sv::ui::PendingLane> lanes;
+    std::map<juce::String, juce::var> settings;
+    sv::voice::Snapshot helper; // the voice client's snapshot
+
+    sv::ui::CallLog calls; // every request and navigation, with its arguments
+
+    const sv::song::job::Status& status() const override
+    {
+        if (follow)
+            shownStatus = follow();
+        return shownStatus;
+    }
+    int themeIndex() const override { return theme; }
+
+    void queueTrackEdit (int track, sv::song::EditOp op) override
+    {
+        calls.add ("queueTrackEdit", track, (int) op);
+        if (onEdit)
+            onEdit (track, op);
+    }
+    void readSourceRows (std::function<void (std::vector<sv::song::library::PackRow>)> done) override
+    {
+        calls.add ("readSourceRows");
+        done ({});
+    }
+
+    juce::AudioProcessorValueTreeState& parameters() override { return params; }
+    juce::String promptText() const override { return prompt; }
+    void setPromptText (const juce::String& text) override { prompt = text; }
+    void post (std::function<void()> call) override
+    {
+        juce::MessageManager::callAsync (
+            [call = std::move (call), alive = std::weak_ptr<bool> (life)]
+            {
+                if (!alive.expired())
+                    call();
+            });
+    }
+    void stopPreviews() override { calls.add ("stopPreviews"); }
+    void addEffect (int track, const juce::String& effectId) override { calls.add ("addEffect", track, effectId); }
+    void addEffectFromBrowser (const juce::String& effectId) override { calls.add ("addEffectFromBrowser", effectId); }
+    void grainsToTrack() override { calls.add ("grainsToTrack"); }
+    bool grainsSoundLoaded() const override { return grainsLoaded; }
+    void grainsNote (int note, float velocity, bool on) override { calls.add ("grainsNote", note, velocity, on); }
+
+    juce::String studioStatusText() const override { return statusLine; }
+    std::vector<sv::ui::PendingLane> pendingLanes() const override { return lanes; }
+    juce::String autoAddStatus() const override { return collectorLine; }
+
+    juce::var setting (const juce::String& key, const juce::var& fallback) const override
+    {
+        const auto found = settings.find (key);
+        return found != settings.end() ? found->second : fallback;
+    }
+    void setSetting (const juce::String& key, const juce::var& value) override { settings[key] = value; }
+    bool voiceOn() const override { return voice; }
+    bool voiceHelperRuns() const override { return helperRuns; }
+    void wakeVoiceHelper() override { calls.add ("wakeVoiceHelper"); }
+    bool copyVoiceSnapshot (sv::voice::Snapshot& copy, int& seen) override
+    {
+        if (helper.counter == seen)
+            return false;
+        copy = helper;
+        seen = copy.counter;
+        return true;
+    }
+
+    sv::ui::Navigator& navigator() override { return *this; }
+
+    void showPage (sv::ui::Page page) override { calls.add ("showPage", sv::ui::pageNumber (page)); }
+    void showVocalTab (sv::ui::VocalTab tab) override { calls.add ("showVocalTab", sv::ui::tabNumber (tab)); }
+    void openTrackInStudio (int track) override { calls.add ("openTrackInStudio", track); }
+    void openTrackInDock (int track) override { calls.add ("openTrackInDock", track); }
+    void pickTrack (int track) override { calls.add ("pickTrack", track); }
+    void showDock() override { calls.add ("showDock"); }
+    int openTrack() const override { return shownTrack; }
+    void openMasterEffects() override { calls.add ("openMasterEffects"); }
+    bool masterEffectsShown() const override { return masterShown; }
+    void openSources() override { calls.add ("openSources"); }
+    void openVocalChain (int track) override { calls.add ("openVocalChain", track); }
+    void openAiLayer (int firstSection, int sectionCount) override { calls.add ("openAiLayer", firstSection, sectionCount); }
+    void openAiLayerForTrack (int track) override { calls.add ("openAiLayerForTrack", track); }
+    void openDrawnTake (const juce::String& take) override { calls.add ("openDrawnTake", take); }
+    void openInDrawSing (const juce::File& take, int section, const juce::String& words, double seconds, const juce::String& voice) override
+    {
+        calls.add ("openInDrawSing", take, section, words, seconds, voice);
+    }
+
+private:
+    juce::AudioProcessorValueTreeState& params;
+    std::shared_ptr<bool> life = std::make_shared<bool> (true); // posted calls die with the fake
+};
+} // namespace svtest
