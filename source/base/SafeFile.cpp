@@ -1,13 +1,9 @@
 #include "base/SafeFile.h"
 
+#include "base/Processes.h"
+
 #include <cmath>
 #include <cstring>
-
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-#include <cerrno>
-#include <signal.h>
-#include <unistd.h>
-#endif
 
 namespace sv::inline base
 {
@@ -15,26 +11,6 @@ namespace
 {
     constexpr const char* temporaryTag = "_temp-";
     constexpr juce::int64 liveTemporaryMs = 60 * 60 * 1000; // a write untouched this long has ended
-
-    int thisProcess()
-    {
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-        return (int) ::getpid();
-#else
-        return 0;
-#endif
-    }
-
-    bool processRuns (int pid)
-    {
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-        if (pid <= 0)
-            return false;
-        return pid == thisProcess() || ::kill ((pid_t) pid, 0) == 0 || errno == EPERM;
-#else
-        return pid > 0 && pid == thisProcess();
-#endif
-    }
 } // namespace
 
 TemporarySibling::TemporarySibling (const juce::File& targetFile) : target (targetFile)

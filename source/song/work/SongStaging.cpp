@@ -1,41 +1,14 @@
 #include "song/work/SongStaging.h"
 
+#include "base/Processes.h"
 #include "base/SafeFile.h"
 #include "song/work/SongRename.h"
-
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-#include <cerrno>
-#include <signal.h>
-#include <unistd.h>
-#endif
 
 namespace sv::song::inline work::staging
 {
 namespace
 {
     const juce::String prefix = ".writing ";
-
-    int thisProcess()
-    {
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-        return (int) ::getpid();
-#else
-        return 0;
-#endif
-    }
-
-    /** Whether the process that named a staging folder may still be writing into it. */
-    bool stillRuns (int pid)
-    {
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-        if (pid <= 0)
-            return false;
-        return pid == thisProcess() || ::kill ((pid_t) pid, 0) == 0 || errno == EPERM;
-#else
-        juce::ignoreUnused (pid);
-        return false;
-#endif
-    }
 } // namespace
 
 juce::File newStagingFolder (const juce::File& songs)
@@ -64,7 +37,7 @@ int removeLeftStaging (const juce::File& songs)
     for (auto& f : songs.findChildFiles (juce::File::findDirectories, false, prefix + "*"))
     {
         const int pid = f.getFileName().substring (prefix.length()).upToFirstOccurrenceOf (" ", false, false).getIntValue();
-        if (!stillRuns (pid) && f.deleteRecursively())
+        if (!processRuns (pid) && f.deleteRecursively())
             ++removed;
     }
     return removed;
