@@ -328,12 +328,3 @@ SkyvendaleEditor::~SkyvendaleEditor()
     updateNotice.reset();
     lookAndFeel.uninstall (*this);
 }
-
-void SkyvendaleEditor::MeterPair::paint (juce::Graphics& g)
-{
-    // Two bars side by side with a one-pixel gap.
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto half = (w - 1.0f) * 0.5f;
-    sv::ui::drawMeterBar (g, { 0.0f, 0.0f, std::max (half, 0.0f), h }, left);
-    sv::ui::drawMeterBar (g, { half + 1.0f, 0.0f, std::max (w - (half + 1.0f), 0.0f), h }, right);
-}

@@ -147,18 +147,6 @@ public:
     juce::StringArray exportPillFiles() const;
 
     //==============================================================================================
-    /** The two meter bars of the studio's master and of the sound page's input. */
-    struct MeterPair : public juce::Component
-    {
-        sv::ui::MeterBallistics left, right;
-        void paint (juce::Graphics& g) override;
-    };
-    struct MasterMeter : public MeterPair
-    {
-    };
-    struct InMeter : public MeterPair
-    {
-    };
     /** A sound-page knob: its slider, tied to one parameter by the attachment (none for an id the
         parameter tree lacks). The attachment is declared after the slider, so it goes first. */
     struct Knob : public juce::Component
@@ -214,7 +202,7 @@ public:
     juce::ComboBox masterBox;
     juce::TextButton afterButton{ "after" };
     juce::Label masterLabel;
-    MasterMeter masterMeter;
+    sv::ui::MeterPair masterMeter;
     std::array<juce::TextButton, 3> takeButtons;
     juce::TextButton mixTakesButton{ "mix takes" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> keyBoxAttachment, scaleBoxAttachment;
@@ -232,7 +220,7 @@ public:
     juce::TextButton loadSampleButton{ "Load sample" }, oneShotButton{ "One-shot instrument" }, chopVocalButton{ "Chop my vocal" };
     juce::String soundNote;
     juce::uint32 soundNoteUntil = 0;
-    InMeter inMeter;
+    sv::ui::MeterPair inMeter;
     std::vector<std::unique_ptr<Knob>> knobs;
     std::map<juce::String, Knob*> knobsById;
     std::unique_ptr<juce::FileChooser> fileChooser;

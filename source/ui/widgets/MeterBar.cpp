@@ -65,4 +65,11 @@ void drawMeterBar (juce::Graphics& g, juce::Rectangle<float> r, const MeterBalli
         g.fillRect (juce::Rectangle<float> (r.getX(), bottom - meterFraction (m.peak) * h - 1.0f, r.getWidth(), 1.5f));
     }
 }
+void MeterPair::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto half = (w - 1.0f) * 0.5f;
+    drawMeterBar (g, { 0.0f, 0.0f, std::max (half, 0.0f), h }, left);
+    drawMeterBar (g, { half + 1.0f, 0.0f, std::max (w - (half + 1.0f), 0.0f), h }, right);
+}
 } // namespace sv::ui

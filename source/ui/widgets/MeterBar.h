@@ -3,7 +3,7 @@
 // Level meters: the falling level and held peak an owner keeps per meter, and the bar drawn from them
 // on a -60 dB to +6 dB scale. Message thread.
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace sv::ui
 {
@@ -28,4 +28,11 @@ float meterFraction (float v);
 
 /** Draws the meter into r: background, green to -6 dB, yellow to 0 dB, red above, and the peak line. */
 void drawMeterBar (juce::Graphics& g, juce::Rectangle<float> r, const MeterBallistics& m);
+
+/** A stereo meter: two bars side by side with a one-pixel gap, fed by their owner's poll. */
+struct MeterPair : public juce::Component
+{
+    MeterBallistics left, right;
+    void paint (juce::Graphics& g) override;
+};
 } // namespace sv::ui
