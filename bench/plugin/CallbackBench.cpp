@@ -67,7 +67,7 @@ void setUpSamplerAndPads (SkyvendaleProcessor& p)
     auto hit = std::make_shared<juce::AudioBuffer<float>> (2, 24000);
     for (int c = 0; c < 2; ++c)
         juce::FloatVectorOperations::fill (hit->getWritePointer (c), 0.1f, 24000);
-    p.drumPads.setSamples ({ { 36, hit }, { 38, hit }, { 42, hit } });
+    p.pads.drums().setSamples ({ { 36, hit }, { 38, hit }, { 42, hit } });
 }
 
 // 256 events in a 256-sample block: notes across four octaves, and offs for keys above them (an
@@ -114,11 +114,11 @@ void setUpTransportExtras (sv::plugin::HeadlessHost& host, Extras extras)
         auto hit = std::make_shared<juce::AudioBuffer<float>> (2, 12000);
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill (hit->getWritePointer (c), 0.05f, 12000);
-        p.drumPads.setSamples ({ { 36, hit }, { 38, hit } });
+        p.pads.drums().setSamples ({ { 36, hit }, { 38, hit } });
         std::vector<LiveDrums::Hit> pattern;
         for (int k = 0; k < 8; ++k)
             pattern.push_back ({ k * 0.5, k % 2 == 0 ? 36 : 38, 0.9f, 0.0 });
-        p.drumPads.setPattern (pattern, 0.0, 4.0);
+        p.pads.drums().setPattern (pattern, 0.0, 4.0);
 
         p.player.liveTrack = 3;
         p.songTransport.auditionLoop (3, 0.0, 16.0);
@@ -174,7 +174,7 @@ void runSong (benchmark::State& state, bool everyModule, bool trackChains = true
         }
         p.masterPreset = 1;
         p.masterOn = true;
-        p.soundPageShown = true;
+        p.pads.setSoundPageShown (true);
         p.parameters.getParameter ("play")->setValueNotifyingHost (1.0f); // the engine's own playing is on
         p.songTransport.setTempo (96.0);
         p.songTransport.setLength (withSong ? p.player.getLengthFrames() : 0);
@@ -212,7 +212,7 @@ void runSong (benchmark::State& state, bool everyModule, bool trackChains = true
             {
                 midi.addEvents (midiIn, 0, -1, 0);
                 if (blocks % 16 == 0)
-                    p.drumPads.audition (36 + (int) (blocks / 16) % 3 * 3, 0.8f, 0.0);
+                    p.pads.drums().audition (36 + (int) (blocks / 16) % 3 * 3, 0.8f, 0.0);
             }
             const double start = threadSeconds();
             p.processBlock (buffer, midi);

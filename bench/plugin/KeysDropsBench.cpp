@@ -73,7 +73,7 @@ void keyEvent (benchmark::State& state)
     {
         down = !down;
         benchmark::DoNotOptimize (rig.editor.keyStateChanged (down));
-        while (rig.host.processor().keyRing.pop (e))
+        while (rig.host.processor().pads.popKey (e))
         {
         }
     }

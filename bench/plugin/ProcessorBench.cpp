@@ -60,7 +60,7 @@ void BM_ProcessorBlock (benchmark::State& state)
     sv::plugin::HeadlessHost host;
     host.prepare (48000.0, 512);
     host.processor().parameters.getParameter ("play")->setValueNotifyingHost (1.0f);
-    host.processor().soundPageShown = true; // the engine plays only for the SOUND page
+    host.processor().pads.setSoundPageShown (true); // the engine plays only for the SOUND page
     for (auto _ : state)
         benchmark::DoNotOptimize (host.process (512));
 }

@@ -107,7 +107,7 @@ void BM_LoadTrackSoundFourSeconds (benchmark::State& state)
         while (p.jobs.load() > 0)
             juce::Thread::sleep (1);
     }
-    const auto lengths = p.drumPads.sampleLengths();
+    const auto lengths = p.pads.drums().sampleLengths();
     double samples = 0.0;
     for (const auto& [note, length] : lengths)
         samples += 2.0 * length;

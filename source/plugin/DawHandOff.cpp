@@ -44,11 +44,7 @@ juce::File DawHandOff::exportRecentNotes()
     if (notes.empty())
         return {};
 
-    juce::String place;
-    {
-        const juce::SpinLock::ScopedLockType hold (processor.placeLock);
-        place = processor.city;
-    }
+    const auto place = processor.sky.city();
     const auto& shown = processor.engine.shownState;
     return sv::song::writeRecentNotes (notes, place, shown.keyRoot.load(), shown.mode.load(), sv::song::recentNotesFolder());
 }

@@ -113,14 +113,10 @@ void SkyvendaleProcessor::takeWeather() noexcept
 {
     auto now = getManualWeather();
     if (own (0) > 0.5f) // "live"
-    {
-        const juce::SpinLock::ScopedTryLockType hold (placeLock);
-        if (hold.isLocked() && weatherSlot.valid)
-            now = weatherSlot.weather;
-    }
+        sky.readLiveWeather (now);
     engine.weather = now;
 
-    const int seed = placeSeed.load();
+    const int seed = sky.placeSeed();
     if (seed != engine.placeId)
     {
         engine.autoPeriod = -1; // the automatic sound is chosen again for the new place
@@ -155,7 +151,7 @@ void SkyvendaleProcessor::runLiveEngine (float* left, float* right, int n, const
 
     static const sv::HeldKeys noKeys;
     const bool chordMode = own (9) > 0.5f; // "keymode"
-    engine.process (left, right, n, params, transport, chordMode ? heldKeys : noKeys, midiOut);
+    engine.process (left, right, n, params, transport, chordMode ? pads.heldKeys() : noKeys, midiOut);
 }
 
 void SkyvendaleProcessor::runPads (float* left, float* right, int n, const sv::TransportInfo& transport, bool auditionLoopPlayed) noexcept
@@ -168,14 +164,14 @@ void SkyvendaleProcessor::runPads (float* left, float* right, int n, const sv::T
 
     // The audition loop, when it plays, takes this stage's place; it joins with the auditions.
     const int take = takes.midiTrack();
-    const int track = take >= 0 ? take : padTrack.load();
+    const int track = take >= 0 ? take : pads.padTrack();
     if (auditionLoopPlayed)
     {
         // The pads and their auditions sounded in the song stage.
     }
     else if (track < 0 || track >= sv::StudioPlayer::numSlots || !padBuffers)
     {
-        drumPads.process (left, right, n, rate, false, 0.0, 0.0, 1.0f);
+        pads.drums().process (left, right, n, rate, false, 0.0, 0.0, 1.0f);
         if (liveTrackLoaded.load())
             trackGrains.process (left, right, n, synthTransport);
     }
@@ -183,7 +179,7 @@ void SkyvendaleProcessor::runPads (float* left, float* right, int n, const sv::T
     {
         std::fill_n (padLeft.data(), n, 0.0f);
         std::fill_n (padRight.data(), n, 0.0f);
-        drumPads.process (padLeft.data(), padRight.data(), n, rate, false, 0.0, 0.0, 1.0f);
+        pads.drums().process (padLeft.data(), padRight.data(), n, rate, false, 0.0, 0.0, 1.0f);
         if (liveTrackLoaded.load() && liveTrack.load() == track)
             trackGrains.process (padLeft.data(), padRight.data(), n, synthTransport);
 
@@ -205,7 +201,7 @@ void SkyvendaleProcessor::runPads (float* left, float* right, int n, const sv::T
         raiseTo (player.peakRight[(size_t) track], peakR * scale);
     }
 
-    const int chop = chopTrack.load();
+    const int chop = pads.chopTrack();
     if (chop >= 0)
     {
         const float g = gainOf (player.mixes[(size_t) std::min (chop, sv::StudioPlayer::numSlots - 1)].gain.load());
@@ -213,7 +209,7 @@ void SkyvendaleProcessor::runPads (float* left, float* right, int n, const sv::T
         {
             std::fill_n (padLeft.data(), n, 0.0f);
             std::fill_n (padRight.data(), n, 0.0f);
-            chopPads.process (padLeft.data(), padRight.data(), n, rate, false, 0.0, 0.0, 1.0f);
+            pads.chops().process (padLeft.data(), padRight.data(), n, rate, false, 0.0, 0.0, 1.0f);
             for (int i = 0; i < n; ++i)
             {
                 left[i] += padLeft[(size_t) i] * g;
@@ -222,7 +218,7 @@ void SkyvendaleProcessor::runPads (float* left, float* right, int n, const sv::T
         }
         else
         {
-            chopPads.process (left, right, n, rate, false, 0.0, 0.0, g);
+            pads.chops().process (left, right, n, rate, false, 0.0, 0.0, g);
         }
     }
 }

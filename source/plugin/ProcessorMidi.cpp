@@ -2,7 +2,7 @@
 // instrument chosen by what is on screen (the grains page, an open chop or drum pad panel, the armed
 // track, else the live instrument); channels are ignored. Notes also feed the Draw & sing take and
 // the armed track's MIDI take. Events are read from their raw bytes and nothing here allocates or
-// waits: the lists are fixed or reserved, and pad hits go through the pads' audio-thread entry.
+// waits: the lists are fixed or reserved, and pad hits go into the pads' ring.
 
 #include "plugin/SkyvendaleProcessor.h"
 
@@ -10,8 +10,7 @@
 
 namespace
 {
-constexpr unsigned padPanelLifeMs = 800; // the pad panel's timer ran this recently: it is on screen
-constexpr int longestMessage = 8;        // longer messages (SysEx) are never routed
+constexpr int longestMessage = 8; // longer messages (SysEx) are never routed
 constexpr juce::uint8 keyboardVelocity = 100;
 
 enum Kind
@@ -37,52 +36,12 @@ Kind kindOf (const juce::uint8* data, int size) noexcept
 }
 } // namespace
 
-int SkyvendaleProcessor::drumNoteFor (int note) noexcept
-{
-    switch (note)
-    {
-        case 35:
-        case 36:
-            return 36;
-        case 37:
-            return 37;
-        case 38:
-        case 40:
-            return 38;
-        case 39:
-            return 39;
-        case 41:
-        case 43:
-        case 45:
-        case 47:
-        case 48:
-        case 50:
-            return 45;
-        case 42:
-        case 44:
-            return 42;
-        case 46:
-            return 46;
-        case 49:
-        case 57:
-            return 49;
-        case 70:
-            return 70;
-        default:
-            break;
-    }
-    static constexpr int order[] = { 36, 38, 39, 37, 42, 46, 45, 70 };
-    return order[(((note + 4) % 8) + 8) % 8];
-}
-
 void SkyvendaleProcessor::routeMidi (const juce::MidiBuffer& midi, int n) noexcept
 {
     MidiRoute route;
     route.chordMode = own (9) > 0.5f; // "keymode"
-    liveNotes.clear();
-
-    const int chop = chopTrack.load(), take = takes.midiTrack(), pads = padTrack.load();
-    route.padPanel = chop < 0 && take < 0 && pads >= 0 && juce::Time::getMillisecondCounter() - padPanelTime.load() < padPanelLifeMs;
+    pads.beginBlock();
+    route.padPanel = pads.panelTakesNotes (takes.midiTrack());
 
     takes.beginNoteBlock();
 
@@ -109,7 +68,7 @@ void SkyvendaleProcessor::routeKeyboard (const MidiRoute& route) noexcept
 {
     // Bounded by the ring's size, even while the editor keeps typing.
     KeyPress key;
-    for (int i = 0; i < keyRingSlots && keyRing.pop (key); ++i)
+    for (int i = 0; i < keyRingSlots && pads.popKey (key); ++i)
     {
         const juce::uint8 bytes[3] = { (juce::uint8) (key.on ? 0x90 : 0x80), (juce::uint8) (key.note & 0x7F),
                                        key.on ? keyboardVelocity : (juce::uint8) 0 };
@@ -141,28 +100,10 @@ void SkyvendaleProcessor::routeEvent (const juce::uint8* data, int size, int p, 
         return;
     }
 
-    const int chop = chopTrack.load();
-    if (chop >= 0)
-    {
-        if (kind == noteOn)
-        {
-            const int pad = (note + 12) % 16; // notes 36-51 are pads 0-15, others wrap onto them
-            chopPads.auditionFromAudio (pad, velocity, 0.0);
-            notePadHit (pad, velocity, p);
-        }
+    using LiveKey = sv::plugin::Pads::LiveKey;
+    const auto key = kind == noteOn ? LiveKey::on : kind == noteOff ? LiveKey::off : LiveKey::allOff;
+    if (pads.playPanels (key, note, velocity, p, route.padPanel))
         return;
-    }
-
-    if (route.padPanel)
-    {
-        if (kind == noteOn)
-        {
-            const int drum = drumNoteFor (note);
-            drumPads.auditionFromAudio (drum, velocity, 0.0);
-            notePadHit (drum, velocity, p);
-        }
-        return;
-    }
 
     const int armed = takes.midiTrack();
     if (armed >= 0 && isNote)
@@ -176,49 +117,13 @@ void SkyvendaleProcessor::routeEvent (const juce::uint8* data, int size, int p, 
         }
         else if (kind == noteOn)
         {
-            drumPads.auditionFromAudio (note, velocity, 0.0);
+            pads.drums().auditionFromAudio (note, velocity, 0.0);
         }
         takes.gatherEvent (p, note, velocity, kind == noteOn);
         return;
     }
 
-    routeToLiveInstrument (kind, note, velocity, p, route.chordMode);
-}
-
-void SkyvendaleProcessor::routeToLiveInstrument (int kind, int note, float velocity, int p, bool chordMode) noexcept
-{
-    // liveNotes keeps to what prepareToPlay reserved: events past it are dropped, never grown into.
-    auto add = [this] (sv::KeyEvent e)
-    {
-        if (liveNotes.size() < liveNotes.capacity())
-            liveNotes.push_back (e);
-    };
-
-    if (kind != allNotesOff && (note < 0 || note > 127))
-        return; // not a key of the held set
-
-    if (kind == noteOn)
-    {
-        if (!soundPageShown.load())
-            return;
-        heldKeys.set ((size_t) note);
-        if (!chordMode)
-            add ({ p, note, velocity, true });
-    }
-    else if (kind == noteOff)
-    {
-        heldKeys.reset ((size_t) note);
-        if (!chordMode)
-            add ({ p, note, 0.0f, false });
-    }
-    else if (kind == allNotesOff)
-    {
-        if (!chordMode)
-            for (int k = 0; k < 128; ++k)
-                if (heldKeys.test ((size_t) k))
-                    add ({ p, k, 0.0f, false });
-        heldKeys.reset();
-    }
+    pads.playLiveKey (key, note, velocity, p, route.chordMode);
 }
 
 void SkyvendaleProcessor::giveEngineKeys (sv::TransportInfo& transport) noexcept
@@ -227,6 +132,7 @@ void SkyvendaleProcessor::giveEngineKeys (sv::TransportInfo& transport) noexcept
     const bool chordMode = own (9) > 0.5f;
     if (!chordMode && (grainsPageShown.load() || samplerOn.load()))
         return;
-    transport.keyEvents = liveNotes.data();
-    transport.numKeyEvents = (int) liveNotes.size();
+    const auto keys = pads.liveKeys();
+    transport.keyEvents = keys.data();
+    transport.numKeyEvents = (int) keys.size();
 }

@@ -30,7 +30,7 @@ void SkyvendaleProcessor::runSampler (float* left, float* right, int n, const sv
     sampler.releaseSeconds = own (25) / 1000.0f * 1.3f;            // "grain", in ms
 
     if (!chordMode)
-        for (const auto& key : liveNotes)
+        for (const auto& key : pads.liveKeys())
             sampler.queueNote ({ key.note, key.velocity, key.time, key.on });
 
     for (auto* line : work)

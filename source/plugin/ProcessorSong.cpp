@@ -39,16 +39,12 @@ sv::TransportInfo SkyvendaleProcessor::readHost (int n) noexcept
 
     const bool chordMode = own (9) > 0.5f; // "keymode"
     if (!transport.hasPosition)
-        transport.playing = own (1) > 0.5f || (chordMode && heldKeys.any()); // "play"
+        transport.playing = own (1) > 0.5f || (chordMode && pads.heldKeys().any()); // "play"
 
     if (!chordMode)
     {
         // Playing the keyboard silences the engine's own playing until a while after the last key.
-        if (heldKeys.any() || !liveNotes.empty())
-            keysIdle = 0;
-        else
-            keysIdle = std::min (keysIdle + n, keysIdleCap);
-        if ((double) keysIdle < keysQuietSeconds * preparedRate())
+        if (pads.keysPlayedWithin (n, keysQuietSeconds * preparedRate()))
             transport.playing = false;
     }
 
@@ -70,7 +66,7 @@ SkyvendaleProcessor::Playback SkyvendaleProcessor::decidePlayback (sv::Transport
         takes.songStopped();
     }
 
-    if (!soundPageShown.load())
+    if (!pads.soundPageShown())
         transport.playing = false;
     return playback;
 }

@@ -99,7 +99,7 @@ void SkyvendaleProcessor::loadTrackSound (int track)
             auto notes = part.exists ? sv::plugin::tracksound::forSample (part.samplePath, part.is808) : sv::plugin::tracksound::NoteMap();
             const std::lock_guard publish (trackSoundLock);
             if (newest())
-                drumPads.setSamples (std::move (notes)); // the old map is freed here, on the worker
+                pads.setTrackSound (std::move (notes)); // the old map is freed here, on the worker
         }
         catch (...)
         {

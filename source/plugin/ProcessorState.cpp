@@ -148,19 +148,11 @@ void SkyvendaleProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState(); // flushes every parameter into the tree under its lock
 
-    juce::String placeCity, placeCountry;
-    double lat = 0.0, lon = 0.0;
-    {
-        const juce::SpinLock::ScopedLockType hold (placeLock);
-        placeCity = city;
-        placeCountry = country;
-        lat = latitude;
-        lon = longitude;
-    }
-    state.setProperty ("city", placeCity, nullptr);
-    state.setProperty ("country", placeCountry, nullptr);
-    state.setProperty ("lat", lat, nullptr);
-    state.setProperty ("lon", lon, nullptr);
+    const auto place = sky.place();
+    state.setProperty ("city", place.city, nullptr);
+    state.setProperty ("country", place.country, nullptr);
+    state.setProperty ("lat", place.latitude, nullptr);
+    state.setProperty ("lon", place.longitude, nullptr);
 
     state.setProperty ("samplePath", samplePath, nullptr);
     juce::String samplerPath;
@@ -279,29 +271,13 @@ void SkyvendaleProcessor::setStateInformation (const void* data, int sizeInBytes
         {
             const auto lat = numberIn (tree, "lat"), lon = numberIn (tree, "lon");
             const bool coordinatesValid = (!lat || std::abs (*lat) <= 90.0) && (!lon || std::abs (*lon) <= 180.0);
-            juce::String placeCity;
-            double placeLat = 0.0, placeLon = 0.0;
+            auto text = [&tree] (const char* name) -> std::optional<juce::String>
             {
-                const juce::SpinLock::ScopedLockType hold (placeLock);
-                if (coordinatesValid)
-                {
-                    if (tree.hasProperty ("city"))
-                        city = tree["city"].toString();
-                    if (tree.hasProperty ("country"))
-                        country = tree["country"].toString();
-                    latitude = lat.value_or (latitude);
-                    longitude = lon.value_or (longitude);
-                }
-                placeCity = city;
-                placeLat = latitude;
-                placeLon = longitude;
-            }
-            const int seed = placeSeedOf (placeCity.toLowerCase()); // allocates: outside the lock
-            {
-                const juce::SpinLock::ScopedLockType hold (placeLock);
-                placeSeed = seed;
-            }
-            weather.requestCoordinates (placeCity, placeLat, placeLon);
+                if (!tree.hasProperty (name))
+                    return std::nullopt;
+                return tree[name].toString();
+            };
+            sky.restorePlace (coordinatesValid, text ("city"), text ("country"), lat, lon);
         });
 
     step (

@@ -17,7 +17,7 @@ bool SkyvendaleProcessor::startAuditionLoop (int n, double fromBeat, double toBe
         return false;
     std::fill_n (padLeft.data(), n, 0.0f);
     std::fill_n (padRight.data(), n, 0.0f);
-    drumPads.process (padLeft.data(), padRight.data(), n, preparedRate(), true, fromBeat, toBeat, 1.0f);
+    pads.drums().process (padLeft.data(), padRight.data(), n, preparedRate(), true, fromBeat, toBeat, 1.0f);
     // The stem player plays them in place of its audition track, through that track's mix.
     player.liveLeft = padLeft.data();
     player.liveRight = padRight.data();
@@ -28,5 +28,5 @@ void SkyvendaleProcessor::playAuditionLoop (float* left, float* right, int n, in
 {
     const auto& mix = player.mixes[(size_t) std::clamp (track, 0, sv::StudioPlayer::numSlots - 1)];
     const float gain = mix.mute.load() ? 0.0f : gainOf (mix.gain.load());
-    drumPads.process (left, right, n, preparedRate(), true, fromBeat, toBeat, gain);
+    pads.drums().process (left, right, n, preparedRate(), true, fromBeat, toBeat, gain);
 }

@@ -35,38 +35,25 @@ SkyvendaleProcessor::BusesProperties SkyvendaleProcessor::busesFor (juce::AudioP
     return buses;
 }
 
-int SkyvendaleProcessor::placeSeedOf (const juce::String& text)
-{
-    std::uint32_t hash = 2166136261u;
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-    {
-        hash ^= (std::uint32_t) p.getAndAdvance();
-        hash *= 16777619u;
-    }
-    return (int) hash;
-}
-
 SkyvendaleProcessor::SkyvendaleProcessor()
     : juce::AudioProcessor (busesFor (juce::PluginHostType::getPluginLoadedAs())),
       parameters (*this, nullptr, "Skyvendale", createLayout()), song (songWork.hooks()),
       // The song job's thread runs before the stem player is built.
       songTransport ((song.start(), juce::PluginHostType().isFruityLoops())),
-      weather (serviceBase ("SV_WEATHER_SEARCH_BASE", sv::WeatherService::defaultSearchBase),
-               serviceBase ("SV_WEATHER_BASE", sv::WeatherService::defaultWeatherBase)),
-      placeSeed (placeSeedOf (city.toLowerCase()))
+      sky (serviceBase ("SV_WEATHER_SEARCH_BASE", sv::WeatherService::defaultSearchBase),
+           serviceBase ("SV_WEATHER_BASE", sv::WeatherService::defaultWeatherBase))
 {
     for (int i = 0; i < numOwnParameters; ++i)
         ownValues[(size_t) i] = parameters.getRawParameterValue (ownParameterIds()[i]);
 
     automation.start();
 
-    if (placeSeed.load() != engine.placeId)
+    if (sky.placeSeed() != engine.placeId)
         engine.autoPeriod = -1; // the automatic sound is chosen again for the new place
-    engine.placeId = placeSeed.load();
+    engine.placeId = sky.placeSeed();
 
     engine.setWeatherNow (getManualWeather());
-    weather.requestCoordinates (city, latitude, longitude);
-    weather.startThread (juce::Thread::Priority::low);
+    sky.start();
     startTimer (housekeepingMs);
 
     songWork.setSongHelper (song, &sv::plugin::DawHandOff::installSongHelper);
@@ -107,15 +94,9 @@ const juce::String SkyvendaleProcessor::getName() const
 void SkyvendaleProcessor::prepareToPlay (double sampleRate, int blockSize)
 {
     engine.prepare (sampleRate);
-    if (liveNotes.capacity() < 1024)
-        liveNotes.reserve (1024);
-    // The callback keeps notes and pad hits without ever growing these lists.
+    // The callback keeps notes without ever growing these lists.
+    pads.prepare();
     handOff.prepare();
-    {
-        const juce::SpinLock::ScopedLockType hold (padHitLock);
-        if (padHits.capacity() < (size_t) maxPadHits)
-            padHits.reserve ((size_t) maxPadHits);
-    }
 
     const int n = bufferLengthFor (blockSize);
     player.prepare (n, sampleRate);

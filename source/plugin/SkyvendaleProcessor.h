@@ -26,13 +26,14 @@
 #include "plugin/AutomationSync.h"
 #include "plugin/DawHandOff.h"
 #include "plugin/Housekeeping.h"
+#include "plugin/Pads.h"
 #include "plugin/Previews.h"
+#include "plugin/Sky.h"
 #include "plugin/SongTransport.h"
 #include "plugin/SpscRing.h"
 #include "plugin/TakeWriter.h"
 #include "plugin/Takes.h"
 #include "services/VoiceClient.h"
-#include "services/WeatherService.h"
 #include "song/model/Song.h"
 #include "song/render/OfflineMaster.h"
 #include "song/work/SongJobWork.h"
@@ -59,21 +60,8 @@ public:
     using TakeNote = sv::plugin::Takes::TakeNote;
     using TakeEvent = sv::plugin::Takes::TakeEvent;
 
-    /** A key typed on the computer keyboard. */
-    struct KeyPress
-    {
-        int note = 0;
-        bool on = false;
-    };
-
-    /** A drum or chop pad hit kept for the pad editors. */
-    struct PadHit
-    {
-        int pad = 0;
-        float velocity = 0.0f;
-        double beat = 0.0;
-        bool playing = false;
-    };
+    using KeyPress = sv::plugin::Pads::KeyPress;
+    using PadHit = sv::plugin::Pads::PadHit;
 
     using DrawnMerge = sv::plugin::Takes::DrawnMerge;
 
@@ -81,21 +69,12 @@ public:
 
     using RecNote = sv::plugin::DawHandOff::RecNote;
 
-    /** The editor's copy of the weather place and live reading. */
-    struct SkyStatus
-    {
-        juce::String city, country, placeLabel;
-        bool live = false;           // the "live" parameter is on
-        bool hasLiveWeather = false; // a live reading has arrived
-        bool busy = false;           // the weather client is looking something up
-        double latitude = 0.0, longitude = 0.0;
-        std::int64_t timeMs = 0; // when the live reading was taken, ms since 1970
-    };
+    using SkyStatus = sv::plugin::Sky::Status;
 
-    static constexpr int keyRingSlots = 256;
+    static constexpr int keyRingSlots = sv::plugin::Pads::keyRingSlots;
     static constexpr int minBlockBuffer = 4096; // every per-block buffer holds at least this many samples
     static constexpr double tailSeconds = 8.0;
-    static constexpr int maxPadHits = 512;
+    static constexpr int maxPadHits = sv::plugin::Pads::maxPadHits;
 
     SkyvendaleProcessor();
     ~SkyvendaleProcessor() override;
@@ -130,17 +109,6 @@ public:
 
     /** The weather the manual-weather parameters describe. Any thread. */
     sv::Weather getManualWeather() const;
-
-    /** Keeps a pad hit for the pad editors, at the song position plus sampleOffset samples of this
-        block; dropped when maxPadHits wait. Audio or message thread. */
-    void notePadHit (int pad, float velocity, int sampleOffset);
-
-    /** The pad hits kept so far; a reserved empty list takes their place. Message thread. */
-    std::vector<PadHit> takePadHits();
-
-    /** Plays note on track's instrument from the note grid: through the track synth when it holds
-        that track, else as a drum-pad audition; seconds above 0 ends it after that long. Message thread. */
-    void trackNote (int track, int note, float velocity, double seconds);
 
     /** Switches the sampler off: its voices release and its name, info and files are cleared. Message thread. */
     void samplerOff();
@@ -181,9 +149,6 @@ public:
     /** Places an audio file in the open song at bar (from 0): into track when it is one of the
         song's tracks, else as a new track; the work runs on a worker. Message thread. */
     void placeAudio (const juce::File& file, int track, int bar);
-
-    /** The drum-pad note a MIDI note plays on the drum pad panel. Any thread. */
-    static int drumNoteFor (int note) noexcept;
 
     /** The chain as the plug-in state stores it: "on", "mods", "vals" and "limit", the song file's
         form without the analysis text. Any thread. */
@@ -235,7 +200,7 @@ public:
     SkyStatus skyStatus();
 
     /** 32-bit FNV-1a over the text's code points. */
-    static int placeSeedOf (const juce::String& text);
+    static int placeSeedOf (const juce::String& text) { return sv::plugin::Sky::placeSeedOf (text); }
 
     /** The bus set for the build kind this process was loaded as, read from the environment now. */
     static BusesProperties busesFor (juce::AudioProcessor::WrapperType kind);
@@ -266,19 +231,8 @@ public:
     std::atomic<int> jobs{ 0 };
     std::atomic<unsigned> trackSoundCalls{ 0 }; // loadTrackSound's calls: a worker publishes only while its call is the newest
     std::mutex trackSoundLock;                  // held by a worker to check that and publish; never by the audio thread
-    LiveDrums drumPads;
-    LiveDrums chopPads;
-    std::atomic<int> chopTrack{ -1 };
-    juce::SpinLock padHitLock;
-    std::vector<PadHit> padHits;
-    std::atomic<int> padTrack{ -1 };
-    sv::plugin::SpscRing<KeyPress, keyRingSlots> keyRing;
-    std::atomic<bool> soundPageShown{ false };
-    std::atomic<bool> padPanelOn{ false };
-    std::atomic<unsigned> padPanelTime{ 0 };
+    sv::plugin::Pads pads{ *this };
     sv::voice::Client voice;
-    static constexpr std::int64_t keysIdleCap = std::int64_t (1) << 40;
-    std::int64_t keysIdle = keysIdleCap; // no key played yet counts as long idle
     std::mutex printLock;
     sv::song::SongJobWork songWork; // the job's disk and library work, as svtool's writer builds it
     SongJob song;
@@ -317,21 +271,9 @@ public:
     bool promptIsSuggestion = false;
     std::function<void (const juce::String&)> onMessage;
     sv::plugin::Takes takes{ *this };
-    sv::WeatherService weather;
-    juce::String city{ "Tokyo" }, country{ "Japan" }, placeLabel;
-    double latitude = 35.6895, longitude = 139.6917;
-    struct WeatherSlot
-    {
-        sv::Weather weather;
-        bool valid = false;
-        std::int64_t timeMs = 0; // milliseconds since 1970
-    } weatherSlot;
-    juce::SpinLock placeLock;
-    std::atomic<int> placeSeed;                                    // the timer writes it under placeLock, the block compares it outside
+    sv::plugin::Sky sky;
     juce::String samplePath, sampleName, sampleInfo;               // message thread
     std::deque<std::shared_ptr<const sv::SourceSound>> userSounds; // the newest three; the engine's slot frees them safely
-    std::bitset<128> heldKeys;
-    std::vector<sv::KeyEvent> liveNotes;
     std::atomic<int> currentProgram{ 0 };
     std::vector<float> samplePeaks;
     juce::SpinLock samplePeaksLock;
@@ -387,12 +329,10 @@ private:
     void routeMidi (const juce::MidiBuffer& midi, int n) noexcept;
     void routeKeyboard (const MidiRoute& route) noexcept;
     void routeEvent (const juce::uint8* data, int size, int p, const MidiRoute& route) noexcept;
-    void routeToLiveInstrument (int kind, int note, float velocity, int p, bool chordMode) noexcept;
     void giveEngineKeys (sv::TransportInfo& transport) noexcept;
     void runSampler (float* left, float* right, int n, const sv::TransportInfo& transport) noexcept;
-    // The housekeeping tick's own steps (ProcessorWeather.cpp). Message thread.
+    // The housekeeping tick's own step (ProcessorWeather.cpp). Message thread.
     void checkLibrary();
-    void takeLiveWeather();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SkyvendaleProcessor)
 };

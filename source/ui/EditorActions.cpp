@@ -62,7 +62,7 @@ void SkyvendaleEditor::repaintSong()
 
 void SkyvendaleEditor::demoMidi (int note, bool on)
 {
-    processor.keyRing.push ({ note, on }); // a full ring drops it
+    processor.pads.pressKey (note, on); // a full ring drops it
 }
 
 void SkyvendaleEditor::demoCommand (const juce::String& action)

@@ -11,7 +11,7 @@ namespace
 void pushNotes (SkyvendaleProcessor& processor, const std::vector<sv::ui::keys::NoteEvent>& events)
 {
     for (const auto& e : events)
-        processor.keyRing.push ({ e.note, e.on });
+        processor.pads.pressKey (e.note, e.on);
 }
 } // namespace
 

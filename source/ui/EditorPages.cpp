@@ -23,7 +23,7 @@ void SkyvendaleEditor::setPage (Page p)
     // 2. Sounds of the pages left behind.
     if (page != Page::studio)
         trackEditor.drumGrid.stopLoop();
-    processor.soundPageShown = page == Page::sound;
+    processor.pads.setSoundPageShown (page == Page::sound);
     if (page != Page::sound)
         if (auto* play = processor.parameters.getParameter ("play"); play != nullptr && play->getValue() > 0.5f)
         {

@@ -21,7 +21,7 @@ void set (SkyvendaleProcessor& p, const char* id, float value)
 // The engine plays its own music: the SOUND page is open and "play" is on.
 void playEngine (SkyvendaleProcessor& p)
 {
-    p.soundPageShown = true;
+    p.pads.setSoundPageShown (true);
     set (p, "play", 1.0f);
 }
 
@@ -60,14 +60,14 @@ TEST (Callback, TheEngineRestsWhileTheSoundPageIsHiddenOrKeysWereJustPlayed)
         ons += host.process (512).noteOns;
     EXPECT_EQ (ons, 0) << "the SOUND page is hidden";
 
-    p.soundPageShown = true;
-    p.heldKeys.set (60); // "play" keyboard mode: a held key silences the engine's own playing
+    p.pads.setSoundPageShown (true);
+    svtest::padsOf (p).heldKeys.set (60); // "play" keyboard mode: a held key silences the engine's own playing
     for (int i = 0; i < 300; ++i)
         ons += host.process (512).noteOns;
     EXPECT_EQ (ons, 0);
-    EXPECT_EQ (p.keysIdle, 0);
+    EXPECT_EQ (svtest::padsOf (p).keysIdle, 0);
 
-    p.heldKeys.reset();
+    svtest::padsOf (p).heldKeys.reset();
     for (int i = 0; i < (int) (3.9 * 48000 / 512); ++i)
         ons += host.process (512).noteOns;
     EXPECT_EQ (ons, 0) << "still within 4 s of the last key";
@@ -91,9 +91,9 @@ TEST (Callback, TheEngineTakesLiveWeatherOnlyWhenItCanAndHasOne)
     storm.thunder = true;
     storm.code = 95;
     {
-        const juce::SpinLock::ScopedLockType hold (p.placeLock);
-        p.weatherSlot.weather = storm;
-        p.weatherSlot.valid = true;
+        const juce::SpinLock::ScopedLockType hold (svtest::skyOf (p).placeLock);
+        svtest::skyOf (p).weatherSlot.weather = storm;
+        svtest::skyOf (p).weatherSlot.valid = true;
         host.process (256); // the timer holds the slot: the block does not wait
         EXPECT_EQ (p.engine.weather, manual);
     }
@@ -105,7 +105,7 @@ TEST (Callback, TheEngineTakesLiveWeatherOnlyWhenItCanAndHasOne)
     EXPECT_EQ (p.engine.weather, manual);
 
     p.engine.autoPeriod = 12;
-    p.placeSeed = SkyvendaleProcessor::placeSeedOf ("oslo");
+    svtest::skyOf (p).placeSeed = SkyvendaleProcessor::placeSeedOf ("oslo");
     host.process (256);
     EXPECT_EQ (p.engine.placeId, SkyvendaleProcessor::placeSeedOf ("oslo"));
     EXPECT_LT (p.engine.autoPeriod, 12) << "the automatic sound is chosen again";
@@ -265,8 +265,8 @@ TEST (Callback, TheAudioThreadAllocatesNothingWithEveryStageBusy)
     p.masterOn = true;
     p.masterMix.gain = -2.0f;
     p.masterMix.pan = 0.2f;
-    p.padTrack = 3;
-    p.chopTrack = 4;
+    p.pads.setPadTrack (3);
+    p.pads.setChopTrack (4);
     svtest::transportOf (p).songBpm = 100.0;
     svtest::transportOf (p).songLength = player.getLengthFrames();
     ASSERT_GT (svtest::transportOf (p).songLength.load(), 0);
@@ -297,10 +297,10 @@ TEST (Callback, TheAudioThreadAllocatesNothingWithEveryStageBusy)
     {
         svtest::ScopedAllocationCount count;
         for (int i = 0; i < 600; ++i)
-            p.notePadHit (36, 0.9f, i % 512);
+            p.pads.notePadHit (36, 0.9f, i % 512);
         EXPECT_EQ (count.count(), 0u) << "pad hits";
     }
-    EXPECT_EQ (p.padHits.size(), 512u);
+    EXPECT_EQ (svtest::padsOf (p).padHits.size(), 512u);
     EXPECT_EQ (run (400), 0u) << "16 stems, chains and the master";
     EXPECT_EQ (player.underruns.load(), 0);
     EXPECT_TRUE (svtest::transportOf (p).songRolling.load());
@@ -309,8 +309,8 @@ TEST (Callback, TheAudioThreadAllocatesNothingWithEveryStageBusy)
     // The pages' previews, a 2000-note guide melody, pitch tones and the audition loop on top.
     auto hit = std::make_shared<juce::AudioBuffer<float>> (2, 4800);
     hit->clear();
-    p.drumPads.setSamples ({ { 36, hit } });
-    p.drumPads.setPattern ({ { 0.0, 36, 1.0f, 0.0 }, { 0.5, 36, 1.0f, 0.0 } }, 0.0, 1.0);
+    p.pads.drums().setSamples ({ { 36, hit } });
+    p.pads.drums().setPattern ({ { 0.0, 36, 1.0f, 0.0 }, { 0.5, 36, 1.0f, 0.0 } }, 0.0, 1.0);
     {
         auto preview = std::make_shared<juce::AudioBuffer<float>> (2, 48000 * 4);
         preview->clear();

@@ -164,7 +164,7 @@ TEST (ChainText, EachHandOverRaisesTheCounterAndTheAudioSideTakesTheLast)
     HeadlessHost host;
     auto& p = host.processor();
     host.prepare (48000.0, 256);
-    p.soundPageShown = true;
+    p.pads.setSoundPageShown (true);
 
     const int before = p.masterChainChanges;
     auto first = unusualChain();

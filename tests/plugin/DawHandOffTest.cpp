@@ -35,16 +35,16 @@ TEST (Handoff, RecentNotesAreNamedByThePlaceKeyAndScale)
     p.engine.shownState.keyRoot = 21; // taken modulo 12: A
     p.engine.shownState.mode = 4;
     {
-        const juce::SpinLock::ScopedLockType hold (p.placeLock);
-        p.city = "Tokyo";
+        const juce::SpinLock::ScopedLockType hold (svtest::skyOf (p).placeLock);
+        svtest::skyOf (p).city = "Tokyo";
     }
     const auto file = p.handOff.exportRecentNotes();
     EXPECT_EQ (file, tmp.folder.getChildFile ("Brakkensol").getChildFile ("Brakkensol - Tokyo - A Minor.mid"));
     EXPECT_TRUE (file.existsAsFile());
 
     {
-        const juce::SpinLock::ScopedLockType hold (p.placeLock);
-        p.city = juce::CharPointer_UTF8 ("São Paulo/Centro");
+        const juce::SpinLock::ScopedLockType hold (svtest::skyOf (p).placeLock);
+        svtest::skyOf (p).city = juce::CharPointer_UTF8 ("São Paulo/Centro");
     }
     p.engine.shownState.keyRoot = 1;
     p.engine.shownState.mode = 0;
@@ -61,7 +61,7 @@ TEST (Handoff, WhatTheLiveInstrumentPlayedBecomesAFile)
     HeadlessHost host;
     auto& p = host.processor();
     host.prepare (48000.0, 512);
-    p.soundPageShown = true; // the SOUND page open and "play" on: the engine plays its own music
+    p.pads.setSoundPageShown (true); // the SOUND page open and "play" on: the engine plays its own music
     p.parameters.getParameter ("play")->setValueNotifyingHost (1.0f);
     for (int i = 0; i < 94 * 4; ++i) // four seconds of the live weather instrument
         host.process (512);

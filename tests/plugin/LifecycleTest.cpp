@@ -31,16 +31,16 @@ TEST (Lifecycle, ThePlaceIsTokyoAndItsSeedIsTheHashOfItsName)
 {
     HeadlessHost host;
     auto& p = host.processor();
-    EXPECT_EQ (p.city, "Tokyo");
-    EXPECT_EQ (p.country, "Japan");
-    EXPECT_DOUBLE_EQ (p.latitude, 35.6895);
-    EXPECT_DOUBLE_EQ (p.longitude, 139.6917);
+    EXPECT_EQ (svtest::skyOf (p).city, "Tokyo");
+    EXPECT_EQ (svtest::skyOf (p).country, "Japan");
+    EXPECT_DOUBLE_EQ (svtest::skyOf (p).latitude, 35.6895);
+    EXPECT_DOUBLE_EQ (svtest::skyOf (p).longitude, 139.6917);
 
     std::uint32_t h = 2166136261u;
     for (char c : std::string ("tokyo"))
         h = (h ^ (std::uint8_t) c) * 16777619u;
-    EXPECT_EQ (p.placeSeed.load(), (int) h);
-    EXPECT_EQ (p.engine.placeId, p.placeSeed.load());
+    EXPECT_EQ (p.sky.placeSeed(), (int) h);
+    EXPECT_EQ (p.engine.placeId, p.sky.placeSeed());
     EXPECT_EQ (p.engine.autoPeriod, -1);
 
     // Per code point, so a name beyond ASCII hashes its characters, not its bytes.
@@ -52,8 +52,8 @@ TEST (Lifecycle, TheConstructorStartsTheWeatherAndTheTimersButNotTheVoiceOrRecor
 {
     HeadlessHost host;
     auto& p = host.processor();
-    EXPECT_TRUE (p.weather.isThreadRunning());
-    EXPECT_EQ (p.weather.getThreadName(), "Sky Vendale weather");
+    EXPECT_TRUE (p.sky.client().isThreadRunning());
+    EXPECT_EQ (p.sky.client().getThreadName(), "Sky Vendale weather");
     EXPECT_FALSE (p.voice.isThreadRunning());
     EXPECT_EQ (p.voice.getThreadName(), "Brakkensol voice");
     EXPECT_FALSE (svtest::takesOf (p).recordThread.isThreadRunning());
@@ -83,7 +83,7 @@ TEST (Lifecycle, BuffersAreSizedToTheBlockButNeverBelow4096)
             EXPECT_EQ ((int) b.size(), expected) << block;
         for (auto& b : svtest::takesOf (p).recordBuffers)
             EXPECT_EQ ((int) b.size(), expected) << block;
-        EXPECT_GE (p.liveNotes.capacity(), 1024u);
+        EXPECT_GE (svtest::padsOf (p).liveNotes.capacity(), 1024u);
     }
 }
 
@@ -125,7 +125,7 @@ TEST (Lifecycle, PreparingTwiceEqualsPreparingOnce)
     auto& a = once.processor();
     auto& b = twice.processor();
     EXPECT_EQ (a.takes.voiceCapture().getNumSamples(), b.takes.voiceCapture().getNumSamples());
-    EXPECT_EQ (a.liveNotes.capacity(), b.liveNotes.capacity());
+    EXPECT_EQ (svtest::padsOf (a).liveNotes.capacity(), svtest::padsOf (b).liveNotes.capacity());
     EXPECT_EQ (a.scratch[0].size(), b.scratch[0].size());
     EXPECT_EQ (a.blockBuffers[5].size(), b.blockBuffers[5].size());
     EXPECT_EQ (a.limiter.getLookahead(), b.limiter.getLookahead());
@@ -253,17 +253,17 @@ TEST (Lifecycle, ASecondProcessorHasItsOwnThreadsTimersAndSeedButSharesTheTap)
     auto& a = first.processor();
     auto& b = second.processor();
 
-    EXPECT_NE (&a.weather, &b.weather);
-    EXPECT_TRUE (a.weather.isThreadRunning());
-    EXPECT_TRUE (b.weather.isThreadRunning());
-    EXPECT_NE (&a.placeSeed, &b.placeSeed);
-    EXPECT_EQ (a.placeSeed.load(), b.placeSeed.load());
+    EXPECT_NE (&a.sky.client(), &b.sky.client());
+    EXPECT_TRUE (a.sky.client().isThreadRunning());
+    EXPECT_TRUE (b.sky.client().isThreadRunning());
+    EXPECT_NE (&svtest::skyOf (a).placeSeed, &svtest::skyOf (b).placeSeed);
+    EXPECT_EQ (a.sky.placeSeed(), b.sky.placeSeed());
     HeadlessHost::pumpMessages (150);
     EXPECT_GE (a.automation.ticks(), 1);
     EXPECT_GE (b.automation.ticks(), 1);
 
     first.destroy();
-    EXPECT_TRUE (b.weather.isThreadRunning());
+    EXPECT_TRUE (b.sky.client().isThreadRunning());
     EXPECT_EQ (sv::demo::tapIfBuilt(), &sv::demo::tap());
     EXPECT_EQ (sv::demo::tap().sampleRate.load(), 44100.0);
     second.process (256); // the survivor still plays

@@ -3,8 +3,11 @@
 
 #include "PluginTestEnvironment.h"
 #include "plugin/ProcessorPeers.h"
+#include "support/AllocationCounter.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -42,7 +45,7 @@ void rollSong (SkyvendaleProcessor& p)
 std::vector<int> padsHit (SkyvendaleProcessor& p)
 {
     std::vector<int> pads;
-    for (const auto& hit : p.takePadHits())
+    for (const auto& hit : p.pads.takePadHits())
         pads.push_back (hit.pad);
     return pads;
 }
@@ -54,7 +57,7 @@ TEST (MidiRouting, DrumNoteForMapsEveryNoteOntoAPad)
                                           { 49, 49 }, { 50, 45 }, { 57, 49 }, { 70, 70 }, { 60, 36 }, { 61, 38 }, { 0, 42 },
                                           { 1, 46 },  { 2, 45 },  { 3, 70 },  { 7, 37 },  { 127, 37 } };
     for (const auto& [in, out] : table)
-        EXPECT_EQ (SkyvendaleProcessor::drumNoteFor (in), out) << in;
+        EXPECT_EQ (sv::plugin::Pads::drumNoteFor (in), out) << in;
 }
 
 // One note-on at sample 5 under each screen state; exactly one receiver gets it.
@@ -78,22 +81,22 @@ TEST (MidiRouting, EachNoteReachesOneInstrumentChosenByWhatIsOnScreen)
     };
     const auto freshPanel = [] (SkyvendaleProcessor& p, int track)
     {
-        p.padTrack = track;
-        p.padPanelTime = juce::Time::getMillisecondCounter();
+        p.pads.setPadTrack (track);
+        p.pads.panelTicked();
     };
     const Case cases[] = {
         { "grains page over a chop panel",
           [&] (SkyvendaleProcessor& p)
           {
               p.grainsPageShown = true;
-              p.chopTrack = 2;
+              p.pads.setChopTrack (2);
               freshPanel (p, 1);
           },
           grainsSynth },
         { "chop panel over the pad panel",
           [&] (SkyvendaleProcessor& p)
           {
-              p.chopTrack = 2;
+              p.pads.setChopTrack (2);
               freshPanel (p, 1);
           },
           chopPad, 8 },
@@ -101,8 +104,8 @@ TEST (MidiRouting, EachNoteReachesOneInstrumentChosenByWhatIsOnScreen)
         { "pad panel hidden for 900 ms falls through to the armed track",
           [&] (SkyvendaleProcessor& p)
           {
-              p.padTrack = 1;
-              p.padPanelTime = juce::Time::getMillisecondCounter() - 900;
+              p.pads.setPadTrack (1);
+              svtest::padsOf (p).padPanelTime = juce::Time::getMillisecondCounter() - 900;
               svtest::takesOf (p).midiTakeTrack = 3;
           },
           armedTrack },
@@ -116,11 +119,11 @@ TEST (MidiRouting, EachNoteReachesOneInstrumentChosenByWhatIsOnScreen)
         { "pad panel hidden, nothing armed",
           [&] (SkyvendaleProcessor& p)
           {
-              p.padTrack = 1;
-              p.padPanelTime = juce::Time::getMillisecondCounter() - 900;
+              p.pads.setPadTrack (1);
+              svtest::padsOf (p).padPanelTime = juce::Time::getMillisecondCounter() - 900;
           },
           liveInstrument },
-        { "sound page hidden", [] (SkyvendaleProcessor& p) { p.soundPageShown = false; }, nobody },
+        { "sound page hidden", [] (SkyvendaleProcessor& p) { p.pads.setSoundPageShown (false); }, nobody },
     };
 
     for (const auto& c : cases)
@@ -129,7 +132,7 @@ TEST (MidiRouting, EachNoteReachesOneInstrumentChosenByWhatIsOnScreen)
         HeadlessHost host;
         host.prepare (48000.0, 512);
         auto& p = host.processor();
-        p.soundPageShown = true;
+        p.pads.setSoundPageShown (true);
         svtest::takesOf (p).midiTakeOn = true;
         rollSong (p);
         c.setUp (p);
@@ -141,8 +144,8 @@ TEST (MidiRouting, EachNoteReachesOneInstrumentChosenByWhatIsOnScreen)
         if (!pads.empty())
             EXPECT_EQ (pads[0], c.pad);
         EXPECT_EQ (svtest::takesOf (p).takeEventRing.size(), c.expected == armedTrack ? 1 : 0);
-        EXPECT_EQ (p.heldKeys.test (60), c.expected == liveInstrument);
-        EXPECT_EQ (p.liveNotes.size(), c.expected == liveInstrument ? 1u : 0u);
+        EXPECT_EQ (p.pads.heldKeys().test (60), c.expected == liveInstrument);
+        EXPECT_EQ (p.pads.liveKeys().size(), c.expected == liveInstrument ? 1u : 0u);
         SkyvendaleProcessor::TakeEvent e;
         if (c.expected == armedTrack && svtest::takesOf (p).takeEventRing.pop (e))
         {
@@ -160,7 +163,7 @@ TEST (MidiRouting, PadPanelsMapNotesAndSoundThePadsWithoutWaiting)
     host.prepare (48000.0, 512);
     auto& p = host.processor();
 
-    p.chopTrack = 0;
+    p.pads.setChopTrack (0);
     juce::MidiBuffer midi;
     for (int note : { 36, 52, 51, 35, 0 })
         add (midi, 0x90, note, 90, 0);
@@ -168,20 +171,74 @@ TEST (MidiRouting, PadPanelsMapNotesAndSoundThePadsWithoutWaiting)
     host.process (512, midi);
     EXPECT_EQ (padsHit (p), (std::vector<int>{ 0, 0, 15, 15, 12 }));
 
-    p.chopTrack = -1;
-    p.padTrack = 4;
-    p.padPanelTime = juce::Time::getMillisecondCounter();
+    p.pads.setChopTrack (-1);
+    p.pads.setPadTrack (4);
+    p.pads.panelTicked();
     auto sample = std::make_shared<juce::AudioBuffer<float>> (2, 48000);
     for (int c = 0; c < 2; ++c)
         juce::FloatVectorOperations::fill (sample->getWritePointer (c), 0.5f, 48000);
-    p.drumPads.setSamples ({ { 36, sample } });
+    p.pads.drums().setSamples ({ { 36, sample } });
     juce::MidiBuffer drums;
     for (int note : { 60, 61, 57 })
         add (drums, 0x99, note, 127, 3);
     const auto r = host.process (512, drums);
     EXPECT_EQ (padsHit (p), (std::vector<int>{ 36, 38, 49 }));
     EXPECT_GT (r.peakLeft, 0.1f) << "pad 36 sounds in the same block";
-    EXPECT_EQ (p.heldKeys.count(), 0u);
+    EXPECT_EQ (p.pads.heldKeys().count(), 0u);
+}
+
+// The callback writes its pad hits into a ring and never waits for the pad editors: with an
+// editor taking hits all the while every hit arrives in order, and with none taking them the
+// callback drops what does not fit instead of waiting or growing a list.
+TEST (MidiRouting, PadHitsNeverWaitForThePadEditors)
+{
+    HeadlessHost host;
+    host.prepare (48000.0, 512);
+    auto& p = host.processor();
+    p.pads.setChopTrack (0);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (2048); // as the VST3 wrapper sizes it
+    auto blocks = [&] (int count, int first)
+    {
+        std::size_t heapCalls = 0;
+        for (int b = first; b < first + count; ++b)
+        {
+            buffer.clear();
+            midi.clear();
+            add (midi, 0x90, 36 + b % 16, 100, b % 512); // chop pad b % 16
+            svtest::ScopedAllocationCount counted;
+            p.processBlock (buffer, midi);
+            heapCalls += counted.count();
+        }
+        return heapCalls;
+    };
+
+    std::atomic<bool> stop{ false };
+    std::vector<int> taken;
+    std::thread editor (
+        [&]
+        {
+            while (!stop.load())
+                for (const auto& hit : p.pads.takePadHits())
+                    taken.push_back (hit.pad);
+        });
+    const auto heapCalls = blocks (3000, 0);
+    stop = true;
+    editor.join();
+    for (int pad : padsHit (p))
+        taken.push_back (pad);
+    EXPECT_EQ (heapCalls, 0u);
+    ASSERT_EQ (taken.size(), 3000u);
+    for (size_t i = 0; i < taken.size(); ++i)
+        ASSERT_EQ (taken[i], (int) (i % 16)) << "hit " << i;
+
+    EXPECT_EQ (blocks (600, 0), 0u) << "nobody takes the hits";
+    const auto kept = padsHit (p);
+    ASSERT_EQ (kept.size(), (size_t) SkyvendaleProcessor::maxPadHits);
+    EXPECT_EQ (kept[511], 511 % 16) << "the oldest are kept, the newest dropped";
+    EXPECT_EQ (blocks (1, 7), 0u);
+    EXPECT_EQ (padsHit (p), (std::vector<int>{ 7 })) << "room again once taken";
 }
 
 TEST (MidiRouting, TheArmedTrackPlaysItsSynthOrThePadsAndKeepsAtMost256Notes)
@@ -223,16 +280,16 @@ TEST (MidiRouting, TheLiveInstrumentHoldsKeysAndGetsKeyEventsInPlayMode)
     HeadlessHost host;
     host.prepare (48000.0, 512);
     auto& p = host.processor();
-    p.soundPageShown = true;
+    p.pads.setSoundPageShown (true);
 
     // "chord": only the held set changes.
     set (p, "keymode", 1.0f);
     host.process (512, noteOn (60));
-    EXPECT_TRUE (p.heldKeys.test (60));
-    EXPECT_TRUE (p.liveNotes.empty());
+    EXPECT_TRUE (p.pads.heldKeys().test (60));
+    EXPECT_TRUE (p.pads.liveKeys().empty());
     host.process (512, noteOn (60, 0)); // velocity 0 is a note-off
-    EXPECT_FALSE (p.heldKeys.any());
-    EXPECT_TRUE (p.liveNotes.empty());
+    EXPECT_FALSE (p.pads.heldKeys().any());
+    EXPECT_TRUE (p.pads.liveKeys().empty());
 
     // "play": the events, and an all-notes-off sends offs for the held keys in ascending order.
     set (p, "keymode", 0.0f);
@@ -241,34 +298,34 @@ TEST (MidiRouting, TheLiveInstrumentHoldsKeysAndGetsKeyEventsInPlayMode)
     add (midi, 0x91, 60, 64, 20);
     add (midi, 0xB5, 120, 0, 100); // all sound off
     host.process (512, midi);
-    ASSERT_EQ (p.liveNotes.size(), 4u);
-    EXPECT_EQ (p.liveNotes[0].time, 10);
-    EXPECT_FLOAT_EQ (p.liveNotes[0].velocity, 1.0f);
-    EXPECT_EQ (p.liveNotes[1].note, 60);
+    ASSERT_EQ (p.pads.liveKeys().size(), 4u);
+    EXPECT_EQ (p.pads.liveKeys()[0].time, 10);
+    EXPECT_FLOAT_EQ (p.pads.liveKeys()[0].velocity, 1.0f);
+    EXPECT_EQ (p.pads.liveKeys()[1].note, 60);
     for (int i : { 2, 3 })
     {
-        EXPECT_FALSE (p.liveNotes[(size_t) i].on);
-        EXPECT_EQ (p.liveNotes[(size_t) i].time, 100);
-        EXPECT_EQ (p.liveNotes[(size_t) i].velocity, 0.0f);
+        EXPECT_FALSE (p.pads.liveKeys()[(size_t) i].on);
+        EXPECT_EQ (p.pads.liveKeys()[(size_t) i].time, 100);
+        EXPECT_EQ (p.pads.liveKeys()[(size_t) i].velocity, 0.0f);
     }
-    EXPECT_EQ (p.liveNotes[2].note, 60);
-    EXPECT_EQ (p.liveNotes[3].note, 64);
-    EXPECT_FALSE (p.heldKeys.any());
+    EXPECT_EQ (p.pads.liveKeys()[2].note, 60);
+    EXPECT_EQ (p.pads.liveKeys()[3].note, 64);
+    EXPECT_FALSE (p.pads.heldKeys().any());
 
     // The SOUND page hidden: a note-on is dropped, a note-off still clears its key.
-    p.heldKeys.set (62);
-    p.soundPageShown = false;
+    svtest::padsOf (p).heldKeys.set (62);
+    p.pads.setSoundPageShown (false);
     juce::MidiBuffer hidden;
     add (hidden, 0x90, 61, 100, 0);
     add (hidden, 0x80, 62, 0, 1);
     host.process (512, hidden);
-    EXPECT_FALSE (p.heldKeys.any());
-    ASSERT_EQ (p.liveNotes.size(), 1u);
-    EXPECT_EQ (p.liveNotes[0].note, 62);
-    EXPECT_FALSE (p.liveNotes[0].on);
+    EXPECT_FALSE (p.pads.heldKeys().any());
+    ASSERT_EQ (p.pads.liveKeys().size(), 1u);
+    EXPECT_EQ (p.pads.liveKeys()[0].note, 62);
+    EXPECT_FALSE (p.pads.liveKeys()[0].on);
 
     host.process (512);
-    EXPECT_TRUE (p.liveNotes.empty()) << "emptied every block";
+    EXPECT_TRUE (p.pads.liveKeys().empty()) << "emptied every block";
 }
 
 TEST (MidiRouting, KeyboardNotesFollowTheHostsSampleZeroEvents)
@@ -276,29 +333,29 @@ TEST (MidiRouting, KeyboardNotesFollowTheHostsSampleZeroEvents)
     HeadlessHost host;
     host.prepare (48000.0, 512);
     auto& p = host.processor();
-    p.soundPageShown = true;
-    p.keyRing.push ({ 62, true });
-    p.keyRing.push ({ 62 + 128, false }); // the note is masked to 7 bits: 62 again
+    p.pads.setSoundPageShown (true);
+    p.pads.pressKey (62, true);
+    p.pads.pressKey (62 + 128, false); // the note is masked to 7 bits: 62 again
 
     juce::MidiBuffer midi;
     add (midi, 0x90, 60, 50, 0);
     add (midi, 0x90, 64, 50, 10);
     host.process (512, midi);
-    ASSERT_EQ (p.liveNotes.size(), 4u);
-    EXPECT_EQ (p.liveNotes[0].note, 60);
-    EXPECT_EQ (p.liveNotes[1].note, 62);
-    EXPECT_EQ (p.liveNotes[1].time, 0);
-    EXPECT_FLOAT_EQ (p.liveNotes[1].velocity, 100.0f / 127.0f);
-    EXPECT_EQ (p.liveNotes[2].note, 62);
-    EXPECT_FALSE (p.liveNotes[2].on);
-    EXPECT_EQ (p.liveNotes[3].note, 64);
-    EXPECT_EQ (p.keyRing.size(), 0);
+    ASSERT_EQ (p.pads.liveKeys().size(), 4u);
+    EXPECT_EQ (p.pads.liveKeys()[0].note, 60);
+    EXPECT_EQ (p.pads.liveKeys()[1].note, 62);
+    EXPECT_EQ (p.pads.liveKeys()[1].time, 0);
+    EXPECT_FLOAT_EQ (p.pads.liveKeys()[1].velocity, 100.0f / 127.0f);
+    EXPECT_EQ (p.pads.liveKeys()[2].note, 62);
+    EXPECT_FALSE (p.pads.liveKeys()[2].on);
+    EXPECT_EQ (p.pads.liveKeys()[3].note, 64);
+    EXPECT_EQ (svtest::padsOf (p).keyRing.size(), 0);
 
     // Without host MIDI they still arrive.
-    p.keyRing.push ({ 67, true });
+    p.pads.pressKey (67, true);
     host.process (512);
-    ASSERT_EQ (p.liveNotes.size(), 1u);
-    EXPECT_EQ (p.liveNotes[0].note, 67);
+    ASSERT_EQ (p.pads.liveKeys().size(), 1u);
+    EXPECT_EQ (p.pads.liveKeys()[0].note, 67);
 }
 
 TEST (MidiRouting, TheDrawAndSingTakeStampsNotesAndStartsAfreshOnReset)
@@ -349,8 +406,8 @@ TEST (MidiRouting, BadInputIsSkippedAndNothingGrows)
     HeadlessHost host;
     host.prepare (48000.0, 512);
     auto& p = host.processor();
-    p.soundPageShown = true;
-    const auto reserved = p.liveNotes.capacity();
+    p.pads.setSoundPageShown (true);
+    const auto reserved = svtest::padsOf (p).liveNotes.capacity();
 
     juce::MidiBuffer midi;
     std::vector<juce::uint8> sysex (300, 0x11);
@@ -365,10 +422,10 @@ TEST (MidiRouting, BadInputIsSkippedAndNothingGrows)
     for (int i = 0; i < 1100; ++i)
         add (midi, 0x90, i % 128, 100, 4 + i % 500);
     host.process (512, midi);
-    EXPECT_EQ (p.liveNotes.size(), reserved) << "events past the reserve are dropped";
-    EXPECT_EQ (p.liveNotes.capacity(), reserved);
-    EXPECT_EQ (p.liveNotes[0].note, 60);
-    EXPECT_TRUE (p.heldKeys.test (60));
+    EXPECT_EQ (p.pads.liveKeys().size(), reserved) << "events past the reserve are dropped";
+    EXPECT_EQ (svtest::padsOf (p).liveNotes.capacity(), reserved);
+    EXPECT_EQ (p.pads.liveKeys()[0].note, 60);
+    EXPECT_TRUE (p.pads.heldKeys().test (60));
 }
 
 // "play" mode: the keys go to the engine, unless the sampler plays them (or the grains page).
@@ -380,7 +437,7 @@ TEST (MidiRouting, TheEngineGetsTheKeysUnlessTheSamplerIsOn)
         HeadlessHost host;
         host.prepare (48000.0, 512);
         auto& p = host.processor();
-        p.soundPageShown = true;
+        p.pads.setSoundPageShown (true);
         p.samplerOn = samplerOn; // with no instrument loaded: silent
         set (p, "atmos", 0.0f);  // the sample effects' noise bed
         set (p, "nostalgia", 0.0f);

@@ -18,7 +18,7 @@ TEST (ProcessBlock, PlayingGivesSoundAndNotes)
         host.prepare (rate, block);
         host.playHead.bpm = 96.0;
         host.playHead.playing = true;
-        host.processor().soundPageShown = true;
+        host.processor().pads.setSoundPageShown (true);
 
         sv::plugin::BlockResult total;
         const int blocks = (int) (3.0 * rate / block);
@@ -86,7 +86,7 @@ TEST (ProcessBlock, TheAudioThreadAllocatesNothing)
     host.prepare (48000.0, 512);
     host.playHead.bpm = 120.0;
     host.playHead.playing = true;
-    host.processor().soundPageShown = true;
+    host.processor().pads.setSoundPageShown (true);
     for (int i = 0; i < 50; ++i)
         host.process (512);
 

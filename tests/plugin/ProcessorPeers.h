@@ -96,6 +96,37 @@ struct SongTransportTestPeer
     bool &hostIsFlStudio, &hasHostPpq;
     double &lastHostPpq, &hostPpqStep, &ppqOffset;
 };
+
+struct SkyTestPeer
+{
+    explicit SkyTestPeer (Sky& s)
+        : city (s.cityName), country (s.countryName), placeLabel (s.placeLabel), latitude (s.latitude), longitude (s.longitude),
+          weatherSlot (s.weatherSlot), placeLock (s.placeLock), placeSeed (s.seed)
+    {
+    }
+
+    juce::String &city, &country, &placeLabel;
+    double &latitude, &longitude;
+    decltype (Sky::weatherSlot)& weatherSlot;
+    juce::SpinLock& placeLock;
+    std::atomic<int>& placeSeed;
+};
+
+struct PadsTestPeer
+{
+    explicit PadsTestPeer (Pads& p)
+        : padHits (p.padHits), keyRing (p.keyRing), padPanelTime (p.padPanelTime), keysIdle (p.keysIdle), heldKeys (p.held),
+          liveNotes (p.liveNotes)
+    {
+    }
+
+    decltype (Pads::padHits)& padHits;
+    decltype (Pads::keyRing)& keyRing;
+    std::atomic<unsigned>& padPanelTime;
+    std::int64_t& keysIdle;
+    sv::HeldKeys& heldKeys;
+    std::vector<sv::KeyEvent>& liveNotes;
+};
 } // namespace sv::plugin
 
 namespace svtest
@@ -122,5 +153,17 @@ inline sv::plugin::HousekeepingTestPeer housekeepingOf (SkyvendaleProcessor& p)
 inline sv::plugin::SongTransportTestPeer transportOf (SkyvendaleProcessor& p)
 {
     return sv::plugin::SongTransportTestPeer (p.songTransport);
+}
+
+/** The processor's pads and keys as the tests reach them. */
+inline sv::plugin::PadsTestPeer padsOf (SkyvendaleProcessor& p)
+{
+    return sv::plugin::PadsTestPeer (p.pads);
+}
+
+/** The processor's weather place as the tests reach it. */
+inline sv::plugin::SkyTestPeer skyOf (SkyvendaleProcessor& p)
+{
+    return sv::plugin::SkyTestPeer (p.sky);
 }
 } // namespace svtest

@@ -57,7 +57,7 @@ struct SamplerHost
     explicit SamplerHost (int block = 512)
     {
         host.prepare (48000.0, block);
-        p.soundPageShown = true;
+        p.pads.setSoundPageShown (true);
         p.sampler.setLayers (sineLayer());
         p.samplerOn = true;
     }
@@ -119,7 +119,7 @@ TEST (SamplerStage, ChordModeAndTheGrainsPageKeepKeysFromTheSampler)
         set (s.p, "keymode", 1.0f);
         s.host.process (512, note (60, true));
         EXPECT_EQ (activeVoices (s.p), 0) << "chord";
-        EXPECT_TRUE (s.p.heldKeys.test (60));
+        EXPECT_TRUE (s.p.pads.heldKeys().test (60));
     }
     {
         SamplerHost s;
@@ -190,8 +190,8 @@ TEST (SamplerStage, TheAudioThreadAllocatesNothingOnABusyMidiBlock)
     std::map<int, std::shared_ptr<juce::AudioBuffer<float>>> kit;
     for (int n = 0; n < 128; ++n)
         kit[n] = drum;
-    p.drumPads.setSamples (kit);
-    p.chopPads.setSamples (kit);
+    p.pads.drums().setSamples (kit);
+    p.pads.chops().setSamples (kit);
 
     // Blocks take turns: sixteen notes (32 voices with their octave layers), then an all-notes-off
     // that sets them all releasing; both carry offs for keys not played, controllers and SysEx to
@@ -227,13 +227,13 @@ TEST (SamplerStage, TheAudioThreadAllocatesNothingOnABusyMidiBlock)
             buffer.clear();
             midi.clear();
             midi.addEvents (busy[(size_t) (i % 2)], 0, -1, 0);
-            for (int k = 0; k < SkyvendaleProcessor::keyRingSlots && p.keyRing.push ({ 110 + k % 10, false }); ++k)
+            for (int k = 0; k < SkyvendaleProcessor::keyRingSlots && p.pads.pressKey (110 + k % 10, false); ++k)
             {
             }
             svtest::ScopedAllocationCount count;
             p.processBlock (buffer, midi);
             total += count.count();
-            p.takePadHits();
+            p.pads.takePadHits();
         }
         return total;
     };
@@ -241,13 +241,13 @@ TEST (SamplerStage, TheAudioThreadAllocatesNothingOnABusyMidiBlock)
     EXPECT_EQ (run (1), 0u) << "the sampler and the live instrument";
     EXPECT_EQ (activeVoices (p), sv::Sampler::numVoices);
     EXPECT_EQ (run (20), 0u) << "the sampler and the live instrument";
-    p.padTrack = 2;
-    p.padPanelTime = juce::Time::getMillisecondCounter();
+    p.pads.setPadTrack (2);
+    p.pads.panelTicked();
     EXPECT_EQ (run (20), 0u) << "the drum pad panel";
-    p.chopTrack = 3;
+    p.pads.setChopTrack (3);
     EXPECT_EQ (run (20), 0u) << "the chop panel";
-    p.chopTrack = -1;
-    p.padTrack = -1;
+    p.pads.setChopTrack (-1);
+    p.pads.setPadTrack (-1);
     svtest::takesOf (p).midiTakeTrack = 1;
     svtest::takesOf (p).midiTakeOn = true;
     svtest::takesOf (p).takeNotesOn = true;
@@ -265,12 +265,12 @@ TEST (SamplerStage, TheAudioThreadAllocatesNothingOnABusyMidiBlock)
             while (!stop.load())
             {
                 p.sampler.setLayers (sineLayer (0.5));
-                p.drumPads.setSamples (kit);
-                p.chopPads.setSamples (kit);
+                p.pads.drums().setSamples (kit);
+                p.pads.chops().setSamples (kit);
                 ++swaps;
             }
         });
-    p.chopTrack = 3;
+    p.pads.setChopTrack (3);
     const auto allocated = run (200);
     stop = true;
     swapper.join();

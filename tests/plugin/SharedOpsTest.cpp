@@ -17,24 +17,23 @@ TEST (SharedOps, PadHitsCarryTheirBeatAndStopAt512)
     auto& p = host.processor();
     svtest::transportOf (p).songBpm = 120.0;
     svtest::transportOf (p).playPosition = 0.0;
-    p.notePadHit (36, 0.8f, 24000);
+    p.pads.notePadHit (36, 0.8f, 24000);
     svtest::transportOf (p).songRolling = true;
     svtest::transportOf (p).playPosition = 96000.0; // 2 s: beat 4
-    p.notePadHit (3, 0.5f, 0);
+    p.pads.notePadHit (3, 0.5f, 0);
 
-    auto hits = p.takePadHits();
+    auto hits = p.pads.takePadHits();
     ASSERT_EQ (hits.size(), 2u);
     EXPECT_DOUBLE_EQ (hits[0].beat, 1.0);
     EXPECT_EQ (hits[0].pad, 36);
     EXPECT_FALSE (hits[0].playing);
     EXPECT_DOUBLE_EQ (hits[1].beat, 4.0);
     EXPECT_TRUE (hits[1].playing);
-    EXPECT_TRUE (p.padHits.empty());
-    EXPECT_GE (p.padHits.capacity(), 512u) << "the list swapped in is reserved";
+    EXPECT_EQ (svtest::padsOf (p).padHits.size(), 0) << "taken out of the ring, which never grows";
 
     for (int i = 0; i < 513; ++i)
-        p.notePadHit (i % 128, 1.0f, 0);
-    EXPECT_EQ (p.takePadHits().size(), 512u);
+        p.pads.notePadHit (i % 128, 1.0f, 0);
+    EXPECT_EQ (p.pads.takePadHits().size(), 512u);
 }
 
 // The drum pads hold one long sample; the grid's note on an unloaded track auditions it.
@@ -46,9 +45,9 @@ TEST (SharedOps, ATrackNoteWithoutItsSynthIsADrumAuditionCutAtItsLength)
     auto sample = std::make_shared<juce::AudioBuffer<float>> (2, 96000);
     for (int c = 0; c < 2; ++c)
         juce::FloatVectorOperations::fill (sample->getWritePointer (c), 0.5f, 96000);
-    p.drumPads.setSamples ({ { 40, sample } });
+    p.pads.drums().setSamples ({ { 40, sample } });
 
-    p.trackNote (5, 40, 1.0f, 0.5);
+    p.pads.trackNote (5, 40, 1.0f, 0.5);
     std::vector<float> peaks;
     for (int i = 0; i < 100; ++i) // one second in 10 ms blocks
         peaks.push_back (host.process (480).peakLeft);
@@ -65,7 +64,7 @@ TEST (SharedOps, ANoteOffDueAfterTheProcessorIsGoneDoesNothing)
     auto& p = host.processor();
     p.liveTrackLoaded = true;
     p.liveTrack = 2;
-    p.trackNote (2, 60, 0.9f, 0.02);
+    p.pads.trackNote (2, 60, 0.9f, 0.02);
     std::weak_ptr<bool> life = p.alive;
     host.destroy();
     EXPECT_TRUE (life.expired());

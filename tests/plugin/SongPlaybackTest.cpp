@@ -40,7 +40,7 @@ TEST (SongPlayback, ReachingTheEndStopsAtTheReturnPosition)
 TEST (SongPlayback, ASongWithoutATempoIsSilentAndKeepsItsPlace)
 {
     svtest::SongHost s (48000.0, 512, 2.0, "stems-tempo");
-    s.p.soundPageShown = true;
+    s.p.pads.setSoundPageShown (true);
     s.p.parameters.getParameter ("play")->setValueNotifyingHost (1.0f);
     svtest::transportOf (s.p).songBpm = 0.0;
     svtest::transportOf (s.p).playFrom = 4800.0;

@@ -5,6 +5,7 @@
 #include "StateSupport.h"
 
 #include "audio/grains/GrainSettings.h"
+#include "plugin/ProcessorPeers.h"
 
 namespace
 {
@@ -30,11 +31,11 @@ struct Corrupt : ::testing::Test
             HeadlessHost other;
             auto& q = other.processor();
             {
-                const juce::SpinLock::ScopedLockType hold (q.placeLock);
-                q.city = "Lima";
-                q.country = "Peru";
-                q.latitude = -12.05;
-                q.longitude = -77.04;
+                const juce::SpinLock::ScopedLockType hold (svtest::skyOf (q).placeLock);
+                svtest::skyOf (q).city = "Lima";
+                svtest::skyOf (q).country = "Peru";
+                svtest::skyOf (q).latitude = -12.05;
+                svtest::skyOf (q).longitude = -77.04;
             }
             q.theme = 3;
             q.currentProgram = 4;
@@ -45,9 +46,9 @@ struct Corrupt : ::testing::Test
             y = settled (stateOf (q));
         }
         {
-            const juce::SpinLock::ScopedLockType hold (p.placeLock);
-            p.city = "Oslo";
-            p.latitude = 59.91;
+            const juce::SpinLock::ScopedLockType hold (svtest::skyOf (p).placeLock);
+            svtest::skyOf (p).city = "Oslo";
+            svtest::skyOf (p).latitude = 59.91;
         }
         p.theme = 1;
         setParameter (p, "gain", -3.0f);

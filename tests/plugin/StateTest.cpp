@@ -70,11 +70,11 @@ void dressUp (SkyvendaleProcessor& p, const TempFolder& files)
     p.grainSettings.hpHz = 250.0f;
     p.grainSettings.chops = 16;
     {
-        const juce::SpinLock::ScopedLockType hold (p.placeLock);
-        p.city = "Oslo";
-        p.country = "Norway";
-        p.latitude = 59.91;
-        p.longitude = 10.75;
+        const juce::SpinLock::ScopedLockType hold (svtest::skyOf (p).placeLock);
+        svtest::skyOf (p).city = "Oslo";
+        svtest::skyOf (p).country = "Norway";
+        svtest::skyOf (p).latitude = 59.91;
+        svtest::skyOf (p).longitude = 10.75;
     }
     p.theme = 2;
     p.currentProgram = 7;
@@ -340,9 +340,9 @@ TEST (State, PlaceThemeAndProgramAreReadForgivingly)
         HeadlessHost h;
         auto& p = h.processor();
         {
-            const juce::SpinLock::ScopedLockType hold (p.placeLock);
-            p.city = "Oslo";
-            p.latitude = 59.91;
+            const juce::SpinLock::ScopedLockType hold (svtest::skyOf (p).placeLock);
+            svtest::skyOf (p).city = "Oslo";
+            svtest::skyOf (p).latitude = 59.91;
         }
         p.theme = 1;
         p.currentProgram = 5;
@@ -354,7 +354,7 @@ TEST (State, PlaceThemeAndProgramAreReadForgivingly)
         const auto sky = p.skyStatus();
         EXPECT_EQ (sky.city, c.city) << c.name;
         EXPECT_DOUBLE_EQ (sky.latitude, c.lat) << c.name;
-        EXPECT_EQ (p.placeSeed.load(), SkyvendaleProcessor::placeSeedOf (c.city.toLowerCase())) << c.name;
+        EXPECT_EQ (p.sky.placeSeed(), SkyvendaleProcessor::placeSeedOf (c.city.toLowerCase())) << c.name;
         EXPECT_EQ (p.theme.load(), c.theme) << c.name;
         EXPECT_EQ (p.currentProgram.load(), c.preset) << c.name;
         EXPECT_EQ (parameter (p, "drops"), melody) << c.name << ": the program is stored, not applied";

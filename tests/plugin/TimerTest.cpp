@@ -286,12 +286,12 @@ TEST (Housekeeping, TheWeatherOutcomeMovesIntoThePlace)
     EXPECT_NEAR (sky.latitude, 35.6895, 1e-9);
     EXPECT_GT (sky.timeMs, 0);
     EXPECT_EQ (sky.live, p.parameters.getRawParameterValue ("live")->load() > 0.5f);
-    EXPECT_FLOAT_EQ (p.weatherSlot.weather.temperature, -3.5f);
-    EXPECT_EQ (p.placeSeed.load(), SkyvendaleProcessor::placeSeedOf ("tokyo"));
+    EXPECT_FLOAT_EQ (svtest::skyOf (p).weatherSlot.weather.temperature, -3.5f);
+    EXPECT_EQ (p.sky.placeSeed(), SkyvendaleProcessor::placeSeedOf ("tokyo"));
 
     // A failed look-up only changes the sentence.
     server.on ("/v1/forecast", svtest::FakeReply::text ("{}", 500));
-    p.weather.requestCoordinates ("Oslo", 59.9, 10.7);
+    p.sky.client().requestCoordinates ("Oslo", 59.9, 10.7);
     ASSERT_TRUE (svtest::waitUntil (
         [&]
         {
@@ -302,5 +302,5 @@ TEST (Housekeeping, TheWeatherOutcomeMovesIntoThePlace)
         jobWaitMs));
     EXPECT_EQ (sky.city, "Tokyo");
     EXPECT_TRUE (sky.hasLiveWeather);
-    EXPECT_EQ (p.placeSeed.load(), SkyvendaleProcessor::placeSeedOf ("tokyo"));
+    EXPECT_EQ (p.sky.placeSeed(), SkyvendaleProcessor::placeSeedOf ("tokyo"));
 }

@@ -65,7 +65,7 @@ struct TrackSounds : ::testing::Test
     {
         p.loadTrackSound (track);
         EXPECT_TRUE (waitUntilIdle());
-        return p.drumPads.sampleLengths();
+        return p.pads.drums().sampleLengths();
     }
 
     bool waitUntilIdle()
@@ -163,11 +163,11 @@ TEST_F (TrackSounds, AGrainsTrackPlaysOnTheTrackSynthUntilASampleLoadOfThatTrack
                       part (files.file ("gone.wav").getFullPathName(), PartKind::pad, grainsText) });
 
     load (1);
-    const auto padsBefore = p.drumPads.sampleLengths();
+    const auto padsBefore = p.pads.drums().sampleLengths();
     load (0);
     EXPECT_EQ (p.liveTrack.load(), 0);
     EXPECT_TRUE (p.liveTrackLoaded.load());
-    EXPECT_EQ (p.drumPads.sampleLengths(), padsBefore) << "a grains track leaves the pads alone";
+    EXPECT_EQ (p.pads.drums().sampleLengths(), padsBefore) << "a grains track leaves the pads alone";
 
     load (2); // its sample is gone: nothing changes
     EXPECT_EQ (p.liveTrack.load(), 0);
@@ -180,7 +180,7 @@ TEST_F (TrackSounds, AGrainsTrackPlaysOnTheTrackSynthUntilASampleLoadOfThatTrack
     load (0);
     EXPECT_EQ (p.liveTrack.load(), -1);
     EXPECT_FALSE (p.liveTrackLoaded.load());
-    EXPECT_EQ (p.drumPads.sampleLengths().size(), 85u);
+    EXPECT_EQ (p.pads.drums().sampleLengths().size(), 85u);
 }
 
 TEST_F (TrackSounds, TheNewestOfTwoQuickLoadsWinsWhicheverWorkerEndsLast)
@@ -192,7 +192,7 @@ TEST_F (TrackSounds, TheNewestOfTwoQuickLoadsWinsWhicheverWorkerEndsLast)
         p.loadTrackSound (0); // reads, resamples and pitches 4 s
         p.loadTrackSound (1); // the tone: done long before
         ASSERT_TRUE (waitUntilIdle());
-        EXPECT_EQ (p.drumPads.sampleLengths().at (60), 71998) << "round " << round << ": track 1's tone, not track 0's sample";
+        EXPECT_EQ (p.pads.drums().sampleLengths().at (60), 71998) << "round " << round << ": track 1's tone, not track 0's sample";
     }
 }
 

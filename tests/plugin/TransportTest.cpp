@@ -174,8 +174,8 @@ TEST (Transport, TheAuditionLoopSoundsThroughItsTracksMixOnly)
         auto hit = std::make_shared<juce::AudioBuffer<float>> (2, 12000);
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill (hit->getWritePointer (ch), 0.3f, 12000);
-        p.drumPads.setSamples ({ { 36, hit } });
-        p.drumPads.setPattern ({ { 1.25, 36, 1.0f, 0.0 } }, 1.0, 2.0);
+        p.pads.drums().setSamples ({ { 36, hit } });
+        p.pads.drums().setPattern ({ { 1.25, 36, 1.0f, 0.0 } }, 1.0, 2.0);
         if (!c.buffered)
             for (auto i : { 4, 5 })
                 p.blockBuffers[(size_t) i].clear();

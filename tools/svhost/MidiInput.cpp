@@ -109,15 +109,15 @@ void MidiInput::apply (SkyvendaleProcessor& p) const
     if (page.isNotEmpty())
     {
         p.grainsPageShown = page == "grains";
-        p.soundPageShown = page == "sound";
+        p.pads.setSoundPageShown (page == "sound");
     }
     if (keymode >= 0)
     {
         auto* q = p.parameters.getParameter ("keymode");
         q->setValueNotifyingHost (q->convertTo0to1 ((float) keymode));
     }
-    p.chopTrack = chopTrack;
-    p.padTrack = padTrack;
+    p.pads.setChopTrack (chopTrack);
+    p.pads.setPadTrack (padTrack);
     p.takes.armMidiTrack (armed);
     p.takes.setRecordingMode (midiTake);
     if (takeNotes)
@@ -134,10 +134,10 @@ void MidiInput::beforeBlock (SkyvendaleProcessor& p, juce::int64 start, int n, d
         midi.addEvent (e.bytes.getData(), (int) e.bytes.getSize(), offset);
     }
     for (; nextKey < keys.size() && keys[nextKey].seconds < end; ++nextKey)
-        p.keyRing.push ({ keys[nextKey].note, keys[nextKey].on });
+        p.pads.pressKey (keys[nextKey].note, keys[nextKey].on);
     if (padTrack >= 0)
-        p.padPanelTime = juce::Time::getMillisecondCounter(); // the panel's timer keeps running
-    p.takes.dropBlockEvents();                                // what the armed track got in this block alone
+        p.pads.panelTicked();  // the panel's timer keeps running
+    p.takes.dropBlockEvents(); // what the armed track got in this block alone
 }
 
 void MidiInput::afterBlock (SkyvendaleProcessor& p, juce::int64 start, double rate)
@@ -145,13 +145,13 @@ void MidiInput::afterBlock (SkyvendaleProcessor& p, juce::int64 start, double ra
     auto at = [start, rate] (double offset) { return ((double) start + offset) / rate; };
 
     for (int k = 0; k < 128; ++k)
-        if (p.heldKeys.test ((size_t) k) != heldSeen.test ((size_t) k))
-            keep (heldChanges, object ({ { "time", at (0.0) }, { "note", k }, { "held", p.heldKeys.test ((size_t) k) } }));
-    heldSeen = p.heldKeys;
+        if (p.pads.heldKeys().test ((size_t) k) != heldSeen.test ((size_t) k))
+            keep (heldChanges, object ({ { "time", at (0.0) }, { "note", k }, { "held", p.pads.heldKeys().test ((size_t) k) } }));
+    heldSeen = p.pads.heldKeys();
 
-    for (const auto& e : p.liveNotes)
+    for (const auto& e : p.pads.liveKeys())
         keep (keyEvents, object ({ { "time", at (e.time) }, { "note", e.note }, { "velocity", e.velocity }, { "on", e.on } }));
-    for (const auto& hit : p.takePadHits())
+    for (const auto& hit : p.pads.takePadHits())
         keep (padHits, object ({ { "time", at (0.0) }, { "pad", hit.pad }, { "velocity", hit.velocity } }));
     for (const auto& e : p.takes.gatheredEvents())
     {
@@ -172,7 +172,7 @@ juce::var MidiInput::report (const SkyvendaleProcessor& p) const
 {
     juce::Array<juce::var> held;
     for (int k = 0; k < 128; ++k)
-        if (p.heldKeys.test ((size_t) k))
+        if (p.pads.heldKeys().test ((size_t) k))
             held.add (k);
     return object ({ { "heldKeys", held },
                      { "heldChanges", heldChanges },

@@ -236,9 +236,7 @@ void applyOptions (SkyvendaleProcessor& p, const Args& args)
         const auto read = sv::readWeatherFile (inputFile (args, "live-weather"), w);
         if (read.failed())
             throw Failure (read.getErrorMessage().toStdString());
-        const juce::SpinLock::ScopedLockType hold (p.placeLock);
-        p.weatherSlot.weather = w;
-        p.weatherSlot.valid = true;
+        p.sky.setLiveWeather (w);
     }
     if (args.has ("master-preset"))
     {
@@ -381,7 +379,7 @@ juce::var run (const Args& args)
     for (auto& o : args.options)
         if (o.first == "set")
             applySetting (p, o.second);
-    p.soundPageShown = true; // a host with the editor on its first page
+    p.pads.setSoundPageShown (true); // a host with the editor on its first page
     applyOptions (p, args);
     auto midiInput = midiInputOf (args);
     auto automation = automationOf (args, p);

@@ -25,25 +25,17 @@ namespace
 
     juce::var instanceOf (SkyvendaleProcessor& p)
     {
-        juce::String city, country;
-        double lat = 0.0, lon = 0.0;
-        {
-            const juce::SpinLock::ScopedLockType hold (p.placeLock);
-            city = p.city;
-            country = p.country;
-            lat = p.latitude;
-            lon = p.longitude;
-        }
+        const auto place = p.sky.place();
         juce::String samplerFile;
         {
             const juce::SpinLock::ScopedLockType hold (p.samplerLock);
             samplerFile = p.samplerFiles.isEmpty() ? juce::String() : p.samplerFiles[0];
         }
         const auto status = p.song.getStatus();
-        return object ({ { "city", city },
-                         { "country", country },
-                         { "lat", lat },
-                         { "lon", lon },
+        return object ({ { "city", place.city },
+                         { "country", place.country },
+                         { "lat", place.latitude },
+                         { "lon", place.longitude },
                          { "theme", p.theme.load() },
                          { "preset", p.currentProgram.load() },
                          { "samplePath", p.samplePath },
@@ -100,7 +92,7 @@ juce::var loadTrackSound (SkyvendaleProcessor& p, int track)
     if (!waitFor ([&] { return p.jobs.load() == 0; }))
         throw std::runtime_error ("the track sound did not load in time");
     juce::Array<juce::var> notes;
-    for (const auto& [note, length] : p.drumPads.sampleLengths())
+    for (const auto& [note, length] : p.pads.drums().sampleLengths())
         notes.add (object ({ { "note", note }, { "length", length } }));
     return object ({ { "track", track },
                      { "liveTrack", p.liveTrack.load() },

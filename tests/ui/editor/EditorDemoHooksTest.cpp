@@ -63,16 +63,16 @@ TEST_F (DemoHooks, LiveNotesGoIntoTheKeyRingUntilItIsFull)
     sv::demo::midiHook() (60, true);
     sv::demo::midiHook() (60, false);
     SkyvendaleProcessor::KeyPress k;
-    ASSERT_TRUE (p().keyRing.pop (k));
+    ASSERT_TRUE (p().pads.popKey (k));
     EXPECT_EQ (k.note, 60);
     EXPECT_TRUE (k.on);
-    ASSERT_TRUE (p().keyRing.pop (k));
+    ASSERT_TRUE (p().pads.popKey (k));
     EXPECT_FALSE (k.on);
 
     for (int i = 0; i < SkyvendaleProcessor::keyRingSlots + 10; ++i)
         sv::demo::midiHook() (i % 128, true); // the rest is dropped, nothing blocks
     int held = 0;
-    while (p().keyRing.pop (k))
+    while (p().pads.popKey (k))
         ++held;
     EXPECT_LE (held, SkyvendaleProcessor::keyRingSlots);
     EXPECT_GT (held, SkyvendaleProcessor::keyRingSlots - 2);

@@ -124,7 +124,7 @@ TEST (EditorKeys, AFullRingDropsTheEventAndTheKeyStaysHeld)
 {
     KeysDropsRig rig;
     rig.editor->setPage (sv::ui::Page::sound);
-    while (rig.p.keyRing.push ({ 1, true }))
+    while (rig.p.pads.pressKey (1, true))
     {
     }
     rig.down = { 'a' };

@@ -125,7 +125,7 @@ TEST (EditorPages, EachPageShowsItsMembersAndSetsThePageFlags)
                           (c.voice ? " voice on" : "") + " tab " + std::to_string (sv::ui::tabNumber (c.vocalTab));
         EXPECT_EQ (shell.editor.page, c.wantPage) << what;
         EXPECT_EQ (shell.visible(), names (c.shown)) << what;
-        EXPECT_EQ (shell.p.soundPageShown.load(), c.soundShown) << what;
+        EXPECT_EQ (shell.p.pads.soundPageShown(), c.soundShown) << what;
         EXPECT_EQ (shell.p.grainsPageShown.load(), c.grainsShown) << what;
         EXPECT_EQ (shell.editor.grainsPage.onScreen, c.grainsShown) << what;
         EXPECT_EQ (shell.p.voice.pollWanted.load(), c.pollWanted) << what;

@@ -53,7 +53,7 @@ struct KeysDropsRig
     {
         std::vector<std::pair<int, bool>> events;
         SkyvendaleProcessor::KeyPress e;
-        while (p.keyRing.pop (e))
+        while (p.pads.popKey (e))
             events.push_back ({ e.note, e.on });
         return events;
     }
