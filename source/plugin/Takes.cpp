@@ -174,7 +174,11 @@ NewTake openTake (const juce::File& songFolder, double rate)
         juce::WavAudioFormat wav;
         take.writer.reset (wav.createWriterFor (stream.get(), take.rate, juce::AudioChannelSet::stereo(), 24, {}, 0));
         if (take.writer != nullptr)
+        {
+            // The header is on disk at once: a take killed in its first second is a readable WAV.
+            stream->flush();
             stream.release(); // the writer owns it now
+        }
     }
     if (take.writer == nullptr)
         take.file.deleteFile();

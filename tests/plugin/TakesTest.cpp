@@ -51,6 +51,11 @@ TEST (Takes, AnArmedTakeIsA24BitStereoFileAtTheRateAndDisarmingAnUnusedOneLeaves
     ASSERT_EQ (rig.voiceFiles().size(), 1);
     EXPECT_TRUE (rig.voiceFiles()[0].startsWith ("take ") && rig.voiceFiles()[0].endsWith (".wav"));
     EXPECT_TRUE (svtest::takesOf (p).recordThread.isThreadRunning());
+    // Its header is on disk before a sample comes: a take killed now is a readable, empty WAV, not 0 bytes.
+    const auto header = sv::audioin::info (svtest::takesOf (p).recordFile);
+    EXPECT_TRUE (header.readable);
+    EXPECT_EQ (header.channels, 2);
+    EXPECT_EQ (header.bitsPerSample, 24);
 
     // Arming again replaces the writer; the unused take goes with it.
     ASSERT_TRUE (p.takes.armRecord (0, message));

@@ -51,6 +51,7 @@ SongJobWork::SongJobWork (Config c) : config (std::move (c))
     sources = library::PackSources (config.appFolder.getChildFile ("sources.json"));
     kits = library::KitCuts (config.appFolder.getChildFile (library::KitCuts::folderName));
     staging::removeLeftStaging (config.appFolder.getChildFile ("Songs")); // a killed write's
+    staging::removeTemporaries (config.appFolder);                        // a killed save's "latest-song.json"
     installEdits (edits, { edits::recut, edits::kitLabel, edits::findChopsIn, {}, {} });
 }
 
