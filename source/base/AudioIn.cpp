@@ -5,6 +5,11 @@
 #include "base/AudioCheck.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sv::inline base::audioin
 {
@@ -22,6 +27,50 @@ namespace
         static Formats manager;
         return manager;
     }
+
+    /** Reads a regular file through its descriptor, at the stream's own position. */
+    class RegularFileStream final : public juce::InputStream
+    {
+    public:
+        explicit RegularFileStream (int descriptor) : fd (descriptor) {}
+        ~RegularFileStream() override { ::close (fd); }
+
+        juce::int64 getTotalLength() override
+        {
+            struct stat info = {};
+            return ::fstat (fd, &info) == 0 ? (juce::int64) info.st_size : 0;
+        }
+
+        bool isExhausted() override { return position >= getTotalLength(); }
+
+        int read (void* destination, int bytes) override
+        {
+            int done = 0;
+            while (done < bytes)
+            {
+                const auto got = ::pread (fd, static_cast<char*> (destination) + done, (size_t) (bytes - done), (off_t) position);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                done += (int) got;
+                position += got;
+            }
+            return done;
+        }
+
+        juce::int64 getPosition() override { return position; }
+
+        bool setPosition (juce::int64 newPosition) override
+        {
+            position = std::max<juce::int64> (0, newPosition);
+            return true;
+        }
+
+    private:
+        int fd;
+        juce::int64 position = 0;
+    };
 
     Refusal refusalOf (const juce::AudioFormatReader& reader, const Limits& limits)
     {
@@ -99,12 +148,32 @@ namespace
     }
 } // namespace
 
+std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file)
+{
+    // The type is checked before the open, and again on what was opened, in case the path changed
+    // between; opening without blocking keeps a FIFO from waiting for a writer.
+    const auto path = file.getFullPathName().toRawUTF8();
+    struct stat info = {};
+    if (file.getFullPathName().isEmpty() || ::stat (path, &info) != 0 || !S_ISREG (info.st_mode))
+        return nullptr;
+    const int fd = ::open (path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    if (::fstat (fd, &info) != 0 || !S_ISREG (info.st_mode))
+    {
+        ::close (fd);
+        return nullptr;
+    }
+    ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) & ~O_NONBLOCK);
+    return std::make_unique<RegularFileStream> (fd);
+}
+
 Opened openChecked (const juce::File& file, const Limits& limits)
 {
     if (!file.existsAsFile())
         return {};
     Container container;
-    return openStream (file.createInputStream(), limits, container);
+    return openStream (openRegularFile (file), limits, container);
 }
 
 std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file, const Limits& limits)
@@ -129,7 +198,7 @@ Info info (const juce::File& file, const Limits& limits)
     any.mostChannels = std::numeric_limits<int>::max();
     any.mostFrames = std::numeric_limits<juce::int64>::max();
     Container container;
-    const auto opened = openStream (file.createInputStream(), any, container);
+    const auto opened = openStream (openRegularFile (file), any, container);
     if (container.refusal == Refusal::badFormat || container.refusal == Refusal::badLength)
     {
         info.format = formatName (container.kind);

@@ -42,6 +42,10 @@ struct Opened
     juce::int64 frames = 0;
 };
 
+/** A stream over a regular file, opened without blocking; null for a missing file, a folder, a FIFO,
+    a device or a socket, whose open or read could wait for good. Any thread. */
+std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file);
+
 /** Opens a file by what its bytes hold, checking its container and header against limits first
     (see AudioCheck.h): a damaged or forged file is refused, never handed to a framework reader. Any thread. */
 Opened openChecked (const juce::File& file, const Limits& limits = {});

@@ -19,7 +19,7 @@ constexpr double beatsPerBar = 4.0;
 struct Drop
 {
     juce::File file, current, folder;
-    juce::String name;
+    juce::String name, track; // track: the one it goes into, by name
     bool vocal = false, into = false;
     juce::int64 start = 0;
     int bar = 0;
@@ -51,7 +51,8 @@ void placeDrop (SkyvendaleProcessor& p, const Drop& drop)
     sv::plugin::postToProcessor (p,
                                  [out, drop] (SkyvendaleProcessor& q)
                                  {
-                                     q.song.addSungVocal (out, drop.name, "dropped in from your files", drop.vocal, "dropped", drop.into);
+                                     q.song.addSungVocal (out, drop.name, "dropped in from your files", drop.vocal, "dropped", drop.into,
+                                                          {}, drop.track);
                                      if (q.onMessage)
                                          q.onMessage ((drop.into ? "Dropped into " : "New track: ") + drop.name + ", from bar " +
                                                       juce::String (drop.bar + 1));
@@ -79,6 +80,7 @@ void SkyvendaleProcessor::placeAudio (const juce::File& file, int track, int bar
         drop.name = sv::song::takeNameOf (info.name);
         drop.vocal = sv::song::isVocalName (info.name);
         drop.into = true;
+        drop.track = info.name;
         drop.current = juce::File::isAbsolutePath (info.file) ? juce::File (info.file) : juce::File();
     }
     else

@@ -13,9 +13,11 @@
 #include "song/model/SongFolder.h"
 #include "song/work/SongRename.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace
 {
@@ -90,13 +92,71 @@ juce::var withoutNonFinite (const juce::var& parsed)
     return juce::var (kept);
 }
 
+// A state nests three levels (root, studio mix, track); the framework's parser and the tree
+// recurse once a level, so a block far deeper or larger than any state is refused unread.
+constexpr int maxStateDepth = 8;
+constexpr int maxStateBytes = 4 * 1024 * 1024;
+
+/** True when no element of the text lies deeper than the limit. A flat scan: comments, CDATA,
+    declarations and quoted attribute values are skipped; a document type is refused, as a state
+    never has one. */
+bool shallowEnough (const char* text, int bytes)
+{
+    const auto* end = text + bytes;
+    auto skipPast = [end] (const char* from, std::string_view marker)
+    {
+        const auto* at = std::search (from, end, marker.begin(), marker.end());
+        return at == end ? end : at + marker.size();
+    };
+    int depth = 0;
+    for (const auto* c = text; c < end; ++c)
+    {
+        if (*c != '<')
+            continue;
+        const std::string_view rest (c, (size_t) (end - c));
+        if (rest.starts_with ("<!--"))
+            c = skipPast (c + 4, "-->") - 1;
+        else if (rest.starts_with ("<![CDATA["))
+            c = skipPast (c + 9, "]]>") - 1;
+        else if (rest.starts_with ("<!"))
+            return false;
+        else if (rest.starts_with ("<?"))
+            c = skipPast (c + 2, "?>") - 1;
+        else if (rest.starts_with ("</"))
+        {
+            --depth;
+            c = skipPast (c + 2, ">") - 1;
+        }
+        else
+        {
+            // An opening tag: to its '>' outside quotes; "/>" closes it at once.
+            char quote = 0;
+            const char* close = c + 1;
+            for (; close < end; ++close)
+            {
+                if (quote != 0)
+                    quote = *close == quote ? 0 : quote;
+                else if (*close == '"' || *close == '\'')
+                    quote = *close;
+                else if (*close == '>')
+                    break;
+            }
+            if (close == end || close[-1] != '/')
+                if (++depth > maxStateDepth)
+                    return false;
+            c = close == end ? end - 1 : close;
+        }
+    }
+    return true;
+}
+
 /** The XML of a state block when the block is whole: at least 9 bytes, the magic, a length above 0
     (the bytes present when it claims more), valid UTF-8 and one complete document of elements alone.
     The framework's parser forgives a document cut short, so the end is checked here. */
 std::unique_ptr<juce::XmlElement> wholeXml (const void* data, int size)
 {
     constexpr juce::uint32 magic = 0x21324356; // "VC2!"
-    if (data == nullptr || size < 9 || juce::ByteOrder::littleEndianInt (data) != magic)
+    if (data == nullptr || size < 9 || size > maxStateBytes || juce::ByteOrder::littleEndianInt (data) != magic)
         return nullptr;
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     if (length <= 0)
@@ -105,7 +165,7 @@ std::unique_ptr<juce::XmlElement> wholeXml (const void* data, int size)
     auto bytes = std::min (size - 8, length);
     while (bytes > 0 && start[bytes - 1] == 0)
         --bytes;
-    if (bytes == 0 || !juce::CharPointer_UTF8::isValidString (start, bytes))
+    if (bytes == 0 || !juce::CharPointer_UTF8::isValidString (start, bytes) || !shallowEnough (start, bytes))
         return nullptr;
     const juce::String text (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + bytes));
 

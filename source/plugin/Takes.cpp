@@ -90,7 +90,7 @@ struct TakeToFinish
 {
     juce::File take, base, folder;
     double start = 0.0;
-    juce::String name;
+    juce::String name, track;
     bool vocal = false;
     bool standalone = false;
 };
@@ -134,11 +134,12 @@ void finishTake (SkyvendaleProcessor& p, const TakeToFinish& job)
         sv::plugin::tellUser (p, "Couldn't save the recording"); // the take file stays: nothing is lost
         return;
     }
-    job.take.deleteFile();
+    // The take stays until the song naming the track is saved: a crash before then leaves it for
+    // the next open to offer.
     sv::plugin::postToProcessor (p,
-                                 [out, name = job.name, vocal = job.vocal] (SkyvendaleProcessor& q)
+                                 [out, name = job.name, vocal = job.vocal, take = job.take, track = job.track] (SkyvendaleProcessor& q)
                                  {
-                                     q.song.addSungVocal (out, name, "recorded in Brakkensol", vocal, "recorded", true);
+                                     q.song.addSungVocal (out, name, "recorded in Brakkensol", vocal, "recorded", true, take, track);
                                      if (q.onMessage)
                                          q.onMessage ("Recorded into " + name);
                                  });
@@ -173,7 +174,11 @@ NewTake openTake (const juce::File& songFolder, double rate)
         juce::WavAudioFormat wav;
         take.writer.reset (wav.createWriterFor (stream.get(), take.rate, juce::AudioChannelSet::stereo(), 24, {}, 0));
         if (take.writer != nullptr)
+        {
+            // The header is on disk at once: a take killed in its first second is a readable WAV.
+            stream->flush();
             stream.release(); // the writer owns it now
+        }
     }
     if (take.writer == nullptr)
         take.file.deleteFile();
@@ -337,6 +342,7 @@ void Takes::finishTrackTake()
                            return; // the take file stays where it is
                        const auto handOff = sv::plugin::takeHandOff (track, [] (const juce::File& f) { return f.existsAsFile(); });
                        job.name = handOff.inner;
+                       job.track = track.name;
                        job.vocal = handOff.vocal;
                        job.base = handOff.base;
                        job.folder = voiceFolderOf (folder);

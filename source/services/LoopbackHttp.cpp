@@ -49,14 +49,14 @@ namespace
     class Connection
     {
     public:
-        Connection (juce::StreamingSocket& s, int timeout) : socket (s), timeoutMs (timeout) {}
+        Connection (juce::StreamingSocket& s, int timeout, Clock::time_point end) : socket (s), timeoutMs (timeout), deadline (end) {}
 
         bool sendAll (const char* data, size_t size)
         {
             auto lastProgress = Clock::now();
             while (size > 0)
             {
-                if (stopRequested())
+                if (stopRequested() || Clock::now() > deadline)
                     return false;
                 const int ready = socket.waitUntilReady (false, sliceMs);
                 if (ready < 0)
@@ -88,7 +88,7 @@ namespace
             const auto start = Clock::now();
             for (;;)
             {
-                if (stopRequested())
+                if (stopRequested() || start > deadline)
                     return false;
                 const int ready = socket.waitUntilReady (true, sliceMs);
                 if (ready < 0)
@@ -105,7 +105,7 @@ namespace
                     pending.append (buffer, (size_t) got);
                     return true;
                 }
-                if (Clock::now() - start > std::chrono::milliseconds (timeoutMs))
+                if (const auto now = Clock::now(); now - start > std::chrono::milliseconds (timeoutMs) || now > deadline)
                     return false;
             }
         }
@@ -151,6 +151,7 @@ namespace
     private:
         juce::StreamingSocket& socket;
         const int timeoutMs;
+        const Clock::time_point deadline;
     };
 
     bool readHeaders (Connection& connection, int& status, juce::StringPairArray& headers)
@@ -216,6 +217,7 @@ LoopbackReply loopbackCall (const LoopbackRequest& request, juce::OutputStream& 
     LoopbackReply reply;
     if (request.port < 1 || request.port > 65535 || stopRequested())
         return reply;
+    const auto deadline = request.deadlineMs > 0 ? Clock::now() + std::chrono::milliseconds (request.deadlineMs) : Clock::time_point::max();
 
     juce::StreamingSocket socket;
     if (!socket.connect ("127.0.0.1", request.port, std::min (request.timeoutMs, maxConnectMs)))
@@ -234,7 +236,7 @@ LoopbackReply loopbackCall (const LoopbackRequest& request, juce::OutputStream& 
         head << "Content-Length: " << juce::String ((juce::int64) request.bodySize) << "\r\n";
     head << "\r\n";
 
-    Connection connection (socket, std::max (1, request.timeoutMs));
+    Connection connection (socket, std::max (1, request.timeoutMs), deadline);
     const auto headText = head.toStdString();
     if (!connection.sendAll (headText.data(), headText.size()) ||
         (request.body != nullptr && !connection.sendAll ((const char*) request.body, request.bodySize)))

@@ -19,6 +19,7 @@ struct LoopbackRequest
     const void* body = nullptr;
     size_t bodySize = 0;  // sent with a Content-Length when body is set
     int timeoutMs = 4000; // the longest time without a byte moving either way
+    int deadlineMs = 0;   // the longest the whole call may take, however the bytes trickle; 0: none
     juce::int64 maxBody = 2097152;
     /** Called with the status once the reply's headers are in; false leaves the body unread. */
     std::function<bool (int status)> beforeBody;

@@ -21,6 +21,10 @@ namespace
     constexpr int pollPauseMs = 1500;
     constexpr int jsonTimeoutMs = 4000;
     constexpr int uploadTimeoutMs = 30000;
+    // The longest a whole request may take: a helper trickling its reply a byte at a time would
+    // otherwise hold the client's thread, and every command queued behind it, for good.
+    constexpr int jsonDeadlineMs = 20000;
+    constexpr int uploadDeadlineMs = 10 * 60 * 1000;
     constexpr juce::int64 maxUploadBytes = 314572800; // 300 MiB
     constexpr int minUploadBytes = 44;                // a WAV header
     constexpr int connectionFileBytes = 16 * 1024;    // read at most; a huge file or a FIFO never stalls
@@ -62,6 +66,22 @@ namespace
         return std::isfinite (d) && d >= 1024.0 && d <= 65535.0 && d == std::floor (d) ? (int) d : 0;
     }
 } // namespace
+
+juce::String shownText (const juce::String& text, int maxLength)
+{
+    // Control characters (line breaks, escapes) and the marks that turn text around become spaces.
+    juce::String clean;
+    clean.preallocateBytes ((size_t) std::min (text.getNumBytesAsUTF8(), (size_t) maxLength * 4 + 4));
+    int kept = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty() && kept < maxLength * 2; ++kept)
+    {
+        const auto c = p.getAndAdvance();
+        const bool hidden = c < 0x20 || (c >= 0x7f && c < 0xa0) || (c >= 0x200b && c <= 0x200f) || (c >= 0x202a && c <= 0x202e) ||
+                            (c >= 0x2066 && c <= 0x2069) || c == 0xfeff;
+        clean += hidden ? (juce::juce_wchar) ' ' : c;
+    }
+    return clean.trim().substring (0, maxLength).trim();
+}
 
 bool validJobId (const juce::String& id)
 {
@@ -222,6 +242,7 @@ juce::String Client::call (const juce::String& path, const juce::MemoryBlock* bo
         request.bodySize = body->getSize();
     }
     request.timeoutMs = timeoutMs;
+    request.deadlineMs = timeoutMs >= uploadTimeoutMs ? uploadDeadlineMs : jsonDeadlineMs; // uploads are given the long time-out
     juce::MemoryOutputStream out;
     status = loopbackCall (request, out).status;
     return juce::String::fromUTF8 ((const char*) out.getData(), (int) out.getDataSize());
@@ -248,7 +269,7 @@ juce::var Client::callJson (const juce::String& path, const juce::var* body, int
 
 juce::String Client::errorOf (const juce::var& reply, int status)
 {
-    const auto error = reply["error"].toString().substring (0, 300);
+    const auto error = shownText (reply["error"].toString(), 300);
     if (error.isNotEmpty())
         return error;
     if (status != 0)
@@ -293,7 +314,7 @@ juce::String Client::upload (const juce::File& file, const juce::String& kind, j
     const auto text = call ("/api/upload?kind=" + kind + "&name=" + name, &data, "audio/wav", status, uploadTimeoutMs);
     const auto reply = sv::parseJson (text);
     if (status == 200)
-        return reply["name"].toString().substring (0, 120);
+        return shownText (reply["name"].toString(), 120);
     error = errorOf (reply, status);
     return {};
 }

@@ -15,6 +15,10 @@
 
 namespace sv::voice
 {
+/** The helper's text as it may be shown: control characters and direction marks made spaces,
+    trimmed and cut to maxLength characters. Any thread. */
+juce::String shownText (const juce::String& text, int maxLength);
+
 /** True for exactly 12 characters of "0123456789abcdef". */
 bool validJobId (const juce::String& id);
 

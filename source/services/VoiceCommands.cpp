@@ -16,6 +16,7 @@ namespace sv::voice
 namespace
 {
     constexpr int fetchTimeoutMs = 8000;
+    constexpr int fetchDeadlineMs = 10 * 60 * 1000;  // 300 MiB from a helper on this machine takes seconds
     constexpr juce::int64 maxFetchBytes = 314572800; // 300 MiB
     constexpr double maxRecordingSeconds = 30.0;
 
@@ -395,6 +396,7 @@ void Client::runFetch (const juce::String& jobId, int version, const juce::File&
     request.port = port;
     request.path = "/audio/" + jobId + "/vocal_" + juce::String (version) + ".wav";
     request.timeoutMs = fetchTimeoutMs;
+    request.deadlineMs = fetchDeadlineMs;
     request.maxBody = maxFetchBytes;
     request.beforeBody = [&] (int status)
     {

@@ -15,7 +15,7 @@ namespace
 
     juce::String textOf (const juce::var& value, int maxLength)
     {
-        return value.toString().substring (0, maxLength);
+        return shownText (value.toString(), maxLength);
     }
 
     // A number clamped before it becomes an int: a huge value cast to int is undefined.

@@ -53,6 +53,39 @@ TEST (HostileFiles, AudioIsRefusedOrReadWithinItsBytes)
     }
 }
 
+// Opening a FIFO for reading waits for a writer, and a device never ends: only regular files are
+// opened, and a link to one still is.
+TEST (HostileFiles, OnlyRegularFilesAreOpened)
+{
+    sv::test::TempFolder tmp;
+    const auto fifo = tmp.file ("pipe.wav");
+    ASSERT_TRUE (makeFifo (fifo));
+    const auto good = tmp.file ("good.wav");
+    const auto wav = goodAudio().front();
+    ASSERT_TRUE (good.replaceWithData (wav.bytes.getData(), wav.bytes.getSize()));
+    const auto link = tmp.file ("link.wav");
+    ASSERT_TRUE (good.createSymbolicLink (link, true));
+    const auto fifoLink = tmp.file ("pipe link.wav");
+    ASSERT_TRUE (fifo.createSymbolicLink (fifoLink, true));
+
+    const bool finished =
+        finishesBesideFifo (fifo,
+                            [&]
+                            {
+                                for (const auto& refused : { fifo, fifoLink, juce::File ("/dev/zero"), tmp.dir })
+                                {
+                                    SCOPED_TRACE (refused.getFullPathName());
+                                    EXPECT_EQ (audioin::openRegularFile (refused), nullptr);
+                                    EXPECT_EQ (audioin::openChecked (refused).reader, nullptr);
+                                    EXPECT_FALSE (audioin::info (refused).readable);
+                                    EXPECT_EQ (audioin::read (refused, audioin::Layout::stereo, 10.0).buffer.getNumSamples(), 0);
+                                }
+                                EXPECT_NE (audioin::openChecked (link).reader, nullptr);
+                                EXPECT_EQ (audioin::openChecked (link).frames, 2205);
+                            });
+    EXPECT_TRUE (finished) << "an open waited on the FIFO";
+}
+
 TEST (HostileFiles, GoodFilesReadAsTheFrameworkReadsThem)
 {
     juce::AudioFormatManager formats;

@@ -30,6 +30,20 @@ for edit in "--track 9 --op change" "--track 1 --op add-instrument" "--track 9 -
     expect "refused ($edit)" '.changed == false and .stage == 4'
     grep -q "the edit changed nothing" <<<"$err" || { echo "FAIL refused edit not said: $err"; fail=1; }
 done
+# A full disk (files limited to 2 KB, the limit's signal ignored): an edit whose stem or song file
+# can't be written says so and fails, and the song on disk stays as it was.
+full="$scratch/app/Songs/Full"
+cp -r "$song" "$full"
+full_disk() { bash -c 'trap "" XFSZ; ulimit -f 2; exec "$@"' full_disk "$@"; }
+for edit in "--track 1 --op change" "--track 1 --lock on"; do
+    # shellcheck disable=SC2086
+    check "a full disk ($edit)" 1 full_disk "$svtool" edit "$full" $edit
+    expect "not saved ($edit)" '.saved == false and .stage == 5 and .message == "couldn'"'"'t save the song. is your Music folder writable?"'
+    grep -q "couldn't save the song" <<<"$err" || { echo "FAIL the full disk isn't said: $err"; fail=1; }
+done
+check "the song after a full disk" 0 "$svtool" open "$full"
+expect "as it was" '.tracks[1].locked | not'
+
 check "an edit that changes the song" 0 "$svtool" edit "$song" --track 1 --lock on
 expect "locked" '.tracks[1].locked and (has("changed") | not)'
 

@@ -45,5 +45,20 @@ expect "no such track" '.trackSound.noteCount == 0 and .trackSound.liveTrack == 
 printf 'not a state' > "$scratch/junk.state"
 check junk 0 "$svhost" run "$scratch/e.wav" --seconds 0.1 --state-in "$scratch/junk.state"
 expect "junk restores nothing" '.stateIn.city == "Tokyo" and (.stateIn.stateNamedSong | not) and .stateIn.songFolder == ""'
+# 30,000 nested elements inside a saved state overflowed the parser's stack; 5 MB is past any state.
+python3 - "$scratch/one.state" "$scratch/deep.state" "$scratch/large.state" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+xml = data[8:8 + struct.unpack('<I', data[4:8])[0]].rstrip(b'\0')
+def write(path, text):
+    open(path, 'wb').write(b'VC2!' + struct.pack('<I', len(text) + 1) + text + b'\0')
+close = xml.rindex(b'</Skyvendale>')
+write(sys.argv[2], xml[:close] + b'<a>' * 30000 + b'</a>' * 30000 + xml[close:])
+write(sys.argv[3], xml.replace(b'<Skyvendale ', b'<Skyvendale pad="' + b'x' * (5 << 20) + b'" ', 1))
+PY
+for hostile in deep large; do
+    check "$hostile" 0 "$svhost" run "$scratch/e.wav" --seconds 0.1 --state-in "$scratch/$hostile.state"
+    expect "a $hostile block restores nothing" '.stateIn.city == "Tokyo" and (.stateIn.stateNamedSong | not) and .stateIn.songFolder == ""'
+done
 check missing 1 "$svhost" run "$scratch/e.wav" --seconds 0.1 --state-in "$scratch/none.state"
 exit $fail

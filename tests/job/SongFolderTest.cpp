@@ -326,3 +326,68 @@ TEST (SongFolderJob, ASongThatCannotBeSavedSaysSo)
     ASSERT_TRUE (waitFor ([&] { return job.getStatus().stage == sv::song::job::failed; }));
     EXPECT_EQ (job.getStatus().message, "couldn't save the song. is your Music folder writable?");
 }
+
+// A recorded take is spliced into a new file and deleted only once the song naming its track is
+// saved: a save that fails keeps it, and the next open offers a take no part names.
+TEST (SongFolderJob, ATakeIsDeletedOnlyOnceTheSongNamingItIsSaved)
+{
+    for (const bool saveFails : { false, true })
+    {
+        SCOPED_TRACE (saveFails ? "the save fails" : "the save works");
+        Temp temp, app;
+        const auto folder = temp.folder.getChildFile ("Rain");
+        ASSERT_TRUE (folder.createDirectory());
+        SongJobWork work ({ app.folder, standInRender, {} });
+        SongJob job (work.hooks());
+        publishWritten (work, job, folder, makeSong());
+        juce::AudioBuffer<float> audio;
+        standInRender ({}, {}, {}, audio, [] { return false; });
+        const auto take = folder.getChildFile ("voice/take 10.00.00.wav");
+        const auto spliced = folder.getChildFile ("voice/lead rec.wav");
+        ASSERT_TRUE (sv::song::writeStem (take, audio, 44100.0));
+        ASSERT_TRUE (sv::song::writeStem (spliced, audio, 44100.0));
+        if (saveFails)
+        {
+            folder.getChildFile ("song.json").deleteFile();
+            folder.getChildFile ("song.json").getChildFile ("inner").createDirectory();
+        }
+
+        job.start();
+        job.addSungVocal (spliced, "lead", "recorded in Brakkensol", true, "recorded", true, take);
+        ASSERT_TRUE (waitFor ([&] { return job.getStatus().trackInfos.size() == 5u && !job.getStatus().editsPending; }));
+        if (saveFails)
+        {
+            ASSERT_TRUE (waitFor ([&] { return job.getStatus().stage == sv::song::job::failed; }));
+            EXPECT_TRUE (take.existsAsFile()) << "the song on disk doesn't name the take's track";
+            continue;
+        }
+        ASSERT_TRUE (waitFor ([&] { return !take.exists(); }));
+        EXPECT_TRUE (folder.getChildFile ("song.json").loadFileAsString().contains ("lead rec.wav"));
+        EXPECT_TRUE (spliced.existsAsFile());
+    }
+
+    // A take left behind (a crash between the splice and the save) is offered when the song opens;
+    // one with no audio is not.
+    Temp temp, app;
+    const auto folder = temp.folder.getChildFile ("Rain");
+    ASSERT_TRUE (folder.createDirectory());
+    {
+        SongJobWork work ({ app.folder, standInRender, {} });
+        SongJob job (work.hooks());
+        publishWritten (work, job, folder, makeSong());
+    }
+    juce::AudioBuffer<float> audio;
+    standInRender ({}, {}, {}, audio, [] { return false; });
+    ASSERT_TRUE (sv::song::writeStem (folder.getChildFile ("voice/take 10.00.00.wav"), audio, 44100.0));
+    ASSERT_TRUE (sv::song::writeStem (folder.getChildFile ("voice/take 09.00.00.wav"), juce::AudioBuffer<float> (2, 0), 44100.0));
+    ASSERT_TRUE (sv::song::writeStem (folder.getChildFile ("voice/lead rec.wav"), audio, 44100.0));
+    SongJobWork work ({ app.folder, standInRender, {} });
+    SongJob job (work.hooks());
+    job.start();
+    job.submitOpen (folder);
+    ASSERT_TRUE (waitFor ([&] { return job.getStatus().songOpen; }));
+    const auto status = job.getStatus();
+    EXPECT_EQ (status.orphanedTakes, juce::Array<juce::File> ({ folder.getChildFile ("voice/take 10.00.00.wav") }));
+    EXPECT_EQ (status.message, "\"Rain\" is back, as you left it; a recording never made it into the song: voice/take 10.00.00.wav (drop "
+                               "it on a track to keep it)");
+}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using sv::song::SongJob;
 using sv::song::SongJobWork;
 using EditOp = SongJob::EditOp;
@@ -304,4 +306,44 @@ TEST (SongRename, ASongThatCannotBeSavedWhereItMovedGoesBack)
     EXPECT_EQ (status.trackInfos, before.trackInfos);
     EXPECT_EQ (status.rendered.mix, before.rendered.mix);
     EXPECT_FALSE (s.app.folder.getChildFile (sv::song::renamedSongsFileName).exists());
+}
+
+// The rename's last save fails (a full disk): the files keep their old names beside the new ones,
+// so the song file on disk, which still names the old ones, finds every file; the job says so.
+TEST (SongRename, ALastSaveThatFailsKeepsTheOldNames)
+{
+    TempFolder temp, app;
+    const auto songs = app.folder.getChildFile ("Songs");
+    ASSERT_TRUE (songs.getChildFile ("Rain").createDirectory());
+    SongJobWork work{ { app.folder, toneRender, {} } };
+    std::atomic<bool> diskFull{ false };
+    auto hooks = work.hooks();
+    hooks.sessionSave = [inner = hooks.sessionSave, &diskFull] (SongJob& j) -> std::function<bool()>
+    {
+        auto write = inner (j);
+        if (!write || !diskFull)
+            return write;
+        return [] { return false; };
+    };
+    SongJob job{ hooks };
+    publishWritten (work, job, songs.getChildFile ("Rain"), makeSong ("Rain", 2));
+    job.start();
+
+    diskFull = true;
+    const int handled = job.requestsHandled();
+    job.submitRename ("Sun");
+    ASSERT_TRUE (waitFor ([&] { return job.requestsHandled() > handled; }));
+    job.flushSaves();
+    const auto status = job.getStatus();
+    EXPECT_EQ (status.stage, job::failed);
+    EXPECT_EQ (status.message, "couldn't save the song. is your Music folder writable?");
+    EXPECT_EQ (status.saveFailures, 1);
+
+    const auto folder = songs.getChildFile ("Sun");
+    job::SavedSession saved;
+    ASSERT_TRUE (job::readSession (folder, saved).wasOk());
+    EXPECT_EQ (saved.song.title, "Rain") << "the song file on disk is the one written before the move";
+    EXPECT_TRUE (saved.rendered.mix.existsAsFile()) << saved.rendered.mix.getFullPathName();
+    EXPECT_TRUE (saved.rendered.midi.existsAsFile()) << saved.rendered.midi.getFullPathName();
+    EXPECT_TRUE (folder.getChildFile ("Sun - full mix.wav").existsAsFile()) << "the new names are there too";
 }

@@ -621,11 +621,18 @@ TEST (SongWriter, WhatKilledRunsLeftIsClearedAtTheNextStartAndOpening)
     for (auto& f : temporaries)
         f.replaceWithText ("x");
     song.getChildFile ("stems/01 a.wav").replaceWithText ("kept");
+    // A killed rename's copy of the app folder's "latest-song.json", and one a running process writes.
+    const auto deadLatest = app.getChildFile (".latest-song_temp-999999999-ab.json");
+    const auto liveLatest = app.getChildFile (".latest-song_temp-" + juce::String ((int) ::getppid()) + "-cd.json");
+    for (auto& f : { deadLatest, liveLatest })
+        ASSERT_TRUE (f.replaceWithText ("{}"));
 
     {
         SongJobWork work{ { app } };
         EXPECT_FALSE (left.exists());
         EXPECT_TRUE (mine.exists());
+        EXPECT_FALSE (deadLatest.exists());
+        EXPECT_TRUE (liveLatest.existsAsFile());
         SongJob job{ work.hooks() };
         work.openSaved (job, song); // not a song: it doesn't open, and its temporaries go anyway
     }

@@ -75,6 +75,28 @@ TEST (Drop, AClipDroppedIntoAnAudioTrackIsSplicedIntoItsAudio)
     EXPECT_TRUE (rig.voice().getChildFile ("lead (dropped)(2).wav").existsAsFile());
 }
 
+// A track whose name has no brackets takes the clip under its own name: it once gave the file
+// " (dropped).wav", the message "Dropped into , from bar 2" and a stray new track "layer ()".
+TEST (Drop, ATrackWithoutBracketsTakesTheClipUnderItsOwnName)
+{
+    TakeRig rig ({ { "melody" } }, 48000.0, 120.0, 4.0);
+    auto& p = rig.p();
+    svtest::transportOf (p).songBpm = 120.0;
+    p.placeAudio (svtest::writeTone (dropsFolder().getChildFile ("clip.wav"), 0.2, 48000.0), 0, 1);
+    rig.waitForMessages (1);
+    EXPECT_EQ (rig.messages, juce::StringArray ("Dropped into melody, from bar 2"));
+    const auto result = rig.voice().getChildFile ("melody (dropped).wav");
+    EXPECT_EQ (sv::audioin::info (result).frames, 4 * 48000) << "spliced into the track's own audio";
+
+    const auto until = juce::Time::getMillisecondCounter() + 60000;
+    while (juce::File (p.song.openSongCopy().parts[0].samplePath) != result && juce::Time::getMillisecondCounter() < until)
+        sv::plugin::HeadlessHost::pumpMessages (10);
+    const auto song = p.song.openSongCopy();
+    ASSERT_EQ (song.parts.size(), 1u) << "no new track";
+    EXPECT_EQ (juce::String (song.parts[0].name), "melody");
+    EXPECT_EQ (juce::File (song.parts[0].samplePath), result);
+}
+
 TEST (Drop, LongNamesAreCutAndBadFilesAreRefusedWithASentence)
 {
     TakeRig rig ({ { "keys" } });

@@ -134,6 +134,47 @@ TEST_F (Corrupt, BrokenHeadersForeignAndNonXmlTextChangeNothing)
     EXPECT_EQ (stateOf (p), y);
 }
 
+TEST_F (Corrupt, DeepOrHugeBlocksAreRefusedUnread)
+{
+    // Y with elements nested inside its root: the parser recurses once a level, so thousands of levels
+    // overflow a host thread's stack before any check on the tree could run.
+    auto nested = [this] (int levels)
+    {
+        auto xml = xmlOf (y);
+        const auto close = xml.lastIndexOf ("</Skyvendale>");
+        return blockOf (xml.substring (0, close) + juce::String::repeatedString ("<a>", levels) +
+                        juce::String::repeatedString ("</a>", levels) + xml.substring (close));
+    };
+    feed (nested (30000));
+    expectX ("30,000 levels");
+
+    // A 1 MB stack, as some hosts give their threads, overflowed at 4,000 levels.
+    struct SmallStack : juce::Thread
+    {
+        std::function<void()> work;
+        SmallStack() : juce::Thread ("small stack", 1024 * 1024) {}
+        void run() override { work(); }
+    } thread;
+    const auto deep = nested (4000);
+    thread.work = [&] { feed (deep); };
+    ASSERT_TRUE (thread.startThread());
+    ASSERT_TRUE (thread.waitForThreadToExit (60000));
+    expectX ("4,000 levels on a 1 MB stack");
+
+    auto huge = xmlOf (y);
+    huge =
+        huge.replaceFirstOccurrenceOf ("<Skyvendale ", "<Skyvendale pad=\"" + juce::String::repeatedString ("x", 5 * 1024 * 1024) + "\" ");
+    feed (blockOf (huge));
+    expectX ("a block over 4 MB");
+
+    // A few foreign levels, a comment and a quoted '>' are no reason to refuse a state.
+    auto shallow = xmlOf (nested (4));
+    shallow = shallow.replaceFirstOccurrenceOf ("<a>", "<!-- <b><b><b><b><b><b><b><b><b><b> --><a note=\"a > b\">");
+    feed (blockOf (shallow));
+    EXPECT_EQ (parameter (p, "sound"), 5.0f) << "Y was applied";
+    EXPECT_EQ (p.theme.load(), 3);
+}
+
 TEST_F (Corrupt, NonFiniteNumbersCountAsMissing)
 {
     auto tree = juce::ValueTree::fromXml (xmlOf (y));

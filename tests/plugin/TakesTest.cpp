@@ -51,6 +51,11 @@ TEST (Takes, AnArmedTakeIsA24BitStereoFileAtTheRateAndDisarmingAnUnusedOneLeaves
     ASSERT_EQ (rig.voiceFiles().size(), 1);
     EXPECT_TRUE (rig.voiceFiles()[0].startsWith ("take ") && rig.voiceFiles()[0].endsWith (".wav"));
     EXPECT_TRUE (svtest::takesOf (p).recordThread.isThreadRunning());
+    // Its header is on disk before a sample comes: a take killed now is a readable, empty WAV, not 0 bytes.
+    const auto header = sv::audioin::info (svtest::takesOf (p).recordFile);
+    EXPECT_TRUE (header.readable);
+    EXPECT_EQ (header.channels, 2);
+    EXPECT_EQ (header.bitsPerSample, 24);
 
     // Arming again replaces the writer; the unused take goes with it.
     ASSERT_TRUE (p.takes.armRecord (0, message));
@@ -98,7 +103,7 @@ TEST (Takes, AFinishedTakeIsResampledSplicedAtItsStartAndHandedToTheSong)
     } cases[] = {
         { "vocal (lead)", "lead rec.wav", "lead" },
         { "layer (pad)", "pad rec.wav", "pad" },
-        { "keys", " rec.wav", "" },
+        { "keys", "keys rec.wav", "keys" }, // no brackets: the track's own name
     };
     for (int t = 0; t < 3; ++t)
     {
@@ -114,7 +119,7 @@ TEST (Takes, AFinishedTakeIsResampledSplicedAtItsStartAndHandedToTheSong)
         const auto pairs = rig.waitForMessages (1);
         EXPECT_EQ (rig.messages, juce::StringArray ("Recorded into " + juce::String (cases[t].name))) << cases[t].track;
         EXPECT_EQ (pairs, (TakeRig::Pairs{ { 0, EditOp::addTrack } })) << cases[t].track;
-        EXPECT_FALSE (take.exists()) << "the take is gone once it is spliced";
+        EXPECT_TRUE (take.existsAsFile()) << "the take stays until the song naming its track is saved";
 
         const auto finished = rig.voice().getChildFile (cases[t].file);
         const auto info = sv::audioin::info (finished);
@@ -133,6 +138,17 @@ TEST (Takes, AFinishedTakeIsResampledSplicedAtItsStartAndHandedToTheSong)
         EXPECT_NE (svtest::takesOf (p).recordWriter, nullptr);
         EXPECT_TRUE (svtest::takesOf (p).recordFile.existsAsFile());
         EXPECT_NE (svtest::takesOf (p).recordFile, take);
+
+        // Once the job has the track and has saved the song naming it, the take goes.
+        const auto until = juce::Time::getMillisecondCounter() + 60000;
+        while (take.exists() && juce::Time::getMillisecondCounter() < until)
+            sv::plugin::HeadlessHost::pumpMessages (10);
+        EXPECT_FALSE (take.exists()) << cases[t].track;
+        EXPECT_TRUE (rig.folder.getChildFile ("song.json").loadFileAsString().contains (cases[t].file)) << cases[t].track;
+        const auto song = p.song.openSongCopy();
+        ASSERT_EQ (song.parts.size(), 3u) << "the take goes into its own track, " << cases[t].track;
+        EXPECT_EQ (juce::String (song.parts[(size_t) t].name), cases[t].track);
+        EXPECT_EQ (juce::File (song.parts[(size_t) t].samplePath), finished);
     }
 }
 

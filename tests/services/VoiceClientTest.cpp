@@ -164,6 +164,8 @@ TEST (VoiceClient, SentencesAndJobIds)
         { R"({ "error": "no such voice" })", 404, "no such voice" },
         { "[ 1 ]", 302, "the voice helper said no (302)" },
         { "", 0, "the voice helper didn't answer" },
+        // Line breaks, escapes and direction marks are shown as spaces.
+        { R"({ "error": "no\nsuch\u001b[2J voice\u202e\t" })", 404, "no such [2J voice" },
     };
     for (auto& c : cases)
         EXPECT_EQ (Client::errorOf (parse (c.reply), c.status), c.sentence) << c.reply;
@@ -286,6 +288,27 @@ TEST_F (VoiceClientTest, ADeadOrHungHelperGivesStatusZeroWithinTheTimeOut)
         EXPECT_EQ (sv::voice::loopbackCall (request, out).status, 0);
         EXPECT_LT (secondsSince (start), most);
     }
+}
+
+// A helper that trickles its reply a byte at a time keeps every wait under the time-out, so only a
+// deadline for the whole request frees the client's thread.
+TEST_F (VoiceClientTest, ATricklingHelperIsCutOffAtTheRequestsDeadline)
+{
+    auto trickle = FakeReply::text (std::string (1000, 'x'));
+    trickle.bytesPerSlice = 1;
+    trickle.sliceMs = 100;
+    helper.on ("/slow", trickle);
+    sv::voice::LoopbackRequest request;
+    request.port = helper.port();
+    request.path = "/slow";
+    request.timeoutMs = 4000;
+    request.deadlineMs = 1500;
+    juce::MemoryOutputStream out;
+    const auto start = Clock::now();
+    const auto reply = sv::voice::loopbackCall (request, out);
+    EXPECT_LT (secondsSince (start), 4.0);
+    EXPECT_FALSE (reply.complete);
+    EXPECT_LT (reply.bodyBytes, 1000);
 }
 
 TEST_F (VoiceClientTest, UploadsSendTheFileWithinItsLimits)

@@ -5,10 +5,16 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sv::test::hostile
 {
@@ -232,5 +238,27 @@ inline std::string repeated (const std::string& piece, int times)
     for (int i = 0; i < times; ++i)
         s += piece;
     return s;
+}
+/** A FIFO at file: opening it for reading waits until a writer comes. */
+inline bool makeFifo (const juce::File& file)
+{
+    return ::mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0;
+}
+
+/** Runs work on a thread of its own; false when it is still waiting on the FIFO after the time
+    given, which a writer opening and closing the FIFO then releases, so the test ends. */
+template <typename Work>
+bool finishesBesideFifo (const juce::File& fifo, Work&& work, std::chrono::seconds most = std::chrono::seconds (60))
+{
+    auto running = std::async (std::launch::async, std::forward<Work> (work));
+    if (running.wait_for (most) == std::future_status::ready)
+        return true;
+    for (int tries = 0; tries < 100 && running.wait_for (std::chrono::milliseconds (100)) != std::future_status::ready; ++tries)
+    {
+        const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close (fd);
+    }
+    return false;
 }
 } // namespace sv::test::hostile

@@ -605,6 +605,18 @@ namespace
                juce::JSON::toString (file::songToVar (job.openSongCopy()), true);
     }
 
+    /** True when a save failed since the count was before (a full disk): the result says so, with
+        the job's sentence, whatever the job said after it. */
+    bool notSaved (SongJob& job, int before, juce::var& result)
+    {
+        if (job.getStatus().saveFailures <= before)
+            return false;
+        result.getDynamicObject()->setProperty ("saved", false);
+        result.getDynamicObject()->setProperty ("message", job::couldNotSaveSong);
+        std::cerr << "svtool: " << job::couldNotSaveSong << "\n";
+        return true;
+    }
+
     // The names --op takes, undo left out.
     juce::String editOpNames()
     {
@@ -653,6 +665,7 @@ namespace
 
         OpenJob open (args.at (0));
         const auto before = songState (open.job);
+        const int failedSaves = open.job.getStatus().saveFailures;
         if (setter)
             setter (open.job);
         else
@@ -677,9 +690,12 @@ namespace
         ProgressLine line;
         if (!waitFor ([&] { return !line.update (open.job.getStatus()).editsPending; }, editTimeoutMs))
             throw Failure ("the edit didn't finish");
+        open.job.flushSaves(); // the song file is written after the job's lock: wait for it
         auto result = statusJson (open.job);
         if (applied)
             result.getDynamicObject()->setProperty ("applied", *applied);
+        if (notSaved (open.job, failedSaves, result))
+            throw FailedResult (result);
         if (open.job.getStatus().stage == job::failed)
             throw FailedResult (result);
         // A refused edit (a track out of range, a tempo it can't take, nothing to undo) leaves the
@@ -699,10 +715,14 @@ namespace
         const auto name = args.at (1);
         OpenJob open (args.at (0));
         const int handled = open.job.requestsHandled();
+        const int failedSaves = open.job.getStatus().saveFailures;
         open.job.submitRename (name);
         if (!waitFor ([&] { return open.job.requestsHandled() > handled; }, editTimeoutMs))
             throw Failure ("the rename didn't finish");
+        open.job.flushSaves();
         auto result = statusJson (open.job);
+        if (notSaved (open.job, failedSaves, result))
+            throw FailedResult (result);
         const auto status = open.job.getStatus();
         result.getDynamicObject()->setProperty ("title", status.song.title);
         result.getDynamicObject()->setProperty ("oldFolder", status.oldFolderPath);

@@ -351,7 +351,7 @@ void add808 (EditContext& context)
     auto stem = stems.getChildFile (job::stemFileName (tracks, "808", "added", context.nextEditNumber()));
     while (stem.exists())
         stem = stems.getChildFile (job::stemFileName (tracks, "808", "added", context.nextEditNumber()));
-    if (!writeStem (stem, audio, session.render.sampleRate))
+    if (!context.writeEditStem (stem, audio, session.render.sampleRate))
         return;
 
     publishAdded (context, std::move (copy), std::move (part), stem);

@@ -352,7 +352,7 @@ void addInstrument (EditContext& context, const InstrumentRequest& request, std:
     auto stem = stems.getChildFile (job::stemFileName (track, name, "added", context.nextEditNumber()));
     while (stem.exists())
         stem = stems.getChildFile (job::stemFileName (track, name, "added", context.nextEditNumber()));
-    if (!writeStem (stem, audio, session.render.sampleRate))
+    if (!context.writeEditStem (stem, audio, session.render.sampleRate))
         return;
 
     const auto sentence = "added " + name + ": " + juce::File (part.samplePath).getFileNameWithoutExtension();

@@ -108,6 +108,8 @@ void publishAdded (EditContext& context, Song copy, Part part, const juce::File&
                 status.note = how.message;
                 status.noteTime = juce::Time::getMillisecondCounter();
             }
+            if (how.saved)
+                context.afterNextSave (how.saved);
             context.publish (std::move (copy), std::move (infos));
         });
 }
@@ -135,7 +137,7 @@ juce::File renderAdded (EditContext& context, const Song& copy, const Part& part
     auto stem = stems.getChildFile (job::stemFileName (track, nameOf (part), "added", context.nextEditNumber()));
     while (stem.exists())
         stem = stems.getChildFile (job::stemFileName (track, nameOf (part), "added", context.nextEditNumber()));
-    return writeStem (stem, audio, render.sampleRate) ? stem : juce::File();
+    return context.writeEditStem (stem, audio, render.sampleRate) ? stem : juce::File();
 }
 
 void duplicateTrack (EditContext& context, int track)
@@ -198,7 +200,7 @@ void addMidiTrack (EditContext& context, const MidiTrackRequest& request)
     const int number = context.nextEditNumber();
     const auto stem = folder.getChildFile (job::stemsFolderName)
                           .getChildFile (job::stemFileName ((int) copy.parts.size(), nameOf (part), "midi", number));
-    if (!writeStem (stem, audio, render.sampleRate))
+    if (!context.writeEditStem (stem, audio, render.sampleRate))
         return;
 
     publishAdded (context, copy, std::move (part), stem);

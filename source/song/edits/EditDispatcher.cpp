@@ -104,7 +104,7 @@ bool EditDispatcher::renderAndPublish (EditContext& context, Song copy, int trac
     auto stem = stems.getChildFile (job::stemFileName (track, name, "edit", context.nextEditNumber()));
     while (stem.exists())
         stem = stems.getChildFile (job::stemFileName (track, name, "edit", context.nextEditNumber()));
-    if (!writeStem (stem, audio, session.render.sampleRate))
+    if (!context.writeEditStem (stem, audio, session.render.sampleRate))
         return false;
 
     context.withLock (

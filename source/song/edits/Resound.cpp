@@ -223,7 +223,7 @@ void applyResound (EditContext& context, int track)
     auto stem = stems.getChildFile (job::stemFileName (at, nameOf (part), "sound", context.nextEditNumber()));
     while (stem.exists())
         stem = stems.getChildFile (job::stemFileName (at, nameOf (part), "sound", context.nextEditNumber()));
-    if (!writeStem (stem, audio, render.sampleRate))
+    if (!context.writeEditStem (stem, audio, render.sampleRate))
         return;
 
     const auto message = (newPart ? juce::String ("a new part on your chords") : sourceName) + " now plays on " + soundName + " (" +

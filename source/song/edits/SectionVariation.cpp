@@ -347,7 +347,7 @@ void applyVary (EditContext& context)
         auto stem = stems.getChildFile (job::stemFileName ((int) i, name, "edit", context.nextEditNumber()));
         while (stem.exists())
             stem = stems.getChildFile (job::stemFileName ((int) i, name, "edit", context.nextEditNumber()));
-        if (!writeStem (stem, audio, settings.sampleRate))
+        if (!context.writeEditStem (stem, audio, settings.sampleRate))
             return;
         infos[i] = context.describeTrack (part, stem, v.song);
         written.emplace_back (i, stem);

@@ -130,7 +130,7 @@ void sliceDrums (EditContext& context, int track)
         return;
     const auto newStem = freshFile (context, folder.getChildFile (job::stemsFolderName),
                                     [&] (int n) { return job::stemFileName (track, name, "sliced", n); });
-    if (!writeStem (newStem, audio, session.render.sampleRate))
+    if (!context.writeEditStem (newStem, audio, session.render.sampleRate))
         return;
 
     context.withLock (

@@ -97,7 +97,7 @@ void addSung (EditContext& context, const SungVocal& sung)
     if (copy.parts.empty() || !sung.file.existsAsFile())
         return;
 
-    const auto trackName = (sung.vocal ? "vocal (" : "layer (") + sung.name + ")";
+    const auto trackName = sung.track.isNotEmpty() ? sung.track : (sung.vocal ? "vocal (" : "layer (") + sung.name + ")";
     int take = -1;
     if (sung.replace)
         for (int i = (int) copy.parts.size(); --i >= 0;)
@@ -127,6 +127,8 @@ void addSung (EditContext& context, const SungVocal& sung)
         return;
 
     AddedTrack how;
+    if (sung.consumed != juce::File())
+        how.saved = [consumed = sung.consumed] { consumed.deleteFile(); };
     how.replaces = take;
     how.analyse = take < 0 && sung.vocal;
     how.message = take >= 0    ? trackName + " has its new take"

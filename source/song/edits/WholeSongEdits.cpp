@@ -146,7 +146,7 @@ namespace
                 auto stem = stems.getChildFile (keyStemName (track, name, song.key, song.minor, context.nextEditNumber()));
                 while (stem.exists())
                     stem = stems.getChildFile (keyStemName (track, name, song.key, song.minor, context.nextEditNumber()));
-                if (!writeStem (stem, audio[n], settings.sampleRate))
+                if (!context.writeEditStem (stem, audio[n], settings.sampleRate))
                     return {};
                 written.push_back (stem);
             }

@@ -98,6 +98,8 @@ struct SungVocal
     bool vocal = true;
     juce::String kind;
     bool replace = false;
+    juce::File consumed; // deleted once the song naming the track is saved (a take)
+    juce::String track;  // the track it goes into, by name; empty: "vocal (name)" or "layer (name)"
 };
 
 /** Code 37: sound 0-16 built in, -1 a library one-shot fitting text, -2 the grains page's sound. */

@@ -5,6 +5,7 @@
 // the job knows about its samples. The job's work implements it; a test hands an edit a fake one.
 // Each method says which thread may call it ("job thread": the thread that runs the edits).
 
+#include "song/files/StemFile.h"
 #include "song/job/EditArgs.h"
 #include "song/job/SessionFile.h"
 #include "song/job/SongJobStatus.h"
@@ -60,6 +61,9 @@ public:
     /** Writes the open song's "song.json"; on failure sets the failed stage. Job thread, with the lock held. */
     virtual void saveSession() = 0;
 
+    /** Runs then once the next save of the session is written; dropped when that save fails.
+        Call with the lock held, in the holding that publishes the change. Any thread. */
+    virtual void afterNextSave (std::function<void()> /*then*/) {}
     /** Tells the player that a track's chain changed in the open song. Any thread. */
     virtual void noteChainChange() = 0;
 
@@ -86,6 +90,23 @@ public:
     void reportProgress (float fraction)
     {
         withLock ([fraction] (EditArgs&, Status& status) { status.progress = 0.05f + 0.9f * fraction; });
+    }
+
+    /** Writes an edit's stem; a write that fails (a full disk) sets the failed stage and counts as a
+        failed save, so the edit says it wasn't saved rather than that it changed nothing. Job thread. */
+    bool writeEditStem (const juce::File& stem, const juce::AudioBuffer<float>& audio, double sampleRate)
+    {
+        if (files::writeStem (stem, audio, sampleRate))
+            return true;
+        withLock (
+            [] (EditArgs&, Status& status)
+            {
+                status.stage = job::failed;
+                status.progress = 0.0f;
+                status.message = couldNotSaveSong;
+                ++status.saveFailures;
+            });
+        return false;
     }
 
     /** Tells the user which step a long edit is on: the status sentence and the edit note. Any thread. */

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace sv::song::inline job
 {
@@ -16,7 +17,7 @@ namespace
 {
     const juce::String outOfMemory = "not enough memory for a song this long. try sketch, or a shorter reference.";
     const juce::String unknownFailure = "something went wrong writing the song.";
-    const juce::String couldNotSave = "couldn't save the song. is your Music folder writable?";
+    const juce::String couldNotSave = couldNotSaveSong;
 
     thread_local std::vector<const SongJob*> saveScopes; // the jobs this thread's open SaveScopes belong to
 } // namespace
@@ -406,6 +407,7 @@ void SongJob::saveSession()
     const SaveScope saving (*this);
     const juce::ScopedLock sl (lock);
     std::function<bool()> write;
+    const auto then = std::exchange (afterSave, {});
     if (hooks.sessionSave)
     {
         write = hooks.sessionSave (*this);
@@ -413,7 +415,10 @@ void SongJob::saveSession()
     else if (hooks.saveSession)
     {
         if (!hooks.saveSession (*this))
-            setStage (job::failed, 0.0f, couldNotSave);
+            saveFailed();
+        else
+            for (const auto& step : then)
+                step();
         return;
     }
     else if (folder != juce::File())
@@ -421,11 +426,27 @@ void SongJob::saveSession()
         write = [file = folder.getChildFile (file::songFileName), copy = song]
         { return file::saveSong (file, copy, juce::var (new juce::DynamicObject())); };
     }
+    if (write && !then.empty())
+        write = [write, then]
+        {
+            if (!write())
+                return false;
+            for (const auto& step : then)
+                step();
+            return true;
+        };
     if (write)
     {
         const std::lock_guard queue (saveQueueLock);
         pendingSaves.push_back (std::move (write));
     }
+}
+
+void SongJob::afterNextSave (std::function<void()> then)
+{
+    const juce::ScopedLock sl (lock);
+    if (then)
+        afterSave.push_back (std::move (then));
 }
 
 void SongJob::flushSaves()
@@ -454,7 +475,14 @@ void SongJob::flushSaves()
         }
     }
     if (failed) // after the writing lock: setStage takes the job's lock
-        setStage (job::failed, 0.0f, couldNotSave);
+        saveFailed();
+}
+
+void SongJob::saveFailed()
+{
+    setStage (job::failed, 0.0f, couldNotSave);
+    const juce::ScopedLock sl (lock);
+    ++status.saveFailures;
 }
 
 Song SongJob::openSongCopy() const

@@ -119,8 +119,10 @@ public:
                        const juce::String& grainSettingsPath = {});
     void rearrange (std::vector<arrange::Item> order);
     void setSongBpm (double bpm);
+    /** consumed (a take spliced into file) is deleted once the song naming the track is saved;
+        track names the track it goes into when that isn't "vocal (name)" or "layer (name)". */
     void addSungVocal (const juce::File& file, const juce::String& name, const juce::String& description, bool vocal,
-                       const juce::String& kind, bool replace);
+                       const juce::String& kind, bool replace, const juce::File& consumed = {}, const juce::String& track = {});
     void addTunedVocal (const juce::File& file, bool hard);
     void addChopHookFrom (const juce::File& file);
     /** Stores the section's index and the variation, and queues (section, 22). */
@@ -179,6 +181,11 @@ public:
         on this thread ends, so no reader of the status waits for the disk. A failed write sets the
         failed stage. Any thread. */
     void saveSession();
+
+    /** Runs then once the next save of the session has been written; a save that fails or writes
+        nothing drops it. Hold the lock across this and the change the save follows, so no other
+        save comes between. Any thread. */
+    void afterNextSave (std::function<void()> then);
 
     /** Writes the saves made so far, oldest first. Called by the job itself as its lock is released;
         any thread. */
@@ -297,6 +304,9 @@ private:
     /** The status's song copy takes the open song; must hold the lock. */
     void publishSongCopy();
 
+    /** The failed stage with its sentence, and one more failed save in the status. Any thread. */
+    void saveFailed();
+
     /** Appends an edit; must hold the lock. */
     void enqueue (QueuedEdit edit, bool replace);
     void wake();
@@ -331,6 +341,7 @@ private:
 
     std::mutex saveQueueLock;                       // guards pendingSaves only
     std::deque<std::function<bool()>> pendingSaves; // made under lock, oldest first
+    std::vector<std::function<void()>> afterSave;   // for the next save made; guarded by lock
     std::mutex saveWriteLock;                       // held while writing them, never with lock taken inside
 
     std::mutex handoffLock; // one hand-off maker at a time; guards the stamps

@@ -134,11 +134,12 @@ void SongJob::setSongBpm (double bpm)
 }
 
 void SongJob::addSungVocal (const juce::File& file, const juce::String& name, const juce::String& description, bool vocal,
-                            const juce::String& kind, bool replace)
+                            const juce::String& kind, bool replace, const juce::File& consumed, const juce::String& track)
 {
     {
         const juce::ScopedLock sl (lock);
-        auto payload = std::make_shared<const job::EditPayload> (job::SungVocal{ file, name, description, vocal, kind, replace });
+        auto payload =
+            std::make_shared<const job::EditPayload> (job::SungVocal{ file, name, description, vocal, kind, replace, consumed, track });
         enqueue ({ 0, EditOp::addTrack, std::move (payload) }, false);
     }
     wake();

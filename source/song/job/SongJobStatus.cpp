@@ -76,12 +76,14 @@ Status lightCopy (const Status& s)
     out.editsPending = s.editsPending;
     out.takes = s.takes;
     out.takeIndex = s.takeIndex;
+    out.orphanedTakes = s.orphanedTakes;
     out.undoLabel = s.undoLabel;
     out.note = s.note;
     out.noteTime = s.noteTime;
     out.restoredTrack = s.restoredTrack;
     out.restoreCount = s.restoreCount;
     out.chainVersion = s.chainVersion;
+    out.saveFailures = s.saveFailures;
     out.oldFolderPath = s.oldFolderPath;
     out.newFolderPath = s.newFolderPath;
     return out;

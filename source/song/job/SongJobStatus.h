@@ -27,6 +27,9 @@ enum Stage : int
     failed = 5, // the message says why
 };
 
+/** The failed stage's sentence when the song or a stem of it couldn't be written. */
+inline constexpr const char* couldNotSaveSong = "couldn't save the song. is your Music folder writable?";
+
 struct Status
 {
     Stage stage = idle;
@@ -51,12 +54,14 @@ struct Status
     bool editsPending = false;
     juce::Array<juce::File> takes;
     int takeIndex = -1;
+    juce::Array<juce::File> orphanedTakes; // recordings in "voice" the open song never took in
     juce::String undoLabel;
     juce::String note;
     juce::uint32 noteTime = 0;
     int restoredTrack = -1;
     int restoreCount = 0;
     int chainVersion = 0;
+    int saveFailures = 0; // writes of the song file or an edit's stem that failed: a rise means an edit wasn't saved
     juce::String oldFolderPath, newFolderPath;
 };
 

@@ -281,7 +281,7 @@ namespace
     bool retoneOne (const juce::File& stem, const std::array<float, toneBands>& gainsDb, float gainDb, double sampleRate)
     {
         // Buffered: the WAV reader asks for a few kilobytes at a time.
-        auto input = stem.createInputStream();
+        auto input = audioin::openRegularFile (stem);
         if (input == nullptr)
             return true; // an unreadable stem stays as it was written
         const auto reader = audioin::open (std::make_unique<juce::BufferedInputStream> (input.release(), 1 << 20, true));

@@ -162,8 +162,9 @@ SpliceResult spliceIntoFile (const juce::AudioBuffer<float>& clip, double rate, 
 juce::String takeNameOf (const juce::String& displayName)
 {
     if (!displayName.containsChar ('('))
-        return {};
-    return displayName.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+        return displayName;
+    const auto inner = displayName.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+    return inner.isNotEmpty() ? inner : displayName;
 }
 
 bool isVocalName (const juce::String& displayName)

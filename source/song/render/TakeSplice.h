@@ -54,7 +54,7 @@ SpliceResult spliceIntoFile (const juce::AudioBuffer<float>& clip, double rate, 
                              const juce::File& out);
 
 /** The name a track shown as displayName gives a take: the text between its first "(" and its last
-    ")" ("vocal (lead)" gives "lead"); empty without "(". */
+    ")" ("vocal (lead)" gives "lead"); the whole name when it has no "(" or nothing between. */
 juce::String takeNameOf (const juce::String& displayName);
 
 /** Whether a track shown as displayName holds a vocal: the name begins with "vocal (". */

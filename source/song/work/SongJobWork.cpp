@@ -1,5 +1,6 @@
 #include "song/work/SongJobWork.h"
 
+#include "base/AudioIn.h"
 #include "base/SafeFile.h"
 #include "song/edits/EditHelpers.h"
 #include "song/edits/EditTable.h"
@@ -15,6 +16,28 @@
 
 namespace sv::song::inline work
 {
+namespace
+{
+    /** The takes in the song's "voice" folder ("take HH.MM.SS.wav", as the processor records them)
+        that hold audio and that no part names: a take is only deleted once the song naming its
+        track is saved, so these were cut off by a crash or a failed save. */
+    juce::Array<juce::File> orphanedTakes (const juce::File& folder, const Song& song)
+    {
+        juce::StringArray named;
+        for (const auto& part : song.parts)
+        {
+            named.add (part.samplePath);
+            named.add (part.tune.source);
+        }
+        juce::Array<juce::File> orphans;
+        for (const auto& file : folder.getChildFile ("voice").findChildFiles (juce::File::findFiles, false, "take *.wav"))
+            if (!named.contains (file.getFullPathName()) && audioin::info (file).frames > 0)
+                orphans.add (file);
+        orphans.sort();
+        return orphans;
+    }
+} // namespace
+
 SongJobWork::SongJobWork (Config c) : config (std::move (c))
 {
     if (config.appFolder == juce::File())
@@ -28,6 +51,7 @@ SongJobWork::SongJobWork (Config c) : config (std::move (c))
     sources = library::PackSources (config.appFolder.getChildFile ("sources.json"));
     kits = library::KitCuts (config.appFolder.getChildFile (library::KitCuts::folderName));
     staging::removeLeftStaging (config.appFolder.getChildFile ("Songs")); // a killed write's
+    staging::removeTemporaries (config.appFolder);                        // a killed save's "latest-song.json"
     installEdits (edits, { edits::recut, edits::kitLabel, edits::findChopsIn, {}, {} });
 }
 
@@ -148,10 +172,15 @@ void SongJobWork::openSaved (SongJob& job, const juce::File& folder)
                 status.loopCounts[(size_t) k] = (int) usableLibrary->loopsOfKind ((LoopKind) k, saved.song.bpm).size();
 
             const auto title = saved.song.title;
+            status.orphanedTakes = orphanedTakes (folder, saved.song);
             opening = true;
             job.openSong (std::move (saved.song), std::move (infos), folder);
             opening = false;
-            job.setStage (job::done, 1.0f, "\"" + title + "\" is back, as you left it");
+            auto message = "\"" + title + "\" is back, as you left it";
+            if (!status.orphanedTakes.isEmpty())
+                message << "; a recording never made it into the song: voice/" << status.orphanedTakes[0].getFileName()
+                        << " (drop it on a track to keep it)";
+            job.setStage (job::done, 1.0f, message);
         });
 }
 
@@ -351,6 +380,11 @@ void SongJobWork::openSong (Song song, std::vector<model::TrackInfo> trackInfos,
 void SongJobWork::saveSession()
 {
     boundJob().saveSession();
+}
+
+void SongJobWork::afterNextSave (std::function<void()> then)
+{
+    boundJob().afterNextSave (std::move (then));
 }
 
 void SongJobWork::noteChainChange()

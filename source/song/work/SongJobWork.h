@@ -141,6 +141,7 @@ public:
     void publish (Song song, std::vector<model::TrackInfo> trackInfos) override;
     void openSong (Song song, std::vector<model::TrackInfo> trackInfos, const juce::File& folder) override;
     void saveSession() override;
+    void afterNextSave (std::function<void()> then) override;
     void noteChainChange() override;
     void noteDrumSwap (const juce::String& sampleName) override;
     void setStage (Stage stage, float progress, const juce::String& message) override;

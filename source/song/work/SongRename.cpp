@@ -374,7 +374,7 @@ void renameOpenSong (SongJobWork& work, SongJob& job, const juce::String& reques
     // 5. The new title and paths, published and saved in one step.
     Song songCopy;
     Rendered renderedCopy;
-    bool helperFileExists = false, saved = false;
+    bool helperFileExists = false;
     job.withLock (
         [&] (SongJob::EditArgs&, SongJob::Status& status)
         {
@@ -402,12 +402,11 @@ void renameOpenSong (SongJobWork& work, SongJob& job, const juce::String& reques
             status.message = "renamed to \"" + newName + "\"";
             songCopy = song;
             renderedCopy = status.rendered;
+            // The old names go only once the song file naming the new ones is written: that write
+            // comes after the lock, and a failed one keeps them.
+            job.afterNextSave ([titled] { titled.dropOldNames(); });
             job.publish (std::move (song), std::move (infos));
-            saved = status.stage != sv::song::job::failed;
         });
-    // The old names go only once the song file names the new ones.
-    if (saved)
-        titled.dropOldNames();
 
     // 6. The other takes list the song under its new folder. Only takes among the app's songs are
     //    rewritten: the list comes from a file, and must not make a rename write anywhere else.

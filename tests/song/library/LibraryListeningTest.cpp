@@ -1,5 +1,6 @@
 #include "song/library/Library.h"
 #include "song/library/LibraryScan.h"
+#include "support/HostileFiles.h"
 #include "support/TestLibrary.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -308,6 +309,31 @@ TEST (LibraryListening, IdleListeningUpdatesTheIndex)
     EXPECT_EQ (again.entries.size(), 3u);
     for (auto& e : again.entries)
         EXPECT_EQ (e.bpm, 120);
+}
+
+// A FIFO among the samples is passed over: listening once waited on it for good, on the song job's thread.
+TEST (LibraryListening, AFifoInTheLibraryIsPassedOver)
+{
+    TempDir tmp;
+    auto root = tmp.dir.getChildFile ("Samples");
+    root.getChildFile ("Misc").createDirectory();
+    const auto fifo = root.getChildFile ("Misc/pipe loop 120bpm.wav");
+    ASSERT_TRUE (sv::test::hostile::makeFifo (fifo));
+    writeWav (root.getChildFile ("Misc/pulse.wav"), clicks (8.0, 0.5, 8000.0), 8000.0);
+
+    Library lib;
+    HeardRecords heard;
+    const bool finished = sv::test::hostile::finishesBesideFifo (fifo,
+                                                                 [&]
+                                                                 {
+                                                                     lib = scanLibrary ({ root });
+                                                                     while (listenToNextUnheard (lib, heard))
+                                                                         continue;
+                                                                 });
+    ASSERT_TRUE (finished) << "listening waited on the FIFO";
+    EXPECT_TRUE (lib.unheard.empty());
+    ASSERT_EQ (lib.entries.size(), 1u);
+    EXPECT_EQ (juce::File (lib.entries[0].path).getFileName(), "pulse.wav");
 }
 
 // Long real one-shots are never heard as loops, by their name or (copied under a name that says

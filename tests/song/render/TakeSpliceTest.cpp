@@ -171,7 +171,7 @@ TEST (TakeSplice, NothingIsWrittenForAnEmptyClipOrAResultPastAnHour)
     EXPECT_FALSE (out.exists());
 }
 
-TEST (TakeSplice, TakeNamesAreTheBracketedPartOfTheTrackName)
+TEST (TakeSplice, TakeNamesAreTheBracketedPartOfTheTrackNameElseTheWholeName)
 {
     const struct
     {
@@ -181,7 +181,8 @@ TEST (TakeSplice, TakeNamesAreTheBracketedPartOfTheTrackName)
     } cases[] = {
         { "vocal (lead)", "lead", true },
         { "layer (pad)", "pad", false },
-        { "keys", "", false },
+        { "keys", "keys", false },
+        { "vocal ()", "vocal ()", true },
         { "vocal (my (2) take)", "my (2) take", true },
         { "vocal(lead)", "lead", false },
         { "", "", false },

@@ -192,7 +192,7 @@ TEST (PollRules, AFinishedTakesBaseAndInnerName)
         { "a missing sample gives the stem", { "vocal (hook)", stem, true, "vocal (hook)", sample }, false, stem, "hook", true },
         { "a part of another name", { "vocal (hook)", stem, true, "keys", sample }, true, stem, "hook", true },
         { "no part at that index", { "vocal (hook)", stem, false, {}, {} }, true, stem, "hook", true },
-        { "no brackets", { "keys", stem, true, "keys", {} }, true, stem, "", false },
+        { "no brackets", { "keys", stem, true, "keys", {} }, true, stem, "keys", false },
         { "nested brackets", { "vocal (verse (2))", stem, false, {}, {} }, true, stem, "verse (2)", true },
         { "a relative stem is no base", { "layer (pad)", "stems/01.wav", false, {}, {} }, true, {}, "pad", false },
     };
