@@ -33,5 +33,24 @@ if command -v sox >/dev/null; then
             echo "FAIL true peak of the Club / loud master: ${tp:-unread} dBTP, ceiling -0.5"; fail=1
         fi
     fi
+    # Every preset holds its ceiling by ffmpeg's true-peak meter on a song written on the built-in
+    # sounds, whose bright hats carry energy close to the top of the band: a short meter's reading of the
+    # peaks between samples let the loud presets' masters through by up to 0.4 dB. Its last 24 s keep
+    # the run short.
+    if command -v ffmpeg >/dev/null; then
+        check "write on the built-in sounds" 0 "$svtool" --app-folder "$scratch/app" write --no-samples --seed 1 --prompt "sketch 100 bpm"
+        mix=$(find "$scratch/app/Songs" -name '* - full mix.wav' | head -1)
+        sox "$mix" "$scratch/song.wav" trim 40 24
+        for preset in Spotify "Apple Music" YouTube SoundCloud "Club / loud"; do
+            check "master the song for $preset" 0 "$svtool" master "$scratch/song.wav" "$scratch/song-master.wav" --preset "$preset"
+            ceiling=$(jq -n --arg p "$preset" 'if $p == "Club / loud" then -0.5 else -1 end')
+            # the meter's running true peak, linear to three places, finer than its summary's 0.1 dB
+            tp=$(ffmpeg -hide_banner -nostats -i "$scratch/song-master.wav" -af "ebur128=peak=true:metadata=1,ametadata=print:file=-" \
+                -f null - 2>/dev/null | awk -F= '/true_peak=/{if ($2 > m) m = $2} END{if (m > 0) printf "%.3f", 20 * log(m) / log(10)}')
+            if [ -z "$tp" ] || ! awk -v p="$tp" -v c="$ceiling" 'BEGIN{exit !(p <= c + 0.05)}'; then
+                echo "FAIL true peak of the $preset master of a written song: ${tp:-unread} dBTP, ceiling $ceiling"; fail=1
+            fi
+        done
+    fi
 fi
 exit $fail

@@ -167,16 +167,18 @@ void Master::prepare (double rate, float ceilingDb, float thresholdDb)
 void Master::process (float* left, float* right, int n, float gainDb) noexcept
 {
     const float g = gainDb <= -100.0f ? 0.0f : std::pow (10.0f, gainDb / 20.0f);
+    // Half the excess over the threshold in dB, at most 3 dB, is a gain of sqrt (threshold / level)
+    // in linear terms: no logarithm or power a sample. The level reads no lower than -100 dB.
+    const float thresholdLinear = std::pow (10.0f, threshold / 20.0f);
+    const float deepest = std::pow (10.0f, -3.0f / 20.0f);
     for (int i = 0; i < n; ++i)
     {
         const float yL = (float) shelfLeft.run ((float) highPassLeft.run (left[i]));
         const float yR = (float) shelfRight.run ((float) highPassRight.run (right[i]));
         const float r = std::sqrt ((yL * yL + yR * yR) * 0.5f);
         level += (r - level) * (r > level ? attack : release);
-        const float levelDb = std::max (20.0f * std::log10 (std::max (level, 0.000001f)), -100.0f);
-        const float excess = levelDb - threshold;
-        const float reduction = excess > 0.0f ? -std::min (excess * 0.5f, 3.0f) : 0.0f;
-        const float factor = std::pow (10.0f, reduction / 20.0f);
+        const float heard = std::max (level, 0.00001f);
+        const float factor = heard > thresholdLinear ? std::max (std::sqrt (thresholdLinear / heard), deepest) : 1.0f;
         left[i] = yL * factor * g;
         right[i] = yR * factor * g;
     }

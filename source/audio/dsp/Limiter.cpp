@@ -20,9 +20,8 @@ void Limiter::prepare (double newSampleRate, float ceilingDb)
 void Limiter::reset (double newSampleRate, float linearCeiling)
 {
     sampleRate = newSampleRate;
-    lookahead = (int) (0.004 * sampleRate);
-    if (lookahead < 9)
-        lookahead = 8;
+    // at least the fine estimate's lag and one, so every peak between samples is seen in time
+    lookahead = std::max ((int) (0.004 * sampleRate), truepeak::fine::lag + 1);
 
     delayLeft.assign ((size_t) lookahead, 0.0f);
     delayRight.assign ((size_t) lookahead, 0.0f);
@@ -48,8 +47,10 @@ void Limiter::process (float* left, float* right, int numSamples, float inputGai
         return;
 
     // Each sample stands for its own peak and, a few samples late (the interpolator's half length),
-    // for the peaks between two earlier samples; the lookahead's span absorbs the lateness.
-    constexpr int h = truepeak::history;
+    // for the peaks between two earlier samples; the lookahead's span absorbs the lateness. The fine
+    // estimate: a master's ceiling must hold as a meter with a long resampling filter reads it, and
+    // bright mixes carry energy up to 21 kHz that the short one reads low.
+    constexpr int h = truepeak::fine::history;
     constexpr int chunk = 64;
     float scaledLeft[h + chunk], scaledRight[h + chunk], peaks[chunk], peaksRight[chunk];
     const int queueSize = lookahead + 2;
@@ -72,10 +73,10 @@ void Limiter::process (float* left, float* right, int numSamples, float inputGai
         std::copy (scaledLeft + count, scaledLeft + count + h, historyLeft.begin());
         std::copy (scaledRight + count, scaledRight + count + h, historyRight.begin());
 
-        if (truepeak::bound * largest > ceiling)
+        if (truepeak::fine::bound * largest > ceiling)
         {
-            truepeak::peaksBetween (scaledLeft, count, peaks);
-            truepeak::peaksBetween (scaledRight, count, peaksRight);
+            truepeak::fine::peaksBetween (scaledLeft, count, peaks);
+            truepeak::fine::peaksBetween (scaledRight, count, peaksRight);
             for (int k = 0; k < count; ++k)
                 peaks[k] = std::max (peaks[k], peaksRight[k]);
         }

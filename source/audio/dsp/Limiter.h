@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/dsp/TruePeak.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -8,7 +10,7 @@ namespace sv
 {
 /** Stereo lookahead true-peak limiter. The signal is delayed by the lookahead while a sliding-window
     minimum of the needed gain is tracked, so the gain is already down when a peak arrives; the peaks
-    count those rebuilt between samples (a 4x oversampled estimate), so the ceiling holds after a
+    count those rebuilt between samples (a 4x oversampled estimate with a long filter), so the ceiling holds after a
     player's or an encoder's reconstruction too. A final clamp at the ceiling catches what the
     smoothing lets through. The output lags the input by
     exactly `getLookahead()` samples, and any block size gives the same output as one call.
@@ -19,7 +21,7 @@ public:
     /** Ready for 48 kHz with a ceiling of 0.89, so a forgotten prepare can't crash the caller. */
     Limiter();
 
-    /** Sizes and clears everything for a new stream; lookahead max(8, 4 ms). Not on the audio thread. */
+    /** Sizes and clears everything for a new stream; lookahead 4 ms, at least 16 samples. Not on the audio thread. */
     void prepare (double sampleRate, float ceilingDb);
 
     /** Limits numSamples samples of both channels in place; inputGainDb is applied first
@@ -40,7 +42,7 @@ private:
     std::vector<float> delayLeft, delayRight;
     std::vector<float> windowValues;
     std::vector<std::int64_t> windowIndexes;
-    std::array<float, 15> historyLeft{}, historyRight{}; // the last gained inputs, for the peaks between samples
+    std::array<float, truepeak::fine::history> historyLeft{}, historyRight{}; // the last gained inputs, for the peaks between samples
     int head = 0, tail = 0;
     float gain = 1.0f;
     float ceiling = 0.89f;

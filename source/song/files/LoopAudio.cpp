@@ -68,10 +68,11 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, d
                                   });
 }
 
-void blockSubsonic (juce::AudioBuffer<float>& buffer, double sampleRate)
+void blockSubsonic (juce::AudioBuffer<float>& buffer, double sampleRate, bool looped)
 {
     constexpr double cornerHz = 10.0;
-    if (!(sampleRate > 4.0 * cornerHz) || buffer.getNumSamples() < 1)
+    const int n = buffer.getNumSamples();
+    if (!(sampleRate > 4.0 * cornerHz) || n < 1)
         return;
 
     // bilinear Butterworth in double precision: a 10 Hz corner needs more than float coefficients
@@ -80,19 +81,26 @@ void blockSubsonic (juce::AudioBuffer<float>& buffer, double sampleRate)
     const double norm = 1.0 / (1.0 + k / q + k * k);
     const double b0 = norm, b1 = -2.0 * norm, b2 = norm;
     const double a1 = 2.0 * (k * k - 1.0) * norm, a2 = (1.0 - k / q + k * k) * norm;
+    // A loop plays after its own end: the filter first runs over the loop's last half second (the
+    // whole loop again while that is shorter), so its start joins its end without the filter's
+    // settling step. 0.5 s is some twenty of the filter's time constants.
+    const int warmUp = looped ? (int) (0.5 * sampleRate) : 0;
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         float* x = buffer.getWritePointer (ch);
         double z1 = 0.0, z2 = 0.0;
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        auto run = [&] (double in)
         {
-            const double in = x[i];
             const double out = b0 * in + z1;
             z1 = b1 * in - a1 * out + z2;
             z2 = b2 * in - a2 * out;
-            x[i] = (float) out;
-        }
+            return out;
+        };
+        for (int i = (n - warmUp % n) % n, left = warmUp; left > 0; --left, i = i + 1 == n ? 0 : i + 1)
+            run (x[i]);
+        for (int i = 0; i < n; ++i)
+            x[i] = (float) run (x[i]);
     }
 }
 

@@ -29,8 +29,8 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, d
 
 /** Takes DC and sub-sonic rumble out of a sample source in place: a second-order Butterworth
     high-pass at 10 Hz, far below anything a kick plays, run forward so the attack stays where it is.
-    Any thread. */
-void blockSubsonic (juce::AudioBuffer<float>& buffer, double sampleRate);
+    looped: the buffer repeats end to start, and its start is filtered as following its end. Any thread. */
+void blockSubsonic (juce::AudioBuffer<float>& buffer, double sampleRate, bool looped = false);
 
 /** Fades the first `samples` samples in from zero, so a one-shot whose file starts mid-wave or
     on an offset doesn't start with a step. Any thread. */

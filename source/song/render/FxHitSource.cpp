@@ -67,7 +67,12 @@ void renderFxHitSource (const Part& track, const SourceContext& context, juce::A
     {
         auto& sample = cache[hit.path];
         if (sample.getNumSamples() < 1) // an empty read is tried again for the next hit naming it
+        {
+            // as a one-shot: no DC or rumble, and a start from silence where a file starts mid-wave
             sample = loadAudio (hit.path, context.sampleRate, 1.0, 60.0);
+            blockSubsonic (sample, context.sampleRate);
+            fadeInStart (sample, std::max (1, (int) (context.sampleRate * 0.0005)));
+        }
         const int sampleLength = sample.getNumSamples();
         if (sampleLength < 1)
             continue;

@@ -106,6 +106,8 @@ FittedLoop fitLoop (const juce::String& path, int bars, double samplesPerBar, in
         fitted.method = FittedLoop::Method::stretched;
         fitted.pitched = true;
     }
+    // as every sample source: no DC or rumble, filtered as the loop repeats
+    blockSubsonic (fitted.audio, sampleRate, true);
     return fitted;
 }
 

@@ -1,6 +1,7 @@
 #include "support/TestLibrary.h"
 
 #include "audio/dsp/Limiter.h"
+#include "audio/dsp/TruePeak.h"
 #include "support/TruePeakMeter.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +46,11 @@ Stereo limitInBlocks (Stereo s, int blockSize, double rate = 48000.0, float ceil
 }
 } // namespace
 
-TEST (Limiter, LookaheadIsFourMillisecondsWithAFloorOfEight)
+// The floor is the true-peak estimate's lag and one: an estimate never arrives after its samples left.
+TEST (Limiter, LookaheadIsFourMillisecondsWithAFloorOfSixteen)
 {
     const std::pair<double, int> cases[] = { { 48000.0, 192 }, { 44100.0, 176 }, { 96000.0, 384 },
-                                             { 1000.0, 8 },    { 2000.0, 8 },    { 2250.0, 9 } };
+                                             { 1000.0, 16 },   { 4000.0, 16 },   { 4250.0, 17 } };
     for (auto [rate, expected] : cases)
     {
         sv::Limiter limiter;
@@ -262,4 +264,29 @@ TEST (Limiter, TruePeaksStayUnderTheCeiling)
     EXPECT_EQ (limiter.getGain(), 1.0f);
     for (int i = 192; i < n; ++i)
         ASSERT_EQ (out.left[(size_t) i], tone.left[(size_t) (i - 192)]) << i;
+}
+
+// The master's reading of the peaks between samples follows a bright tone up to 21 kHz, where the
+// short reading falls away: a tone whose crest lies halfway between two samples, read at each phase.
+TEST (Limiter, FineTruePeakReadsBrightTonesInFull)
+{
+    const double pi = 3.14159265358979;
+    for (double hz : { 1000.0, 12000.0, 19000.0, 21000.0 })
+    {
+        float fine = 0.0f, shortRead = 0.0f;
+        for (double offset : { 0.25, 0.5, 0.75 })
+        {
+            std::vector<float> x (64);
+            for (size_t k = 0; k < x.size(); ++k)
+                x[k] = (float) std::cos (2 * pi * hz / 48000.0 * ((double) k - 31.0 - offset));
+            float out = 0.0f;
+            sv::truepeak::fine::peaksBetween (x.data() + 31 - sv::truepeak::fine::lag, 1, &out);
+            fine = std::max (fine, out);
+            sv::truepeak::peaksBetween (x.data() + 31 - sv::truepeak::lag, 1, &out);
+            shortRead = std::max (shortRead, out);
+        }
+        EXPECT_NEAR (20.0f * std::log10 (fine), 0.0f, 0.1f) << hz;
+        if (hz > 20000.0)
+            EXPECT_LT (20.0f * std::log10 (shortRead), -0.3f) << hz << " Hz: the short reading is the one that falls away";
+    }
 }
