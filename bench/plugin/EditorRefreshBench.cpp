@@ -7,6 +7,7 @@
 #include "plugin/SkyvendaleProcessor.h"
 #include "song/files/AppFolder.h"
 #include "ui/EditorRefreshRules.h"
+#include "ui/pages/write/WriteRules.h"
 #include "ui/SkyvendaleEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -82,7 +83,7 @@ void refreshTick (benchmark::State& state)
     SkyvendaleEditor editor (p);
     editor.vocalTab = sv::ui::VocalTab::yourVocals;
     editor.setPage (page);
-    editor.songView.shape.resize (2);
+    editor.write.songView.shape.resize (2);
     for (auto _ : state)
     {
         touchSnapshot (p);
@@ -90,7 +91,7 @@ void refreshTick (benchmark::State& state)
         if (page == sv::ui::Page::studio)
             editor.refreshStudioMaster();
         if (page == sv::ui::Page::write || page == sv::ui::Page::studio)
-            editor.refreshWriteSuggestion();
+            editor.write.refresh ({ editor.polled, editor.polledAt });
         if (page == sv::ui::Page::studio && editor.polled.songOpen)
             editor.refreshDock();
         if (page == sv::ui::Page::vocals)
@@ -131,7 +132,7 @@ void suggestion (benchmark::State& state)
     reference.busy = 0.7f;
     reference.tone.valid = true;
     for (auto _ : state)
-        benchmark::DoNotOptimize (sv::ui::refresh::suggestion (reference));
+        benchmark::DoNotOptimize (sv::ui::write::suggestion (reference));
 }
 BENCHMARK (suggestion)->Unit (benchmark::kMicrosecond);
 } // namespace

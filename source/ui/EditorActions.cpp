@@ -47,8 +47,6 @@ bool SkyvendaleEditor::playsSong() const
     return page != sv::ui::Page::sound;
 }
 
-void SkyvendaleEditor::openExport() {}
-
 void SkyvendaleEditor::takeTourAgain()
 {
     startTour();
@@ -56,7 +54,7 @@ void SkyvendaleEditor::takeTourAgain()
 
 void SkyvendaleEditor::repaintSong()
 {
-    songView.repaint();
+    write.songView.repaint();
     studio.repaint();
 }
 
@@ -115,13 +113,13 @@ void SkyvendaleEditor::startTour()
     ++tourStarts;
     // Each highlight is read when its step is entered, after the page switch has laid it out.
     sv::ui::TourTargets targets;
-    targets.optionsColumn = [this] { return songPanel.optionsArea + songPanel.getPosition(); };
-    targets.referenceArea = [this] { return songPanel.refArea + songPanel.getPosition(); };
+    targets.optionsColumn = [this] { return write.songPanel.optionsArea + write.songPanel.getPosition(); };
+    targets.referenceArea = [this] { return write.songPanel.refArea + write.songPanel.getPosition(); };
     targets.studioArea = [this] { return studioArea; };
     targets.studioView = [this] { return studio.getBounds(); };
     targets.trackEditor = [this] { return trackEditor.getBounds(); };
     targets.soundPanelArea = [this] { return instrumentCard; };
-    targets.helpDot = [this] { return helpDots[0].getBounds(); };
+    targets.helpDot = [this] { return tourDot.getBounds(); };
 
     juce::Component::SafePointer<SkyvendaleEditor> self (this);
     auto onDone = [self]
@@ -152,51 +150,4 @@ void SkyvendaleEditor::startTour()
     tour->setBounds (getLocalBounds());
     tour->toFront (true);
     tour->go (0);
-}
-
-void SkyvendaleEditor::showSectionBars() {}
-
-juce::StringArray SkyvendaleEditor::midiFiles() const
-{
-    return {};
-}
-
-juce::StringArray SkyvendaleEditor::writeAllMidi()
-{
-    return {};
-}
-
-juce::StringArray SkyvendaleEditor::stemFiles() const
-{
-    return {};
-}
-
-juce::StringArray SkyvendaleEditor::stemFilesForDrag()
-{
-    return {};
-}
-
-juce::StringArray SkyvendaleEditor::mixFiles() const
-{
-    return {};
-}
-
-juce::StringArray SkyvendaleEditor::mixFileForDrag()
-{
-    return {};
-}
-
-juce::StringArray SkyvendaleEditor::locatorFiles() const
-{
-    return {};
-}
-
-juce::StringArray SkyvendaleEditor::songFolderFiles() const
-{
-    return {};
-}
-
-juce::StringArray SkyvendaleEditor::exportPillFiles() const
-{
-    return {};
 }

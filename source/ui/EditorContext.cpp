@@ -1,6 +1,7 @@
 #include "ui/EditorContext.h"
 
 #include "plugin/ProcessorWorkers.h"
+#include "ui/Backdrop.h"
 #include "ui/EditorSettings.h"
 #include "ui/Guarded.h"
 #include "ui/SkyvendaleEditor.h"
@@ -101,6 +102,16 @@ void EditorContext::addEffectFromBrowser (const juce::String& effectId)
 void EditorContext::grainsToTrack()
 {
     sv::ui::guarded ("grainsToTrack", [&] { editor.grainsPage.addAsMidiTrack(); });
+}
+
+juce::AudioProcessor::WrapperType EditorContext::loadedAs() const
+{
+    return processor.loadedAs;
+}
+
+juce::Image EditorContext::popupBackdrop()
+{
+    return sv::ui::backdropOf (editor).third;
 }
 
 bool EditorContext::grainsSoundLoaded() const
@@ -252,12 +263,12 @@ void EditorContext::openVocalChain (int track)
 
 void EditorContext::openAiLayer (int firstSection, int sectionCount)
 {
-    sv::ui::guarded ("openAiLayer", [&] { editor.openAiLayer (firstSection, sectionCount); });
+    sv::ui::guarded ("openAiLayer", [&] { editor.write.openAiLayer (firstSection, sectionCount); });
 }
 
 void EditorContext::openAiLayerForTrack (int track)
 {
-    sv::ui::guarded ("aiLayerForTrack", [&] { editor.aiLayerForTrack (track); });
+    sv::ui::guarded ("aiLayerForTrack", [&] { editor.write.aiLayerForTrack (track); });
 }
 
 void EditorContext::openDrawnTake (const juce::String& take)
@@ -269,4 +280,9 @@ void EditorContext::openInDrawSing (const juce::File& take, int section, const j
                                     const juce::String& voice)
 {
     sv::ui::guarded ("addDrawnTake", [&] { editor.addDrawnTake (take, section, words, seconds, voice); });
+}
+
+void EditorContext::openExport()
+{
+    sv::ui::guarded ("openExport", [&] { editor.handOff.openExport(); });
 }

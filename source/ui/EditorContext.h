@@ -30,6 +30,8 @@ public:
     void addEffect (int track, const juce::String& effectId) override;
     void addEffectFromBrowser (const juce::String& effectId) override;
     void grainsToTrack() override;
+    juce::AudioProcessor::WrapperType loadedAs() const override;
+    juce::Image popupBackdrop() override;
     bool grainsSoundLoaded() const override;
     void grainsNote (int note, float velocity, bool on) override;
 
@@ -62,6 +64,7 @@ public:
     void openDrawnTake (const juce::String& take) override;
     void openInDrawSing (const juce::File& take, int section, const juce::String& words, double seconds,
                          const juce::String& voice) override;
+    void openExport() override;
 
 private:
     SkyvendaleEditor& editor;

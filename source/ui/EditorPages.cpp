@@ -82,19 +82,9 @@ void SkyvendaleEditor::setPage (Page p)
     afterButton.setVisible (onStudio && processor.masterPreset.load() >= 0);
 
     // 9. Page contents.
-    songPanel.setVisible (page == Page::write);
-    songView.setVisible (page == Page::write || page == Page::studio);
+    write.showOn (page);
     studio.setVisible (onStudio && songOpen());
-    for (auto& pill : pills)
-        pill.setVisible (page == Page::write);
-    for (size_t i = 1; i < helpDots.size(); ++i)
-        helpDots[i].setVisible (page == Page::write);
-    if (songView.inStudio != onStudio)
-    {
-        songView.inStudio = onStudio;
-        songView.resized();
-        songView.repaint();
-    }
+    handOff.shown (page == Page::write);
 
     // 10. The sound page.
     for (auto* c : std::initializer_list<juce::Component*>{ &soundKeys, &presetBrowser, &loadSampleButton, &oneShotButton, &chopVocalButton,
@@ -143,7 +133,7 @@ void SkyvendaleEditor::applyTheme()
     lookAndFeel.setColour (juce::ComboBox::arrowColourId, theme.textDim);
     lookAndFeel.applyThemeColours();
 
-    auto& prompt = songPanel.prompt;
+    auto& prompt = write.songPanel.prompt;
     prompt.setColour (juce::TextEditor::textColourId, theme.text);
     prompt.setColour (juce::CaretComponent::caretColourId, theme.accent);
     prompt.setColour (juce::TextEditor::highlightColourId, theme.accent.withAlpha ((juce::uint8) 0x59));

@@ -412,8 +412,8 @@ TEST (EditorDock, TheSourceRowsComeFromAWorkerAndOnlyTheNewestRequestShows)
     Dock d;
     auto& e = d.editor;
     const auto laidOut = e.sourcesPanel.calls.count ("resized"); // the editor's layout sizes it too
-    e.songPanel.sourcesClicked();
-    e.songPanel.sourcesClicked();
+    e.write.songPanel.sourcesClicked();
+    e.write.songPanel.sourcesClicked();
     EXPECT_TRUE (pumpUntil ([&] { return d.p.jobs.load() == 0 && e.sourcesPanel.isVisible(); }));
     HeadlessHost::pumpMessages (30);
     EXPECT_EQ (e.sourcesPanel.calls.count ("resized"), laidOut + 1);
@@ -423,12 +423,12 @@ TEST (EditorDock, TheSourceRowsComeFromAWorkerAndOnlyTheNewestRequestShows)
 
     // Scrolled down and opened again: back at the top.
     e.sourcesPanel.firstRow = 5;
-    e.songPanel.sourcesClicked();
+    e.write.songPanel.sourcesClicked();
     EXPECT_TRUE (pumpUntil ([&] { return e.sourcesPanel.calls.count ("resized") == laidOut + 2; }));
     EXPECT_EQ (e.sourcesPanel.firstRow, 0);
 
     // An editor closed before its rows arrive is left alone.
-    e.songPanel.sourcesClicked();
+    e.write.songPanel.sourcesClicked();
     d.owned.reset();
     EXPECT_TRUE (pumpUntil ([&] { return d.p.jobs.load() == 0; }));
     HeadlessHost::pumpMessages (30);

@@ -47,8 +47,8 @@ struct Shell
         { "play", &editor.playButton },
         { "record", &editor.recordButton },
         { "presets", &editor.presetBrowser },
-        { "songPanel", &editor.songPanel },
-        { "songView", &editor.songView },
+        { "songPanel", &editor.write.songPanel },
+        { "songView", &editor.write.songView },
         { "studio", &editor.studio },
         { "trackEditor", &editor.trackEditor },
         { "voicePage", &editor.voicePage },
@@ -59,8 +59,8 @@ struct Shell
         { "keyBox", &editor.keyBox },
         { "masterBox", &editor.masterBox },
         { "after", &editor.afterButton },
-        { "pills", &editor.pills[0] },
-        { "pageDots", &editor.helpDots[1] },
+        { "pills", &editor.handOff.pills[0] },
+        { "pageDots", &editor.handOff.helpDots[0] },
         { "dockTabs", &editor.dockTabs },
         { "effects", &editor.effectsButton },
         { "export", &editor.exportButton },
@@ -130,7 +130,7 @@ TEST (EditorPages, EachPageShowsItsMembersAndSetsThePageFlags)
         EXPECT_EQ (shell.editor.grainsPage.onScreen, c.grainsShown) << what;
         EXPECT_EQ (shell.p.voice.pollWanted.load(), c.pollWanted) << what;
         EXPECT_EQ (shell.editor.vocalTab, c.wantTab) << what;
-        EXPECT_EQ (shell.editor.songView.inStudio, c.wantPage == Page::studio) << what;
+        EXPECT_EQ (shell.editor.write.songView.inStudio, c.wantPage == Page::studio) << what;
     }
 }
 

@@ -4,7 +4,7 @@
 #include "plugin/PluginTestEnvironment.h"
 #include "ui/look/LookTestSupport.h"
 
-#include "ui/Help.h"
+#include "ui/widgets/Help.h"
 #include "ui/pages/voice/VoiceCards.h"
 #include "ui/widgets/VoiceArt.h"
 

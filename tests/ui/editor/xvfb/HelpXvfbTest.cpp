@@ -2,7 +2,7 @@
 // the bubble; a release outside the dot opens nothing. The look tests' support starts the GUI side.
 
 #include "../../support/OnScreen.h"
-#include "ui/Help.h"
+#include "ui/widgets/Help.h"
 #include "ui/look/SkyvendaleLookAndFeel.h"
 
 #include <gtest/gtest.h>

@@ -30,6 +30,8 @@ public:
     std::vector<sv::ui::PendingLane> lanes;
     std::map<juce::String, juce::var> settings;
     sv::voice::Snapshot helper; // the voice client's snapshot
+    juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Standalone;
+    juce::Image backdrop; // what popupBackdrop gives
 
     sv::ui::CallLog calls; // every request and navigation, with its arguments
 
@@ -69,6 +71,8 @@ public:
     void addEffect (int track, const juce::String& effectId) override { calls.add ("addEffect", track, effectId); }
     void addEffectFromBrowser (const juce::String& effectId) override { calls.add ("addEffectFromBrowser", effectId); }
     void grainsToTrack() override { calls.add ("grainsToTrack"); }
+    juce::AudioProcessor::WrapperType loadedAs() const override { return wrapper; }
+    juce::Image popupBackdrop() override { return backdrop; }
     bool grainsSoundLoaded() const override { return grainsLoaded; }
     void grainsNote (int note, float velocity, bool on) override { calls.add ("grainsNote", note, velocity, on); }
 
@@ -114,6 +118,7 @@ public:
     {
         calls.add ("openInDrawSing", take, section, words, seconds, voice);
     }
+    void openExport() override { calls.add ("openExport"); }
 
 private:
     juce::AudioProcessorValueTreeState& params;
