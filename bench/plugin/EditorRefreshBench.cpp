@@ -7,8 +7,8 @@
 #include "plugin/SkyvendaleProcessor.h"
 #include "song/files/AppFolder.h"
 #include "ui/EditorRefreshRules.h"
-#include "ui/pages/write/WriteRules.h"
 #include "ui/SkyvendaleEditor.h"
+#include "ui/pages/write/WriteRules.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,7 +81,7 @@ void refreshTick (benchmark::State& state)
     auto& p = host.processor();
     busy.open (p);
     SkyvendaleEditor editor (p);
-    editor.vocalTab = sv::ui::VocalTab::yourVocals;
+    editor.vocals.tab = sv::ui::VocalTab::yourVocals;
     editor.setPage (page);
     editor.write.songView.shape.resize (2);
     for (auto _ : state)
@@ -95,7 +95,7 @@ void refreshTick (benchmark::State& state)
         if (page == sv::ui::Page::studio && editor.polled.songOpen)
             editor.refreshDock();
         if (page == sv::ui::Page::vocals)
-            editor.vocalsHub.refresh ({ editor.polled, editor.polledAt });
+            editor.vocals.hub.refresh ({ editor.polled, editor.polledAt });
         editor.refreshVoiceFeatures();
         editor.refreshAiLayerButton();
     }

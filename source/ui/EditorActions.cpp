@@ -26,12 +26,6 @@ void SkyvendaleEditor::setKeyMode (int index)
     }
 }
 
-void SkyvendaleEditor::showVocalTab (sv::ui::VocalTab tab)
-{
-    vocalTab = tab;
-    setPage (sv::ui::Page::vocals);
-}
-
 void SkyvendaleEditor::themeChanged()
 {
     applyTheme();
@@ -99,7 +93,7 @@ void SkyvendaleEditor::voiceDemo()
     voicePage.setSnapshot (sv::ui::voiceDemoSnapshot ((double) juce::Time::currentTimeMillis() / 1000.0));
     const auto song = sv::ui::voiceDemoSong();
     voicePage.setSong (song.sections, song.index, song.keyText, song.tempoText);
-    vocalTab = sv::ui::VocalTab::createWithAi;
+    vocals.tab = sv::ui::VocalTab::createWithAi;
     setPage (sv::ui::Page::vocals);
 }
 

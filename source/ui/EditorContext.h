@@ -38,6 +38,7 @@ public:
     juce::String studioStatusText() const override;
     std::vector<sv::ui::PendingLane> pendingLanes() const override;
     juce::String autoAddStatus() const override;
+    juce::String drawTakeFile (const juce::String& token) const override;
 
     juce::var setting (const juce::String& key, const juce::var& fallback) const override;
     void setSetting (const juce::String& key, const juce::var& value) override;

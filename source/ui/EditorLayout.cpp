@@ -74,9 +74,10 @@ void SkyvendaleEditor::resized()
     masterLabel.setBounds (l.masterLabel);
 
     // 8.
-    vocalTabs.setBounds (l.vocalTabs);
+    vocals.setBounds (getLocalBounds());
+    vocals.tabs.setBounds (l.vocalTabs);
     voicePage.setBounds (l.vocalPages);
-    vocalsHub.setBounds (l.vocalPages);
+    vocals.hub.setBounds (l.vocalPages);
     drawSing.setBounds (l.vocalPages);
     grainsPage.setBounds (l.grainsPage);
 

@@ -44,17 +44,13 @@ void SkyvendaleEditor::setPage (Page p)
         rack.setVisible (false);
 
     // 4-5. The vocals page and its tabs.
-    const bool voice = voiceOn();
-    if (!voice)
-        vocalTab = VocalTab::yourVocals;
     const bool voiceDemo = std::getenv ("SV_VOICE_DEMO") != nullptr;
     const bool onVocals = page == Page::vocals;
-    vocalTabs.setVisible (onVocals && voice);
-    vocalsHub.setVisible (onVocals && vocalTab == VocalTab::yourVocals);
-    drawSing.setVisible (onVocals && vocalTab == VocalTab::drawSing);
-    voicePage.setVisible (onVocals && vocalTab == VocalTab::createWithAi);
-    const bool drawSingShown = onVocals && vocalTab == VocalTab::drawSing;
-    const bool voicePageShown = onVocals && vocalTab == VocalTab::createWithAi;
+    vocals.shown (onVocals);
+    drawSing.setVisible (onVocals && vocals.tab == VocalTab::drawSing);
+    voicePage.setVisible (onVocals && vocals.tab == VocalTab::createWithAi);
+    const bool drawSingShown = onVocals && vocals.tab == VocalTab::drawSing;
+    const bool voicePageShown = onVocals && vocals.tab == VocalTab::createWithAi;
     if (!voiceDemo)
         processor.voice.setPollWanted (voicePageShown);
 

@@ -97,7 +97,7 @@ void SkyvendaleEditor::refreshPages()
 {
     // A refresh may switch the page or the vocal tab: visibility is read again before each.
     const sv::ui::Tick tick{ polled, polledAt };
-    for (auto* shown : std::initializer_list<sv::ui::pages::Page*>{ &studio, &write.songView, &voicePage, &drawSing, &vocalsHub })
+    for (auto* shown : std::initializer_list<sv::ui::pages::Page*>{ &studio, &write.songView, &voicePage, &drawSing, &vocals.hub })
         if (shown->isVisible())
             step ("the poll's page refresh", [&] { shown->refresh (tick); });
 }

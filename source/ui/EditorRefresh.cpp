@@ -104,7 +104,7 @@ void SkyvendaleEditor::refreshVoiceFeatures()
 {
     const bool on = voiceOn();
     if (on)
-        autoAdd.tick (pageContext);
+        drawSing.autoAdd.tick (pageContext);
     if (on && page == sv::ui::Page::studio)
         pageContext.wakeVoiceHelper(); // the studio shows the helper's layers as they come
     write.songView.voiceOn = on;

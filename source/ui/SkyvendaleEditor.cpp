@@ -37,14 +37,11 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
       soundKeys (controls, lookAndFeel.theme), playButton ([this] { return playsSong(); }, controls),
       recordButton (sv::ui::guard ("recordButton", [this] (const juce::String& text) { showRecordMessage (text); }), controls),
       presetBrowser (owner, lookAndFeel.theme), sampleView (controls), dragNotes (controls), write (pageContext, lookAndFeel.theme),
-      studio (pageContext), trackEditor (pageContext, lookAndFeel.theme),
-      voicePage (pageContext, lookAndFeel.theme), grainsPage (pageContext, lookAndFeel.theme), vocalsHub (pageContext, lookAndFeel.theme),
-      drawSing (pageContext, lookAndFeel.theme),
-      vocalTabs (
-          { "Your vocals", "Draw & sing", "Create with AI" }, [this] { return sv::ui::tabNumber (vocalTab); },
-          sv::ui::guard ("vocalTabs", [this] (int t) { showVocalTab (static_cast<sv::ui::VocalTab> (t)); }), lookAndFeel.theme),
-      takeButtons{ { juce::TextButton ("Take 1"), juce::TextButton ("Take 2"), juce::TextButton ("Take 3") } }, grainView (pageContext),
-      sourcesPanel (pageContext, lookAndFeel.theme), handOff (pageContext),
+      studio (pageContext), trackEditor (pageContext, lookAndFeel.theme), voicePage (pageContext, lookAndFeel.theme),
+      grainsPage (pageContext, lookAndFeel.theme), vocals (pageContext, lookAndFeel.theme),
+      drawSing (pageContext, lookAndFeel.theme), takeButtons{ { juce::TextButton ("Take 1"), juce::TextButton ("Take 2"),
+                                                                juce::TextButton ("Take 3") } },
+      grainView (pageContext), sourcesPanel (pageContext, lookAndFeel.theme), handOff (pageContext),
       themeDots (controls, sv::ui::guard ("themeDots", [this] { themeChanged(); })),
       dockTabs (
           { "Sample", "Effects", "Grains" }, [this] { return currentDockTab(); },
@@ -60,11 +57,9 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
     addChildComponent (soundKeys);
     addAndMakeVisible (playButton);
     addChildComponent (recordButton);
-    for (auto* c : std::initializer_list<juce::Component*>{ &presetBrowser, &sampleView, &dragNotes, &write, &studio,
-                                                            &trackEditor, &voicePage, &vocalsHub, &grainsPage, &drawSing })
+    for (auto* c : std::initializer_list<juce::Component*>{ &presetBrowser, &sampleView, &dragNotes, &write, &studio, &trackEditor,
+                                                            &voicePage, &vocals, &grainsPage, &drawSing })
         addChildComponent (c);
-    drawSing.autoAdd = &autoAdd;
-    addChildComponent (vocalTabs);
 
     // 5. The demo driver's slots, only for a scripted demo.
     if (std::getenv ("SV_DEMO_SCRIPT") != nullptr)
@@ -226,6 +221,7 @@ void SkyvendaleEditor::startUp()
     setMouseClickGrabsKeyboardFocus (false);
     auto children = getChildren();
     children.addArray (write.getChildren());
+    children.addArray (vocals.getChildren());
     for (auto& pill : handOff.pills)
         children.add (&pill);
     for (auto* child : children)

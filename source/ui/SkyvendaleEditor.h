@@ -14,7 +14,6 @@
 #include "ui/UpdateNotice.h"
 #include "ui/demo/DemoWords.h"
 #include "ui/look/SkyvendaleLookAndFeel.h"
-#include "ui/pages/drawsing/AutoAdd.h"
 #include "ui/pages/drawsing/DrawSing.h"
 #include "ui/pages/effects/Effects.h"
 #include "ui/pages/export/HandOffRow.h"
@@ -26,7 +25,7 @@
 #include "ui/pages/studio/TakesMenu.h"
 #include "ui/pages/track/TrackEditor.h"
 #include "ui/pages/vocals/VocalPanel.h"
-#include "ui/pages/vocals/VocalsHub.h"
+#include "ui/pages/vocals/VocalsPage.h"
 #include "ui/pages/voice/VoicePage.h"
 #include "ui/pages/write/WritePage.h"
 #include "ui/widgets/Help.h"
@@ -90,7 +89,6 @@ public:
     // their own work fills.
     int keyModeIndex() const;
     void setKeyMode (int index);
-    void showVocalTab (sv::ui::VocalTab tab);
     int currentDockTab() const; // later
     void showDockTab (int tab); // later
     void themeChanged();
@@ -113,15 +111,12 @@ public:
     void studioTrackClicked (int track);                    // later
     void openMasterEffects();                               // later
     bool masterDockShown() const;                           // later
-    void drawSingSection (const juce::String& take);        // later
     void openTrackEditor (int track);                       // later
-    void addDrawnTake (const juce::File& take, int section, const juce::String& words, double seconds,
-                       const juce::String& voice);      // later
-    void flashStudioMessage (const juce::String& text); // later
-    void demoMidi (int note, bool on);                  // later
-    void demoCommand (const juce::String& command);     // later
-    std::vector<sv::demo::Word> demoWords;              // the scripted demo's words, only for a script
-    void voiceDemo();                                   // later
+    void flashStudioMessage (const juce::String& text);     // later
+    void demoMidi (int note, bool on);                      // later
+    void demoCommand (const juce::String& command);         // later
+    std::vector<sv::demo::Word> demoWords;                  // the scripted demo's words, only for a script
+    void voiceDemo();                                       // later
     void startTourAtLaunch();
     void startTour();                                   // later
     void addFx (int track, const juce::String& effect); // later
@@ -169,11 +164,8 @@ public:
     VoicePage voicePage;
     GrainsPage grainsPage;
     std::unique_ptr<UpdateNotice> updateNotice;
-    VocalsHub vocalsHub;
-    sv::ai::AutoAdd autoAdd;
+    VocalsPage vocals;
     DrawSing drawSing;
-    sv::ui::VocalTab vocalTab = sv::ui::VocalTab::yourVocals;
-    Segmented vocalTabs;
     juce::ComboBox keyBox, scaleBox;
     juce::TextButton aiLayerButton{ "AI layer" };
     juce::ComboBox masterBox;
@@ -253,10 +245,10 @@ public:
 
     //==============================================================================================
     // The poll's page refreshes (EditorRefresh.cpp), each called by the tick at its step.
-    void refreshStudioMaster();    // page 1: the master section
-    void refreshDock();            // page 1 with a song: the dock
-    void refreshVoiceFeatures();   // every page: the helper's results and polling
-    void refreshAiLayerButton();   // every page: the "AI layer" button
+    void refreshStudioMaster();  // page 1: the master section
+    void refreshDock();          // page 1 with a song: the dock
+    void refreshVoiceFeatures(); // every page: the helper's results and polling
+    void refreshAiLayerButton(); // every page: the "AI layer" button
 
     //==============================================================================================
     // Keys and file drops (EditorKeys.cpp, EditorDrops.cpp).

@@ -52,10 +52,10 @@ struct Shell
         { "studio", &editor.studio },
         { "trackEditor", &editor.trackEditor },
         { "voicePage", &editor.voicePage },
-        { "vocalsHub", &editor.vocalsHub },
+        { "vocalsHub", &editor.vocals.hub },
         { "grainsPage", &editor.grainsPage },
         { "drawSing", &editor.drawSing },
-        { "vocalTabs", &editor.vocalTabs },
+        { "vocalTabs", &editor.vocals.tabs },
         { "keyBox", &editor.keyBox },
         { "masterBox", &editor.masterBox },
         { "after", &editor.afterButton },
@@ -119,7 +119,7 @@ TEST (EditorPages, EachPageShowsItsMembersAndSetsThePageFlags)
         Shell shell;
         if (c.song)
             shell.openSong();
-        shell.editor.vocalTab = c.vocalTab;
+        shell.editor.vocals.tab = c.vocalTab;
         shell.editor.setPage (c.page);
         const auto what = "page " + std::to_string (sv::ui::pageNumber (c.page)) + (c.song ? " with a song" : "") +
                           (c.voice ? " voice on" : "") + " tab " + std::to_string (sv::ui::tabNumber (c.vocalTab));
@@ -129,7 +129,7 @@ TEST (EditorPages, EachPageShowsItsMembersAndSetsThePageFlags)
         EXPECT_EQ (shell.p.grainsPageShown.load(), c.grainsShown) << what;
         EXPECT_EQ (shell.editor.grainsPage.onScreen, c.grainsShown) << what;
         EXPECT_EQ (shell.p.voice.pollWanted.load(), c.pollWanted) << what;
-        EXPECT_EQ (shell.editor.vocalTab, c.wantTab) << what;
+        EXPECT_EQ (shell.editor.vocals.tab, c.wantTab) << what;
         EXPECT_EQ (shell.editor.write.songView.inStudio, c.wantPage == Page::studio) << what;
     }
 }
@@ -179,14 +179,14 @@ TEST (EditorPages, PreviewsStopUnlessTheVoicePageShowsAndLeavingDrawAndSingDrops
         p.previews.setGuideOn (true);
     };
 
-    shell.editor.vocalTab = sv::ui::VocalTab::createWithAi;
+    shell.editor.vocals.tab = sv::ui::VocalTab::createWithAi;
     arm();
     shell.editor.setPage (sv::ui::Page::vocals); // the voice page plays them
     EXPECT_TRUE (p.previews.songPreviewHeld());
     EXPECT_TRUE (p.previews.notePreviewHeld());
     EXPECT_FALSE (p.previews.isGuideOn()); // the guide belongs to Draw & sing
 
-    shell.editor.showVocalTab (sv::ui::VocalTab::drawSing);
+    shell.editor.pageContext.showVocalTab (sv::ui::VocalTab::drawSing);
     arm();
     shell.editor.drawSing.renderKey = "verse|60";
     shell.editor.setPage (sv::ui::Page::vocals); // Draw & sing shows: its guide and render stay

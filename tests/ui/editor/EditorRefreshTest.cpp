@@ -9,10 +9,10 @@
 #include "support/FakeHttpServer.h"
 #include "support/TestLibrary.h"
 #include "ui/EditorRefreshRules.h"
-#include "ui/pages/write/WriteRules.h"
 #include "ui/EditorSettings.h"
 #include "ui/SkyvendaleEditor.h"
 #include "ui/pages/vocals/VocalsHubRows.h"
+#include "ui/pages/write/WriteRules.h"
 
 #include <chrono>
 #include <thread>
@@ -533,10 +533,10 @@ TEST_F (Refresh, TheAiLayerButtonShowsOnTheStudioWithASong)
 
 TEST_F (Refresh, VoiceFeaturesRunTheCollectorAndWakeTheHelperOnTheStudio)
 {
-    const int ticks = editor.autoAdd.calls.count ("tick"); // the editor's own first poll ran it too
+    const int ticks = editor.drawSing.autoAdd.calls.count ("tick"); // the editor's own first poll ran it too
     editor.setPage (sv::ui::Page::write);
     editor.refreshVoiceFeatures();
-    EXPECT_EQ (editor.autoAdd.calls.count ("tick"), ticks + 1);
+    EXPECT_EQ (editor.drawSing.autoAdd.calls.count ("tick"), ticks + 1);
     EXPECT_TRUE (editor.write.songView.voiceOn);
     EXPECT_FALSE (p.voice.pollWanted.load());
     editor.setPage (sv::ui::Page::studio);
@@ -548,29 +548,29 @@ TEST_F (Refresh, VoiceFeaturesRunTheCollectorAndWakeTheHelperOnTheStudio)
         GTEST_SKIP() << "the settings turn the voice features on";
     p.voice.pollWanted = false;
     editor.refreshVoiceFeatures();
-    EXPECT_EQ (editor.autoAdd.calls.count ("tick"), ticks + 2);
+    EXPECT_EQ (editor.drawSing.autoAdd.calls.count ("tick"), ticks + 2);
     EXPECT_FALSE (editor.write.songView.voiceOn);
     EXPECT_FALSE (p.voice.pollWanted.load());
 }
 
 TEST_F (Refresh, TheVocalsTabsRefreshTheShownOne)
 {
-    editor.vocalTab = sv::ui::VocalTab::createWithAi;
+    editor.vocals.tab = sv::ui::VocalTab::createWithAi;
     editor.setPage (sv::ui::Page::vocals);
     editor.refreshPages();
     EXPECT_EQ (editor.voicePage.calls.count ("refresh"), 1);
     EXPECT_EQ (editor.drawSing.calls.count ("refresh"), 0);
-    EXPECT_TRUE (editor.vocalsHub.rowsKey.isEmpty());
+    EXPECT_TRUE (editor.vocals.hub.rowsKey.isEmpty());
 
     p.voice.pollWanted = false;
-    editor.showVocalTab (sv::ui::VocalTab::drawSing);
+    editor.pageContext.showVocalTab (sv::ui::VocalTab::drawSing);
     editor.refreshPages();
     EXPECT_EQ (editor.drawSing.calls.count ("refresh"), 1);
     EXPECT_TRUE (p.voice.pollWanted.load());
 
-    editor.showVocalTab (sv::ui::VocalTab::yourVocals);
+    editor.pageContext.showVocalTab (sv::ui::VocalTab::yourVocals);
     editor.refreshPages();
-    EXPECT_EQ (editor.vocalsHub.rowsKey, "0");
+    EXPECT_EQ (editor.vocals.hub.rowsKey, "0");
     EXPECT_EQ (editor.voicePage.calls.count ("refresh") + editor.drawSing.calls.count ("refresh"), 2);
 
     editor.setPage (sv::ui::Page::studio);
@@ -586,9 +586,9 @@ TEST_F (Refresh, TheHubRebuildsItsRowsOnlyWhenTheVocalsChange)
               s.infos[1].vocal = true;
               s.infos[4].vocal = true;
           });
-    editor.vocalTab = sv::ui::VocalTab::yourVocals;
+    editor.vocals.tab = sv::ui::VocalTab::yourVocals;
     editor.setPage (sv::ui::Page::vocals);
-    auto& hub = editor.vocalsHub;
+    auto& hub = editor.vocals.hub;
     editor.refreshPages();
     ASSERT_EQ (hub.rows.size(), 3u);
     const auto* first = hub.rows[0].get();
@@ -628,7 +628,7 @@ TEST_F (Refresh, TheHubRebuildsItsRowsOnlyWhenTheVocalsChange)
     hub.rows[2]->stackButton.triggerClick();
     sv::plugin::HeadlessHost::pumpMessages (50);
     ASSERT_EQ (editor.page, sv::ui::Page::vocals);
-    ASSERT_EQ (editor.vocalTab, sv::ui::VocalTab::yourVocals);
+    ASSERT_EQ (editor.vocals.tab, sv::ui::VocalTab::yourVocals);
     EXPECT_EQ (hub.calls.last ("open"), "1, 3");
     EXPECT_EQ (hub.calls.count ("open"), 2);
     EXPECT_EQ (hub.calls.last ("showStackMenu"), "4");
@@ -662,9 +662,9 @@ TEST_F (Refresh, TheHubFillsItsVoicesFromTheHelper)
     svtest::ScopedEnv place ("SV_VOICE_HELPER_FILE", connection.getFullPathName().toRawUTF8());
     sv::ui::settings::set ("voice", "V3");
 
-    editor.vocalTab = sv::ui::VocalTab::yourVocals;
+    editor.vocals.tab = sv::ui::VocalTab::yourVocals;
     editor.setPage (sv::ui::Page::vocals);
-    auto& hub = editor.vocalsHub;
+    auto& hub = editor.vocals.hub;
     const auto until = juce::Time::getMillisecondCounter() + 20000;
     do
     {

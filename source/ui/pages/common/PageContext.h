@@ -134,6 +134,8 @@ public:
     virtual std::vector<PendingLane> pendingLanes() const = 0;
     /** The collector's status line (Draw & sing shows it). */
     virtual juce::String autoAddStatus() const = 0;
+    /** The file of the take a helper job (its token) sang for Draw & sing; empty when none. */
+    virtual juce::String drawTakeFile (const juce::String& token) const = 0;
 
     //==============================================================================================
     // Settings and the voice helper.

@@ -1,10 +1,9 @@
 #include "ui/pages/vocals/VocalsPage.h"
 
 VocalsPage::VocalsPage (sv::ui::PageContext& c, const sv::ui::Theme*& theme)
-    : Page (c), hub (c, theme),
-      tabs (
-          { "Your vocals", "Draw & sing", "Create with AI" }, [this] { return sv::ui::tabNumber (tab); },
-          [this] (int t) { context.navigator().showVocalTab (static_cast<sv::ui::VocalTab> (t)); }, theme)
+    : Page (c), hub (c, theme), tabs (
+                                    { "Your vocals", "Draw & sing", "Create with AI" }, [this] { return sv::ui::tabNumber (tab); },
+                                    [this] (int t) { context.navigator().showVocalTab (static_cast<sv::ui::VocalTab> (t)); }, theme)
 {
     setInterceptsMouseClicks (false, true);
     addChildComponent (hub);

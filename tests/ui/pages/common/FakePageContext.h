@@ -31,7 +31,8 @@ public:
     std::map<juce::String, juce::var> settings;
     sv::voice::Snapshot helper; // the voice client's snapshot
     juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Standalone;
-    juce::Image backdrop; // what popupBackdrop gives
+    juce::Image backdrop;                           // what popupBackdrop gives
+    std::map<juce::String, juce::String> drawTakes; // helper job token to sung take file
 
     sv::ui::CallLog calls; // every request and navigation, with its arguments
 
@@ -79,6 +80,11 @@ public:
     juce::String studioStatusText() const override { return statusLine; }
     std::vector<sv::ui::PendingLane> pendingLanes() const override { return lanes; }
     juce::String autoAddStatus() const override { return collectorLine; }
+    juce::String drawTakeFile (const juce::String& token) const override
+    {
+        const auto found = drawTakes.find (token);
+        return found != drawTakes.end() ? found->second : juce::String();
+    }
 
     juce::var setting (const juce::String& key, const juce::var& fallback) const override
     {
