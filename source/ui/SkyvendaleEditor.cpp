@@ -60,6 +60,8 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
     for (auto* c : std::initializer_list<juce::Component*>{ &presetBrowser, &sampleView, &dragNotes, &write, &studio, &trackEditor,
                                                             &voicePage, &vocals, &grainsPage, &drawSing })
         addChildComponent (c);
+    write.setVisible (true); // the page components span the editor; their pieces show by page
+    vocals.setVisible (true);
 
     // 5. The demo driver's slots, only for a scripted demo.
     if (std::getenv ("SV_DEMO_SCRIPT") != nullptr)

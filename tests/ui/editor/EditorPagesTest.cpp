@@ -134,6 +134,30 @@ TEST (EditorPages, EachPageShowsItsMembersAndSetsThePageFlags)
     }
 }
 
+TEST (EditorPages, ThePageComponentsSpanTheEditorShowTheirPiecesAndTakeNoClicksOfTheirOwn)
+{
+    Shell shell;
+    auto& e = shell.editor;
+    for (const auto page : { Page::write, Page::vocals })
+    {
+        e.setPage (page);
+        for (auto* container : std::initializer_list<juce::Component*>{ &e.write, &e.vocals, &e.handOff })
+        {
+            EXPECT_TRUE (container->isVisible()) << sv::ui::pageNumber (page);
+            EXPECT_EQ (container->getBounds(), e.getLocalBounds()) << sv::ui::pageNumber (page);
+            EXPECT_FALSE (container->hitTest (2, e.getHeight() - 2)) << sv::ui::pageNumber (page);
+        }
+    }
+    // A piece shown by its page is on screen exactly when its page container would let it be.
+    e.setPage (Page::vocals);
+    EXPECT_TRUE (e.vocals.hub.isVisible() && e.vocals.hub.getParentComponent() == &e.vocals);
+    e.setPage (Page::write);
+    EXPECT_TRUE (e.write.songPanel.isVisible() && e.handOff.pills[0].isVisible());
+    e.setVisible (true); // as in its window
+    auto* hit = e.getComponentAt (e.write.songPanel.getBounds().getCentre());
+    EXPECT_TRUE (hit == &e.write.songPanel || e.write.songPanel.isParentOf (hit)) << "the click reaches the panel through its page";
+}
+
 TEST (EditorPages, PlayStopsInAGestureOutsideTheSoundPageAndTheGridLoopOutsideTheStudio)
 {
     const struct
