@@ -35,7 +35,7 @@ struct DockRig
         editor->polled = p.song.getStatus();
         editor->setPage (sv::ui::Page::studio);
         for (int i = 0; i < 16; ++i)
-            editor->autoAdd.pending.push_back ({ i * 2.0, 8.0, "layer " + juce::String (i) });
+            editor->drawSing.autoAdd.pending.push_back ({ i * 2.0, 8.0, "layer " + juce::String (i) });
         for (int i = 0; i < 16; ++i)
         {
             const auto token = "job" + juce::String (100 + i);
@@ -119,13 +119,13 @@ void BM_DockAction (benchmark::State& state)
                 break;
             case 7:
                 e.drawSing.notes.clear();
-                e.drawSingSection (" Chorus");
+                e.pageContext.openDrawnTake (" Chorus");
                 break;
             case 8:
                 e.openVocalChain (track);
                 break;
             case 9:
-                e.addDrawnTake (juce::File ("/takes/gone.wav"), 1, "la", 0.0, "Veskar");
+                e.pageContext.openInDrawSing (juce::File ("/takes/gone.wav"), 1, "la", 0.0, "Veskar");
                 break;
             default:
                 break;

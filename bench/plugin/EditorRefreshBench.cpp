@@ -8,6 +8,7 @@
 #include "song/files/AppFolder.h"
 #include "ui/EditorRefreshRules.h"
 #include "ui/SkyvendaleEditor.h"
+#include "ui/pages/write/WriteRules.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,9 +81,9 @@ void refreshTick (benchmark::State& state)
     auto& p = host.processor();
     busy.open (p);
     SkyvendaleEditor editor (p);
-    editor.vocalTab = sv::ui::VocalTab::yourVocals;
+    editor.vocals.tab = sv::ui::VocalTab::yourVocals;
     editor.setPage (page);
-    editor.songView.shape.resize (2);
+    editor.write.songView.shape.resize (2);
     for (auto _ : state)
     {
         touchSnapshot (p);
@@ -90,11 +91,11 @@ void refreshTick (benchmark::State& state)
         if (page == sv::ui::Page::studio)
             editor.refreshStudioMaster();
         if (page == sv::ui::Page::write || page == sv::ui::Page::studio)
-            editor.refreshWriteSuggestion();
+            editor.write.refresh ({ editor.polled, editor.polledAt });
         if (page == sv::ui::Page::studio && editor.polled.songOpen)
             editor.refreshDock();
         if (page == sv::ui::Page::vocals)
-            editor.vocalsHub.refresh ({ editor.polled, editor.polledAt });
+            editor.vocals.hub.refresh ({ editor.polled, editor.polledAt });
         editor.refreshVoiceFeatures();
         editor.refreshAiLayerButton();
     }
@@ -131,7 +132,7 @@ void suggestion (benchmark::State& state)
     reference.busy = 0.7f;
     reference.tone.valid = true;
     for (auto _ : state)
-        benchmark::DoNotOptimize (sv::ui::refresh::suggestion (reference));
+        benchmark::DoNotOptimize (sv::ui::write::suggestion (reference));
 }
 BENCHMARK (suggestion)->Unit (benchmark::kMicrosecond);
 } // namespace

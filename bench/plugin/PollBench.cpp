@@ -68,7 +68,7 @@ void pollTick (benchmark::State& state)
     if (page == sv::ui::Page::studio)
         editor.showDockTab (tab);
     if (page == sv::ui::Page::vocals)
-        editor.showVocalTab (static_cast<sv::ui::VocalTab> (tab));
+        editor.pageContext.showVocalTab (static_cast<sv::ui::VocalTab> (tab));
     p.takes.setRecordingMode (true);
     juce::AudioBuffer<float> level (1, 1); // the microphone's level, as the audio side raises it
     level.setSample (0, 0, 0.5f);

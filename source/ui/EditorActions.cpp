@@ -26,12 +26,6 @@ void SkyvendaleEditor::setKeyMode (int index)
     }
 }
 
-void SkyvendaleEditor::showVocalTab (sv::ui::VocalTab tab)
-{
-    vocalTab = tab;
-    setPage (sv::ui::Page::vocals);
-}
-
 void SkyvendaleEditor::themeChanged()
 {
     applyTheme();
@@ -47,8 +41,6 @@ bool SkyvendaleEditor::playsSong() const
     return page != sv::ui::Page::sound;
 }
 
-void SkyvendaleEditor::openExport() {}
-
 void SkyvendaleEditor::takeTourAgain()
 {
     startTour();
@@ -56,7 +48,7 @@ void SkyvendaleEditor::takeTourAgain()
 
 void SkyvendaleEditor::repaintSong()
 {
-    songView.repaint();
+    write.songView.repaint();
     studio.repaint();
 }
 
@@ -101,7 +93,7 @@ void SkyvendaleEditor::voiceDemo()
     voicePage.setSnapshot (sv::ui::voiceDemoSnapshot ((double) juce::Time::currentTimeMillis() / 1000.0));
     const auto song = sv::ui::voiceDemoSong();
     voicePage.setSong (song.sections, song.index, song.keyText, song.tempoText);
-    vocalTab = sv::ui::VocalTab::createWithAi;
+    vocals.tab = sv::ui::VocalTab::createWithAi;
     setPage (sv::ui::Page::vocals);
 }
 
@@ -115,13 +107,13 @@ void SkyvendaleEditor::startTour()
     ++tourStarts;
     // Each highlight is read when its step is entered, after the page switch has laid it out.
     sv::ui::TourTargets targets;
-    targets.optionsColumn = [this] { return songPanel.optionsArea + songPanel.getPosition(); };
-    targets.referenceArea = [this] { return songPanel.refArea + songPanel.getPosition(); };
+    targets.optionsColumn = [this] { return write.songPanel.optionsArea + write.songPanel.getPosition(); };
+    targets.referenceArea = [this] { return write.songPanel.refArea + write.songPanel.getPosition(); };
     targets.studioArea = [this] { return studioArea; };
     targets.studioView = [this] { return studio.getBounds(); };
     targets.trackEditor = [this] { return trackEditor.getBounds(); };
     targets.soundPanelArea = [this] { return instrumentCard; };
-    targets.helpDot = [this] { return helpDots[0].getBounds(); };
+    targets.helpDot = [this] { return tourDot.getBounds(); };
 
     juce::Component::SafePointer<SkyvendaleEditor> self (this);
     auto onDone = [self]
@@ -152,51 +144,4 @@ void SkyvendaleEditor::startTour()
     tour->setBounds (getLocalBounds());
     tour->toFront (true);
     tour->go (0);
-}
-
-void SkyvendaleEditor::showSectionBars() {}
-
-juce::StringArray SkyvendaleEditor::midiFiles() const
-{
-    return {};
-}
-
-juce::StringArray SkyvendaleEditor::writeAllMidi()
-{
-    return {};
-}
-
-juce::StringArray SkyvendaleEditor::stemFiles() const
-{
-    return {};
-}
-
-juce::StringArray SkyvendaleEditor::stemFilesForDrag()
-{
-    return {};
-}
-
-juce::StringArray SkyvendaleEditor::mixFiles() const
-{
-    return {};
-}
-
-juce::StringArray SkyvendaleEditor::mixFileForDrag()
-{
-    return {};
-}
-
-juce::StringArray SkyvendaleEditor::locatorFiles() const
-{
-    return {};
-}
-
-juce::StringArray SkyvendaleEditor::songFolderFiles() const
-{
-    return {};
-}
-
-juce::StringArray SkyvendaleEditor::exportPillFiles() const
-{
-    return {};
 }

@@ -1,6 +1,7 @@
 #include "ui/EditorContext.h"
 
 #include "plugin/ProcessorWorkers.h"
+#include "ui/Backdrop.h"
 #include "ui/EditorSettings.h"
 #include "ui/Guarded.h"
 #include "ui/SkyvendaleEditor.h"
@@ -103,6 +104,16 @@ void EditorContext::grainsToTrack()
     sv::ui::guarded ("grainsToTrack", [&] { editor.grainsPage.addAsMidiTrack(); });
 }
 
+juce::AudioProcessor::WrapperType EditorContext::loadedAs() const
+{
+    return processor.loadedAs;
+}
+
+juce::Image EditorContext::popupBackdrop()
+{
+    return sv::ui::backdropOf (editor).third;
+}
+
 bool EditorContext::grainsSoundLoaded() const
 {
     return processor.grainSource != nullptr;
@@ -120,7 +131,7 @@ juce::String EditorContext::studioStatusText() const
 {
     // Runs inside the studio's paint: the poll's status copy, never the job's lock.
     sv::ui::dock::StatusInputs in;
-    in.collectorText = editor.autoAdd.status;
+    in.collectorText = editor.drawSing.autoAdd.status;
     in.recording = processor.takes.recordingMode() || processor.takes.recordingAudio();
     in.message = editor.studioMessage;
     in.messageAt = (juce::uint32) editor.studioMessageAt;
@@ -133,15 +144,22 @@ juce::String EditorContext::studioStatusText() const
 std::vector<sv::ui::PendingLane> EditorContext::pendingLanes() const
 {
     std::vector<sv::ui::PendingLane> lanes;
-    lanes.reserve (editor.autoAdd.pending.size());
-    for (const auto& entry : editor.autoAdd.pending)
+    lanes.reserve (editor.drawSing.autoAdd.pending.size());
+    for (const auto& entry : editor.drawSing.autoAdd.pending)
         lanes.push_back ({ entry.start, entry.length, entry.label });
     return lanes;
 }
 
 juce::String EditorContext::autoAddStatus() const
 {
-    return editor.autoAdd.status;
+    return editor.drawSing.autoAdd.status;
+}
+
+juce::String EditorContext::drawTakeFile (const juce::String& token) const
+{
+    const auto& takes = processor.takes.drawTakes();
+    const auto found = takes.find (token);
+    return found != takes.end() ? found->second : juce::String();
 }
 
 //==================================================================================================
@@ -197,7 +215,12 @@ void EditorContext::showPage (sv::ui::Page page)
 
 void EditorContext::showVocalTab (sv::ui::VocalTab tab)
 {
-    sv::ui::guarded ("showVocalTab", [&] { editor.showVocalTab (tab); });
+    sv::ui::guarded ("showVocalTab",
+                     [&]
+                     {
+                         editor.vocals.tab = tab;
+                         editor.setPage (sv::ui::Page::vocals);
+                     });
 }
 
 void EditorContext::openTrackInStudio (int track)
@@ -252,21 +275,36 @@ void EditorContext::openVocalChain (int track)
 
 void EditorContext::openAiLayer (int firstSection, int sectionCount)
 {
-    sv::ui::guarded ("openAiLayer", [&] { editor.openAiLayer (firstSection, sectionCount); });
+    sv::ui::guarded ("openAiLayer", [&] { editor.write.openAiLayer (firstSection, sectionCount); });
 }
 
 void EditorContext::openAiLayerForTrack (int track)
 {
-    sv::ui::guarded ("aiLayerForTrack", [&] { editor.aiLayerForTrack (track); });
+    sv::ui::guarded ("aiLayerForTrack", [&] { editor.write.aiLayerForTrack (track); });
 }
 
 void EditorContext::openDrawnTake (const juce::String& take)
 {
-    sv::ui::guarded ("drawSingSection", [&] { editor.drawSingSection (take); });
+    sv::ui::guarded ("drawSingSection",
+                     [&]
+                     {
+                         showVocalTab (sv::ui::VocalTab::drawSing);
+                         editor.drawSing.showSection (take);
+                     });
 }
 
 void EditorContext::openInDrawSing (const juce::File& take, int section, const juce::String& words, double seconds,
                                     const juce::String& voice)
 {
-    sv::ui::guarded ("addDrawnTake", [&] { editor.addDrawnTake (take, section, words, seconds, voice); });
+    sv::ui::guarded ("addDrawnTake",
+                     [&]
+                     {
+                         showVocalTab (sv::ui::VocalTab::drawSing);
+                         editor.drawSing.useRecording (take, section, words, seconds, voice);
+                     });
+}
+
+void EditorContext::openExport()
+{
+    sv::ui::guarded ("openExport", [&] { editor.handOff.openExport(); });
 }

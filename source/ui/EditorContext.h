@@ -30,12 +30,15 @@ public:
     void addEffect (int track, const juce::String& effectId) override;
     void addEffectFromBrowser (const juce::String& effectId) override;
     void grainsToTrack() override;
+    juce::AudioProcessor::WrapperType loadedAs() const override;
+    juce::Image popupBackdrop() override;
     bool grainsSoundLoaded() const override;
     void grainsNote (int note, float velocity, bool on) override;
 
     juce::String studioStatusText() const override;
     std::vector<sv::ui::PendingLane> pendingLanes() const override;
     juce::String autoAddStatus() const override;
+    juce::String drawTakeFile (const juce::String& token) const override;
 
     juce::var setting (const juce::String& key, const juce::var& fallback) const override;
     void setSetting (const juce::String& key, const juce::var& value) override;
@@ -62,6 +65,7 @@ public:
     void openDrawnTake (const juce::String& take) override;
     void openInDrawSing (const juce::File& take, int section, const juce::String& words, double seconds,
                          const juce::String& voice) override;
+    void openExport() override;
 
 private:
     SkyvendaleEditor& editor;

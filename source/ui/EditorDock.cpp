@@ -1,5 +1,5 @@
 // The studio's and the dock's actions, the studio's status line and the page hand-offs that land in
-// the dock or in Draw & sing. Every one runs on the message thread inside the gesture that asked.
+// the dock. Every one runs on the message thread inside the gesture that asked.
 
 #include "ui/SkyvendaleEditor.h"
 
@@ -180,54 +180,6 @@ void SkyvendaleEditor::openVocalChain (int track)
     addChildComponent (*vocalPanel);
     vocalPanel->setBounds (getLocalBounds());
     vocalPanel->toFront (true);
-}
-
-void SkyvendaleEditor::drawSingSection (const juce::String& text)
-{
-    vocalTab = sv::ui::VocalTab::drawSing;
-    setPage (Page::vocals);
-
-    if (!polled.songOpen)
-        return;
-    const auto name = text.trim();
-    const auto& sections = polled.song.sections;
-    int index = -1;
-    for (int i = 0; i < (int) sections.size(); ++i)
-        if (const auto& section = sections[(size_t) i].name;
-            juce::String::fromUTF8 (section.data(), (int) section.size()).equalsIgnoreCase (name))
-        {
-            index = i;
-            break;
-        }
-    if (index < 0)
-        return;
-
-    auto& box = drawSing.sectionBox;
-    if (box.getSelectedItemIndex() != index)
-        if (const int id = box.getItemId (index); id != 0)
-            box.setSelectedId (id, juce::sendNotificationAsync); // Draw & sing loads the section then
-
-    if (drawSing.notes.empty())
-    {
-        // The take files are searched for the text as the studio gave it, spaces included.
-        for (const auto& [token, notes] : drawSing.sungNotes)
-        {
-            const auto take = processor.takes.drawTakes().find (token);
-            if (take == processor.takes.drawTakes().end() || notes.empty())
-                continue;
-            if (juce::File::createFileWithoutCheckingPath (take->second).getFileName().containsIgnoreCase (text))
-                drawSing.notes = notes; // the last match wins
-        }
-    }
-    drawSing.repaint();
-}
-
-void SkyvendaleEditor::addDrawnTake (const juce::File& take, int section, const juce::String& words, double seconds,
-                                     const juce::String& voice)
-{
-    vocalTab = sv::ui::VocalTab::drawSing;
-    setPage (Page::vocals);
-    drawSing.useRecording (take, section, words, seconds, voice);
 }
 
 void SkyvendaleEditor::flashStudioMessage (const juce::String& text)

@@ -30,7 +30,7 @@ bool SkyvendaleEditor::keyPressed (const juce::KeyPress& key)
     }
     if (command && upper == 'E')
     {
-        openExport();
+        handOff.openExport();
         return true;
     }
 

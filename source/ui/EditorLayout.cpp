@@ -24,11 +24,12 @@ void SkyvendaleEditor::resized()
 
     // 1.
     themeDots.setBounds (l.themeDots);
-    helpDots[0].setBounds (l.headerHelpDot);
+    tourDot.setBounds (l.headerHelpDot);
     if (tour != nullptr)
         tour->setBounds (l.overlay);
     sourcesPanel.setBounds (l.overlay);
-    songPanel.setBounds (l.songPanel);
+    write.setBounds (getLocalBounds());
+    write.songPanel.setBounds (l.songPanel);
     browser.setBounds (l.browser);
     browser.setVisible (l.browserShown);
 
@@ -37,7 +38,7 @@ void SkyvendaleEditor::resized()
     dockArea = l.dockArea;
 
     // 3.
-    songView.setBounds (l.songView);
+    write.songView.setBounds (l.songView);
     if (l.studioPage)
     {
         studio.setBounds (l.studio);
@@ -54,10 +55,11 @@ void SkyvendaleEditor::resized()
     playButton.setBounds (l.playButton);
 
     // 5.
-    for (size_t i = 0; i < pills.size(); ++i)
-        pills[i].setBounds (l.pills[i]);
+    handOff.setBounds (getLocalBounds());
+    for (size_t i = 0; i < handOff.pills.size(); ++i)
+        handOff.pills[i].setBounds (l.pills[i]);
     for (size_t i = 0; i < l.pillDots.size(); ++i)
-        helpDots[i + 1].setTopLeftPosition (l.pillDots[i]);
+        handOff.helpDots[i].setTopLeftPosition (l.pillDots[i]);
 
     // 6.
     aiLayerButton.setBounds (l.aiLayerButton);
@@ -72,9 +74,10 @@ void SkyvendaleEditor::resized()
     masterLabel.setBounds (l.masterLabel);
 
     // 8.
-    vocalTabs.setBounds (l.vocalTabs);
+    vocals.setBounds (getLocalBounds());
+    vocals.tabs.setBounds (l.vocalTabs);
     voicePage.setBounds (l.vocalPages);
-    vocalsHub.setBounds (l.vocalPages);
+    vocals.hub.setBounds (l.vocalPages);
     drawSing.setBounds (l.vocalPages);
     grainsPage.setBounds (l.grainsPage);
 
@@ -125,7 +128,7 @@ void SkyvendaleEditor::mouseDown (const juce::MouseEvent& e)
     }
 
     // 2. A click anywhere else, children included, ends typing in the prompt box.
-    auto& prompt = songPanel.prompt;
+    auto& prompt = write.songPanel.prompt;
     if (prompt.hasKeyboardFocus (true) && e.eventComponent != &prompt && !prompt.isParentOf (e.eventComponent))
         prompt.giveAwayKeyboardFocus();
     if (!own)

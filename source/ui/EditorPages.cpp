@@ -44,17 +44,13 @@ void SkyvendaleEditor::setPage (Page p)
         rack.setVisible (false);
 
     // 4-5. The vocals page and its tabs.
-    const bool voice = voiceOn();
-    if (!voice)
-        vocalTab = VocalTab::yourVocals;
     const bool voiceDemo = std::getenv ("SV_VOICE_DEMO") != nullptr;
     const bool onVocals = page == Page::vocals;
-    vocalTabs.setVisible (onVocals && voice);
-    vocalsHub.setVisible (onVocals && vocalTab == VocalTab::yourVocals);
-    drawSing.setVisible (onVocals && vocalTab == VocalTab::drawSing);
-    voicePage.setVisible (onVocals && vocalTab == VocalTab::createWithAi);
-    const bool drawSingShown = onVocals && vocalTab == VocalTab::drawSing;
-    const bool voicePageShown = onVocals && vocalTab == VocalTab::createWithAi;
+    vocals.shown (onVocals);
+    drawSing.setVisible (onVocals && vocals.tab == VocalTab::drawSing);
+    voicePage.setVisible (onVocals && vocals.tab == VocalTab::createWithAi);
+    const bool drawSingShown = onVocals && vocals.tab == VocalTab::drawSing;
+    const bool voicePageShown = onVocals && vocals.tab == VocalTab::createWithAi;
     if (!voiceDemo)
         processor.voice.setPollWanted (voicePageShown);
 
@@ -82,19 +78,9 @@ void SkyvendaleEditor::setPage (Page p)
     afterButton.setVisible (onStudio && processor.masterPreset.load() >= 0);
 
     // 9. Page contents.
-    songPanel.setVisible (page == Page::write);
-    songView.setVisible (page == Page::write || page == Page::studio);
+    write.showOn (page);
     studio.setVisible (onStudio && songOpen());
-    for (auto& pill : pills)
-        pill.setVisible (page == Page::write);
-    for (size_t i = 1; i < helpDots.size(); ++i)
-        helpDots[i].setVisible (page == Page::write);
-    if (songView.inStudio != onStudio)
-    {
-        songView.inStudio = onStudio;
-        songView.resized();
-        songView.repaint();
-    }
+    handOff.shown (page == Page::write);
 
     // 10. The sound page.
     for (auto* c : std::initializer_list<juce::Component*>{ &soundKeys, &presetBrowser, &loadSampleButton, &oneShotButton, &chopVocalButton,
@@ -143,7 +129,7 @@ void SkyvendaleEditor::applyTheme()
     lookAndFeel.setColour (juce::ComboBox::arrowColourId, theme.textDim);
     lookAndFeel.applyThemeColours();
 
-    auto& prompt = songPanel.prompt;
+    auto& prompt = write.songPanel.prompt;
     prompt.setColour (juce::TextEditor::textColourId, theme.text);
     prompt.setColour (juce::CaretComponent::caretColourId, theme.accent);
     prompt.setColour (juce::TextEditor::highlightColourId, theme.accent.withAlpha ((juce::uint8) 0x59));

@@ -200,7 +200,7 @@ void SkyvendaleEditor::paintStudioPage (juce::Graphics& g, const sv::ui::Theme& 
         {
             g.setFont (sv::ui::mono (10.0f, true, 0.16f));
             g.setColour (theme.accentLight);
-            g.drawText ("SECTIONS", s.getX() + 20, songView.getY() + 4, 120, 24, juce::Justification::centredLeft, false);
+            g.drawText ("SECTIONS", s.getX() + 20, write.songView.getY() + 4, 120, 24, juce::Justification::centredLeft, false);
         }
 
         const auto& d = dockArea;

@@ -79,19 +79,12 @@ void SkyvendaleEditor::timerCallback()
     if (page == Page::studio)
         step ("the poll's studio", [&] { setVisibleIfChanged (studio, polled.songOpen); });
     if (page == Page::write || page == Page::studio)
-        step ("the poll's write suggestion", [&] { refreshWriteSuggestion(); });
+        step ("the poll's write suggestion", [&] { write.refresh ({ polled, polledAt }); });
 
     refreshPages();
 
     if (page == Page::write || page == Page::studio)
-    {
-        step ("the poll's pills",
-              [&]
-              {
-                  for (auto& pill : pills)
-                      pill.repaint();
-              });
-    }
+        step ("the poll's pills", [&] { handOff.refresh ({ polled, polledAt }); });
     step ("the poll's sound page", [&] { pollSoundPage(); });
     if (page == Page::studio && polled.songOpen)
         step ("the poll's dock", [&] { refreshDock(); });
@@ -104,7 +97,7 @@ void SkyvendaleEditor::refreshPages()
 {
     // A refresh may switch the page or the vocal tab: visibility is read again before each.
     const sv::ui::Tick tick{ polled, polledAt };
-    for (auto* shown : std::initializer_list<sv::ui::pages::Page*>{ &studio, &songView, &voicePage, &drawSing, &vocalsHub })
+    for (auto* shown : std::initializer_list<sv::ui::pages::Page*>{ &studio, &write.songView, &voicePage, &drawSing, &vocals.hub })
         if (shown->isVisible())
             step ("the poll's page refresh", [&] { shown->refresh (tick); });
 }

@@ -1,5 +1,5 @@
-// The poll's page refreshes: the studio's master section and dock, the write suggestion, the voice
-// features and the "AI layer" button. Each reads the tick's status copy (polled) and sets a text, a toggle or a visibility only when it
+// The poll's page refreshes: the studio's master section and dock, the voice features and the "AI
+// layer" button. Each reads the tick's status copy (polled) and sets a text, a toggle or a visibility only when it
 // changes, so a steady screen is not repainted.
 
 #include "ui/SkyvendaleEditor.h"
@@ -25,7 +25,7 @@ void SkyvendaleEditor::refreshStudioMaster()
 
     if (masterLabel.getText() != texts.label)
         masterLabel.setText (texts.label, juce::dontSendNotification);
-    auto& mixPill = pills[dragMixPill];
+    auto& mixPill = handOff.pills[HandOffRow::dragMixPill];
     if (mixPill.label != texts.mixPill)
     {
         mixPill.label = texts.mixPill;
@@ -53,37 +53,6 @@ void SkyvendaleEditor::refreshStudioMaster()
     afterButton.setToggleState (texts.afterOn, juce::dontSendNotification);
     if (afterButton.isEnabled() != texts.afterShown)
         afterButton.setEnabled (texts.afterShown);
-}
-
-void SkyvendaleEditor::refreshWriteSuggestion()
-{
-    if (page != sv::ui::Page::write && page != sv::ui::Page::studio)
-        return;
-    auto& panel = songPanel;
-    const auto& status = polled;
-
-    // Once per analysed reference; the user's own words are never replaced.
-    if (status.hasReference && status.reference.valid && status.referenceName != panel.lastReference &&
-        status.stage != sv::song::job::analysing)
-    {
-        panel.lastReference = status.referenceName;
-        const auto typed = panel.prompt.getText().trim();
-        if (typed.isEmpty() || typed == panel.autoPrompt)
-        {
-            const auto text = sv::ui::refresh::suggestion (status.reference);
-            panel.autoPrompt = text;
-            panel.prompt.setText (text, juce::dontSendNotification);
-            processor.promptText = text;
-        }
-    }
-
-    const bool enabled = sv::ui::refresh::writeButtonEnabled (status.stage);
-    if (panel.writeButton.isEnabled() != enabled)
-        panel.writeButton.setEnabled (enabled);
-    const auto label = sv::ui::refresh::writeButtonText (status.songOpen);
-    if (panel.writeButton.getButtonText() != label)
-        panel.writeButton.setButtonText (label);
-    panel.repaint();
 }
 
 void SkyvendaleEditor::refreshDock()
@@ -135,10 +104,10 @@ void SkyvendaleEditor::refreshVoiceFeatures()
 {
     const bool on = voiceOn();
     if (on)
-        autoAdd.tick (pageContext);
+        drawSing.autoAdd.tick (pageContext);
     if (on && page == sv::ui::Page::studio)
         pageContext.wakeVoiceHelper(); // the studio shows the helper's layers as they come
-    songView.voiceOn = on;
+    write.songView.voiceOn = on;
 }
 
 void SkyvendaleEditor::refreshAiLayerButton()
@@ -151,11 +120,11 @@ void SkyvendaleEditor::refreshAiLayerButton()
     else if (aiLayerButton.isVisible())
         aiLayerButton.setVisible (false);
 
-    const bool enabled = !songView.shape.empty() && !songView.edited && !songView.rebuilding;
+    const bool enabled = !write.songView.shape.empty() && !write.songView.edited && !write.songView.rebuilding;
     if (aiLayerButton.isEnabled() != enabled)
         aiLayerButton.setEnabled (enabled);
     const auto text =
-        sv::ui::refresh::aiLayerText (sv::ui::refresh::aiLayerSections ((int) songView.picked.size(), songView.selected >= 0));
+        sv::ui::refresh::aiLayerText (sv::ui::refresh::aiLayerSections ((int) write.songView.picked.size(), write.songView.selected >= 0));
     if (aiLayerButton.getButtonText() != text)
         aiLayerButton.setButtonText (text);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
 // The rules behind the poll's page refreshes, kept apart from the widgets so they run headless: the
-// write suggestion made from an analysed reference, the studio's master texts, whether the dock's
-// editor wants room and the "AI layer" button's text. Pure functions; any thread.
+// studio's master texts, whether the dock's editor wants room and the "AI layer" button's text. Pure
+// functions; any thread.
 
 #include "song/model/PartKind.h"
-#include "song/model/Profile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,23 +12,6 @@
 
 namespace sv::ui::refresh
 {
-/** The style a write would choose for this reference: the target chooser with the default weather,
-    seed 1 and everything else automatic. */
-int suggestedStyle (const sv::song::Profile& reference);
-
-/** The prompt suggested for a reference whose song would take style: its style word, key, bass,
-    instruments, busy hats and mix words, joined with ", ". */
-juce::String suggestion (const sv::song::Profile& reference, int style);
-
-/** The same with the style the chooser picks. */
-juce::String suggestion (const sv::song::Profile& reference);
-
-/** "Write another" while a song is open, else "Write a song". */
-juce::String writeButtonText (bool songOpen);
-
-/** The write button is usable outside analysing, writing and rendering. */
-bool writeButtonEnabled (int stage);
-
 /** What the studio's master section shows for the processor's mastering state. */
 struct MasterTexts
 {

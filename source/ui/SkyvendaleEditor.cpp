@@ -3,7 +3,6 @@
 #include "song/files/AppFolder.h"
 #include "ui/EditorSettings.h"
 #include "ui/Guarded.h"
-#include "ui/HostTexts.h"
 #include "ui/WindowScale.h"
 #include "ui/demo/Director.h"
 
@@ -37,32 +36,12 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
                              sv::ui::guard ("keyMode", [this] (int i) { setKeyMode (i); }), lookAndFeel.theme),
       soundKeys (controls, lookAndFeel.theme), playButton ([this] { return playsSong(); }, controls),
       recordButton (sv::ui::guard ("recordButton", [this] (const juce::String& text) { showRecordMessage (text); }), controls),
-      presetBrowser (owner, lookAndFeel.theme), sampleView (controls), dragNotes (controls), songPanel (pageContext, lookAndFeel.theme),
-      songView (pageContext), studio (pageContext), trackEditor (pageContext, lookAndFeel.theme),
-      voicePage (pageContext, lookAndFeel.theme), grainsPage (pageContext, lookAndFeel.theme), vocalsHub (pageContext, lookAndFeel.theme),
-      drawSing (pageContext, lookAndFeel.theme),
-      vocalTabs (
-          { "Your vocals", "Draw & sing", "Create with AI" }, [this] { return sv::ui::tabNumber (vocalTab); },
-          sv::ui::guard ("vocalTabs", [this] (int t) { showVocalTab (static_cast<sv::ui::VocalTab> (t)); }), lookAndFeel.theme),
-      takeButtons{ { juce::TextButton ("Take 1"), juce::TextButton ("Take 2"), juce::TextButton ("Take 3") } }, grainView (pageContext),
-      sourcesPanel (pageContext, lookAndFeel.theme), pills{ { FilePill ("drag midi", [this] { return midiFiles(); }),
-                                                              FilePill ("drag stems", [this] { return stemFiles(); }),
-                                                              FilePill ("drag mix", [this] { return mixFiles(); }),
-                                                              FilePill ("locators", [this] { return locatorFiles(); }),
-                                                              FilePill ("folder", [this] { return songFolderFiles(); }),
-                                                              FilePill ("export", [this] { return exportPillFiles(); }) } },
-      helpDots{ { HelpDot ({}, {}),
-                  HelpDot ("Drag MIDI",
-                           "Every MIDI part of the song in one drag: the drums, the 808, the hook, every played part, and the chords and "
-                           "bass your loops play (read from them). Drop it in your DAW and each part lands on its own MIDI track, with the "
-                           "song's sections as markers."),
-                  HelpDot ("Drag stems or the mix",
-                           "Stems: every track as its own audio file, at bar 1, as you hear it (a track's effects are recorded in when it "
-                           "has any). Mix: the whole song in one file; with a master picked, it's the mastered version."),
-                  HelpDot ("Locators",
-                           "DAWs can't take locators from a dropped file, so this is a small helper device for Ableton Live Suite. Drag it "
-                           "onto any track once and press 'place song locators': your sections appear as named locators, and they follow "
-                           "when you change sections here. 'build song tracks' brings every track into Live.") } },
+      presetBrowser (owner, lookAndFeel.theme), sampleView (controls), dragNotes (controls), write (pageContext, lookAndFeel.theme),
+      studio (pageContext), trackEditor (pageContext, lookAndFeel.theme), voicePage (pageContext, lookAndFeel.theme),
+      grainsPage (pageContext, lookAndFeel.theme), vocals (pageContext, lookAndFeel.theme),
+      drawSing (pageContext, lookAndFeel.theme), takeButtons{ { juce::TextButton ("Take 1"), juce::TextButton ("Take 2"),
+                                                                juce::TextButton ("Take 3") } },
+      grainView (pageContext), sourcesPanel (pageContext, lookAndFeel.theme), handOff (pageContext),
       themeDots (controls, sv::ui::guard ("themeDots", [this] { themeChanged(); })),
       dockTabs (
           { "Sample", "Effects", "Grains" }, [this] { return currentDockTab(); },
@@ -78,11 +57,11 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
     addChildComponent (soundKeys);
     addAndMakeVisible (playButton);
     addChildComponent (recordButton);
-    for (auto* c : std::initializer_list<juce::Component*>{ &presetBrowser, &sampleView, &dragNotes, &songPanel, &songView, &studio,
-                                                            &trackEditor, &voicePage, &vocalsHub, &grainsPage, &drawSing })
+    for (auto* c : std::initializer_list<juce::Component*>{ &presetBrowser, &sampleView, &dragNotes, &write, &studio, &trackEditor,
+                                                            &voicePage, &vocals, &grainsPage, &drawSing })
         addChildComponent (c);
-    drawSing.autoAdd = &autoAdd;
-    addChildComponent (vocalTabs);
+    write.setVisible (true); // the page components span the editor; their pieces show by page
+    vocals.setVisible (true);
 
     // 5. The demo driver's slots, only for a scripted demo.
     if (std::getenv ("SV_DEMO_SCRIPT") != nullptr)
@@ -131,9 +110,8 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
 
     // 12. The song panel, the studio's split and lanes.
     studioSplit = std::clamp (settingInt ("studioSplit", 358), 200, 4000);
-    songView.barWindow = &arrView;
-    studio.bars = &arrView;
-    arrView.onChange = sv::ui::guard ("arrView.onChange", [this] { repaintSong(); });
+    studio.bars = &write.arrView;
+    write.arrView.onChange = sv::ui::guard ("arrView.onChange", [this] { repaintSong(); });
     studio.laneHeight = std::clamp (settingInt ("laneHeight", 42), 22, 72);
 
     // 13. The dock.
@@ -141,7 +119,7 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
 
     // 14. Play, the pills and the theme dots.
     playButton.playsSong = sv::ui::guard ("playButton.playsSong", [this] { return playsSong(); });
-    buildPills();
+    addAndMakeVisible (handOff);
     addAndMakeVisible (themeDots);
 
     // 15. The sound page's steppers, buttons, meter and knobs (EditorKnobs.cpp).
@@ -213,30 +191,11 @@ void SkyvendaleEditor::buildDock()
     addChildComponent (exportButton);
     exportButton.getProperties().set ("glass", true);
     exportButton.setTooltip ("Save the mix, the stems or the MIDI as WAV, AIFF, FLAC or M4A (Cmd + E)");
-    exportButton.onClick = [this] { sv::ui::guarded ("Export", [this] { openExport(); }); };
+    exportButton.onClick = [this] { sv::ui::guarded ("Export", [this] { handOff.openExport(); }); };
     effectsButton.onClick = [this] { sv::ui::guarded ("Effects", [this] { toggleEffectsBrowser(); }); };
     addChildComponent (dockTabs);
     trackEditor.dockTab = sv::ui::tabNumber (sv::ui::DockTab::sample); // its first view, the sample
     trackEditor.resized();
-}
-
-void SkyvendaleEditor::buildPills()
-{
-    pills[dragStemsPill].dragFiles = sv::ui::guard ("pills[dragStemsPill].dragFiles", [this] { return stemFilesForDrag(); });
-    pills[dragMixPill].dragFiles = sv::ui::guard ("pills[dragMixPill].dragFiles", [this] { return mixFileForDrag(); });
-    pills[dragMidiPill].dragFiles = sv::ui::guard ("pills[dragMidiPill].dragFiles", [this] { return writeAllMidi(); });
-    pills[dragMidiPill].setTooltip (
-        "Every MIDI part in one drag: drums, 808, hook, bass lines, and the chords + bass your loops play. Each "
-        "lands on its own MIDI track, sections as markers.");
-    pills[exportPill].setTooltip ("Save the mix, the stems or the MIDI as WAV, AIFF, FLAC or M4A, in a folder you choose");
-    pills[exportPill].onClick = [this] { sv::ui::guarded ("the export pill", [this] { openExport(); }); };
-
-    const auto host = sv::ui::hostOf (processor.loadedAs, juce::PluginHostType());
-    pills[locatorsPill].setTooltip (sv::ui::locatorsTooltip (host));
-    if (sv::ui::locatorsClickShowsSections (host))
-        pills[locatorsPill].onClick = [this] { sv::ui::guarded ("the locators pill", [this] { showSectionBars(); }); };
-    for (auto& pill : pills)
-        addChildComponent (pill);
 }
 
 void SkyvendaleEditor::startUp()
@@ -262,7 +221,12 @@ void SkyvendaleEditor::startUp()
     // 20. Only text fields inside the pages take the keyboard focus; every click reaches the editor.
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
-    for (auto* child : getChildren())
+    auto children = getChildren();
+    children.addArray (write.getChildren());
+    children.addArray (vocals.getChildren());
+    for (auto& pill : handOff.pills)
+        children.add (&pill);
+    for (auto* child : children)
     {
         child->setWantsKeyboardFocus (false);
         child->setMouseClickGrabsKeyboardFocus (false);
@@ -270,10 +234,9 @@ void SkyvendaleEditor::startUp()
     addMouseListener (this, true);
 
     // 21. The help dots.
-    helpDots[0].onClick = [this] { sv::ui::guarded ("the tour's help dot", [this] { takeTourAgain(); }); };
-    helpDots[0].setTooltip ("Take the tour again");
-    for (auto& dot : helpDots)
-        addAndMakeVisible (dot);
+    tourDot.onClick = [this] { sv::ui::guarded ("the tour's help dot", [this] { takeTourAgain(); }); };
+    tourDot.setTooltip ("Take the tour again");
+    addAndMakeVisible (tourDot);
 
     // 22. The tour at the first launches.
     if (!static_cast<bool> (sv::ui::settings::get ("tourDone", false)))
@@ -321,10 +284,10 @@ SkyvendaleEditor::~SkyvendaleEditor()
     removeMouseListener (this);
     // The overlays go before the pages they cover.
     vocalPanel.reset();
-    sectionsPanel.reset();
+    handOff.sectionsPanel.reset();
     tour.reset();
-    exportPanel.reset();
-    layerPopup.reset();
+    handOff.exportPanel.reset();
+    write.layerPopup.reset();
     updateNotice.reset();
     lookAndFeel.uninstall (*this);
 }

@@ -10,17 +10,13 @@
 #include "ui/EditorContext.h"
 #include "ui/EditorControls.h"
 #include "ui/EditorSettings.h"
-#include "ui/Help.h"
 #include "ui/Tour.h"
 #include "ui/UpdateNotice.h"
 #include "ui/demo/DemoWords.h"
 #include "ui/look/SkyvendaleLookAndFeel.h"
-#include "ui/pages/common/ArrView.h"
-#include "ui/pages/drawsing/AutoAdd.h"
 #include "ui/pages/drawsing/DrawSing.h"
 #include "ui/pages/effects/Effects.h"
-#include "ui/pages/export/ExportPanel.h"
-#include "ui/pages/export/SectionsPanel.h"
+#include "ui/pages/export/HandOffRow.h"
 #include "ui/pages/grains/GrainView.h"
 #include "ui/pages/grains/GrainsPage.h"
 #include "ui/pages/sound/OneShotMenu.h"
@@ -29,12 +25,10 @@
 #include "ui/pages/studio/TakesMenu.h"
 #include "ui/pages/track/TrackEditor.h"
 #include "ui/pages/vocals/VocalPanel.h"
-#include "ui/pages/vocals/VocalsHub.h"
+#include "ui/pages/vocals/VocalsPage.h"
 #include "ui/pages/voice/VoicePage.h"
-#include "ui/pages/write/LayerPopup.h"
-#include "ui/pages/write/SongPanel.h"
-#include "ui/pages/write/SongView.h"
-#include "ui/widgets/FilePill.h"
+#include "ui/pages/write/WritePage.h"
+#include "ui/widgets/Help.h"
 #include "ui/widgets/MeterBar.h"
 #include "ui/widgets/PresetBrowser.h"
 #include "ui/widgets/Segmented.h"
@@ -95,7 +89,6 @@ public:
     // their own work fills.
     int keyModeIndex() const;
     void setKeyMode (int index);
-    void showVocalTab (sv::ui::VocalTab tab);
     int currentDockTab() const; // later
     void showDockTab (int tab); // later
     void themeChanged();
@@ -106,7 +99,6 @@ public:
     void mixTakes();              // later
     void masterTargetChanged();   // later
     void toggleMasterCompare();   // later
-    void openExport();            // later
     void toggleEffectsBrowser();  // later
     void chooseSample();          // later
     void showOneShotMenu();       // later
@@ -116,35 +108,18 @@ public:
     void addEffectFromBrowser (const juce::String& effect); // later
     void openVocalChain (int track);                        // later
     void refreshSourceRows();                               // later
-    void openAiLayer (int firstSection, int sectionCount);  // later
-    void aiLayerForTrack (int track);                       // later
     void studioTrackClicked (int track);                    // later
     void openMasterEffects();                               // later
     bool masterDockShown() const;                           // later
-    void drawSingSection (const juce::String& take);        // later
     void openTrackEditor (int track);                       // later
-    void addDrawnTake (const juce::File& take, int section, const juce::String& words, double seconds,
-                       const juce::String& voice);      // later
-    void flashStudioMessage (const juce::String& text); // later
-    void demoMidi (int note, bool on);                  // later
-    void demoCommand (const juce::String& command);     // later
-    std::vector<sv::demo::Word> demoWords;              // the scripted demo's words, only for a script
-    void voiceDemo();                                   // later
+    void flashStudioMessage (const juce::String& text);     // later
+    void demoMidi (int note, bool on);                      // later
+    void demoCommand (const juce::String& command);         // later
+    std::vector<sv::demo::Word> demoWords;                  // the scripted demo's words, only for a script
+    void voiceDemo();                                       // later
     void startTourAtLaunch();
     void startTour();                                   // later
     void addFx (int track, const juce::String& effect); // later
-    void showSectionBars();                             // later
-
-    // The hand-off pills' files (later).
-    juce::StringArray midiFiles() const;
-    juce::StringArray writeAllMidi();
-    juce::StringArray stemFiles() const;
-    juce::StringArray stemFilesForDrag();
-    juce::StringArray mixFiles() const;
-    juce::StringArray mixFileForDrag();
-    juce::StringArray locatorFiles() const;
-    juce::StringArray songFolderFiles() const;
-    juce::StringArray exportPillFiles() const;
 
     //==============================================================================================
     /** A sound-page knob: its slider, tied to one parameter by the attachment (none for an id the
@@ -183,22 +158,16 @@ public:
     PresetBrowser presetBrowser;
     SampleView sampleView;
     DragNotes dragNotes;
-    SongPanel songPanel;
-    SongView songView;
+    WritePage write;
     StudioView studio;
     TrackEditor trackEditor;
     VoicePage voicePage;
     GrainsPage grainsPage;
     std::unique_ptr<UpdateNotice> updateNotice;
-    VocalsHub vocalsHub;
-    sv::ai::AutoAdd autoAdd;
-    std::unique_ptr<sv::ai::LayerPopup> layerPopup;
+    VocalsPage vocals;
     DrawSing drawSing;
-    sv::ui::VocalTab vocalTab = sv::ui::VocalTab::yourVocals;
-    Segmented vocalTabs;
     juce::ComboBox keyBox, scaleBox;
     juce::TextButton aiLayerButton{ "AI layer" };
-    ArrView arrView;
     juce::ComboBox masterBox;
     juce::TextButton afterButton{ "after" };
     juce::Label masterLabel;
@@ -208,13 +177,11 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> keyBoxAttachment, scaleBoxAttachment;
     GrainView grainView;
     SourcesPanel sourcesPanel;
-    std::array<FilePill, 6> pills;
-    std::unique_ptr<ExportPanel> exportPanel;
+    HandOffRow handOff;
     juce::String studioMessage;
     int studioMessageAt = 0;
-    std::array<HelpDot, 4> helpDots;
+    HelpDot tourDot{ {}, {} }; // the header's "?": the tour again
     std::unique_ptr<Tour> tour;
-    std::unique_ptr<SectionsPanel> sectionsPanel;
     std::unique_ptr<Stepper> keyStepper, scaleStepper;
     ThemeDots themeDots;
     juce::TextButton loadSampleButton{ "Load sample" }, oneShotButton{ "One-shot instrument" }, chopVocalButton{ "Chop my vocal" };
@@ -278,11 +245,10 @@ public:
 
     //==============================================================================================
     // The poll's page refreshes (EditorRefresh.cpp), each called by the tick at its step.
-    void refreshStudioMaster();    // page 1: the master section
-    void refreshWriteSuggestion(); // pages 0-1: the write suggestion and the write button
-    void refreshDock();            // page 1 with a song: the dock
-    void refreshVoiceFeatures();   // every page: the helper's results and polling
-    void refreshAiLayerButton();   // every page: the "AI layer" button
+    void refreshStudioMaster();  // page 1: the master section
+    void refreshDock();          // page 1 with a song: the dock
+    void refreshVoiceFeatures(); // every page: the helper's results and polling
+    void refreshAiLayerButton(); // every page: the "AI layer" button
 
     //==============================================================================================
     // Keys and file drops (EditorKeys.cpp, EditorDrops.cpp).
@@ -364,36 +330,21 @@ public:
     int vocalPanelSerial = 0;  // the call that opened the panel in vocalPanel
 
     //==============================================================================================
-    // Takes, mastering and the AI layer popup (EditorTakes.cpp).
+    // Takes and mastering (EditorTakes.cpp).
 
     /** The "mix takes" menu read on a worker, shown from the posted call when the button shows;
         mixTakesModel keeps the last one built. */
     void showMixTakes (sv::ui::takes::Model model);
     /** A closed "mix takes" menu: result a of model queues its pick as a take edit. */
     void mixTakesChosen (int result, const sv::ui::takes::Model& model);
-    /** The posted close of the popup opened as number serial: removes it while it is still shown. */
-    void closeAiLayer (int serial);
     sv::ui::takes::Model mixTakesModel;
     bool mixTakesReading = false; // the other takes' files are being read: clicks do nothing
-    int layerPopupSerial = 0;     // raised by every opening of the AI layer popup
-
-    /** The pills in table order. */
-    enum Pill
-    {
-        dragMidiPill,
-        dragStemsPill,
-        dragMixPill,
-        locatorsPill,
-        folderPill,
-        exportPill
-    };
 
 private:
     void timerCallback() override;
     void buildHeader();
     void buildStudioHeader();
     void buildDock();
-    void buildPills();
     void startUp();
     /** Starts the process's one release check (later calls, from any editor, do nothing). */
     void checkForUpdate();

@@ -292,14 +292,14 @@ TEST (EditorDock, TheStatusLineAndGhostsReadTheCollectorTheTakesTheSentencesAndT
     {
         flag->store (true);
         EXPECT_EQ (e.studio.statusText(), "RECORDING");
-        e.autoAdd.status = "Collecting the AI layer...";
+        e.drawSing.autoAdd.status = "Collecting the AI layer...";
         EXPECT_EQ (e.studio.statusText(), "Collecting the AI layer...");
-        e.autoAdd.status = {};
+        e.drawSing.autoAdd.status = {};
         flag->store (false);
     }
 
     EXPECT_TRUE (e.studio.ghosts().empty());
-    e.autoAdd.pending = { { 2.0, 8.0, "strings" }, { 0.0, 4.0, "drawn" } };
+    e.drawSing.autoAdd.pending = { { 2.0, 8.0, "strings" }, { 0.0, 4.0, "drawn" } };
     const auto ghosts = e.studio.ghosts();
     ASSERT_EQ (ghosts.size(), 2u);
     EXPECT_EQ (ghosts[0].start, 2.0);
@@ -379,7 +379,7 @@ TEST (EditorDock, DrawAndSingFindsTheSectionTrimmedAndTheTakesByTheUntrimmedText
 
         e.studio.openDrawn (c.text);
         EXPECT_EQ (e.page, sv::ui::Page::vocals) << c.text;
-        EXPECT_EQ (e.vocalTab, sv::ui::VocalTab::drawSing) << c.text;
+        EXPECT_EQ (e.vocals.tab, sv::ui::VocalTab::drawSing) << c.text;
         EXPECT_TRUE (page.isVisible()) << c.text;
         EXPECT_EQ (page.notes.size(), c.want.size()) << c.text;
         if (!c.want.empty() && !page.notes.empty())
@@ -402,7 +402,7 @@ TEST (EditorDock, ATakeForDrawAndSingSwitchesTheTabEvenWhenItsFileIsGone)
     const auto gone = svtest::pluginTestFolder().getChildFile ("deleted take.wav");
     e.voicePage.openInDrawSing (gone, 1, "la la", 0.0, "Veskar");
     EXPECT_EQ (e.page, sv::ui::Page::vocals);
-    EXPECT_EQ (e.vocalTab, sv::ui::VocalTab::drawSing);
+    EXPECT_EQ (e.vocals.tab, sv::ui::VocalTab::drawSing);
     EXPECT_TRUE (e.drawSing.isVisible());
     EXPECT_EQ (e.drawSing.calls.last ("useRecording"), gone.getFullPathName() + ", 1, la la, 0, Veskar");
 }
@@ -412,8 +412,8 @@ TEST (EditorDock, TheSourceRowsComeFromAWorkerAndOnlyTheNewestRequestShows)
     Dock d;
     auto& e = d.editor;
     const auto laidOut = e.sourcesPanel.calls.count ("resized"); // the editor's layout sizes it too
-    e.songPanel.sourcesClicked();
-    e.songPanel.sourcesClicked();
+    e.write.songPanel.sourcesClicked();
+    e.write.songPanel.sourcesClicked();
     EXPECT_TRUE (pumpUntil ([&] { return d.p.jobs.load() == 0 && e.sourcesPanel.isVisible(); }));
     HeadlessHost::pumpMessages (30);
     EXPECT_EQ (e.sourcesPanel.calls.count ("resized"), laidOut + 1);
@@ -423,12 +423,12 @@ TEST (EditorDock, TheSourceRowsComeFromAWorkerAndOnlyTheNewestRequestShows)
 
     // Scrolled down and opened again: back at the top.
     e.sourcesPanel.firstRow = 5;
-    e.songPanel.sourcesClicked();
+    e.write.songPanel.sourcesClicked();
     EXPECT_TRUE (pumpUntil ([&] { return e.sourcesPanel.calls.count ("resized") == laidOut + 2; }));
     EXPECT_EQ (e.sourcesPanel.firstRow, 0);
 
     // An editor closed before its rows arrive is left alone.
-    e.songPanel.sourcesClicked();
+    e.write.songPanel.sourcesClicked();
     d.owned.reset();
     EXPECT_TRUE (pumpUntil ([&] { return d.p.jobs.load() == 0; }));
     HeadlessHost::pumpMessages (30);

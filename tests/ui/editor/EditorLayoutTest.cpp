@@ -507,7 +507,7 @@ TEST (EditorLayout, ATabClickOnTheEditorSwitchesPagesAndAClickElsewhereDoesNot)
         EXPECT_EQ (e.page, c.page) << c.x << ", " << c.y;
     }
     // The same place on a child is the child's.
-    e.mouseDown (shell.event (e.songPanel, 422.0f, 35.0f, { 422.0f, 35.0f }, false));
+    e.mouseDown (shell.event (e.write.songPanel, 422.0f, 35.0f, { 422.0f, 35.0f }, false));
     EXPECT_EQ (e.page, sv::ui::Page::write);
 }
 } // namespace

@@ -87,7 +87,7 @@ TEST (EditorVoiceDemo, OpensTheVoicePageOnItsMadeUpState)
         SkyvendaleEditor editor (host.processor());
         HeadlessHost::pumpMessages (50);
         EXPECT_EQ (editor.page, sv::ui::Page::vocals);
-        EXPECT_EQ (editor.vocalTab, sv::ui::VocalTab::createWithAi);
+        EXPECT_EQ (editor.vocals.tab, sv::ui::VocalTab::createWithAi);
         ASSERT_EQ (editor.voicePage.snapshot.jobs.size(), 1u);
         EXPECT_EQ (editor.voicePage.snapshot.jobs[0].title, "Hold me close");
         EXPECT_EQ (editor.voicePage.snapshot.jobs[0].results.size(), 1u);

@@ -47,20 +47,20 @@ struct Shell
         { "play", &editor.playButton },
         { "record", &editor.recordButton },
         { "presets", &editor.presetBrowser },
-        { "songPanel", &editor.songPanel },
-        { "songView", &editor.songView },
+        { "songPanel", &editor.write.songPanel },
+        { "songView", &editor.write.songView },
         { "studio", &editor.studio },
         { "trackEditor", &editor.trackEditor },
         { "voicePage", &editor.voicePage },
-        { "vocalsHub", &editor.vocalsHub },
+        { "vocalsHub", &editor.vocals.hub },
         { "grainsPage", &editor.grainsPage },
         { "drawSing", &editor.drawSing },
-        { "vocalTabs", &editor.vocalTabs },
+        { "vocalTabs", &editor.vocals.tabs },
         { "keyBox", &editor.keyBox },
         { "masterBox", &editor.masterBox },
         { "after", &editor.afterButton },
-        { "pills", &editor.pills[0] },
-        { "pageDots", &editor.helpDots[1] },
+        { "pills", &editor.handOff.pills[0] },
+        { "pageDots", &editor.handOff.helpDots[0] },
         { "dockTabs", &editor.dockTabs },
         { "effects", &editor.effectsButton },
         { "export", &editor.exportButton },
@@ -119,7 +119,7 @@ TEST (EditorPages, EachPageShowsItsMembersAndSetsThePageFlags)
         Shell shell;
         if (c.song)
             shell.openSong();
-        shell.editor.vocalTab = c.vocalTab;
+        shell.editor.vocals.tab = c.vocalTab;
         shell.editor.setPage (c.page);
         const auto what = "page " + std::to_string (sv::ui::pageNumber (c.page)) + (c.song ? " with a song" : "") +
                           (c.voice ? " voice on" : "") + " tab " + std::to_string (sv::ui::tabNumber (c.vocalTab));
@@ -129,9 +129,33 @@ TEST (EditorPages, EachPageShowsItsMembersAndSetsThePageFlags)
         EXPECT_EQ (shell.p.grainsPageShown.load(), c.grainsShown) << what;
         EXPECT_EQ (shell.editor.grainsPage.onScreen, c.grainsShown) << what;
         EXPECT_EQ (shell.p.voice.pollWanted.load(), c.pollWanted) << what;
-        EXPECT_EQ (shell.editor.vocalTab, c.wantTab) << what;
-        EXPECT_EQ (shell.editor.songView.inStudio, c.wantPage == Page::studio) << what;
+        EXPECT_EQ (shell.editor.vocals.tab, c.wantTab) << what;
+        EXPECT_EQ (shell.editor.write.songView.inStudio, c.wantPage == Page::studio) << what;
     }
+}
+
+TEST (EditorPages, ThePageComponentsSpanTheEditorShowTheirPiecesAndTakeNoClicksOfTheirOwn)
+{
+    Shell shell;
+    auto& e = shell.editor;
+    for (const auto page : { Page::write, Page::vocals })
+    {
+        e.setPage (page);
+        for (auto* container : std::initializer_list<juce::Component*>{ &e.write, &e.vocals, &e.handOff })
+        {
+            EXPECT_TRUE (container->isVisible()) << sv::ui::pageNumber (page);
+            EXPECT_EQ (container->getBounds(), e.getLocalBounds()) << sv::ui::pageNumber (page);
+            EXPECT_FALSE (container->hitTest (2, e.getHeight() - 2)) << sv::ui::pageNumber (page);
+        }
+    }
+    // A piece shown by its page is on screen exactly when its page container would let it be.
+    e.setPage (Page::vocals);
+    EXPECT_TRUE (e.vocals.hub.isVisible() && e.vocals.hub.getParentComponent() == &e.vocals);
+    e.setPage (Page::write);
+    EXPECT_TRUE (e.write.songPanel.isVisible() && e.handOff.pills[0].isVisible());
+    e.setVisible (true); // as in its window
+    auto* hit = e.getComponentAt (e.write.songPanel.getBounds().getCentre());
+    EXPECT_TRUE (hit == &e.write.songPanel || e.write.songPanel.isParentOf (hit)) << "the click reaches the panel through its page";
 }
 
 TEST (EditorPages, PlayStopsInAGestureOutsideTheSoundPageAndTheGridLoopOutsideTheStudio)
@@ -179,14 +203,14 @@ TEST (EditorPages, PreviewsStopUnlessTheVoicePageShowsAndLeavingDrawAndSingDrops
         p.previews.setGuideOn (true);
     };
 
-    shell.editor.vocalTab = sv::ui::VocalTab::createWithAi;
+    shell.editor.vocals.tab = sv::ui::VocalTab::createWithAi;
     arm();
     shell.editor.setPage (sv::ui::Page::vocals); // the voice page plays them
     EXPECT_TRUE (p.previews.songPreviewHeld());
     EXPECT_TRUE (p.previews.notePreviewHeld());
     EXPECT_FALSE (p.previews.isGuideOn()); // the guide belongs to Draw & sing
 
-    shell.editor.showVocalTab (sv::ui::VocalTab::drawSing);
+    shell.editor.pageContext.showVocalTab (sv::ui::VocalTab::drawSing);
     arm();
     shell.editor.drawSing.renderKey = "verse|60";
     shell.editor.setPage (sv::ui::Page::vocals); // Draw & sing shows: its guide and render stay

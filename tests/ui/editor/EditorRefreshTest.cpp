@@ -12,6 +12,7 @@
 #include "ui/EditorSettings.h"
 #include "ui/SkyvendaleEditor.h"
 #include "ui/pages/vocals/VocalsHubRows.h"
+#include "ui/pages/write/WriteRules.h"
 
 #include <chrono>
 #include <thread>
@@ -79,21 +80,21 @@ TEST (WriteSuggestion, WordsFollowTheStyleAndTheProfile)
         { smooth, 1, "boom bap, C major, punchy bass, keys and guitar, smooth mix" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (refresh::suggestion (c.p, c.style), c.want) << c.want;
+        EXPECT_EQ (sv::ui::write::suggestion (c.p, c.style), c.want) << c.want;
 }
 
 TEST (WriteSuggestion, TheStyleIsTheChoosersWithSeedOneAndTheButtonFollowsTheStage)
 {
     // The chooser's pick: deterministic, and the words start with a word of that style.
     const auto p = profile (140, 0, true, 0.7f);
-    const int style = refresh::suggestedStyle (p);
-    EXPECT_EQ (style, refresh::suggestedStyle (p));
-    EXPECT_EQ (refresh::suggestion (p), refresh::suggestion (p, style));
+    const int style = sv::ui::write::suggestedStyle (p);
+    EXPECT_EQ (style, sv::ui::write::suggestedStyle (p));
+    EXPECT_EQ (sv::ui::write::suggestion (p), sv::ui::write::suggestion (p, style));
 
     for (int stage = 0; stage <= 5; ++stage)
-        EXPECT_EQ (refresh::writeButtonEnabled (stage), stage == 0 || stage >= 4) << stage;
-    EXPECT_EQ (refresh::writeButtonText (true), "Write another");
-    EXPECT_EQ (refresh::writeButtonText (false), "Write a song");
+        EXPECT_EQ (sv::ui::write::writeButtonEnabled (stage), stage == 0 || stage >= 4) << stage;
+    EXPECT_EQ (sv::ui::write::writeButtonText (true), "Write another");
+    EXPECT_EQ (sv::ui::write::writeButtonText (false), "Write a song");
 }
 
 TEST (StudioRefreshRules, MasterTextsWantsRoomAndTheAiLayerText)
@@ -309,16 +310,16 @@ TEST_F (Refresh, AnAnalysedReferenceFillsTheEmptyPromptOnce)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
         poll();
         // Analysing: nothing is suggested yet.
-        editor.refreshWriteSuggestion();
+        editor.write.refresh ({ editor.polled, editor.polledAt });
         if (editor.polled.stage == sv::song::job::analysing)
-            EXPECT_TRUE (editor.songPanel.prompt.isEmpty());
+            EXPECT_TRUE (editor.write.songPanel.prompt.isEmpty());
     } while (!(editor.polled.hasReference && editor.polled.stage != sv::song::job::analysing) &&
              editor.polled.stage != sv::song::job::failed && juce::Time::getMillisecondCounter() < until);
     ASSERT_TRUE (editor.polled.hasReference) << editor.polled.message;
     ASSERT_TRUE (editor.polled.reference.valid);
 
-    auto& panel = editor.songPanel;
-    const auto want = refresh::suggestion (editor.polled.reference);
+    auto& panel = editor.write.songPanel;
+    const auto want = sv::ui::write::suggestion (editor.polled.reference);
     EXPECT_EQ (panel.prompt.getText(), want);
     EXPECT_EQ (panel.autoPrompt, want);
     EXPECT_EQ (p.promptText, want);
@@ -327,28 +328,28 @@ TEST_F (Refresh, AnAnalysedReferenceFillsTheEmptyPromptOnce)
 
     // Cleared by the user: it stays empty for this reference; the next reference fills it.
     panel.prompt.clear();
-    editor.refreshWriteSuggestion();
+    editor.write.refresh ({ editor.polled, editor.polledAt });
     EXPECT_TRUE (panel.prompt.isEmpty());
     editor.polled.referenceName = "another reference";
-    editor.refreshWriteSuggestion();
+    editor.write.refresh ({ editor.polled, editor.polledAt });
     EXPECT_EQ (panel.prompt.getText(), want);
 
     // The user's own words stay, however many references follow.
     panel.prompt.setText ("  dark trap in F minor  ");
     editor.polled.referenceName = "a third";
-    editor.refreshWriteSuggestion();
+    editor.write.refresh ({ editor.polled, editor.polledAt });
     EXPECT_EQ (panel.prompt.getText(), "  dark trap in F minor  ");
     EXPECT_EQ (panel.lastReference, "a third");
     // The last suggestion with blanks around it still counts as the suggestion.
     panel.prompt.setText (" " + want + " ");
     editor.polled.referenceName = "a fourth";
-    editor.refreshWriteSuggestion();
+    editor.write.refresh ({ editor.polled, editor.polledAt });
     EXPECT_EQ (panel.prompt.getText(), want);
 }
 
 TEST_F (Refresh, TheWriteButtonFollowsTheStageAndTheSong)
 {
-    auto& button = editor.songPanel.writeButton;
+    auto& button = editor.write.songPanel.writeButton;
     const struct
     {
         sv::song::job::Stage stage;
@@ -363,7 +364,7 @@ TEST_F (Refresh, TheWriteButtonFollowsTheStageAndTheSong)
     {
         editor.polled.stage = c.stage;
         editor.polled.songOpen = c.song;
-        editor.refreshWriteSuggestion();
+        editor.write.refresh ({ editor.polled, editor.polledAt });
         EXPECT_EQ (button.isEnabled(), c.enabled) << (int) c.stage;
         EXPECT_EQ (button.getButtonText(), c.text) << (int) c.stage;
     }
@@ -378,7 +379,7 @@ TEST_F (Refresh, TheMasterSectionFollowsTheProcessor)
     // No target, comparing: the mix pill, the after button hidden, disabled and not toggled.
     p.masterOn = true;
     editor.refreshStudioMaster();
-    EXPECT_EQ (editor.pills[SkyvendaleEditor::dragMixPill].label, "drag mix");
+    EXPECT_EQ (editor.handOff.pills[HandOffRow::dragMixPill].label, "drag mix");
     EXPECT_FALSE (editor.afterButton.isVisible());
     EXPECT_FALSE (editor.afterButton.isEnabled());
     EXPECT_FALSE (editor.afterButton.getToggleState());
@@ -396,7 +397,7 @@ TEST_F (Refresh, TheMasterSectionFollowsTheProcessor)
     p.masterBusy = false;
     editor.refreshStudioMaster();
     EXPECT_EQ (editor.masterLabel.getText(), "-16 LUFS, PEAK -1 DB");
-    EXPECT_EQ (editor.pills[SkyvendaleEditor::dragMixPill].label, "drag master");
+    EXPECT_EQ (editor.handOff.pills[HandOffRow::dragMixPill].label, "drag master");
     EXPECT_TRUE (editor.afterButton.isVisible() && editor.afterButton.isEnabled() && editor.afterButton.getToggleState());
     EXPECT_EQ (editor.afterButton.getButtonText(), "after");
     EXPECT_EQ (editor.masterLabel.findColour (juce::Label::textColourId), editor.lookAndFeel.theme->textDim);
@@ -404,7 +405,7 @@ TEST_F (Refresh, TheMasterSectionFollowsTheProcessor)
     editor.refreshStudioMaster();
     EXPECT_EQ (editor.afterButton.getButtonText(), "before");
     EXPECT_FALSE (editor.afterButton.getToggleState());
-    EXPECT_EQ (editor.pills[SkyvendaleEditor::dragMixPill].label, "drag mix");
+    EXPECT_EQ (editor.handOff.pills[HandOffRow::dragMixPill].label, "drag mix");
 
     // Peaks are taken once; the studio's level falls by 0.82 a tick unless a louder peak comes.
     p.outPeakL = 0.5f;
@@ -504,23 +505,23 @@ TEST_F (Refresh, TheAiLayerButtonShowsOnTheStudioWithASong)
     EXPECT_FALSE (button.isEnabled()) << "no sections";
 
     open ("ai layer", { { "keys" } });
-    editor.songView.shape.resize (3);
+    editor.write.songView.shape.resize (3);
     editor.refreshAiLayerButton();
     EXPECT_TRUE (button.isVisible());
     EXPECT_TRUE (button.isEnabled());
     EXPECT_EQ (button.getButtonText(), "AI layer");
-    editor.songView.selected = 1;
+    editor.write.songView.selected = 1;
     editor.refreshAiLayerButton();
     EXPECT_EQ (button.getButtonText(), "AI layer on this section");
-    editor.songView.picked = { 0, 2 };
+    editor.write.songView.picked = { 0, 2 };
     editor.refreshAiLayerButton();
     EXPECT_EQ (button.getButtonText(), "AI layer on 2 sections");
     for (auto flag : { &SongView::edited, &SongView::rebuilding })
     {
-        editor.songView.*flag = true;
+        editor.write.songView.*flag = true;
         editor.refreshAiLayerButton();
         EXPECT_FALSE (button.isEnabled());
-        editor.songView.*flag = false;
+        editor.write.songView.*flag = false;
     }
     editor.refreshAiLayerButton();
     EXPECT_TRUE (button.isEnabled());
@@ -532,11 +533,11 @@ TEST_F (Refresh, TheAiLayerButtonShowsOnTheStudioWithASong)
 
 TEST_F (Refresh, VoiceFeaturesRunTheCollectorAndWakeTheHelperOnTheStudio)
 {
-    const int ticks = editor.autoAdd.calls.count ("tick"); // the editor's own first poll ran it too
+    const int ticks = editor.drawSing.autoAdd.calls.count ("tick"); // the editor's own first poll ran it too
     editor.setPage (sv::ui::Page::write);
     editor.refreshVoiceFeatures();
-    EXPECT_EQ (editor.autoAdd.calls.count ("tick"), ticks + 1);
-    EXPECT_TRUE (editor.songView.voiceOn);
+    EXPECT_EQ (editor.drawSing.autoAdd.calls.count ("tick"), ticks + 1);
+    EXPECT_TRUE (editor.write.songView.voiceOn);
     EXPECT_FALSE (p.voice.pollWanted.load());
     editor.setPage (sv::ui::Page::studio);
     editor.refreshVoiceFeatures();
@@ -547,29 +548,29 @@ TEST_F (Refresh, VoiceFeaturesRunTheCollectorAndWakeTheHelperOnTheStudio)
         GTEST_SKIP() << "the settings turn the voice features on";
     p.voice.pollWanted = false;
     editor.refreshVoiceFeatures();
-    EXPECT_EQ (editor.autoAdd.calls.count ("tick"), ticks + 2);
-    EXPECT_FALSE (editor.songView.voiceOn);
+    EXPECT_EQ (editor.drawSing.autoAdd.calls.count ("tick"), ticks + 2);
+    EXPECT_FALSE (editor.write.songView.voiceOn);
     EXPECT_FALSE (p.voice.pollWanted.load());
 }
 
 TEST_F (Refresh, TheVocalsTabsRefreshTheShownOne)
 {
-    editor.vocalTab = sv::ui::VocalTab::createWithAi;
+    editor.vocals.tab = sv::ui::VocalTab::createWithAi;
     editor.setPage (sv::ui::Page::vocals);
     editor.refreshPages();
     EXPECT_EQ (editor.voicePage.calls.count ("refresh"), 1);
     EXPECT_EQ (editor.drawSing.calls.count ("refresh"), 0);
-    EXPECT_TRUE (editor.vocalsHub.rowsKey.isEmpty());
+    EXPECT_TRUE (editor.vocals.hub.rowsKey.isEmpty());
 
     p.voice.pollWanted = false;
-    editor.showVocalTab (sv::ui::VocalTab::drawSing);
+    editor.pageContext.showVocalTab (sv::ui::VocalTab::drawSing);
     editor.refreshPages();
     EXPECT_EQ (editor.drawSing.calls.count ("refresh"), 1);
     EXPECT_TRUE (p.voice.pollWanted.load());
 
-    editor.showVocalTab (sv::ui::VocalTab::yourVocals);
+    editor.pageContext.showVocalTab (sv::ui::VocalTab::yourVocals);
     editor.refreshPages();
-    EXPECT_EQ (editor.vocalsHub.rowsKey, "0");
+    EXPECT_EQ (editor.vocals.hub.rowsKey, "0");
     EXPECT_EQ (editor.voicePage.calls.count ("refresh") + editor.drawSing.calls.count ("refresh"), 2);
 
     editor.setPage (sv::ui::Page::studio);
@@ -585,9 +586,9 @@ TEST_F (Refresh, TheHubRebuildsItsRowsOnlyWhenTheVocalsChange)
               s.infos[1].vocal = true;
               s.infos[4].vocal = true;
           });
-    editor.vocalTab = sv::ui::VocalTab::yourVocals;
+    editor.vocals.tab = sv::ui::VocalTab::yourVocals;
     editor.setPage (sv::ui::Page::vocals);
-    auto& hub = editor.vocalsHub;
+    auto& hub = editor.vocals.hub;
     editor.refreshPages();
     ASSERT_EQ (hub.rows.size(), 3u);
     const auto* first = hub.rows[0].get();
@@ -627,7 +628,7 @@ TEST_F (Refresh, TheHubRebuildsItsRowsOnlyWhenTheVocalsChange)
     hub.rows[2]->stackButton.triggerClick();
     sv::plugin::HeadlessHost::pumpMessages (50);
     ASSERT_EQ (editor.page, sv::ui::Page::vocals);
-    ASSERT_EQ (editor.vocalTab, sv::ui::VocalTab::yourVocals);
+    ASSERT_EQ (editor.vocals.tab, sv::ui::VocalTab::yourVocals);
     EXPECT_EQ (hub.calls.last ("open"), "1, 3");
     EXPECT_EQ (hub.calls.count ("open"), 2);
     EXPECT_EQ (hub.calls.last ("showStackMenu"), "4");
@@ -661,9 +662,9 @@ TEST_F (Refresh, TheHubFillsItsVoicesFromTheHelper)
     svtest::ScopedEnv place ("SV_VOICE_HELPER_FILE", connection.getFullPathName().toRawUTF8());
     sv::ui::settings::set ("voice", "V3");
 
-    editor.vocalTab = sv::ui::VocalTab::yourVocals;
+    editor.vocals.tab = sv::ui::VocalTab::yourVocals;
     editor.setPage (sv::ui::Page::vocals);
-    auto& hub = editor.vocalsHub;
+    auto& hub = editor.vocals.hub;
     const auto until = juce::Time::getMillisecondCounter() + 20000;
     do
     {

@@ -139,10 +139,10 @@ TEST (EditorConstruction, SettingsAreClampedAndTheMasterBoxShowsTheProcessorsTar
         EXPECT_EQ (editor.masterBox.getText(), "Master: SoundCloud (-10 LUFS)");
         EXPECT_EQ (editor.masterBox.getItemText (0), "Master: off");
         EXPECT_EQ (editor.masterBox.getItemText (5), "Master: Club / loud (-8 LUFS)");
-        EXPECT_EQ (editor.songPanel.prompt.getTextToShowWhenEmpty(), "Describe it: dark trap in F minor with piano and flute");
-        EXPECT_EQ (editor.helpDots[0].getTooltip(), "Take the tour again");
-        EXPECT_EQ (editor.helpDots[3].title, "Locators");
-        EXPECT_TRUE (editor.pills[SkyvendaleEditor::locatorsPill].getTooltip().startsWith ("Your song's tempo and sections as markers"));
+        EXPECT_EQ (editor.write.songPanel.prompt.getTextToShowWhenEmpty(), "Describe it: dark trap in F minor with piano and flute");
+        EXPECT_EQ (editor.tourDot.getTooltip(), "Take the tour again");
+        EXPECT_EQ (editor.handOff.helpDots[2].title, "Locators");
+        EXPECT_TRUE (editor.handOff.pills[HandOffRow::locatorsPill].getTooltip().startsWith ("Your song's tempo and sections as markers"));
         EXPECT_EQ (editor.page, sv::ui::Page::write);
     }
 }

@@ -409,7 +409,7 @@ struct LayerEditor : ::testing::Test
     int itemsWithId (int id) const
     {
         int n = 0;
-        auto& box = editor->layerPopup->notesSource;
+        auto& box = editor->write.layerPopup->notesSource;
         for (int i = 0; i < box.getNumItems(); ++i)
             n += box.getItemId (i) == id ? 1 : 0;
         return n;
@@ -438,9 +438,9 @@ TEST_F (LayerEditor, ATracksNotesOpenTheWholeSongWithTheTrackSelected)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.track);
-        editor->aiLayerForTrack (c.track);
-        ASSERT_NE (editor->layerPopup, nullptr);
-        auto& popup = *editor->layerPopup;
+        editor->write.aiLayerForTrack (c.track);
+        ASSERT_NE (editor->write.layerPopup, nullptr);
+        auto& popup = *editor->write.layerPopup;
         EXPECT_EQ (popup.firstSection, 0);
         EXPECT_EQ (popup.sectionCount, 5);
         EXPECT_EQ (popup.mode, 0);
@@ -463,51 +463,51 @@ TEST_F (LayerEditor, ATracksNotesOpenTheWholeSongWithTheTrackSelected)
     }
 
     // A song without sections: nothing opens.
-    editor->layerPopup.reset();
+    editor->write.layerPopup.reset();
     editor->polled.song.sections.clear();
-    editor->aiLayerForTrack (0);
-    EXPECT_EQ (editor->layerPopup, nullptr);
+    editor->write.aiLayerForTrack (0);
+    EXPECT_EQ (editor->write.layerPopup, nullptr);
 }
 
 TEST_F (LayerEditor, TheButtonRunsTheSongViewsActionOverThePickedSections)
 {
-    editor->songView.refresh ({ editor->polled, editor->polledAt });
-    editor->songView.picked = { 1, 3 };
+    editor->write.songView.refresh ({ editor->polled, editor->polledAt });
+    editor->write.songView.picked = { 1, 3 };
     editor->aiLayerButton.setEnabled (true); // the poll enables it only over the song view's blocks
     editor->aiLayerButton.triggerClick();
     HeadlessHost::pumpMessages (10);
-    ASSERT_NE (editor->layerPopup, nullptr);
-    EXPECT_EQ (editor->layerPopup->firstSection, 1);
-    EXPECT_EQ (editor->layerPopup->sectionCount, 3);
-    EXPECT_EQ (editor->songView.calls.count ("aiLayerClicked"), 1);
+    ASSERT_NE (editor->write.layerPopup, nullptr);
+    EXPECT_EQ (editor->write.layerPopup->firstSection, 1);
+    EXPECT_EQ (editor->write.layerPopup->sectionCount, 3);
+    EXPECT_EQ (editor->write.songView.calls.count ("aiLayerClicked"), 1);
 
     // A rearrangement waiting: nothing opens.
-    editor->layerPopup.reset();
-    editor->songView.edited = true;
+    editor->write.layerPopup.reset();
+    editor->write.songView.edited = true;
     editor->runAiLayer();
-    EXPECT_EQ (editor->layerPopup, nullptr);
+    EXPECT_EQ (editor->write.layerPopup, nullptr);
 }
 
 TEST_F (LayerEditor, APostedCloseRemovesOnlyThePopupThatAsked)
 {
-    editor->openAiLayer (2, 1);
-    auto olderClose = editor->layerPopup->onClose;
+    editor->write.openAiLayer (2, 1);
+    auto olderClose = editor->write.layerPopup->onClose;
     olderClose();
-    EXPECT_NE (editor->layerPopup, nullptr) << "the close is posted, never done inside the popup's handler";
-    editor->openAiLayer (0, 5);
-    auto* newer = editor->layerPopup.get();
+    EXPECT_NE (editor->write.layerPopup, nullptr) << "the close is posted, never done inside the popup's handler";
+    editor->write.openAiLayer (0, 5);
+    auto* newer = editor->write.layerPopup.get();
     HeadlessHost::pumpMessages (20);
-    EXPECT_EQ (editor->layerPopup.get(), newer) << "a newer popup stays";
+    EXPECT_EQ (editor->write.layerPopup.get(), newer) << "a newer popup stays";
 
     newer->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 2.0f, 2.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                         newer, newer, juce::Time(), { 2.0f, 2.0f }, juce::Time(), 1, false));
-    EXPECT_EQ (editor->layerPopup.get(), newer);
+    EXPECT_EQ (editor->write.layerPopup.get(), newer);
     HeadlessHost::pumpMessages (20);
-    EXPECT_EQ (editor->layerPopup, nullptr);
+    EXPECT_EQ (editor->write.layerPopup, nullptr);
 
     // The editor gone before the posted close runs.
-    editor->openAiLayer (0, 5);
-    editor->layerPopup->onClose();
+    editor->write.openAiLayer (0, 5);
+    editor->write.layerPopup->onClose();
     editor.reset();
     HeadlessHost::pumpMessages (20);
 }
@@ -515,9 +515,9 @@ TEST_F (LayerEditor, APostedCloseRemovesOnlyThePopupThatAsked)
 TEST_F (LayerEditor, AnEmptyEditorOpensThePopupWithoutABackdrop)
 {
     editor->setSize (0, 0);
-    editor->openAiLayer (0, 5);
-    ASSERT_NE (editor->layerPopup, nullptr);
-    EXPECT_FALSE (editor->layerPopup->backdrop.isValid());
-    EXPECT_TRUE (editor->layerPopup->isVisible());
+    editor->write.openAiLayer (0, 5);
+    ASSERT_NE (editor->write.layerPopup, nullptr);
+    EXPECT_FALSE (editor->write.layerPopup->backdrop.isValid());
+    EXPECT_TRUE (editor->write.layerPopup->isVisible());
 }
 } // namespace

@@ -4,8 +4,8 @@
 #include "plugin/PluginTestEnvironment.h"
 #include "ui/look/LookTestSupport.h"
 
-#include "ui/Help.h"
 #include "ui/pages/voice/VoiceCards.h"
+#include "ui/widgets/Help.h"
 #include "ui/widgets/VoiceArt.h"
 
 namespace

@@ -71,6 +71,8 @@ public:
     /** Draw & sing on a sung take: the file, the section, the words, where it starts and the voice. */
     virtual void openInDrawSing (const juce::File& take, int section, const juce::String& words, double seconds,
                                  const juce::String& voice) = 0;
+    /** The export panel over the pages. */
+    virtual void openExport() = 0;
 };
 
 class PageContext
@@ -115,6 +117,11 @@ public:
     virtual void addEffectFromBrowser (const juce::String& effectId) = 0;
     /** The grains sound as a new track of the song. */
     virtual void grainsToTrack() = 0;
+    /** How the processor was built and loaded (standalone, VST3 ...), for texts that name the host. */
+    virtual juce::AudioProcessor::WrapperType loadedAs() const = 0;
+    /** The blurred picture of the editor a popup over it shows behind its card; invalid when it
+        cannot be taken (no window, nothing painted yet). */
+    virtual juce::Image popupBackdrop() = 0;
     /** Whether a grains sound is loaded. */
     virtual bool grainsSoundLoaded() const = 0;
     /** Sends a grains note on or off. */
@@ -127,6 +134,8 @@ public:
     virtual std::vector<PendingLane> pendingLanes() const = 0;
     /** The collector's status line (Draw & sing shows it). */
     virtual juce::String autoAddStatus() const = 0;
+    /** The file of the take a helper job (its token) sang for Draw & sing; empty when none. */
+    virtual juce::String drawTakeFile (const juce::String& token) const = 0;
 
     //==============================================================================================
     // Settings and the voice helper.

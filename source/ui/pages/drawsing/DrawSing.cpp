@@ -28,6 +28,43 @@ void DrawSing::useRecording (const juce::File& take, int section, const juce::St
     takeVoice = voice;
 }
 
+void DrawSing::showSection (const juce::String& text)
+{
+    const auto& status = context.status();
+    if (!status.songOpen)
+        return;
+    const auto name = text.trim();
+    const auto& sections = status.song.sections;
+    int index = -1;
+    for (int i = 0; i < (int) sections.size(); ++i)
+        if (const auto& section = sections[(size_t) i].name;
+            juce::String::fromUTF8 (section.data(), (int) section.size()).equalsIgnoreCase (name))
+        {
+            index = i;
+            break;
+        }
+    if (index < 0)
+        return;
+
+    if (sectionBox.getSelectedItemIndex() != index)
+        if (const int id = sectionBox.getItemId (index); id != 0)
+            sectionBox.setSelectedId (id, juce::sendNotificationAsync); // the page loads the section then
+
+    if (notes.empty())
+    {
+        // The take files are searched for the text as the studio gave it, spaces included.
+        for (const auto& [token, sung] : sungNotes)
+        {
+            const auto file = context.drawTakeFile (token);
+            if (file.isEmpty() || sung.empty())
+                continue;
+            if (juce::File::createFileWithoutCheckingPath (file).getFileName().containsIgnoreCase (text))
+                notes = sung; // the last match wins
+        }
+    }
+    repaint();
+}
+
 void DrawSing::paint (juce::Graphics& g)
 {
     sv::ui::paintSkeleton (g, getLocalBounds(), *theme, "DrawSing");

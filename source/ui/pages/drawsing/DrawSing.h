@@ -31,6 +31,9 @@ public:
         when not blank), where the take starts in the song in seconds (negative: the section's
         start) and the voice it was sung in. */
     void useRecording (const juce::File& take, int section, const juce::String& words, double seconds, const juce::String& voice);
+    /** The section a studio take names (its name, spaces around it ignored) picked in the section
+        box; with no notes shown, the sung notes of the last take file whose name holds that text. */
+    void showSection (const juce::String& take);
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -39,7 +42,7 @@ public:
 
     /** The collector's status line, through the context. */
     juce::String autoAddStatus() const;
-    sv::ai::AutoAdd* autoAdd = nullptr; // the collector; bound by the editor
+    sv::ai::AutoAdd autoAdd; // the collector of the helper's results, ticked by the poll on every page
     const sv::ui::Theme*& theme;
     std::vector<Note> notes; // the shown section's notes
     int selected = -1;

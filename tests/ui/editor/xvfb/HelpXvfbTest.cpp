@@ -2,8 +2,8 @@
 // the bubble; a release outside the dot opens nothing. The look tests' support starts the GUI side.
 
 #include "../../support/OnScreen.h"
-#include "ui/Help.h"
 #include "ui/look/SkyvendaleLookAndFeel.h"
+#include "ui/widgets/Help.h"
 
 #include <gtest/gtest.h>
 

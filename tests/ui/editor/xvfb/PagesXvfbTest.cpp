@@ -53,10 +53,10 @@ TEST (PagesOnScreen, TheMasterSectionTheVocalRowsAndTheDropOverlayShow)
         snap (editor, "studio-master");
 
         // The vocals page: a row for each vocal track.
-        editor.showVocalTab (sv::ui::VocalTab::yourVocals);
+        editor.pageContext.showVocalTab (sv::ui::VocalTab::yourVocals);
         pump (200);
-        EXPECT_TRUE (editor.vocalsHub.isShowing());
-        EXPECT_EQ (editor.vocalsHub.rows.size(), 2u);
+        EXPECT_TRUE (editor.vocals.hub.isShowing());
+        EXPECT_EQ (editor.vocals.hub.rows.size(), 2u);
         snap (editor, "vocals");
 
         // A sound hovering over the sound page: the wash and the outline over everything.

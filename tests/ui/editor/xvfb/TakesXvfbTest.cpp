@@ -103,19 +103,19 @@ TEST (TakesOnScreen, TheMixTakesMenuTheMasterBoxAndThePopupOverItsBackdrop)
     pump (300);
 
     const auto before = snapOnScreen (editor);
-    editor.aiLayerForTrack (1);
+    editor.write.aiLayerForTrack (1);
     pump (300);
-    ASSERT_NE (editor.layerPopup, nullptr);
-    EXPECT_TRUE (editor.layerPopup->isShowing());
-    EXPECT_TRUE (editor.layerPopup->backdrop.isValid());
+    ASSERT_NE (editor.write.layerPopup, nullptr);
+    EXPECT_TRUE (editor.write.layerPopup->isShowing());
+    EXPECT_TRUE (editor.write.layerPopup->backdrop.isValid());
     const auto over = snapOnScreen (editor);
     save (over, "ai-layer-popup.png");
     // The frosted backdrop changed what the corner shows.
     EXPECT_NE (before.getPixelAt (5, 5), over.getPixelAt (5, 5));
 
-    editor.layerPopup->onClose();
+    editor.write.layerPopup->onClose();
     pump (200);
-    EXPECT_EQ (editor.layerPopup, nullptr);
+    EXPECT_EQ (editor.write.layerPopup, nullptr);
     editor.removeFromDesktop();
     while (p.jobs.load() > 0)
         pump (20);

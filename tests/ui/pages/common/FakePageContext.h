@@ -30,6 +30,9 @@ public:
     std::vector<sv::ui::PendingLane> lanes;
     std::map<juce::String, juce::var> settings;
     sv::voice::Snapshot helper; // the voice client's snapshot
+    juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Standalone;
+    juce::Image backdrop;                           // what popupBackdrop gives
+    std::map<juce::String, juce::String> drawTakes; // helper job token to sung take file
 
     sv::ui::CallLog calls; // every request and navigation, with its arguments
 
@@ -69,12 +72,19 @@ public:
     void addEffect (int track, const juce::String& effectId) override { calls.add ("addEffect", track, effectId); }
     void addEffectFromBrowser (const juce::String& effectId) override { calls.add ("addEffectFromBrowser", effectId); }
     void grainsToTrack() override { calls.add ("grainsToTrack"); }
+    juce::AudioProcessor::WrapperType loadedAs() const override { return wrapper; }
+    juce::Image popupBackdrop() override { return backdrop; }
     bool grainsSoundLoaded() const override { return grainsLoaded; }
     void grainsNote (int note, float velocity, bool on) override { calls.add ("grainsNote", note, velocity, on); }
 
     juce::String studioStatusText() const override { return statusLine; }
     std::vector<sv::ui::PendingLane> pendingLanes() const override { return lanes; }
     juce::String autoAddStatus() const override { return collectorLine; }
+    juce::String drawTakeFile (const juce::String& token) const override
+    {
+        const auto found = drawTakes.find (token);
+        return found != drawTakes.end() ? found->second : juce::String();
+    }
 
     juce::var setting (const juce::String& key, const juce::var& fallback) const override
     {
@@ -114,6 +124,7 @@ public:
     {
         calls.add ("openInDrawSing", take, section, words, seconds, voice);
     }
+    void openExport() override { calls.add ("openExport"); }
 
 private:
     juce::AudioProcessorValueTreeState& params;

@@ -1,4 +1,4 @@
-#include "ui/Help.h"
+#include "ui/widgets/Help.h"
 
 #include "ui/look/SkyvendaleLookAndFeel.h"
 

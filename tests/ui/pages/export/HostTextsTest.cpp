@@ -1,8 +1,7 @@
 // The "locators" pill's tooltip by host, tested in the table's order, and whether its click lists
-// the sections; and the voice features' switch from the setting and the environment.
+// the sections.
 
-#include "ui/HostTexts.h"
-#include "ui/VoiceFeatures.h"
+#include "ui/pages/export/HostTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -49,20 +48,5 @@ TEST (HostTexts, TheLocatorsTextFollowsTheHostAndTheStandaloneWinsOverAnyDaw)
         EXPECT_EQ (sv::ui::locatorsClickShowsSections (host), c.click) << c.begins;
     }
     EXPECT_TRUE (sv::ui::locatorsTooltip (Host::reaper).contains ("\"Item: Import item media cues as project markers\""));
-}
-
-TEST (VoiceFeatures, OnWithTheVoiceLabSettingOrTheEnvironmentOffWithoutBoth)
-{
-    const struct
-    {
-        juce::var voiceLab;
-        const char* env;
-        bool want;
-    } cases[] = {
-        { juce::var(), nullptr, false }, { false, nullptr, false }, { true, nullptr, true }, { 1, nullptr, true }, { false, "", true },
-        { juce::var(), "1", true },      { 0, nullptr, false }
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (sv::ui::voiceFeaturesOn (c.voiceLab, c.env), c.want) << c.voiceLab.toString() << " / " << (c.env ? c.env : "unset");
 }
 } // namespace

@@ -1,4 +1,4 @@
-#include "ui/HostTexts.h"
+#include "ui/pages/export/HostTexts.h"
 
 namespace sv::ui
 {
