@@ -79,7 +79,7 @@ void SkyvendaleEditor::setPage (Page p)
     const bool onStudio = page == Page::studio;
     for (auto* c : std::initializer_list<juce::Component*>{ &keyBox, &scaleBox, &masterBox, &masterLabel, &masterMeter })
         c->setVisible (onStudio);
-    afterButton.setVisible (onStudio && processor.masterPreset.load() >= 0);
+    afterButton.setVisible (onStudio && processor.mastering.preset() >= 0);
 
     // 9. Page contents.
     songPanel.setVisible (page == Page::write);

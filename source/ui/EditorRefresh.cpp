@@ -12,16 +12,10 @@ void SkyvendaleEditor::refreshStudioMaster()
 {
     if (page != sv::ui::Page::studio)
         return;
-    const int target = processor.masterPreset.load();
-    const bool busy = processor.masterBusy.load();
-    juce::String report;
-    if (!busy && target >= 0)
-    {
-        // Shared with the mastering worker, never with the audio thread; held for the copy only.
-        const juce::SpinLock::ScopedLockType lock (processor.masterLock);
-        report = processor.masterText;
-    }
-    const auto texts = sv::ui::refresh::masterTexts (busy, target, processor.masterOn.load(), report);
+    const int target = processor.mastering.preset();
+    const bool busy = processor.mastering.isBusy();
+    const auto report = !busy && target >= 0 ? processor.mastering.report() : juce::String();
+    const auto texts = sv::ui::refresh::masterTexts (busy, target, processor.mastering.isOn(), report);
 
     if (masterLabel.getText() != texts.label)
         masterLabel.setText (texts.label, juce::dontSendNotification);
@@ -34,7 +28,8 @@ void SkyvendaleEditor::refreshStudioMaster()
     if (afterButton.isVisible() != texts.afterShown)
         afterButton.setVisible (texts.afterShown);
 
-    const float left = processor.outPeakL.exchange (0.0f), right = processor.outPeakR.exchange (0.0f);
+    const auto peaks = processor.mastering.takeOutputPeaks();
+    const float left = peaks.left, right = peaks.right;
     masterMeter.left.tick (left);
     masterMeter.right.tick (right);
     studio.masterLevel = std::max ({ left, right, 0.82f * studio.masterLevel });

@@ -107,19 +107,19 @@ void SkyvendaleEditor::masterTargetChanged()
     {
         bool open = false;
         processor.song.withLock ([&open] (sv::song::EditArgs&, sv::song::Status& status) { open = status.songOpen; });
-        if (!open || processor.masterBusy.load())
+        if (!open || processor.mastering.isBusy())
         {
             // The choice is ignored, so the box goes back to the target in use.
-            masterBox.setSelectedId (processor.masterPreset.load() + 2, juce::dontSendNotification);
+            masterBox.setSelectedId (processor.mastering.preset() + 2, juce::dontSendNotification);
             return;
         }
     }
-    processor.startMaster (id - 2);
+    processor.mastering.start (id - 2);
 }
 
 void SkyvendaleEditor::toggleMasterCompare()
 {
-    processor.masterOn = !processor.masterOn.load();
+    processor.mastering.setOn (!processor.mastering.isOn());
 }
 
 void SkyvendaleEditor::runAiLayer()

@@ -184,7 +184,7 @@ void SkyvendaleEditor::buildStudioHeader()
     };
     for (int i = 0; i < 5; ++i)
         masterBox.addItem (masterItem (targets[i].first, targets[i].second), i + 2);
-    masterBox.setSelectedId (processor.masterPreset.load() + 2, juce::dontSendNotification);
+    masterBox.setSelectedId (processor.mastering.preset() + 2, juce::dontSendNotification);
     masterBox.setTooltip ("Master the song for where it's going: right loudness, a gentle glue and a safe peak. Made from your mix as you "
                           "hear it.");
     masterBox.onChange = [this] { sv::ui::guarded ("the master choice", [this] { masterTargetChanged(); }); };

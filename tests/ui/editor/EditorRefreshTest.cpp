@@ -376,7 +376,7 @@ TEST_F (Refresh, TheMasterSectionFollowsTheProcessor)
     editor.masterBox.onChange = [&] { ++boxActions; };
 
     // No target, comparing: the mix pill, the after button hidden, disabled and not toggled.
-    p.masterOn = true;
+    p.mastering.setOn (true);
     editor.refreshStudioMaster();
     EXPECT_EQ (editor.pills[SkyvendaleEditor::dragMixPill].label, "drag mix");
     EXPECT_FALSE (editor.afterButton.isVisible());
@@ -385,38 +385,38 @@ TEST_F (Refresh, TheMasterSectionFollowsTheProcessor)
     EXPECT_EQ (editor.masterLabel.getText(), "");
 
     // A target, mastering: the busy line; then the report in capitals.
-    p.masterPreset = 1;
-    p.masterBusy = true;
+    p.mastering.setPreset (1);
+    svtest::masteringOf (p).masterBusy = true;
     {
-        const juce::SpinLock::ScopedLockType lock (p.masterLock);
-        p.masterText = "-16 lufs, peak -1 dB";
+        const juce::SpinLock::ScopedLockType lock (svtest::masteringOf (p).masterLock);
+        svtest::masteringOf (p).masterText = "-16 lufs, peak -1 dB";
     }
     editor.refreshStudioMaster();
     EXPECT_EQ (editor.masterLabel.getText(), "MASTERING YOUR MIX...");
-    p.masterBusy = false;
+    svtest::masteringOf (p).masterBusy = false;
     editor.refreshStudioMaster();
     EXPECT_EQ (editor.masterLabel.getText(), "-16 LUFS, PEAK -1 DB");
     EXPECT_EQ (editor.pills[SkyvendaleEditor::dragMixPill].label, "drag master");
     EXPECT_TRUE (editor.afterButton.isVisible() && editor.afterButton.isEnabled() && editor.afterButton.getToggleState());
     EXPECT_EQ (editor.afterButton.getButtonText(), "after");
     EXPECT_EQ (editor.masterLabel.findColour (juce::Label::textColourId), editor.lookAndFeel.theme->textDim);
-    p.masterOn = false;
+    p.mastering.setOn (false);
     editor.refreshStudioMaster();
     EXPECT_EQ (editor.afterButton.getButtonText(), "before");
     EXPECT_FALSE (editor.afterButton.getToggleState());
     EXPECT_EQ (editor.pills[SkyvendaleEditor::dragMixPill].label, "drag mix");
 
     // Peaks are taken once; the studio's level falls by 0.82 a tick unless a louder peak comes.
-    p.outPeakL = 0.5f;
-    p.outPeakR = 0.9f;
+    svtest::masteringOf (p).outPeakL = 0.5f;
+    svtest::masteringOf (p).outPeakR = 0.9f;
     editor.refreshStudioMaster();
     EXPECT_FLOAT_EQ (editor.studio.masterLevel, 0.9f);
     EXPECT_FLOAT_EQ (editor.masterMeter.left.level, 0.5f);
     EXPECT_FLOAT_EQ (editor.masterMeter.right.level, 0.9f);
-    EXPECT_EQ (p.outPeakL.load(), 0.0f);
+    EXPECT_EQ (svtest::masteringOf (p).outPeakL.load(), 0.0f);
     editor.refreshStudioMaster();
     EXPECT_FLOAT_EQ (editor.studio.masterLevel, 0.9f * 0.82f);
-    p.outPeakL = 0.8f;
+    svtest::masteringOf (p).outPeakL = 0.8f;
     editor.refreshStudioMaster();
     EXPECT_FLOAT_EQ (editor.studio.masterLevel, 0.8f);
 

@@ -127,7 +127,7 @@ TEST (EditorConstruction, SettingsAreClampedAndTheMasterBoxShowsTheProcessorsTar
                   { 500, 30, 500, 30 },
                   { "x", std::numeric_limits<double>::quiet_NaN(), 358, 42 } };
     HeadlessHost host;
-    host.processor().masterPreset = 3;
+    host.processor().mastering.setPreset (3);
     for (const auto& c : cases)
     {
         resetSettings (settingsWith ({ { "studioSplit", c.split }, { "laneHeight", c.lanes } }));

@@ -4,6 +4,7 @@
 
 #include "plugin/PluginSong.h"
 
+#include "plugin/ProcessorPeers.h"
 #include "song/files/AppFolder.h"
 #include "ui/Backdrop.h"
 #include "ui/SkyvendaleEditor.h"
@@ -323,38 +324,38 @@ void choose (juce::ComboBox& box, int id)
 TEST_F (TakesEditor, TheMasterBoxMastersOnAWorkerAndShowsOnlyChoicesBeingMade)
 {
     // While a master is being made a new target is ignored, and the box goes back to the one in use.
-    p.masterPreset = 2;
-    p.masterBusy = true;
+    p.mastering.setPreset (2);
+    svtest::masteringOf (p).masterBusy = true;
     choose (editor.masterBox, 5);
     EXPECT_EQ (editor.masterBox.getSelectedId(), 4);
     EXPECT_EQ (p.jobs.load(), 0);
-    p.masterBusy = false;
-    p.startMaster (-1);
+    svtest::masteringOf (p).masterBusy = false;
+    p.mastering.start (-1);
 
     // The job's lock holds the worker before it reads the song, so "off" comes in mid-render.
     p.song.withLock (
         [&] (sv::song::EditArgs&, sv::song::Status&)
         {
             choose (editor.masterBox, 2);
-            EXPECT_TRUE (p.masterBusy.load());
+            EXPECT_TRUE (p.mastering.isBusy());
             EXPECT_EQ (p.jobs.load(), 1);
             {
-                const juce::SpinLock::ScopedLockType hold (p.masterLock);
-                p.masterText = "an older report";
+                const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (p).masterLock);
+                svtest::masteringOf (p).masterText = "an older report";
             }
             choose (editor.masterBox, 1);
-            EXPECT_EQ (p.masterPreset.load(), -1);
+            EXPECT_EQ (p.mastering.preset(), -1);
             EXPECT_EQ (editor.masterBox.getSelectedId(), 1);
-            const juce::SpinLock::ScopedLockType hold (p.masterLock);
-            EXPECT_TRUE (p.masterText.isEmpty()) << "off clears the report at once";
+            const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (p).masterLock);
+            EXPECT_TRUE (svtest::masteringOf (p).masterText.isEmpty()) << "off clears the report at once";
         });
     ASSERT_TRUE (pumpUntil ([&] { return p.jobs.load() == 0; }));
-    EXPECT_FALSE (p.masterBusy.load());
-    EXPECT_EQ (p.masterPreset.load(), 0) << "the render sets its own target when it ends";
+    EXPECT_FALSE (p.mastering.isBusy());
+    EXPECT_EQ (p.mastering.preset(), 0) << "the render sets its own target when it ends";
     {
-        const juce::SpinLock::ScopedLockType hold (p.masterLock);
-        EXPECT_TRUE (p.masterFile.existsAsFile());
-        EXPECT_TRUE (p.masterText.isNotEmpty()) << "with its own report";
+        const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (p).masterLock);
+        EXPECT_TRUE (svtest::masteringOf (p).masterFile.existsAsFile());
+        EXPECT_TRUE (svtest::masteringOf (p).masterText.isNotEmpty()) << "with its own report";
     }
     EXPECT_EQ (editor.masterBox.getSelectedId(), 1) << "the box doesn't follow the render";
 
@@ -363,12 +364,12 @@ TEST_F (TakesEditor, TheMasterBoxMastersOnAWorkerAndShowsOnlyChoicesBeingMade)
     {
         editor.afterButton.triggerClick();
         HeadlessHost::pumpMessages (10);
-        EXPECT_EQ (p.masterOn.load(), on);
+        EXPECT_EQ (p.mastering.isOn(), on);
         EXPECT_FALSE (editor.afterButton.getToggleState());
     }
-    p.startMaster (-1);
+    p.mastering.start (-1);
     editor.toggleMasterCompare();
-    EXPECT_FALSE (p.masterOn.load());
+    EXPECT_FALSE (p.mastering.isOn());
 }
 
 TEST (EditorMaster, ATargetWithoutASongDoesNothing)
@@ -380,11 +381,11 @@ TEST (EditorMaster, ATargetWithoutASongDoesNothing)
     choose (editor.masterBox, 3);
     EXPECT_EQ (editor.masterBox.getSelectedId(), 1);
     EXPECT_EQ (p.jobs.load(), 0);
-    EXPECT_FALSE (p.masterBusy.load());
-    EXPECT_EQ (p.masterPreset.load(), -1);
+    EXPECT_FALSE (p.mastering.isBusy());
+    EXPECT_EQ (p.mastering.preset(), -1);
     editor.afterButton.triggerClick();
     HeadlessHost::pumpMessages (10);
-    EXPECT_TRUE (p.masterOn.load()) << "after flips with no target";
+    EXPECT_TRUE (p.mastering.isOn()) << "after flips with no target";
 }
 
 //==================================================================================================
