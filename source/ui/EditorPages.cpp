@@ -77,9 +77,7 @@ void SkyvendaleEditor::setPage (Page p)
 
     // 8. The studio header.
     const bool onStudio = page == Page::studio;
-    for (auto* c : std::initializer_list<juce::Component*>{ &keyBox, &scaleBox, &masterBox, &masterLabel, &masterMeter })
-        c->setVisible (onStudio);
-    afterButton.setVisible (onStudio && processor.mastering.preset() >= 0);
+    studioHeader.shown (onStudio);
 
     // 9. Page contents.
     songPanel.setVisible (page == Page::write);

@@ -30,19 +30,6 @@ juce::String writeButtonText (bool songOpen);
 /** The write button is usable outside analysing, writing and rendering. */
 bool writeButtonEnabled (int stage);
 
-/** What the studio's master section shows for the processor's mastering state. */
-struct MasterTexts
-{
-    juce::String label;      // the mastering line
-    juce::String mixPill;    // "drag mix" or "drag master"
-    juce::String afterText;  // "after" or "before"
-    bool afterShown = false; // and enabled: a target is set
-    bool afterOn = false;    // the toggle: comparing with a target set
-};
-
-/** target: the master preset, negative when mastering is off; report: the master's text. */
-MasterTexts masterTexts (bool busy, int target, bool compare, const juce::String& report);
-
 /** Whether the dock's editor wants the big dock: only on its first view; a drum part by its grid's
     wish, any other part by the piano roll's wish while it shows. kind is empty for no track. */
 bool wantsRoom (int viewIndex, std::optional<sv::song::PartKind> kind, bool bigDrums, bool notesShown, bool bigNotes);

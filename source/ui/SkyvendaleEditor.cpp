@@ -20,11 +20,6 @@ SkyvendaleEditor* demoHookOwner = nullptr;
 
 std::atomic<int> updateChecks{ 0 };
 
-juce::String masterItem (const char* name, int lufs)
-{
-    return juce::String ("Master: ") + name + " (" + juce::String (lufs) + " LUFS)";
-}
-
 int settingInt (const char* key, int fallback)
 {
     return (int) sv::ui::window::storedNumber (sv::ui::settings::get (key, {})).value_or (fallback);
@@ -44,13 +39,10 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
       vocalTabs (
           { "Your vocals", "Draw & sing", "Create with AI" }, [this] { return sv::ui::tabNumber (vocalTab); },
           sv::ui::guard ("vocalTabs", [this] (int t) { showVocalTab (static_cast<sv::ui::VocalTab> (t)); }), lookAndFeel.theme),
-      takeButtons{ { juce::TextButton ("Take 1"), juce::TextButton ("Take 2"), juce::TextButton ("Take 3") } }, grainView (pageContext),
-      sourcesPanel (pageContext, lookAndFeel.theme), pills{ { FilePill ("drag midi", [this] { return midiFiles(); }),
-                                                              FilePill ("drag stems", [this] { return stemFiles(); }),
-                                                              FilePill ("drag mix", [this] { return mixFiles(); }),
-                                                              FilePill ("locators", [this] { return locatorFiles(); }),
-                                                              FilePill ("folder", [this] { return songFolderFiles(); }),
-                                                              FilePill ("export", [this] { return exportPillFiles(); }) } },
+      studioHeader (pageContext, lookAndFeel.theme), grainView (pageContext), sourcesPanel (pageContext, lookAndFeel.theme),
+      pills{ { FilePill ("drag midi", [this] { return midiFiles(); }), FilePill ("drag stems", [this] { return stemFiles(); }),
+               FilePill ("drag mix", [this] { return mixFiles(); }), FilePill ("locators", [this] { return locatorFiles(); }),
+               FilePill ("folder", [this] { return songFolderFiles(); }), FilePill ("export", [this] { return exportPillFiles(); }) } },
       helpDots{ { HelpDot ({}, {}),
                   HelpDot ("Drag MIDI",
                            "Every MIDI part of the song in one drag: the drums, the 808, the hook, every played part, and the chords and "
@@ -157,47 +149,11 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
 
 void SkyvendaleEditor::buildStudioHeader()
 {
-    setUpKeyBoxes (pageContext, keyBox, scaleBox, keyBoxAttachment, scaleBoxAttachment);
-    addChildComponent (keyBox);
-    addChildComponent (scaleBox);
-    addChildComponent (aiLayerButton);
-
-    aiLayerButton.getProperties().set ("ai", true);
-    aiLayerButton.setTooltip ("The AI plays a new instrument over the sections you picked (shift-click for more; none picked: the whole "
-                              "song): drums, bass, guitar, keys, strings...");
-    aiLayerButton.onClick = [this] { sv::ui::guarded ("AI layer", [this] { runAiLayer(); }); };
-
-    for (int i = 0; i < (int) takeButtons.size(); ++i)
-    {
-        auto& button = takeButtons[(size_t) i];
-        button.onClick = [this, i] { sv::ui::guarded ("a take button", [this, i] { listenToTake (i); }); };
-        button.setTooltip ("listen to take " + juce::String (i + 1) + " (switch while it plays to compare)");
-        addChildComponent (button);
-    }
-    mixTakesButton.onClick = [this] { sv::ui::guarded ("mix takes", [this] { mixTakes(); }); };
-    mixTakesButton.setTooltip ("use a track from another take in this one (the drums from take 2, the keys from take 3...)");
-    addChildComponent (mixTakesButton);
-
-    masterBox.addItem ("Master: off", 1);
-    const std::pair<const char*, int> targets[] = {
-        { "Spotify", -14 }, { "Apple Music", -16 }, { "YouTube", -14 }, { "SoundCloud", -10 }, { "Club / loud", -8 }
-    };
-    for (int i = 0; i < 5; ++i)
-        masterBox.addItem (masterItem (targets[i].first, targets[i].second), i + 2);
-    masterBox.setSelectedId (processor.mastering.preset() + 2, juce::dontSendNotification);
-    masterBox.setTooltip ("Master the song for where it's going: right loudness, a gentle glue and a safe peak. Made from your mix as you "
-                          "hear it.");
-    masterBox.onChange = [this] { sv::ui::guarded ("the master choice", [this] { masterTargetChanged(); }); };
-
-    afterButton.setClickingTogglesState (false);
-    afterButton.setTooltip ("Switch between the master (after) and your mix before mastering");
-    afterButton.onClick = [this] { sv::ui::guarded ("after", [this] { toggleMasterCompare(); }); };
-    masterLabel.setFont (sv::ui::mono (10.0f, false, 0.08f));
-    masterLabel.setJustificationType (juce::Justification::centredRight);
-    masterLabel.setInterceptsMouseClicks (false, false);
-    masterMeter.setInterceptsMouseClicks (false, false);
-    for (auto* c :
-         std::initializer_list<juce::Component*>{ &masterBox, &afterButton, &masterLabel, &masterMeter, &grainView, &sourcesPanel })
+    // The header lies over the whole editor, in the place its controls took among the children.
+    auto& header = studioHeader;
+    setUpKeyBoxes (pageContext, header.keyBox, header.scaleBox, header.keyBoxAttachment, header.scaleBoxAttachment);
+    addAndMakeVisible (header);
+    for (auto* c : std::initializer_list<juce::Component*>{ &grainView, &sourcesPanel })
         addChildComponent (c);
 }
 

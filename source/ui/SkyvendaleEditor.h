@@ -25,6 +25,7 @@
 #include "ui/pages/grains/GrainsPage.h"
 #include "ui/pages/sound/OneShotMenu.h"
 #include "ui/pages/studio/SourcesPanel.h"
+#include "ui/pages/studio/StudioHeader.h"
 #include "ui/pages/studio/StudioView.h"
 #include "ui/pages/studio/TakesMenu.h"
 #include "ui/pages/track/TrackEditor.h"
@@ -101,16 +102,11 @@ public:
     void themeChanged();
     void showRecordMessage (const juce::String& text);
     bool playsSong() const;
-    void runAiLayer();            // later
-    void listenToTake (int take); // later
-    void mixTakes();              // later
-    void masterTargetChanged();   // later
-    void toggleMasterCompare();   // later
-    void openExport();            // later
-    void toggleEffectsBrowser();  // later
-    void chooseSample();          // later
-    void showOneShotMenu();       // later
-    void chopMyVocal();           // later
+    void openExport();           // later
+    void toggleEffectsBrowser(); // later
+    void chooseSample();         // later
+    void showOneShotMenu();      // later
+    void chopMyVocal();          // later
     void takeTourAgain();
     void repaintSong();
     void addEffectFromBrowser (const juce::String& effect); // later
@@ -196,16 +192,8 @@ public:
     DrawSing drawSing;
     sv::ui::VocalTab vocalTab = sv::ui::VocalTab::yourVocals;
     Segmented vocalTabs;
-    juce::ComboBox keyBox, scaleBox;
-    juce::TextButton aiLayerButton{ "AI layer" };
+    sv::ui::studio::StudioHeader studioHeader;
     ArrView arrView;
-    juce::ComboBox masterBox;
-    juce::TextButton afterButton{ "after" };
-    juce::Label masterLabel;
-    sv::ui::MeterPair masterMeter;
-    std::array<juce::TextButton, 3> takeButtons;
-    juce::TextButton mixTakesButton{ "mix takes" };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> keyBoxAttachment, scaleBoxAttachment;
     GrainView grainView;
     SourcesPanel sourcesPanel;
     std::array<FilePill, 6> pills;
@@ -243,7 +231,7 @@ public:
     juce::Rectangle<float> undoChip;                                      // where the last paint drew the undo chip; empty when none
     juce::String lastUndoLabel;                                           // the undo label the last paint drew
     juce::String nowPlayingLine;                                          // the sound page's now-playing line, rebuilt by the poll
-    int automationSeen = 0, masterResetSeen = 0;
+    int automationSeen = 0;
 
     //==============================================================================================
     // Layout, painting and the sound page's knobs (EditorLayout.cpp, EditorPaint.cpp, EditorKnobs.cpp).
@@ -269,8 +257,6 @@ public:
     void pollRecording();
     /** Tick step 4's second half: the "Chop my vocal" button's text and toggle. */
     void pollChopButton();
-    /** Tick step 5: the take buttons and "mix takes". */
-    void pollTakeButtons();
     /** Tick step 10: the sound page's widgets, or the sample view hidden on other pages. */
     void pollSoundPage();
     /** The editor's hold on the in-memory settings copy: open while any editor is. */
@@ -278,7 +264,7 @@ public:
 
     //==============================================================================================
     // The poll's page refreshes (EditorRefresh.cpp), each called by the tick at its step.
-    void refreshStudioMaster();    // page 1: the master section
+    void refreshStudioMaster();    // page 1: the header's master section, the mix pill and the studio's level
     void refreshWriteSuggestion(); // pages 0-1: the write suggestion and the write button
     void refreshDock();            // page 1 with a song: the dock
     void refreshVoiceFeatures();   // every page: the helper's results and polling
@@ -364,18 +350,11 @@ public:
     int vocalPanelSerial = 0;  // the call that opened the panel in vocalPanel
 
     //==============================================================================================
-    // Takes, mastering and the AI layer popup (EditorTakes.cpp).
+    // The AI layer popup (EditorTakes.cpp).
 
-    /** The "mix takes" menu read on a worker, shown from the posted call when the button shows;
-        mixTakesModel keeps the last one built. */
-    void showMixTakes (sv::ui::takes::Model model);
-    /** A closed "mix takes" menu: result a of model queues its pick as a take edit. */
-    void mixTakesChosen (int result, const sv::ui::takes::Model& model);
     /** The posted close of the popup opened as number serial: removes it while it is still shown. */
     void closeAiLayer (int serial);
-    sv::ui::takes::Model mixTakesModel;
-    bool mixTakesReading = false; // the other takes' files are being read: clicks do nothing
-    int layerPopupSerial = 0;     // raised by every opening of the AI layer popup
+    int layerPopupSerial = 0; // raised by every opening of the AI layer popup
 
     /** The pills in table order. */
     enum Pill

@@ -134,11 +134,11 @@ TEST (EditorConstruction, SettingsAreClampedAndTheMasterBoxShowsTheProcessorsTar
         SkyvendaleEditor editor (host.processor());
         EXPECT_EQ (editor.studioSplit, c.wantSplit);
         EXPECT_EQ (editor.studio.laneHeight, c.wantLanes);
-        ASSERT_EQ (editor.masterBox.getNumItems(), 6);
-        EXPECT_EQ (editor.masterBox.getSelectedId(), 5);
-        EXPECT_EQ (editor.masterBox.getText(), "Master: SoundCloud (-10 LUFS)");
-        EXPECT_EQ (editor.masterBox.getItemText (0), "Master: off");
-        EXPECT_EQ (editor.masterBox.getItemText (5), "Master: Club / loud (-8 LUFS)");
+        ASSERT_EQ (editor.studioHeader.masterBox.getNumItems(), 6);
+        EXPECT_EQ (editor.studioHeader.masterBox.getSelectedId(), 5);
+        EXPECT_EQ (editor.studioHeader.masterBox.getText(), "Master: SoundCloud (-10 LUFS)");
+        EXPECT_EQ (editor.studioHeader.masterBox.getItemText (0), "Master: off");
+        EXPECT_EQ (editor.studioHeader.masterBox.getItemText (5), "Master: Club / loud (-8 LUFS)");
         EXPECT_EQ (editor.songPanel.prompt.getTextToShowWhenEmpty(), "Describe it: dark trap in F minor with piano and flute");
         EXPECT_EQ (editor.helpDots[0].getTooltip(), "Take the tour again");
         EXPECT_EQ (editor.helpDots[3].title, "Locators");

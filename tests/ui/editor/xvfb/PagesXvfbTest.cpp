@@ -47,8 +47,8 @@ TEST (PagesOnScreen, TheMasterSectionTheVocalRowsAndTheDropOverlayShow)
         }
         editor.setPage (sv::ui::Page::studio);
         pump (200);
-        EXPECT_EQ (editor.masterLabel.getText(), "-14.0 LUFS, PEAK -1.0 DBTP");
-        EXPECT_TRUE (editor.afterButton.isShowing());
+        EXPECT_EQ (editor.studioHeader.masterLabel.getText(), "-14.0 LUFS, PEAK -1.0 DBTP");
+        EXPECT_TRUE (editor.studioHeader.afterButton.isShowing());
         EXPECT_TRUE (editor.studio.isShowing());
         snap (editor, "studio-master");
 
