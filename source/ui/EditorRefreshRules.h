@@ -1,8 +1,8 @@
 #pragma once
 
 // The rules behind the poll's page refreshes, kept apart from the widgets so they run headless: the
-// write suggestion made from an analysed reference, the studio's master texts, whether the dock's
-// editor wants room and the "AI layer" button's text. Pure functions; any thread.
+// write suggestion made from an analysed reference, whether the dock's editor wants room and the
+// "AI layer" button's text. Pure functions; any thread.
 
 #include "song/model/PartKind.h"
 #include "song/model/Profile.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-// The poll's texts and choices that need no editor: the sound page's now-playing line, the "Chop my
-// vocal" button's text and the take buttons. Any thread.
+// The poll's texts and choices that need no editor: the sound page's now-playing line and the "Chop my
+// vocal" button's text. Any thread.
 
 #include "ui/pages/common/PageIds.h"
 
