@@ -165,15 +165,15 @@ void runSong (benchmark::State& state, bool everyModule, bool trackChains = true
         }
         p.player.setAllChainParams (chains);
         {
-            const juce::SpinLock::ScopedLockType hold (p.masterChainLock);
-            p.masterChain.on = true;
-            p.masterChain.limitOn = true;
+            auto master = p.mastering.chain();
+            master.on = true;
+            master.limitOn = true;
             if (everyModule)
-                p.masterChain.mods = { true, true, true, true, true, true, true };
-            ++p.masterChainChanges;
+                master.mods = { true, true, true, true, true, true, true };
+            p.mastering.setChain (master);
         }
-        p.masterPreset = 1;
-        p.masterOn = true;
+        p.mastering.setPreset (1);
+        p.mastering.setOn (true);
         p.pads.setSoundPageShown (true);
         p.parameters.getParameter ("play")->setValueNotifyingHost (1.0f); // the engine's own playing is on
         p.songTransport.setTempo (96.0);

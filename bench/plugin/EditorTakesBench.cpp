@@ -85,10 +85,10 @@ void BM_MixTakesClick (benchmark::State& state)
     TakesRig rig;
     for (auto _ : state)
     {
-        rig.editor.mixTakes();
+        rig.editor.studioHeader.mixTakes();
         state.PauseTiming();
         rig.waitForWorkers();
-        rig.editor.mixTakesReading = false;
+        rig.editor.studioHeader.mixTakesReading = false;
         state.ResumeTiming();
     }
 }
@@ -97,13 +97,13 @@ BENCHMARK (BM_MixTakesClick)->Unit (benchmark::kMicrosecond)->Iterations (200);
 void BM_MixTakesMenuBuilt (benchmark::State& state)
 {
     TakesRig rig;
-    rig.editor.mixTakes();
+    rig.editor.studioHeader.mixTakes();
     rig.waitForWorkers();
-    const auto model = rig.editor.mixTakesModel;
+    const auto model = rig.editor.studioHeader.mixTakesModel;
     for (auto _ : state)
     {
-        rig.editor.showMixTakes (model); // what the posted call does, the menu built as it opens
-        auto menu = sv::ui::takes::toMenu (rig.editor.mixTakesModel);
+        rig.editor.studioHeader.showMixTakes (model); // what the posted call does, the menu built as it opens
+        auto menu = sv::ui::takes::toMenu (rig.editor.studioHeader.mixTakesModel);
         benchmark::DoNotOptimize (menu.getNumItems());
     }
     state.counters["items"] = (double) model.picks.size() - 1;
@@ -115,11 +115,11 @@ void BM_MasterTargetChanged (benchmark::State& state)
     TakesRig rig;
     for (auto _ : state)
     {
-        rig.editor.masterBox.setSelectedId (2, juce::dontSendNotification);
-        rig.editor.masterTargetChanged();
+        rig.editor.studioHeader.masterBox.setSelectedId (2, juce::dontSendNotification);
+        rig.editor.studioHeader.masterTargetChanged();
         state.PauseTiming();
         rig.waitForWorkers();
-        rig.editor.masterBox.setSelectedId (1, juce::dontSendNotification);
+        rig.editor.studioHeader.masterBox.setSelectedId (1, juce::dontSendNotification);
         state.ResumeTiming();
     }
 }

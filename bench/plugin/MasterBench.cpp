@@ -1,5 +1,5 @@
 // Mastering a 3-minute 16-track song: the mix-down, one master-stage render and a whole fit (up to
-// seven trials reusing one mix-down); what startMaster costs the message thread; and a repeated
+// seven trials reusing one mix-down); what starting a master costs the message thread; and a repeated
 // drag or master request of an unchanged song, which costs only the settings key.
 
 #include "../BenchFolder.h"
@@ -128,7 +128,7 @@ void BM_StartMasterOnTheMessageThread (benchmark::State& state)
     Opened opened;
     for (auto _ : state)
     {
-        opened.p.startMaster (0);
+        opened.p.mastering.start (0);
         state.PauseTiming();
         while (opened.p.jobs.load() > 0)
             juce::Thread::sleep (20);
@@ -144,11 +144,11 @@ void BM_RepeatedRequestOfAnUnchangedSong (benchmark::State& state)
     p.player.mixes[0].echo = 0.3f;
     const bool drag = state.range (0) == 0;
     if (drag)
-        p.fileToDrag (0);
+        p.mastering.fileToDrag (0);
     else
-        p.masterNow (0);
+        p.mastering.masterNow (0);
     for (auto _ : state)
-        benchmark::DoNotOptimize (drag ? p.fileToDrag (0) : p.masteredFile());
+        benchmark::DoNotOptimize (drag ? p.mastering.fileToDrag (0) : p.mastering.masteredFile());
 }
 BENCHMARK (BM_RepeatedRequestOfAnUnchangedSong)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -157,7 +157,7 @@ void Sync::dropPendingChains()
 {
     for (int t = 0; t < numTracks; ++t)
     {
-        processor.trackChains[(size_t) t].reset();
+        processor.mastering.dropTrackChain (t);
         commitAt[(size_t) t] = 0.0;
     }
 }
@@ -185,7 +185,7 @@ void Sync::applyAudio (const Slot& slot, float value) noexcept
     const bool master = slot.track == masterTrack;
     if (!master && (slot.track < 0 || slot.track >= numTracks))
         return;
-    auto& row = master ? processor.masterMix : processor.player.mixes[(size_t) slot.track];
+    auto& row = master ? processor.mastering.bus() : processor.player.mixes[(size_t) slot.track];
 
     switch (slot.kind)
     {
@@ -214,14 +214,7 @@ void Sync::applyAudio (const Slot& slot, float value) noexcept
 
 sv::song::VocalChain Sync::chainOf (int track) const
 {
-    if (track == masterTrack)
-    {
-        const juce::SpinLock::ScopedLockType hold (processor.masterChainLock);
-        return processor.masterChain;
-    }
-    if (const auto& pending = processor.trackChains[(size_t) track])
-        return *pending;
-    return processor.song.vocalChainOf (track);
+    return track == masterTrack ? processor.mastering.chain() : processor.mastering.trackChain (track);
 }
 
 float Sync::read (const Slot& slot) const
@@ -235,7 +228,7 @@ float Sync::readWith (const Slot& slot, Chains& chains) const
     const bool master = slot.track == masterTrack;
     if (slot.kind != Kind::grains && !master && (slot.track < 0 || slot.track >= numTracks))
         return 0.0f;
-    const auto& row = master ? processor.masterMix : processor.player.mixes[(size_t) (slot.kind == Kind::grains ? 0 : slot.track)];
+    const auto& row = master ? processor.mastering.bus() : processor.player.mixes[(size_t) (slot.kind == Kind::grains ? 0 : slot.track)];
 
     switch (slot.kind)
     {
@@ -288,12 +281,12 @@ void Sync::writeChain (const Slot& slot, float value, Chains& chains)
     if (slot.track == masterTrack)
     {
         // The master chain lives in the processor and goes with the plug-in state: nothing to commit.
-        processor.setMasterChain (*chain);
+        processor.mastering.setChain (*chain);
         return;
     }
 
     const auto t = (size_t) slot.track;
-    processor.trackChains[t] = *chain;
+    processor.mastering.holdTrackChain (slot.track, *chain);
     processor.player.setChainParams (slot.track, sv::song::paramsFrom (*chain));
     processor.player.mixes[t].chainOn = chain->on;
     commitAt[t] = juce::Time::getMillisecondCounterHiRes() + commitDelayMs;
@@ -308,11 +301,11 @@ void Sync::commitDue()
         if (!(due > 0.0) || due > now)
             continue;
         due = 0.0;
-        auto& pending = processor.trackChains[(size_t) t];
-        const auto chain = pending ? *pending : processor.song.vocalChainOf (t);
+        const bool held = processor.mastering.heldTrackChain (t).has_value();
+        const auto chain = processor.mastering.trackChain (t);
         ++commits[(size_t) t];
-        if (processor.song.setVocalChain (t, chain) && pending)
-            pending.reset();
+        if (processor.song.setVocalChain (t, chain) && held)
+            processor.mastering.dropTrackChain (t);
     }
 }
 

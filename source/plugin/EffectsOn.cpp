@@ -37,25 +37,12 @@ bool isOn (SkyvendaleProcessor& processor, int track, const juce::String& id)
     if (!master && (track < 0 || track >= sv::StudioPlayer::numSlots))
         return false;
 
-    sv::song::VocalChain chain;
-    if (master)
-    {
-        const juce::SpinLock::ScopedLockType hold (processor.masterChainLock);
-        chain = processor.masterChain;
-    }
-    else if (const auto& copy = processor.trackChains[(size_t) track])
-    {
-        chain = *copy;
-    }
-    else
-    {
-        chain = processor.song.vocalChainOf (track);
-    }
+    auto chain = master ? processor.mastering.chain() : processor.mastering.trackChain (track);
 
     if (const bool* module = sv::song::chainFlag (chain, id))
         return chain.on && *module;
 
-    const auto& mix = master ? processor.masterMix : processor.player.mixes[(size_t) track];
+    const auto& mix = master ? processor.mastering.bus() : processor.player.mixes[(size_t) track];
     const auto* amount = mixAmount (mix, id);
     return amount != nullptr && std::abs (amount->load()) > 0.001f;
 }

@@ -213,8 +213,7 @@ void Housekeeping::refreshTrackChains (const SongJob::Status& status)
     for (int j = 0; j < sv::StudioPlayer::numSlots; ++j)
     {
         // A host-changed chain waiting for its commit stays what the track plays.
-        const auto& pending = processor.trackChains[(size_t) j];
-        const auto chain = pending ? *pending : song.vocalChainOf (j); // the defaults beyond the song's tracks
+        const auto chain = processor.mastering.trackChain (j); // the defaults beyond the song's tracks
         chains[(size_t) j] = sv::song::paramsFrom (chain);
         player.mixes[(size_t) j].chainOn = chain.on;
     }
@@ -269,21 +268,22 @@ void Housekeeping::handOverSong (const SongJob::Status& status, const juce::Stri
         chainVersionSeen = -1;
         refreshTrackChains (status);
 
-        p.masterPreset = -1;
+        auto& master = p.mastering;
+        master.setPreset (-1);
         ++newSongCount;
         if (stored.isValid() && stored.hasProperty ("masterChain"))
         {
-            p.masterMix.gain = numberIn (stored, "masterGain");
-            p.masterMix.pan = numberIn (stored, "masterPan");
-            p.masterChainOff = switchIn (stored, "masterBypass");
-            p.setMasterChain (SkyvendaleProcessor::masterChainFromText (stored.getProperty ("masterChain").toString()));
+            master.bus().gain = numberIn (stored, "masterGain");
+            master.bus().pan = numberIn (stored, "masterPan");
+            master.bypassChain (switchIn (stored, "masterBypass"));
+            master.setChain (Mastering::chainFromText (stored.getProperty ("masterChain").toString()));
         }
         else
         {
-            p.masterMix.gain = 0.0f;
-            p.masterMix.pan = 0.0f;
-            p.masterChainOff = false;
-            p.setMasterChain (SkyvendaleProcessor::defaultMasterChain());
+            master.bus().gain = 0.0f;
+            master.bus().pan = 0.0f;
+            master.bypassChain (false);
+            master.setChain (Mastering::defaultChain());
         }
 
         // Library sounds carry their own character: the studio's send effects start at nothing.
@@ -298,7 +298,7 @@ void Housekeeping::handOverSong (const SongJob::Status& status, const juce::Stri
     }
 
     p.songTransport.setTempo (status.song.bpm);
-    p.limiterGainDb = status.song.playbackMakeupDb;
+    p.mastering.setPlaybackMakeupDb (status.song.playbackMakeupDb);
 
     sv::StudioPlayer::SongState state;
     state.leadVocal = handover::hasLeadVocal (tracks);

@@ -92,9 +92,8 @@ void SkyvendaleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     previews.addNotePreviewOrTone (left, right, n, preparedRate());
     runPads (left, right, n, transport, auditionLoopPlayed);
 
-    raiseTo (outPeakL, peakOf (left, n));
-    raiseTo (outPeakR, peakOf (right, n));
-    player.meterScale = gainOf (limiterGainDb.load());
+    mastering.meterOutput (left, right, n);
+    player.meterScale = gainOf (mastering.playbackMakeupDb());
 
     if (auto* tap = sv::demo::tapIfBuilt(); tap != nullptr && tap->on.load())
         tap->write (left, right, n);

@@ -4,8 +4,6 @@
 
 #include "plugin/ProcessorBlockParts.h"
 
-#include "song/render/ChainParams.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -130,57 +128,12 @@ bool SkyvendaleProcessor::playSong (float* left, float* right, int n, Playback p
     if (loop >= 0 && !loopInPlayer)
         playAuditionLoop (left, right, n, loop, fromBeat, toBeat);
 
-    runMasterStage (left, right, n, bpm);
+    mastering.process (left, right, n, bpm);
 
     songTransport.blockPlayed (start, speed, end);
     if (playback == Playback::builtIn)
         songTransport.moveOn (start, end, loop >= 0); // the host is asked again next block
     return loop >= 0;
-}
-
-void SkyvendaleProcessor::runMasterStage (float* left, float* right, int n, double tempo) noexcept
-{
-    {
-        const juce::SpinLock::ScopedTryLockType hold (masterChainLock);
-        if (hold.isLocked() && masterChainChanges != masterAudioChanges)
-        {
-            masterAudioChain = sv::song::paramsFrom (masterChain);
-            masterAudioChanges = masterChainChanges;
-        }
-    }
-    if (!masterChainOff.load() && masterAudioChain.on)
-    {
-        masterProcessor.processChain (left, right, n, masterAudioChain, tempo > 0.0 ? tempo : 120.0);
-        if (n > 0 && masterAudioChain.limitOn && masterProcessor.isPrepared())
-            masterProcessor.limit (left, right, n, masterAudioChain);
-        else
-            masterProcessor.limitMeter = 0.0f;
-    }
-
-    const float g = gainOf (masterMix.gain.load());
-    const float p = masterMix.pan.load();
-    if (!(std::abs (g - 1.0f) < 0.0001f && std::abs (p) < 0.001f))
-    {
-        const float gl = g * (p > 0.0f ? 1.0f - p : 1.0f), gr = g * (p < 0.0f ? 1.0f + p : 1.0f);
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] *= gl;
-            right[i] *= gr;
-        }
-    }
-
-    // A preset whose stage was never prepared falls back to the output limiter.
-    const int preset = masterPreset.load();
-    if (preset >= 0 && preset < masterStagesReady && masterOn.load())
-    {
-        auto& stage = masters[(size_t) preset];
-        stage.threshold = masterThresholdDb.load();
-        stage.process (left, right, n, masterGainDb.load());
-    }
-    else
-    {
-        limiter.process (left, right, n, limiterGainDb.load());
-    }
 }
 
 sv::grains::Transport SkyvendaleProcessor::grainsTransport (Playback playback, const sv::TransportInfo& transport) const noexcept

@@ -258,15 +258,10 @@ void SkyvendaleProcessor::getStateInformation (juce::MemoryBlock& destData)
             track.setProperty ("fxBypass", m.fxBypass.load(), nullptr);
             mix.appendChild (track, nullptr);
         }
-        mix.setProperty ("masterGain", (double) masterMix.gain.load(), nullptr);
-        mix.setProperty ("masterPan", (double) masterMix.pan.load(), nullptr);
-        mix.setProperty ("masterBypass", masterChainOff.load(), nullptr);
-        sv::song::VocalChain chain;
-        {
-            const juce::SpinLock::ScopedLockType hold (masterChainLock);
-            chain = masterChain;
-        }
-        mix.setProperty ("masterChain", oneLineJson (chainToVar (chain)), nullptr);
+        mix.setProperty ("masterGain", (double) mastering.bus().gain.load(), nullptr);
+        mix.setProperty ("masterPan", (double) mastering.bus().pan.load(), nullptr);
+        mix.setProperty ("masterBypass", mastering.chainBypassed(), nullptr);
+        mix.setProperty ("masterChain", oneLineJson (sv::plugin::Mastering::chainToVar (mastering.chain())), nullptr);
 
         state.removeChild (state.getChildWithName ("studioMix"), nullptr);
         state.appendChild (mix, nullptr);

@@ -9,8 +9,6 @@ namespace
 {
 constexpr int housekeepingMs = 500;
 constexpr int jobPollMs = 20;
-constexpr float outputCeilingDb = -1.0f;
-constexpr int masterStagesInUse = 5; // one per master preset; stages 5 to 7 stay unprepared
 
 // The environment as the C library sees it: an empty value still counts as set.
 const char* environment (const char* name)
@@ -100,7 +98,7 @@ void SkyvendaleProcessor::prepareToPlay (double sampleRate, int blockSize)
 
     const int n = bufferLengthFor (blockSize);
     player.prepare (n, sampleRate);
-    masterProcessor.prepare (sampleRate);
+    mastering.prepare (sampleRate);
     sv::demo::tap().sampleRate = sampleRate;
 
     previewFx.prepare (sampleRate, n);
@@ -111,13 +109,6 @@ void SkyvendaleProcessor::prepareToPlay (double sampleRate, int blockSize)
         s.assign ((size_t) n, 0.0f);
 
     takes.prepare (sampleRate, n);
-
-    limiter.prepare (sampleRate, outputCeilingDb);
-    const auto& presets = sv::masterPresets();
-    int stages = 0;
-    for (; stages < masterStagesInUse && stages < (int) presets.size(); ++stages)
-        masters[(size_t) stages].prepare (sampleRate, presets[(size_t) stages].ceilingDb, masters[(size_t) stages].threshold);
-    masterStagesReady = stages;
 
     for (auto& b : blockBuffers)
         b.assign ((size_t) n, 0.0f);

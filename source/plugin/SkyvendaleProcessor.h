@@ -9,9 +9,6 @@
 // on the message thread; processBlock runs on the audio thread. What the two share is an atomic,
 // data behind a spin lock the audio side only tries, or a one-writer one-reader ring.
 
-#include "audio/chain/Master.h"
-#include "audio/chain/VocalProcessor.h"
-#include "audio/dsp/Limiter.h"
 #include "audio/engine/Engine.h"
 #include "audio/engine/EngineTypes.h"
 #include "audio/engine/SourceSound.h"
@@ -26,6 +23,7 @@
 #include "plugin/AutomationSync.h"
 #include "plugin/DawHandOff.h"
 #include "plugin/Housekeeping.h"
+#include "plugin/Mastering.h"
 #include "plugin/Pads.h"
 #include "plugin/Previews.h"
 #include "plugin/Sky.h"
@@ -35,7 +33,6 @@
 #include "plugin/Takes.h"
 #include "services/VoiceClient.h"
 #include "song/model/Song.h"
-#include "song/render/OfflineMaster.h"
 #include "song/work/SongJobWork.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -150,51 +147,6 @@ public:
         song's tracks, else as a new track; the work runs on a worker. Message thread. */
     void placeAudio (const juce::File& file, int track, int bar);
 
-    /** The chain as the plug-in state stores it: "on", "mods", "vals" and "limit", the song file's
-        form without the analysis text. Any thread. */
-    static juce::var chainToVar (const sv::song::VocalChain& chain);
-
-    /** The master chain a stored chain text describes; text that is not a JSON object gives the
-        default master chain. Any thread. */
-    static sv::song::VocalChain masterChainFromText (const juce::String& text);
-
-    /** The chain record's defaults, switched on, every module off and the limiter on. Any thread. */
-    static sv::song::VocalChain defaultMasterChain();
-
-    /** Stores chain as the master chain and hands it to the audio callback. Message thread. */
-    void setMasterChain (const sv::song::VocalChain& chain);
-
-    /** What the last master measured (under masterLock). */
-    struct MasterReading
-    {
-        float thresholdDb = -18.0f, gainDb = 0.0f, lufs = -70.0f, peakDb = -100.0f;
-        std::vector<sv::song::MasterTrial> trials;
-        std::int64_t mixdownSamples = 0;
-        bool written = false;
-    };
-
-    /** The settings a master or mix bounce was made with: preset, song version and folder, the 16
-        track mixes, the master bus, pump and feel. Any thread. */
-    juce::String masterKeyNow (int preset);
-    /** Masters the open song for preset 0-4 on a worker (ignored while one runs); below 0 switches
-        mastering off. Message thread. */
-    void startMaster (int preset);
-    /** Mixes the song down, fits the master stage, writes the master file and publishes the result.
-        Worker thread. */
-    void masterNow (int preset);
-    /** The master chain, gain and pan over a stereo buffer at 48 kHz, in place. Worker thread. */
-    void masterBusOffline (juce::AudioBuffer<float>& buffer, double tempo);
-    /** The master for the current settings, mastering again first when they changed; empty while
-        mastering is off. Blocks while it masters; not the message thread. */
-    juce::File masteredFile();
-    /** The current mix as "<title> - mix (now).wav", reused while nothing changed; the song's rendered
-        full mix when nothing could be rendered or written, empty without a song. Blocks; any thread. */
-    juce::File mixNowFile();
-    /** The file to drag out for track: its stem, or a print with its effects. Blocks; any thread. */
-    juce::File fileToDrag (int track);
-    /** Sections first to first + count - 1 with a bar of pre-roll, normalised, in the song's "voice"
-        folder; empty on failure. Worker thread. */
-    juce::File renderSectionForVoice (int first, int count);
 
     /** A copy of the weather place and reading for display. Message thread. */
     SkyStatus skyStatus();
@@ -233,37 +185,12 @@ public:
     std::mutex trackSoundLock;                  // held by a worker to check that and publish; never by the audio thread
     sv::plugin::Pads pads{ *this };
     sv::voice::Client voice;
-    std::mutex printLock;
     sv::song::SongJobWork songWork; // the job's disk and library work, as svtool's writer builds it
     SongJob song;
     sv::plugin::SongTransport songTransport; // built right after the song job, which it starts
     sv::StudioPlayer player;
-    sv::StudioPlayer::Mix masterMix;
-    std::atomic<bool> masterChainOff{ false };
-    std::array<std::optional<sv::song::VocalChain>, 16> trackChains;
-    juce::SpinLock masterChainLock;
-    sv::song::VocalChain masterChain;
-    int masterChainChanges = 0;
-    sv::chain::Processor masterProcessor;
-    sv::chain::Params masterAudioChain; // the audio thread's copy of masterChain
-    int masterAudioChanges = -1;        // the change count it was taken at
-    int masterStagesReady = 0;          // stages of masters that prepareToPlay prepared
+    sv::plugin::Mastering mastering{ *this };
     sv::SampleFx previewFx;
-    sv::Limiter limiter;
-    juce::File mixFile;
-    juce::String mixKey;
-    juce::CriticalSection mixLock;
-    juce::String masterKey;
-    std::atomic<int> masterPreset{ -1 };
-    std::atomic<bool> masterOn{ false }, masterBusy{ false };
-    std::atomic<float> masterGainDb{ 0.0f }, masterThresholdDb{ -18.0f };
-    juce::SpinLock masterLock;
-    juce::String masterText;
-    juce::File masterFile;
-    MasterReading masterReading;
-    std::array<sv::Master, 8> masters;
-    std::atomic<float> outPeakL{ 0.0f }, outPeakR{ 0.0f };
-    std::atomic<float> limiterGainDb{ 0.0f };
     const WrapperType loadedAs = juce::PluginHostType::getPluginLoadedAs(); // the build kind, as the buses were chosen
     std::array<std::vector<float>, 6> blockBuffers;
     sv::plugin::Previews previews;
@@ -312,7 +239,6 @@ private:
     void runLiveEngine (float* left, float* right, int n, const sv::TransportInfo& transport) noexcept;
     /** Plays the song's block; true when the audition loop played the pads in it. */
     bool playSong (float* left, float* right, int n, Playback playback, const sv::TransportInfo& transport) noexcept;
-    void runMasterStage (float* left, float* right, int n, double tempo) noexcept;
     sv::grains::Transport grainsTransport (Playback playback, const sv::TransportInfo& transport) const noexcept;
     void runPads (float* left, float* right, int n, const sv::TransportInfo& transport, bool auditionLoopPlayed) noexcept;
 

@@ -163,6 +163,122 @@ juce::String EditorContext::drawTakeFile (const juce::String& token) const
 }
 
 //==================================================================================================
+// The studio header: the takes and the master.
+
+void EditorContext::openTake (int take)
+{
+    sv::ui::guarded ("a take button",
+                     [&]
+                     {
+                         // The test and the request in one holding of the lock, so a write in between can't change the list.
+                         auto& song = processor.song;
+                         song.withLock (
+                             [&song, take] (sv::song::EditArgs&, sv::song::Status& status)
+                             {
+                                 if (take < 0 || take >= status.takes.size())
+                                     return;
+                                 const auto folder = status.takes[take];
+                                 if (status.songOpen && song.songFolder().getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
+                                     return; // that take is already open
+                                 song.submitOpen (folder);
+                             });
+                     });
+}
+
+bool EditorContext::readTakeFolders (std::function<void (const juce::Array<juce::File>& folders)> work, std::function<void()> done)
+{
+    // The take folders are read on the worker; done is handed back unless the editor closed in between.
+    juce::Component::SafePointer<SkyvendaleEditor> self (&editor);
+    auto& owner = processor;
+    return sv::ui::guardedOr ("mix takes", false,
+                              [&]
+                              {
+                                  return sv::plugin::launchCounted (
+                                      processor,
+                                      [&owner, self, work = std::move (work), done = std::move (done)]
+                                      {
+                                          try
+                                          {
+                                              juce::Array<juce::File> folders;
+                                              owner.song.withLock ([&folders] (sv::song::EditArgs&, sv::song::Status& status)
+                                                                   { folders = status.takes; });
+                                              work (folders);
+                                          }
+                                          catch (...) // out of memory: nothing read, and the button works again
+                                          {
+                                          }
+                                          sv::plugin::postToProcessor (owner,
+                                                                       [self, done] (SkyvendaleProcessor&)
+                                                                       {
+                                                                           sv::ui::guarded ("mix takes",
+                                                                                            [&]
+                                                                                            {
+                                                                                                if (self != nullptr)
+                                                                                                    done();
+                                                                                            });
+                                                                       });
+                                      });
+                              });
+}
+
+void EditorContext::queueTrackFromTake (int track, int take, int part)
+{
+    sv::ui::guarded ("mix takes",
+                     [&]
+                     {
+                         processor.song.editWith (track, sv::song::EditOp::trackFromTake,
+                                                  [take, part] (sv::song::EditArgs& a)
+                                                  {
+                                                      a.takeArgs[1] = take;
+                                                      a.takeArgs[2] = part;
+                                                  });
+                     });
+}
+
+sv::ui::MasterState EditorContext::masterState() const
+{
+    const auto& mastering = processor.mastering;
+    sv::ui::MasterState state;
+    state.preset = mastering.preset();
+    state.busy = mastering.isBusy();
+    state.after = mastering.isOn();
+    // Shared with the mastering worker, never with the audio thread: read only when it shows.
+    if (!state.busy && state.preset >= 0)
+        state.report = mastering.report();
+    state.resets = processor.housekeeping.newSongs();
+    return state;
+}
+
+bool EditorContext::startMaster (int preset)
+{
+    return sv::ui::guardedOr ("the master choice", true,
+                              [&]
+                              {
+                                  if (preset >= 0)
+                                  {
+                                      bool open = false;
+                                      processor.song.withLock ([&open] (sv::song::EditArgs&, sv::song::Status& status)
+                                                               { open = status.songOpen; });
+                                      if (!open || processor.mastering.isBusy())
+                                          return false; // the choice is ignored
+                                  }
+                                  processor.mastering.start (preset);
+                                  return true;
+                              });
+}
+
+void EditorContext::toggleMasterCompare()
+{
+    processor.mastering.setOn (!processor.mastering.isOn());
+}
+
+sv::ui::OutputPeaks EditorContext::takeOutputPeaks()
+{
+    const auto peaks = processor.mastering.takeOutputPeaks();
+    return { peaks.left, peaks.right };
+}
+
+//==================================================================================================
 // Settings and the voice helper.
 
 juce::var EditorContext::setting (const juce::String& key, const juce::var& fallback) const
@@ -281,6 +397,16 @@ void EditorContext::openAiLayer (int firstSection, int sectionCount)
 void EditorContext::openAiLayerForTrack (int track)
 {
     sv::ui::guarded ("aiLayerForTrack", [&] { editor.write.aiLayerForTrack (track); });
+}
+
+void EditorContext::openAiLayerOnPicked()
+{
+    sv::ui::guarded ("AI layer",
+                     [&]
+                     {
+                         if (editor.songView.aiLayerButton.onClick)
+                             editor.songView.aiLayerButton.onClick();
+                     });
 }
 
 void EditorContext::openDrawnTake (const juce::String& take)

@@ -40,6 +40,14 @@ public:
     juce::String autoAddStatus() const override;
     juce::String drawTakeFile (const juce::String& token) const override;
 
+    void openTake (int take) override;
+    bool readTakeFolders (std::function<void (const juce::Array<juce::File>& folders)> work, std::function<void()> done) override;
+    void queueTrackFromTake (int track, int take, int part) override;
+    sv::ui::MasterState masterState() const override;
+    bool startMaster (int preset) override;
+    void toggleMasterCompare() override;
+    sv::ui::OutputPeaks takeOutputPeaks() override;
+
     juce::var setting (const juce::String& key, const juce::var& fallback) const override;
     void setSetting (const juce::String& key, const juce::var& value) override;
     bool voiceOn() const override;
@@ -62,6 +70,7 @@ public:
     void openVocalChain (int track) override;
     void openAiLayer (int firstSection, int sectionCount) override;
     void openAiLayerForTrack (int track) override;
+    void openAiLayerOnPicked() override;
     void openDrawnTake (const juce::String& take) override;
     void openInDrawSing (const juce::File& take, int section, const juce::String& words, double seconds,
                          const juce::String& voice) override;

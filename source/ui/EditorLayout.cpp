@@ -62,16 +62,18 @@ void SkyvendaleEditor::resized()
         handOff.helpDots[i].setTopLeftPosition (l.pillDots[i]);
 
     // 6.
-    aiLayerButton.setBounds (l.aiLayerButton);
-    scaleBox.setBounds (l.scaleBox);
-    keyBox.setBounds (l.keyBox);
-    afterButton.setBounds (l.afterButton);
-    mixTakesButton.setBounds (l.mixTakesButton);
-    for (size_t i = 0; i < takeButtons.size(); ++i)
-        takeButtons[i].setBounds (l.takeButtons[i]);
-    masterBox.setBounds (l.masterBox);
-    masterMeter.setBounds (l.masterMeter);
-    masterLabel.setBounds (l.masterLabel);
+    auto& header = studioHeader;
+    header.setBounds (getLocalBounds()); // its controls keep the editor's coordinates
+    header.aiLayerButton.setBounds (l.aiLayerButton);
+    header.scaleBox.setBounds (l.scaleBox);
+    header.keyBox.setBounds (l.keyBox);
+    header.afterButton.setBounds (l.afterButton);
+    header.mixTakesButton.setBounds (l.mixTakesButton);
+    for (size_t i = 0; i < header.takeButtons.size(); ++i)
+        header.takeButtons[i].setBounds (l.takeButtons[i]);
+    header.masterBox.setBounds (l.masterBox);
+    header.masterMeter.setBounds (l.masterMeter);
+    header.masterLabel.setBounds (l.masterLabel);
 
     // 8.
     vocals.setBounds (getLocalBounds());

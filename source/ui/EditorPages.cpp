@@ -73,9 +73,7 @@ void SkyvendaleEditor::setPage (Page p)
 
     // 8. The studio header.
     const bool onStudio = page == Page::studio;
-    for (auto* c : std::initializer_list<juce::Component*>{ &keyBox, &scaleBox, &masterBox, &masterLabel, &masterMeter })
-        c->setVisible (onStudio);
-    afterButton.setVisible (onStudio && processor.masterPreset.load() >= 0);
+    studioHeader.shown (onStudio);
 
     // 9. Page contents.
     write.showOn (page);

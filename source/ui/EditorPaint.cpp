@@ -196,7 +196,7 @@ void SkyvendaleEditor::paintStudioPage (juce::Graphics& g, const sv::ui::Theme& 
         g.setColour (theme.textDim.withAlpha (draggingSplit ? 0.9f : 0.45f));
         g.fillRoundedRectangle (grip, 1.5f);
 
-        if (!aiLayerButton.isVisible())
+        if (!studioHeader.aiLayerButton.isVisible())
         {
             g.setFont (sv::ui::mono (10.0f, true, 0.16f));
             g.setColour (theme.accentLight);

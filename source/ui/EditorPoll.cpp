@@ -59,7 +59,7 @@ void SkyvendaleEditor::timerCallback()
                   inMeter.repaint();
                   pollChopButton();
               });
-    step ("the poll's take buttons", [&] { pollTakeButtons(); });
+    step ("the poll's take buttons", [&] { studioHeader.refreshTakes (page, { polled, polledAt }); });
     if (page == Page::studio)
         step ("the poll's master section", [&] { refreshStudioMaster(); });
     step ("the poll's now-playing line",
@@ -119,17 +119,6 @@ void SkyvendaleEditor::pollChopButton()
         chopVocalButton.repaint();
     }
     chopVocalButton.setToggleState (on, juce::dontSendNotification);
-}
-
-void SkyvendaleEditor::pollTakeButtons()
-{
-    const auto buttons = sv::ui::poll::takeButtons (page, polled.takes.size(), polled.takeIndex);
-    for (size_t i = 0; i < takeButtons.size(); ++i)
-    {
-        setVisibleIfChanged (takeButtons[i], buttons.visible[i]);
-        takeButtons[i].setToggleState (buttons.on[i], juce::dontSendNotification);
-    }
-    setVisibleIfChanged (mixTakesButton, buttons.shown);
 }
 
 void SkyvendaleEditor::pollSoundPage()

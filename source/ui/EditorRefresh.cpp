@@ -1,5 +1,5 @@
-// The poll's page refreshes: the studio's master section and dock, the voice features and the "AI
-// layer" button. Each reads the tick's status copy (polled) and sets a text, a toggle or a visibility only when it
+// The poll's page refreshes: the studio header's master section and the dock, the voice features and the
+// "AI layer" button. Each reads the tick's status copy (polled) and sets a text, a toggle or a visibility only when it
 // changes, so a steady screen is not repainted.
 
 #include "ui/SkyvendaleEditor.h"
@@ -12,47 +12,16 @@ void SkyvendaleEditor::refreshStudioMaster()
 {
     if (page != sv::ui::Page::studio)
         return;
-    const int target = processor.masterPreset.load();
-    const bool busy = processor.masterBusy.load();
-    juce::String report;
-    if (!busy && target >= 0)
-    {
-        // Shared with the mastering worker, never with the audio thread; held for the copy only.
-        const juce::SpinLock::ScopedLockType lock (processor.masterLock);
-        report = processor.masterText;
-    }
-    const auto texts = sv::ui::refresh::masterTexts (busy, target, processor.masterOn.load(), report);
+    studioHeader.refresh ({ polled, polledAt });
 
-    if (masterLabel.getText() != texts.label)
-        masterLabel.setText (texts.label, juce::dontSendNotification);
     auto& mixPill = handOff.pills[HandOffRow::dragMixPill];
-    if (mixPill.label != texts.mixPill)
+    if (mixPill.label != studioHeader.mixPillText())
     {
-        mixPill.label = texts.mixPill;
+        mixPill.label = studioHeader.mixPillText();
         mixPill.repaint();
     }
-    if (afterButton.isVisible() != texts.afterShown)
-        afterButton.setVisible (texts.afterShown);
-
-    const float left = processor.outPeakL.exchange (0.0f), right = processor.outPeakR.exchange (0.0f);
-    masterMeter.left.tick (left);
-    masterMeter.right.tick (right);
-    studio.masterLevel = std::max ({ left, right, 0.82f * studio.masterLevel });
-    masterMeter.repaint();
-
-    // The processor turned mastering off itself: the box goes back to "off" without its action.
-    if (const int resets = processor.housekeeping.newSongs(); resets != masterResetSeen)
-    {
-        masterResetSeen = resets;
-        masterBox.setSelectedId (1, juce::dontSendNotification);
-    }
-
-    masterLabel.setColour (juce::Label::textColourId, lookAndFeel.theme->textDim);
-    if (afterButton.getButtonText() != texts.afterText)
-        afterButton.setButtonText (texts.afterText);
-    afterButton.setToggleState (texts.afterOn, juce::dontSendNotification);
-    if (afterButton.isEnabled() != texts.afterShown)
-        afterButton.setEnabled (texts.afterShown);
+    const auto peaks = studioHeader.lastPeaks();
+    studio.masterLevel = std::max ({ peaks.left, peaks.right, 0.82f * studio.masterLevel });
 }
 
 void SkyvendaleEditor::refreshDock()
@@ -112,6 +81,7 @@ void SkyvendaleEditor::refreshVoiceFeatures()
 
 void SkyvendaleEditor::refreshAiLayerButton()
 {
+    auto& aiLayerButton = studioHeader.aiLayerButton;
     if (page == sv::ui::Page::studio)
     {
         if (aiLayerButton.isVisible() != polled.songOpen)

@@ -2,16 +2,6 @@
 
 namespace sv::ui::refresh
 {
-MasterTexts masterTexts (bool busy, int target, bool compare, const juce::String& report)
-{
-    const bool targetSet = target >= 0;
-    MasterTexts t;
-    t.label = busy ? juce::String ("MASTERING YOUR MIX...") : targetSet ? report.toUpperCase() : juce::String();
-    t.mixPill = targetSet && compare ? "drag master" : "drag mix";
-    t.afterText = compare ? "after" : "before";
-    t.afterShown = targetSet;
-    t.afterOn = targetSet && compare;
-    return t;
 }
 
 bool wantsRoom (int viewIndex, std::optional<sv::song::PartKind> kind, bool bigDrums, bool notesShown, bool bigNotes)

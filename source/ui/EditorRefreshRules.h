@@ -1,8 +1,7 @@
 #pragma once
 
-// The rules behind the poll's page refreshes, kept apart from the widgets so they run headless: the
-// studio's master texts, whether the dock's editor wants room and the "AI layer" button's text. Pure
-// functions; any thread.
+// The rules behind the poll's page refreshes, kept apart from the widgets so they run headless: whether
+// the dock's editor wants room and the "AI layer" button's text. Pure functions; any thread.
 
 #include "song/model/PartKind.h"
 
@@ -12,18 +11,6 @@
 
 namespace sv::ui::refresh
 {
-/** What the studio's master section shows for the processor's mastering state. */
-struct MasterTexts
-{
-    juce::String label;      // the mastering line
-    juce::String mixPill;    // "drag mix" or "drag master"
-    juce::String afterText;  // "after" or "before"
-    bool afterShown = false; // and enabled: a target is set
-    bool afterOn = false;    // the toggle: comparing with a target set
-};
-
-/** target: the master preset, negative when mastering is off; report: the master's text. */
-MasterTexts masterTexts (bool busy, int target, bool compare, const juce::String& report);
 
 /** Whether the dock's editor wants the big dock: only on its first view; a drum part by its grid's
     wish, any other part by the piano roll's wish while it shows. kind is empty for no track. */

@@ -42,16 +42,4 @@ juce::String chopText (bool recording, int samples, double rate)
     return juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Stop  ")) + juce::String (seconds / 60) + ":" +
            juce::String (seconds % 60).paddedLeft ('0', 2);
 }
-
-TakeButtons takeButtons (Page page, int takes, int current)
-{
-    TakeButtons b;
-    b.shown = page == Page::write && takes >= 2;
-    for (int i = 0; i < 3; ++i)
-    {
-        b.visible[(size_t) i] = b.shown && takes >= i + 1;
-        b.on[(size_t) i] = current == i;
-    }
-    return b;
-}
 } // namespace sv::ui::poll

@@ -1,7 +1,7 @@
 #pragma once
 
-// The poll's texts and choices that need no editor: the sound page's now-playing line, the "Chop my
-// vocal" button's text and the take buttons. Any thread.
+// The poll's texts and choices that need no editor: the sound page's now-playing line and the "Chop my
+// vocal" button's text. Any thread.
 
 #include "ui/pages/common/PageIds.h"
 
@@ -28,13 +28,4 @@ long long roundHalfEven (double value);
 /** The "Chop my vocal" button's text: "● Stop  m:ss" while the voice recorder runs, from its sample
     count and rate (below 1 counts as 1), else "Chop my vocal". */
 juce::String chopText (bool recording, int samples, double rate);
-
-/** Which take buttons show and which is on, for page, n takes and the current take t. */
-struct TakeButtons
-{
-    bool shown = false; // the buttons and "mix takes"
-    std::array<bool, 3> visible{};
-    std::array<bool, 3> on{};
-};
-TakeButtons takeButtons (Page page, int takes, int current);
 } // namespace sv::ui::poll

@@ -19,11 +19,6 @@ SkyvendaleEditor* demoHookOwner = nullptr;
 
 std::atomic<int> updateChecks{ 0 };
 
-juce::String masterItem (const char* name, int lufs)
-{
-    return juce::String ("Master: ") + name + " (" + juce::String (lufs) + " LUFS)";
-}
-
 int settingInt (const char* key, int fallback)
 {
     return (int) sv::ui::window::storedNumber (sv::ui::settings::get (key, {})).value_or (fallback);
@@ -38,10 +33,8 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
       recordButton (sv::ui::guard ("recordButton", [this] (const juce::String& text) { showRecordMessage (text); }), controls),
       presetBrowser (owner, lookAndFeel.theme), sampleView (controls), dragNotes (controls), write (pageContext, lookAndFeel.theme),
       studio (pageContext), trackEditor (pageContext, lookAndFeel.theme), voicePage (pageContext, lookAndFeel.theme),
-      grainsPage (pageContext, lookAndFeel.theme), vocals (pageContext, lookAndFeel.theme),
-      drawSing (pageContext, lookAndFeel.theme), takeButtons{ { juce::TextButton ("Take 1"), juce::TextButton ("Take 2"),
-                                                                juce::TextButton ("Take 3") } },
-      grainView (pageContext), sourcesPanel (pageContext, lookAndFeel.theme), handOff (pageContext),
+      grainsPage (pageContext, lookAndFeel.theme), vocals (pageContext, lookAndFeel.theme), drawSing (pageContext, lookAndFeel.theme),
+      studioHeader (pageContext, lookAndFeel.theme), grainView (pageContext), sourcesPanel (pageContext, lookAndFeel.theme), handOff (pageContext),
       themeDots (controls, sv::ui::guard ("themeDots", [this] { themeChanged(); })),
       dockTabs (
           { "Sample", "Effects", "Grains" }, [this] { return currentDockTab(); },
@@ -135,47 +128,11 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
 
 void SkyvendaleEditor::buildStudioHeader()
 {
-    setUpKeyBoxes (pageContext, keyBox, scaleBox, keyBoxAttachment, scaleBoxAttachment);
-    addChildComponent (keyBox);
-    addChildComponent (scaleBox);
-    addChildComponent (aiLayerButton);
-
-    aiLayerButton.getProperties().set ("ai", true);
-    aiLayerButton.setTooltip ("The AI plays a new instrument over the sections you picked (shift-click for more; none picked: the whole "
-                              "song): drums, bass, guitar, keys, strings...");
-    aiLayerButton.onClick = [this] { sv::ui::guarded ("AI layer", [this] { runAiLayer(); }); };
-
-    for (int i = 0; i < (int) takeButtons.size(); ++i)
-    {
-        auto& button = takeButtons[(size_t) i];
-        button.onClick = [this, i] { sv::ui::guarded ("a take button", [this, i] { listenToTake (i); }); };
-        button.setTooltip ("listen to take " + juce::String (i + 1) + " (switch while it plays to compare)");
-        addChildComponent (button);
-    }
-    mixTakesButton.onClick = [this] { sv::ui::guarded ("mix takes", [this] { mixTakes(); }); };
-    mixTakesButton.setTooltip ("use a track from another take in this one (the drums from take 2, the keys from take 3...)");
-    addChildComponent (mixTakesButton);
-
-    masterBox.addItem ("Master: off", 1);
-    const std::pair<const char*, int> targets[] = {
-        { "Spotify", -14 }, { "Apple Music", -16 }, { "YouTube", -14 }, { "SoundCloud", -10 }, { "Club / loud", -8 }
-    };
-    for (int i = 0; i < 5; ++i)
-        masterBox.addItem (masterItem (targets[i].first, targets[i].second), i + 2);
-    masterBox.setSelectedId (processor.masterPreset.load() + 2, juce::dontSendNotification);
-    masterBox.setTooltip ("Master the song for where it's going: right loudness, a gentle glue and a safe peak. Made from your mix as you "
-                          "hear it.");
-    masterBox.onChange = [this] { sv::ui::guarded ("the master choice", [this] { masterTargetChanged(); }); };
-
-    afterButton.setClickingTogglesState (false);
-    afterButton.setTooltip ("Switch between the master (after) and your mix before mastering");
-    afterButton.onClick = [this] { sv::ui::guarded ("after", [this] { toggleMasterCompare(); }); };
-    masterLabel.setFont (sv::ui::mono (10.0f, false, 0.08f));
-    masterLabel.setJustificationType (juce::Justification::centredRight);
-    masterLabel.setInterceptsMouseClicks (false, false);
-    masterMeter.setInterceptsMouseClicks (false, false);
-    for (auto* c :
-         std::initializer_list<juce::Component*>{ &masterBox, &afterButton, &masterLabel, &masterMeter, &grainView, &sourcesPanel })
+    // The header lies over the whole editor, in the place its controls took among the children.
+    auto& header = studioHeader;
+    setUpKeyBoxes (pageContext, header.keyBox, header.scaleBox, header.keyBoxAttachment, header.scaleBoxAttachment);
+    addAndMakeVisible (header);
+    for (auto* c : std::initializer_list<juce::Component*>{ &grainView, &sourcesPanel })
         addChildComponent (c);
 }
 

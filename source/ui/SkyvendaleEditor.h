@@ -21,6 +21,7 @@
 #include "ui/pages/grains/GrainsPage.h"
 #include "ui/pages/sound/OneShotMenu.h"
 #include "ui/pages/studio/SourcesPanel.h"
+#include "ui/pages/studio/StudioHeader.h"
 #include "ui/pages/studio/StudioView.h"
 #include "ui/pages/studio/TakesMenu.h"
 #include "ui/pages/track/TrackEditor.h"
@@ -94,15 +95,10 @@ public:
     void themeChanged();
     void showRecordMessage (const juce::String& text);
     bool playsSong() const;
-    void runAiLayer();            // later
-    void listenToTake (int take); // later
-    void mixTakes();              // later
-    void masterTargetChanged();   // later
-    void toggleMasterCompare();   // later
-    void toggleEffectsBrowser();  // later
-    void chooseSample();          // later
-    void showOneShotMenu();       // later
-    void chopMyVocal();           // later
+    void toggleEffectsBrowser(); // later
+    void chooseSample();         // later
+    void showOneShotMenu();      // later
+    void chopMyVocal();          // later
     void takeTourAgain();
     void repaintSong();
     void addEffectFromBrowser (const juce::String& effect); // later
@@ -166,15 +162,7 @@ public:
     std::unique_ptr<UpdateNotice> updateNotice;
     VocalsPage vocals;
     DrawSing drawSing;
-    juce::ComboBox keyBox, scaleBox;
-    juce::TextButton aiLayerButton{ "AI layer" };
-    juce::ComboBox masterBox;
-    juce::TextButton afterButton{ "after" };
-    juce::Label masterLabel;
-    sv::ui::MeterPair masterMeter;
-    std::array<juce::TextButton, 3> takeButtons;
-    juce::TextButton mixTakesButton{ "mix takes" };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> keyBoxAttachment, scaleBoxAttachment;
+    sv::ui::studio::StudioHeader studioHeader;
     GrainView grainView;
     SourcesPanel sourcesPanel;
     HandOffRow handOff;
@@ -210,7 +198,7 @@ public:
     juce::Rectangle<float> undoChip;                                      // where the last paint drew the undo chip; empty when none
     juce::String lastUndoLabel;                                           // the undo label the last paint drew
     juce::String nowPlayingLine;                                          // the sound page's now-playing line, rebuilt by the poll
-    int automationSeen = 0, masterResetSeen = 0;
+    int automationSeen = 0;
 
     //==============================================================================================
     // Layout, painting and the sound page's knobs (EditorLayout.cpp, EditorPaint.cpp, EditorKnobs.cpp).
@@ -236,8 +224,6 @@ public:
     void pollRecording();
     /** Tick step 4's second half: the "Chop my vocal" button's text and toggle. */
     void pollChopButton();
-    /** Tick step 5: the take buttons and "mix takes". */
-    void pollTakeButtons();
     /** Tick step 10: the sound page's widgets, or the sample view hidden on other pages. */
     void pollSoundPage();
     /** The editor's hold on the in-memory settings copy: open while any editor is. */
@@ -245,7 +231,7 @@ public:
 
     //==============================================================================================
     // The poll's page refreshes (EditorRefresh.cpp), each called by the tick at its step.
-    void refreshStudioMaster();  // page 1: the master section
+    void refreshStudioMaster();  // page 1: the header's master section, the mix pill and the studio's level
     void refreshDock();          // page 1 with a song: the dock
     void refreshVoiceFeatures(); // every page: the helper's results and polling
     void refreshAiLayerButton(); // every page: the "AI layer" button
@@ -330,15 +316,6 @@ public:
     int vocalPanelSerial = 0;  // the call that opened the panel in vocalPanel
 
     //==============================================================================================
-    // Takes and mastering (EditorTakes.cpp).
-
-    /** The "mix takes" menu read on a worker, shown from the posted call when the button shows;
-        mixTakesModel keeps the last one built. */
-    void showMixTakes (sv::ui::takes::Model model);
-    /** A closed "mix takes" menu: result a of model queues its pick as a take edit. */
-    void mixTakesChosen (int result, const sv::ui::takes::Model& model);
-    sv::ui::takes::Model mixTakesModel;
-    bool mixTakesReading = false; // the other takes' files are being read: clicks do nothing
 
 private:
     void timerCallback() override;

@@ -4,6 +4,7 @@
 
 #include "PluginSong.h"
 
+#include "plugin/ProcessorPeers.h"
 #include "support/AllocationCounter.h"
 
 #include "plugin/AutomationSync.h"
@@ -109,12 +110,12 @@ TEST_F (Automation, TheFirstStepHandsTheProgramsValuesToTheHostWithoutGesturesAn
 {
     p.player.mixes[2].gain = -12.0f;
     p.player.mixes[2].tone = -0.5f;
-    p.masterMix.pan = 0.25f;
+    p.mastering.bus().pan = 0.25f;
     p.grainSettings.lpHz = 5000.0f;
     p.grainSettings.clock = 16;
     {
-        const juce::SpinLock::ScopedLockType hold (p.masterChainLock);
-        p.masterChain.compAmount = 0.9f;
+        const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (p).masterChainLock);
+        svtest::masteringOf (p).masterChain.compAmount = 0.9f;
     }
 
     // A host's stored value before the first step is recorded by the audio pass, never applied.
@@ -167,7 +168,7 @@ TEST_F (Automation, HostMovesReachTheSoundAtTheNextBlock)
     EXPECT_EQ (p.player.mixes[0].echo.load(), 0.0f);
     EXPECT_NEAR (p.player.mixes[3].nostalgia.load(), 0.6f, 1e-5);
     EXPECT_NEAR (p.player.mixes[3].space.load(), 0.3f, 1e-5);
-    EXPECT_NEAR (p.masterMix.gain.load(), -9.0f, 1e-3);
+    EXPECT_NEAR (p.mastering.bus().gain.load(), -9.0f, 1e-3);
     for (auto* synth : { &p.grains, &p.trackGrains })
     {
         EXPECT_NEAR (synth->liveSettings().knob[0], 0.3f, 1e-5);
@@ -287,8 +288,8 @@ TEST_F (Automation, AHostChainMoveWaitsAndIsWrittenIntoTheSongOnce700msAfterTheL
     {
         hostMove ("t3_comp_0", 0.1f + 0.1f * (float) i);
         step();
-        ASSERT_TRUE (p.trackChains[2].has_value());
-        EXPECT_NEAR (p.trackChains[2]->compAmount, 0.1f + 0.1f * (float) i, 1e-5);
+        ASSERT_TRUE (p.mastering.heldTrackChain (2).has_value());
+        EXPECT_NEAR (p.mastering.heldTrackChain (2)->compAmount, 0.1f + 0.1f * (float) i, 1e-5);
         juce::Thread::sleep (100);
     }
     EXPECT_EQ (sync.changeCount.load(), 5);
@@ -299,8 +300,8 @@ TEST_F (Automation, AHostChainMoveWaitsAndIsWrittenIntoTheSongOnce700msAfterTheL
     hostMove ("m_comp_0", 0.8f);
     step();
     {
-        const juce::SpinLock::ScopedLockType hold (p.masterChainLock);
-        EXPECT_NEAR (p.masterChain.compAmount, 0.8f, 1e-5);
+        const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (p).masterChainLock);
+        EXPECT_NEAR (svtest::masteringOf (p).masterChain.compAmount, 0.8f, 1e-5);
     }
 
     juce::Thread::sleep (300); // about 400 ms after the last track move
@@ -313,7 +314,7 @@ TEST_F (Automation, AHostChainMoveWaitsAndIsWrittenIntoTheSongOnce700msAfterTheL
     EXPECT_EQ (std::accumulate (sync.commits.begin(), sync.commits.end(), 0), 1); // the master commits nothing
     EXPECT_EQ (p.song.chainChanges(), chainChanges + 1);
     EXPECT_NEAR (p.song.vocalChainOf (2).compAmount, 0.5f, 1e-5);
-    EXPECT_FALSE (p.trackChains[2].has_value());
+    EXPECT_FALSE (p.mastering.heldTrackChain (2).has_value());
     EXPECT_EQ (sync.commitAt[2], 0.0);
 
     juce::Thread::sleep (750);
@@ -326,11 +327,11 @@ TEST_F (Automation, AChainWithoutASongTrackStaysWaitingWithNoNewDeadline)
     step();
     hostMove ("t9_delay_0", 0.7f);
     step();
-    ASSERT_TRUE (p.trackChains[8].has_value());
+    ASSERT_TRUE (p.mastering.heldTrackChain (8).has_value());
     sync.commitAt[8] = 1.0; // long due
     step();
     EXPECT_EQ (sync.commits[8], 1);
-    EXPECT_TRUE (p.trackChains[8].has_value());
+    EXPECT_TRUE (p.mastering.heldTrackChain (8).has_value());
     EXPECT_EQ (sync.commitAt[8], 0.0);
 }
 
@@ -342,13 +343,13 @@ TEST_F (Automation, ANewSongDropsChainsTheLastOneHadWaiting)
     step();
     hostMove ("t1_comp_0", 0.95f);
     step();
-    ASSERT_TRUE (p.trackChains[0].has_value());
+    ASSERT_TRUE (p.mastering.heldTrackChain (0).has_value());
     ASSERT_GT (sync.commitAt[0], 0.0);
 
     const auto second = makePluginSong (svtest::pluginTestFolder().getChildFile ("automation").getChildFile ("second"), { { "Pads", 1 } });
     svtest::openIn (p, second);
     p.timerCallback();
-    EXPECT_FALSE (p.trackChains[0].has_value());
+    EXPECT_FALSE (p.mastering.heldTrackChain (0).has_value());
     EXPECT_EQ (sync.commitAt[0], 0.0);
     juce::Thread::sleep (750);
     step();

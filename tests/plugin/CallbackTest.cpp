@@ -31,11 +31,11 @@ TEST (Callback, WithoutASongNothingTouchesTheLiveInstrumentsLevel)
     host.prepare (48000.0, 512);
     auto& p = host.processor();
     playEngine (p);
-    p.masterMix.gain = -100.0f; // silence, were the master volume applied
-    p.limiterGainDb = -100.0f;  // and the limiter
-    p.masterOn = true;
-    p.masterPreset = 1;
-    p.masterGainDb = -100.0f;
+    p.mastering.bus().gain = -100.0f;          // silence, were the master volume applied
+    p.mastering.setPlaybackMakeupDb (-100.0f); // and the limiter
+    p.mastering.setOn (true);
+    p.mastering.setPreset (1);
+    svtest::masteringOf (p).masterGainDb = -100.0f;
 
     float peak = 0.0f;
     for (int i = 0; i < 400; ++i)
@@ -128,8 +128,8 @@ TEST (Callback, AOneChannelOutputGetsBothSides)
         peak = std::max (peak, mono.getMagnitude (0, 0, 512));
     }
     EXPECT_GT (peak, 0.001f);
-    EXPECT_GT (p.outPeakL.load(), 0.0f);
-    EXPECT_GT (p.outPeakR.load(), 0.0f);
+    EXPECT_GT (svtest::masteringOf (p).outPeakL.load(), 0.0f);
+    EXPECT_GT (svtest::masteringOf (p).outPeakR.load(), 0.0f);
 }
 
 TEST (Callback, AMonoInputFillsBothTakeChannels)
@@ -256,15 +256,15 @@ TEST (Callback, TheAudioThreadAllocatesNothingWithEveryStageBusy)
     }
     player.setAllChainParams (chains);
     {
-        const juce::SpinLock::ScopedLockType hold (p.masterChainLock);
-        p.masterChain.on = true;
-        p.masterChain.limitOn = true;
-        ++p.masterChainChanges;
+        const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (p).masterChainLock);
+        svtest::masteringOf (p).masterChain.on = true;
+        svtest::masteringOf (p).masterChain.limitOn = true;
+        ++svtest::masteringOf (p).masterChainChanges;
     }
-    p.masterPreset = 2;
-    p.masterOn = true;
-    p.masterMix.gain = -2.0f;
-    p.masterMix.pan = 0.2f;
+    p.mastering.setPreset (2);
+    p.mastering.setOn (true);
+    p.mastering.bus().gain = -2.0f;
+    p.mastering.bus().pan = 0.2f;
     p.pads.setPadTrack (3);
     p.pads.setChopTrack (4);
     svtest::transportOf (p).songBpm = 100.0;

@@ -13,7 +13,7 @@ using sv::plugin::HeadlessHost;
 
 juce::String textOf (const Chain& chain)
 {
-    return juce::JSON::toString (SkyvendaleProcessor::chainToVar (chain), true);
+    return juce::JSON::toString (sv::plugin::Mastering::chainToVar (chain), true);
 }
 
 Chain unusualChain()
@@ -39,7 +39,7 @@ Chain unusualChain()
 // The stored text of c with one key replaced.
 juce::String withKey (const Chain& c, const char* key, const juce::var& value)
 {
-    auto v = SkyvendaleProcessor::chainToVar (c);
+    auto v = sv::plugin::Mastering::chainToVar (c);
     v.getDynamicObject()->setProperty (key, value);
     return juce::JSON::toString (v, true);
 }
@@ -58,7 +58,7 @@ TEST (ChainText, TheKeysComeInOrderWithTheirTypesAndNoAnalysis)
     auto c = unusualChain();
     c.mods.fill (true);
     c.analysis = "too much air";
-    const auto v = SkyvendaleProcessor::chainToVar (c);
+    const auto v = sv::plugin::Mastering::chainToVar (c);
     auto* o = v.getDynamicObject();
     ASSERT_NE (o, nullptr);
     const auto& props = o->getProperties();
@@ -89,72 +89,72 @@ TEST (ChainText, TheKeysComeInOrderWithTheirTypesAndNoAnalysis)
 TEST (ChainText, ARoundTripKeepsEverySwitchAndValue)
 {
     auto c = unusualChain();
-    const auto back = SkyvendaleProcessor::masterChainFromText (textOf (c));
+    const auto back = sv::plugin::Mastering::chainFromText (textOf (c));
     c.analysis = {};
     EXPECT_EQ (back, c);
 
     c.limitOn = false;
     c.on = false;
-    EXPECT_EQ (SkyvendaleProcessor::masterChainFromText (textOf (c)), c);
+    EXPECT_EQ (sv::plugin::Mastering::chainFromText (textOf (c)), c);
 }
 
 TEST (ChainText, TheReaderForgivesShortListsAndOddTexts)
 {
     const auto stored = unusualChain();
     const Chain defaults;
-    const auto fallback = SkyvendaleProcessor::defaultMasterChain();
+    const auto fallback = sv::plugin::Mastering::defaultChain();
     EXPECT_TRUE (fallback.on && fallback.limitOn);
     EXPECT_EQ (fallback.mods, (std::array<bool, 7>{}));
 
     // Six module switches: the record's own module defaults, everything else read.
-    auto read = SkyvendaleProcessor::masterChainFromText (withKey (stored, "mods", listOf (6, true)));
+    auto read = sv::plugin::Mastering::chainFromText (withKey (stored, "mods", listOf (6, true)));
     EXPECT_EQ (read.mods, defaults.mods);
     EXPECT_EQ (read.eqLowCutHz, stored.eqLowCutHz);
     EXPECT_TRUE (read.limitOn);
 
     // A limiter of three entries is there but off, its numbers untouched.
-    read = SkyvendaleProcessor::masterChainFromText (withKey (stored, "limit", juce::Array<juce::var>{ true, 1.0, 2.0 }));
+    read = sv::plugin::Mastering::chainFromText (withKey (stored, "limit", juce::Array<juce::var>{ true, 1.0, 2.0 }));
     EXPECT_FALSE (read.limitOn);
     EXPECT_EQ (read.limitGainDb, defaults.limitGainDb);
     EXPECT_EQ (read.mods, stored.mods);
 
     // Thirty values: the first 27 count.
-    auto v = SkyvendaleProcessor::chainToVar (stored);
+    auto v = sv::plugin::Mastering::chainToVar (stored);
     for (int i = 0; i < 3; ++i)
         v["vals"].getArray()->add (99.0);
-    read = SkyvendaleProcessor::masterChainFromText (juce::JSON::toString (v));
+    read = sv::plugin::Mastering::chainFromText (juce::JSON::toString (v));
     EXPECT_EQ (read.airHz, stored.airHz);
     EXPECT_EQ (read.delayNote, 3);
 
     // Fewer than 27 values: the defaults stay.
-    read = SkyvendaleProcessor::masterChainFromText (withKey (stored, "vals", listOf (26, 1.0)));
+    read = sv::plugin::Mastering::chainFromText (withKey (stored, "vals", listOf (26, 1.0)));
     EXPECT_EQ (read.eqLowCutHz, defaults.eqLowCutHz);
     EXPECT_EQ (read.airHz, defaults.airHz);
 
     // No limiter key: an active chain gains the limiter, an inactive one is the default chain.
-    auto noLimit = SkyvendaleProcessor::chainToVar (stored);
+    auto noLimit = sv::plugin::Mastering::chainToVar (stored);
     noLimit.getDynamicObject()->removeProperty ("limit");
-    read = SkyvendaleProcessor::masterChainFromText (juce::JSON::toString (noLimit));
+    read = sv::plugin::Mastering::chainFromText (juce::JSON::toString (noLimit));
     EXPECT_TRUE (read.on && read.limitOn);
     EXPECT_EQ (read.mods, stored.mods);
     EXPECT_EQ (read.reverbDuck, stored.reverbDuck);
     noLimit.getDynamicObject()->setProperty ("on", false);
-    EXPECT_EQ (SkyvendaleProcessor::masterChainFromText (juce::JSON::toString (noLimit)), fallback);
+    EXPECT_EQ (sv::plugin::Mastering::chainFromText (juce::JSON::toString (noLimit)), fallback);
 
     // "on" missing is off.
-    auto noOn = SkyvendaleProcessor::chainToVar (stored);
+    auto noOn = sv::plugin::Mastering::chainToVar (stored);
     noOn.getDynamicObject()->removeProperty ("on");
-    EXPECT_FALSE (SkyvendaleProcessor::masterChainFromText (juce::JSON::toString (noOn)).on);
+    EXPECT_FALSE (sv::plugin::Mastering::chainFromText (juce::JSON::toString (noOn)).on);
 
     for (auto* text : { "", "not json", "[1, 2]", "42", "{\"on\": ", "null" })
-        EXPECT_EQ (SkyvendaleProcessor::masterChainFromText (text), fallback) << text;
+        EXPECT_EQ (sv::plugin::Mastering::chainFromText (text), fallback) << text;
 
     // Numbers beyond a float and texts in number places keep values finite.
-    auto wild = SkyvendaleProcessor::chainToVar (stored);
+    auto wild = sv::plugin::Mastering::chainToVar (stored);
     wild["vals"].getArray()->set (0, 1.0e300);
     wild["vals"].getArray()->set (1, "loud");
     wild["vals"].getArray()->set (9, -1.0e300);
-    read = SkyvendaleProcessor::masterChainFromText (juce::JSON::toString (wild));
+    read = sv::plugin::Mastering::chainFromText (juce::JSON::toString (wild));
     EXPECT_TRUE (std::isfinite (read.eqLowCutHz));
     EXPECT_EQ (read.eqMudDb, 0.0f);
 }
@@ -166,17 +166,17 @@ TEST (ChainText, EachHandOverRaisesTheCounterAndTheAudioSideTakesTheLast)
     host.prepare (48000.0, 256);
     p.pads.setSoundPageShown (true);
 
-    const int before = p.masterChainChanges;
+    const int before = svtest::masteringOf (p).masterChainChanges;
     auto first = unusualChain();
-    auto second = SkyvendaleProcessor::defaultMasterChain();
+    auto second = sv::plugin::Mastering::defaultChain();
     second.reverbMix = 0.9f;
     second.analysis = "kept beside";
-    p.setMasterChain (first);
-    p.setMasterChain (second);
-    EXPECT_EQ (p.masterChainChanges, before + 2);
+    p.mastering.setChain (first);
+    p.mastering.setChain (second);
+    EXPECT_EQ (svtest::masteringOf (p).masterChainChanges, before + 2);
     {
-        const juce::SpinLock::ScopedLockType hold (p.masterChainLock);
-        EXPECT_EQ (p.masterChain, second);
+        const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (p).masterChainLock);
+        EXPECT_EQ (svtest::masteringOf (p).masterChain, second);
     }
 
     // The audio side copies the settings only while the built-in song plays through the master.
@@ -185,7 +185,7 @@ TEST (ChainText, EachHandOverRaisesTheCounterAndTheAudioSideTakesTheLast)
     svtest::transportOf (p).songBpm = 100.0;
     svtest::transportOf (p).songPlaying = true;
     host.process (256);
-    EXPECT_EQ (p.masterAudioChanges, before + 2);
-    EXPECT_EQ (p.masterAudioChain.reverbMix, 0.9f);
-    EXPECT_TRUE (p.masterAudioChain.limitOn);
+    EXPECT_EQ (svtest::masteringOf (p).masterAudioChanges, before + 2);
+    EXPECT_EQ (svtest::masteringOf (p).masterAudioChain.reverbMix, 0.9f);
+    EXPECT_TRUE (svtest::masteringOf (p).masterAudioChain.limitOn);
 }

@@ -95,10 +95,10 @@ TEST (Lifecycle, LookaheadFollowsTheRate)
         HeadlessHost host;
         auto& p = host.processor();
         host.prepare (rate, 512);
-        EXPECT_EQ (p.limiter.getLookahead(), lookahead) << rate;
+        EXPECT_EQ (svtest::masteringOf (p).limiter.getLookahead(), lookahead) << rate;
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ (p.masters[(size_t) i].getLookahead(), lookahead) << rate << " stage " << i;
-        EXPECT_NEAR (p.limiter.getCeiling(), 0.8912509f, 1e-6);
+            EXPECT_EQ (svtest::masteringOf (p).masters[(size_t) i].getLookahead(), lookahead) << rate << " stage " << i;
+        EXPECT_NEAR (svtest::masteringOf (p).limiter.getCeiling(), 0.8912509f, 1e-6);
         EXPECT_EQ (sv::demo::tap().sampleRate.load(), rate);
     }
 }
@@ -128,7 +128,7 @@ TEST (Lifecycle, PreparingTwiceEqualsPreparingOnce)
     EXPECT_EQ (svtest::padsOf (a).liveNotes.capacity(), svtest::padsOf (b).liveNotes.capacity());
     EXPECT_EQ (a.scratch[0].size(), b.scratch[0].size());
     EXPECT_EQ (a.blockBuffers[5].size(), b.blockBuffers[5].size());
-    EXPECT_EQ (a.limiter.getLookahead(), b.limiter.getLookahead());
+    EXPECT_EQ (svtest::masteringOf (a).limiter.getLookahead(), svtest::masteringOf (b).limiter.getLookahead());
 
     // Both then play the same blocks.
     for (auto* host : { &once, &twice })
@@ -154,11 +154,11 @@ TEST (Lifecycle, PreparingAgainClearsTheOutputLimiter)
     auto& p = host.processor();
     // The limiter runs only while a song plays: drive it into gain reduction directly.
     std::vector<float> left (512, 0.9f), right (512, -0.9f);
-    for (int i = 0; i < 20 && p.limiter.getGain() > 0.99f; ++i)
-        p.limiter.process (left.data(), right.data(), 512, 24.0f);
-    ASSERT_LT (p.limiter.getGain(), 0.99f);
+    for (int i = 0; i < 20 && svtest::masteringOf (p).limiter.getGain() > 0.99f; ++i)
+        svtest::masteringOf (p).limiter.process (left.data(), right.data(), 512, 24.0f);
+    ASSERT_LT (svtest::masteringOf (p).limiter.getGain(), 0.99f);
     host.prepare (48000.0, 512);
-    EXPECT_EQ (p.limiter.getGain(), 1.0f);
+    EXPECT_EQ (svtest::masteringOf (p).limiter.getGain(), 1.0f);
 }
 
 TEST (Lifecycle, TheDestructorWaitsForALateJob)

@@ -4,6 +4,7 @@
 
 #include "PluginSong.h"
 
+#include "plugin/ProcessorPeers.h"
 #include "song/files/LoopAudio.h"
 #include "song/render/OfflineBounce.h"
 #include "song/render/OfflineMaster.h"
@@ -80,23 +81,19 @@ struct Mastering : ::testing::Test
         ASSERT_EQ (p.jobs.load(), 0);
     }
 
-    juce::String text()
-    {
-        const juce::SpinLock::ScopedLockType hold (p.masterLock);
-        return p.masterText;
-    }
+    juce::String text() { return p.mastering.report(); }
 };
 } // namespace
 
 TEST_F (Mastering, TheKeyNamesPresetSongMixesMasterBusPumpAndFeelAndChangesWithEach)
 {
     open ("key");
-    const auto key = p.masterKeyNow (0);
+    const auto key = p.mastering.keyNow (0);
     const auto version = p.song.getStatus().songVersion;
     EXPECT_TRUE (key.startsWith ("0|" + juce::String (version) + "|" + s.folder.getFullPathName() + "|0.000|0.000|"));
     EXPECT_TRUE (key.contains ("|0.000|0.000|0.000|mb 0.00 0.00 0 {"));
     EXPECT_TRUE (key.endsWith ("|pump 0|feel 0 0 0 1")) << key;
-    EXPECT_EQ (p.masterKeyNow (-2), "-2" + key.fromFirstOccurrenceOf ("0", false, false));
+    EXPECT_EQ (p.mastering.keyNow (-2), "-2" + key.fromFirstOccurrenceOf ("0", false, false));
     const auto tracks = key.upToFirstOccurrenceOf ("|mb ", false, false).fromFirstOccurrenceOf (s.folder.getFullPathName(), false, false);
     EXPECT_EQ (juce::StringArray::fromTokens (tracks.substring (1), "|", "").size(), 16 * 11);
 
@@ -104,14 +101,14 @@ TEST_F (Mastering, TheKeyNamesPresetSongMixesMasterBusPumpAndFeelAndChangesWithE
         { "gain", [&] { p.player.mixes[3].gain = -2.0f; } },
         { "mute", [&] { p.player.mixes[15].mute = true; } },
         { "chorus", [&] { p.player.mixes[0].chorus = 0.0005f; } },
-        { "master gain", [&] { p.masterMix.gain = 1.0f; } },
-        { "master bypass", [&] { p.masterChainOff = true; } },
+        { "master gain", [&] { p.mastering.bus().gain = 1.0f; } },
+        { "master bypass", [&] { p.mastering.bypassChain (true); } },
         { "master chain",
           [&]
           {
-              auto c = SkyvendaleProcessor::defaultMasterChain();
+              auto c = sv::plugin::Mastering::defaultChain();
               c.limitCeilingDb = -2.0f;
-              p.setMasterChain (c);
+              p.mastering.setChain (c);
           } },
         { "pump", [&] { p.player.pump = 0.5f; } },
         { "feel", [&] { p.player.feelSparse = 0.25f; } },
@@ -121,7 +118,7 @@ TEST_F (Mastering, TheKeyNamesPresetSongMixesMasterBusPumpAndFeelAndChangesWithE
     for (const auto& [what, change] : changes)
     {
         change();
-        const auto now = p.masterKeyNow (0);
+        const auto now = p.mastering.keyNow (0);
         EXPECT_NE (now, before) << what;
         before = now;
     }
@@ -130,28 +127,28 @@ TEST_F (Mastering, TheKeyNamesPresetSongMixesMasterBusPumpAndFeelAndChangesWithE
 TEST_F (Mastering, AMasterIsFittedWrittenAndPublishedAndServedFromItsKey)
 {
     open ("spotify");
-    p.startMaster (4); // "Club / loud"
-    EXPECT_TRUE (p.masterBusy.load());
-    p.startMaster (0); // ignored while one runs
+    p.mastering.start (4); // "Club / loud"
+    EXPECT_TRUE (p.mastering.isBusy());
+    p.mastering.start (0); // ignored while one runs
     waitForJobs();
-    EXPECT_FALSE (p.masterBusy.load());
+    EXPECT_FALSE (p.mastering.isBusy());
 
     const auto file = s.folder.getChildFile ("Night - Drive - master (Club loud).wav");
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_FALSE (s.folder.getChildFile ("Night - Drive - master (Spotify).wav").exists());
-    EXPECT_EQ (p.masterPreset.load(), 4);
+    EXPECT_EQ (p.mastering.preset(), 4);
 
-    SkyvendaleProcessor::MasterReading reading;
+    sv::plugin::Mastering::Reading reading;
     {
-        const juce::SpinLock::ScopedLockType hold (p.masterLock);
-        reading = p.masterReading;
-        EXPECT_EQ (p.masterFile, file);
-        EXPECT_EQ (p.masterKey, p.masterKeyNow (4));
+        const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (p).masterLock);
+        reading = svtest::masteringOf (p).masterReading;
+        EXPECT_EQ (svtest::masteringOf (p).masterFile, file);
+        EXPECT_EQ (svtest::masteringOf (p).masterKey, p.mastering.keyNow (4));
     }
     ASSERT_FALSE (reading.trials.empty());
     EXPECT_LE (reading.trials.size(), 7u);
-    EXPECT_EQ (p.masterGainDb.load(), reading.trials.back().gainDb);
-    EXPECT_EQ (p.masterThresholdDb.load(), reading.thresholdDb);
+    EXPECT_EQ (p.mastering.stageGainDb(), reading.trials.back().gainDb);
+    EXPECT_EQ (p.mastering.stageThresholdDb(), reading.thresholdDb);
     EXPECT_NEAR (reading.lufs, -8.0f, 0.15f);
     EXPECT_LE (reading.peakDb, -0.5f + 0.01f);
     EXPECT_EQ (text(), sv::song::masterReport ("Club / loud", reading.lufs, reading.peakDb));
@@ -165,62 +162,62 @@ TEST_F (Mastering, AMasterIsFittedWrittenAndPublishedAndServedFromItsKey)
 
     // The same settings give the same file without a render; a change masters again.
     const auto madeAt = backdate (file);
-    EXPECT_EQ (p.masteredFile(), file);
+    EXPECT_EQ (p.mastering.masteredFile(), file);
     EXPECT_EQ (file.getLastModificationTime(), madeAt);
     p.player.pump = 0.6f;
-    EXPECT_EQ (p.masteredFile(), file);
+    EXPECT_EQ (p.mastering.masteredFile(), file);
     EXPECT_NE (file.getLastModificationTime(), madeAt);
-    EXPECT_FALSE (p.masterBusy.load());
+    EXPECT_FALSE (p.mastering.isBusy());
 
-    p.startMaster (-1);
-    EXPECT_EQ (p.masterPreset.load(), -1);
+    p.mastering.start (-1);
+    EXPECT_EQ (p.mastering.preset(), -1);
     EXPECT_TRUE (text().isEmpty());
-    EXPECT_EQ (p.masteredFile(), juce::File());
+    EXPECT_EQ (p.mastering.masteredFile(), juce::File());
 }
 
 TEST_F (Mastering, AMasterThatCannotBeSavedSaysSoAndKeepsTheLastFile)
 {
     open ("unsaved");
-    p.masterNow (0);
+    p.mastering.masterNow (0);
     const auto good = s.folder.getChildFile ("Night - Drive - master (Spotify).wav");
     ASSERT_TRUE (good.existsAsFile());
-    const auto goodKey = p.masterKeyNow (0);
+    const auto goodKey = p.mastering.keyNow (0);
 
     // A folder where the next master's file should go.
     ASSERT_TRUE (s.folder.getChildFile ("Night - Drive - master (YouTube).wav").createDirectory());
-    p.masterMix.gain = -3.0f;
-    p.masterNow (2);
+    p.mastering.bus().gain = -3.0f;
+    p.mastering.masterNow (2);
     EXPECT_EQ (text(), "Couldn't save the master");
-    EXPECT_EQ (p.masterPreset.load(), 2);
+    EXPECT_EQ (p.mastering.preset(), 2);
     {
-        const juce::SpinLock::ScopedLockType hold (p.masterLock);
-        EXPECT_EQ (p.masterFile, good);
-        EXPECT_EQ (p.masterKey, goodKey);
-        EXPECT_FALSE (p.masterReading.written);
+        const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (p).masterLock);
+        EXPECT_EQ (svtest::masteringOf (p).masterFile, good);
+        EXPECT_EQ (svtest::masteringOf (p).masterKey, goodKey);
+        EXPECT_FALSE (svtest::masteringOf (p).masterReading.written);
     }
-    EXPECT_EQ (p.masteredFile(), juce::File()); // never the older master for other settings
+    EXPECT_EQ (p.mastering.masteredFile(), juce::File()); // never the older master for other settings
 }
 
 TEST_F (Mastering, NothingHappensWithoutASongOrForABadPreset)
 {
-    p.startMaster (0);
-    EXPECT_FALSE (p.masterBusy.load());
+    p.mastering.start (0);
+    EXPECT_FALSE (p.mastering.isBusy());
     EXPECT_EQ (p.jobs.load(), 0);
-    EXPECT_EQ (p.mixNowFile(), juce::File());
-    EXPECT_EQ (p.fileToDrag (0), juce::File());
-    EXPECT_EQ (p.renderSectionForVoice (0, 1), juce::File());
+    EXPECT_EQ (p.mastering.mixNowFile(), juce::File());
+    EXPECT_EQ (p.mastering.fileToDrag (0), juce::File());
+    EXPECT_EQ (p.mastering.renderSectionForVoice (0, 1), juce::File());
 
     open ("bad preset");
     for (int preset : { 5, 7, -2 })
-        p.masterNow (preset);
-    EXPECT_EQ (p.masterPreset.load(), -1);
+        p.mastering.masterNow (preset);
+    EXPECT_EQ (p.mastering.preset(), -1);
     EXPECT_TRUE (s.folder.findChildFiles (juce::File::findFiles, false, "*master*").isEmpty());
 }
 
 TEST_F (Mastering, TheProcessorWaitsForARunningMaster)
 {
     open ("teardown", 4, 8.0);
-    p.startMaster (1);
+    p.mastering.start (1);
     host.destroy(); // waits on jobs; the worker finished with the processor still there
     EXPECT_TRUE (s.folder.getChildFile ("Night - Drive - master (Apple Music).wav").existsAsFile());
 }
@@ -228,13 +225,13 @@ TEST_F (Mastering, TheProcessorWaitsForARunningMaster)
 TEST_F (Mastering, TheMixNowIsLimitedCachedAndMadeOnceForTwoCallers)
 {
     open ("mix now", 3);
-    p.masterChainOff = true; // the default master chain's limiter would hold the peak at -1 dB
+    p.mastering.bypassChain (true); // the default master chain's limiter would hold the peak at -1 dB
     for (int t = 0; t < 3; ++t)
         p.player.mixes[(size_t) t].gain = 12.0f; // well above full scale
 
     juce::File first, second;
-    std::thread other ([&] { second = p.mixNowFile(); });
-    first = p.mixNowFile();
+    std::thread other ([&] { second = p.mastering.mixNowFile(); });
+    first = p.mastering.mixNowFile();
     other.join();
     const auto file = s.folder.getChildFile ("Night - Drive - mix (now).wav");
     EXPECT_EQ (first, file);
@@ -246,13 +243,13 @@ TEST_F (Mastering, TheMixNowIsLimitedCachedAndMadeOnceForTwoCallers)
         std::max (written.audio.getMagnitude (0, 0, (int) written.length), written.audio.getMagnitude (1, 0, (int) written.length)), 0.98f,
         0.001f);
 
-    EXPECT_EQ (p.mixNowFile(), file);
+    EXPECT_EQ (p.mastering.mixNowFile(), file);
     EXPECT_EQ (file.getLastModificationTime(), made);
 
     // A quiet mix is left as it is.
     for (int t = 0; t < 3; ++t)
         p.player.mixes[(size_t) t].gain = -20.0f;
-    EXPECT_EQ (p.mixNowFile(), file);
+    EXPECT_EQ (p.mastering.mixNowFile(), file);
     const auto quiet = readBack (file);
     EXPECT_LT (quiet.audio.getMagnitude (0, 0, (int) quiet.length), 0.2f);
     EXPECT_GT (quiet.audio.getMagnitude (0, 0, (int) quiet.length), 0.001f);
@@ -265,21 +262,21 @@ TEST_F (Mastering, AMixThatCannotBeMadeGivesTheRenderedFullMix)
     p.song.withLock ([&] (SkyvendaleProcessor::SongJob::EditArgs&, SkyvendaleProcessor::SongJob::Status& status)
                      { status.rendered.mix = rendered; });
     ASSERT_TRUE (s.folder.getChildFile ("Night - Drive - mix (now).wav").createDirectory());
-    EXPECT_EQ (p.mixNowFile(), rendered);
+    EXPECT_EQ (p.mastering.mixNowFile(), rendered);
 }
 
 TEST_F (Mastering, DragsHandOutTheStemUnlessEffectsNeedAPrint)
 {
     open ("drag", 2);
     const auto stem = juce::File (s.infos[1].file);
-    EXPECT_EQ (p.fileToDrag (1), stem);
-    EXPECT_EQ (p.fileToDrag (2), juce::File());
-    EXPECT_EQ (p.fileToDrag (-1), juce::File());
+    EXPECT_EQ (p.mastering.fileToDrag (1), stem);
+    EXPECT_EQ (p.mastering.fileToDrag (2), juce::File());
+    EXPECT_EQ (p.mastering.fileToDrag (-1), juce::File());
     EXPECT_FALSE (s.folder.getChildFile ("printed").exists());
 
     auto& mix = p.player.mixes[1];
     mix.echo = 0.002f;
-    const auto print = p.fileToDrag (1);
+    const auto print = p.mastering.fileToDrag (1);
     EXPECT_EQ (print.getFileName(), "02 track fx.wav");
     EXPECT_EQ (print.getParentDirectory().getParentDirectory(), s.folder.getChildFile ("printed"));
     EXPECT_TRUE (sv::song::isPrintFolderName (print.getParentDirectory().getFileName()));
@@ -287,29 +284,29 @@ TEST_F (Mastering, DragsHandOutTheStemUnlessEffectsNeedAPrint)
     EXPECT_EQ (readBack (print).bits, 24);
 
     const auto madeAt = backdate (print);
-    EXPECT_EQ (p.fileToDrag (1), print); // unchanged: only the key is built
+    EXPECT_EQ (p.mastering.fileToDrag (1), print); // unchanged: only the key is built
     EXPECT_EQ (print.getLastModificationTime(), madeAt);
 
     for (auto* flag : { &mix.dragDry, &mix.fxBypass })
     {
         flag->store (true);
-        EXPECT_EQ (p.fileToDrag (1), stem);
+        EXPECT_EQ (p.mastering.fileToDrag (1), stem);
         flag->store (false);
     }
 
     mix.gain = -4.0f;
-    const auto reprint = p.fileToDrag (1);
+    const auto reprint = p.mastering.fileToDrag (1);
     ASSERT_TRUE (reprint.existsAsFile());
     EXPECT_NE (reprint.getParentDirectory(), print.getParentDirectory());
     EXPECT_FALSE (print.getParentDirectory().exists());
 
     // The feel alone prints too; a print of another track stays.
     mix.echo = 0.0f;
-    EXPECT_EQ (p.fileToDrag (0), juce::File (s.infos[0].file));
+    EXPECT_EQ (p.mastering.fileToDrag (0), juce::File (s.infos[0].file));
     p.player.feelPunch = 0.2f;
-    const auto felt = p.fileToDrag (0);
+    const auto felt = p.mastering.fileToDrag (0);
     EXPECT_EQ (felt.getFileName(), "01 track fx.wav");
-    EXPECT_TRUE (p.fileToDrag (1).existsAsFile());
+    EXPECT_TRUE (p.mastering.fileToDrag (1).existsAsFile());
     EXPECT_TRUE (felt.existsAsFile());
 }
 
@@ -325,7 +322,7 @@ TEST_F (Mastering, ASectionRenderStartsAtItsBarKeepsNoPreRollAndIsNormalised)
             stem.setSample (ch, i, 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * 330.0 * i / 48000.0));
     ASSERT_TRUE (sv::song::writeWav (juce::File (s.infos[0].file), stem, 48000.0, 24));
 
-    const auto file = p.renderSectionForVoice (1, 2);
+    const auto file = p.mastering.renderSectionForVoice (1, 2);
     EXPECT_EQ (file, s.folder.getChildFile ("voice").getChildFile ("verse + chorus (16 bars).wav"));
     const auto written = readBack (file);
     ASSERT_EQ (written.length, 16 * bar);
@@ -340,17 +337,17 @@ TEST_F (Mastering, ASectionRenderStartsAtItsBarKeepsNoPreRollAndIsNormalised)
         std::max (written.audio.getMagnitude (0, 0, (int) written.length), written.audio.getMagnitude (1, 0, (int) written.length));
     EXPECT_NEAR (peak, rawPeak * 4.0f, 0.001f);
 
-    const auto intro = readBack (p.renderSectionForVoice (0, 1));
+    const auto intro = readBack (p.mastering.renderSectionForVoice (0, 1));
     EXPECT_EQ (intro.length, 8 * bar); // bar 0 has no pre-roll
     EXPECT_EQ (intro.audio.getMagnitude (0, 0, (int) intro.length), 0.0f);
 
-    EXPECT_EQ (p.renderSectionForVoice (2, 2), juce::File());
-    EXPECT_EQ (p.renderSectionForVoice (0, 0), juce::File());
+    EXPECT_EQ (p.mastering.renderSectionForVoice (2, 2), juce::File());
+    EXPECT_EQ (p.mastering.renderSectionForVoice (0, 0), juce::File());
 }
 
 TEST_F (Mastering, ASongWithoutATempoRendersNoSection)
 {
     open ("no tempo", 1, 1.0, { { "verse", 0, 2, 0.7f } }, 0.0);
-    EXPECT_EQ (p.renderSectionForVoice (0, 1), juce::File());
+    EXPECT_EQ (p.mastering.renderSectionForVoice (0, 1), juce::File());
     EXPECT_FALSE (s.folder.getChildFile ("voice").exists());
 }

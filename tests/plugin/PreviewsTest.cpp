@@ -69,7 +69,7 @@ TEST (Previews, TheSongSyncedPreviewPlaysAtItsPlaceInterpolatedAndNothingOutside
         q.play (6, 441);
 
         // The song stage runs through the output limiter, which delays by its lookahead.
-        const int delay = q.p.limiter.getLookahead();
+        const int delay = svtest::masteringOf (q.p).limiter.getLookahead();
         const double speed = 48000.0 / 44100.0;
         int sounding = 0;
         for (int i = 0; i + delay < (int) q.left.size(); ++i)
@@ -116,7 +116,7 @@ TEST (Previews, AGuideNoteStartsAtItsPitchAndRisesWhileTheNextGlidesWithoutAFade
     EXPECT_EQ (q.p.previews.guideVoice().index, -1);
 
     // Nothing is heard of it before the first note (the output lags by the limiter's lookahead).
-    const int delay = q.p.limiter.getLookahead();
+    const int delay = svtest::masteringOf (q.p).limiter.getLookahead();
     float before = 0.0f, during = 0.0f;
     for (int i = 0; i < 4800; ++i)
         before = std::max (before, std::abs (q.left[(size_t) (i + delay)]));

@@ -35,7 +35,7 @@ TEST (ProcessBlock, PlayingGivesSoundAndNotes)
         EXPECT_GT (total.peakRight, 0.001f) << rate;
         EXPECT_GT (total.noteOns, 0) << rate;
         EXPECT_EQ (svtest::transportOf (host.processor()).hostBpm.load(), 96.0);
-        EXPECT_GT (host.processor().outPeakL.load(), 0.0f);
+        EXPECT_GT (svtest::masteringOf (host.processor()).outPeakL.load(), 0.0f);
     }
 }
 

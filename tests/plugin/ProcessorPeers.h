@@ -127,6 +127,41 @@ struct PadsTestPeer
     sv::HeldKeys& heldKeys;
     std::vector<sv::KeyEvent>& liveNotes;
 };
+
+struct MasteringTestPeer
+{
+    explicit MasteringTestPeer (Mastering& m)
+        : masterMix (m.masterMix), masterChainOff (m.masterChainOff), trackChains (m.trackChains), masterChainLock (m.masterChainLock),
+          masterChain (m.masterChain), masterChainChanges (m.masterChainChanges), masterProcessor (m.masterProcessor),
+          masterAudioChain (m.masterAudioChain), masterAudioChanges (m.masterAudioChanges), limiter (m.limiter), masters (m.masters),
+          masterKey (m.masterKey), masterPreset (m.masterPreset), masterOn (m.masterOn), masterBusy (m.masterBusy),
+          masterGainDb (m.masterGainDb), masterThresholdDb (m.masterThresholdDb), masterLock (m.masterLock), masterText (m.masterText),
+          masterFile (m.masterFile), masterReading (m.masterReading), outPeakL (m.outPeakL), outPeakR (m.outPeakR),
+          limiterGainDb (m.limiterGainDb)
+    {
+    }
+
+    sv::StudioPlayer::Mix& masterMix;
+    std::atomic<bool>& masterChainOff;
+    decltype (Mastering::trackChains)& trackChains;
+    juce::SpinLock& masterChainLock;
+    sv::song::VocalChain& masterChain;
+    int& masterChainChanges;
+    sv::chain::Processor& masterProcessor;
+    sv::chain::Params& masterAudioChain;
+    int& masterAudioChanges;
+    sv::Limiter& limiter;
+    std::array<sv::Master, 8>& masters;
+    juce::String& masterKey;
+    std::atomic<int>& masterPreset;
+    std::atomic<bool>&masterOn, &masterBusy;
+    std::atomic<float>&masterGainDb, &masterThresholdDb;
+    juce::SpinLock& masterLock;
+    juce::String& masterText;
+    juce::File& masterFile;
+    Mastering::Reading& masterReading;
+    std::atomic<float>&outPeakL, &outPeakR, &limiterGainDb;
+};
 } // namespace sv::plugin
 
 namespace svtest
@@ -165,5 +200,11 @@ inline sv::plugin::PadsTestPeer padsOf (SkyvendaleProcessor& p)
 inline sv::plugin::SkyTestPeer skyOf (SkyvendaleProcessor& p)
 {
     return sv::plugin::SkyTestPeer (p.sky);
+}
+
+/** The processor's master bus and renders as the tests reach them. */
+inline sv::plugin::MasteringTestPeer masteringOf (SkyvendaleProcessor& p)
+{
+    return sv::plugin::MasteringTestPeer (p.mastering);
 }
 } // namespace svtest

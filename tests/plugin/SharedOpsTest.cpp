@@ -127,17 +127,17 @@ TEST (SharedOps, EffectQueries)
     p.player.mixes[0].echo = -0.002f;
     p.player.mixes[1].echo = 0.0005f;
     p.player.mixes[15].nostalgia = 0.5f;
-    p.masterMix.space = 0.3f;
+    p.mastering.bus().space = 0.3f;
     sv::song::VocalChain chain;
     chain.on = true;
     chain.mods = { true, false, false, false, false, false, false };
-    p.trackChains[4] = chain;
+    p.mastering.holdTrackChain (4, chain);
     chain.on = false;
-    p.trackChains[5] = chain;
+    p.mastering.holdTrackChain (5, chain);
     {
-        const juce::SpinLock::ScopedLockType hold (p.masterChainLock);
-        p.masterChain.on = true;
-        p.masterChain.limitOn = true;
+        const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (p).masterChainLock);
+        svtest::masteringOf (p).masterChain.on = true;
+        svtest::masteringOf (p).masterChain.limitOn = true;
     }
 
     struct Case

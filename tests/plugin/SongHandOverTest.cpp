@@ -45,10 +45,10 @@ juce::ValueTree studioMix (bool withMaster)
     {
         tree.setProperty ("masterGain", -3.0, nullptr).setProperty ("masterPan", 0.1, nullptr);
         tree.setProperty ("masterBypass", true, nullptr);
-        auto chain = SkyvendaleProcessor::defaultMasterChain();
+        auto chain = sv::plugin::Mastering::defaultChain();
         chain.mods[6] = true;
         chain.reverbMix = 0.42f;
-        tree.setProperty ("masterChain", juce::JSON::toString (SkyvendaleProcessor::chainToVar (chain), true), nullptr);
+        tree.setProperty ("masterChain", juce::JSON::toString (sv::plugin::Mastering::chainToVar (chain), true), nullptr);
     }
     return tree;
 }
@@ -67,10 +67,10 @@ TEST_F (HandOver, ANewSongGetsNeutralRowsTheDefaultMasterItsStemsAndLastSongFile
     const auto s = makePluginSong (songsFolder ("first"), { { "Keys", 1 }, { "Lead Vocal", 2 }, { "Drums", 4, false, PartKind::drums } });
     for (auto& row : p.player.mixes)
         scribble (row);
-    p.masterPreset = 2;
-    p.masterMix.gain = 5.0f;
-    p.masterChainOff = true;
-    const int counter = svtest::housekeepingOf (p).newSongCount.load(), chains = p.masterChainChanges;
+    p.mastering.setPreset (2);
+    p.mastering.bus().gain = 5.0f;
+    p.mastering.bypassChain (true);
+    const int counter = svtest::housekeepingOf (p).newSongCount.load(), chains = svtest::masteringOf (p).masterChainChanges;
 
     openIn (p, s);
     tick();
@@ -88,15 +88,15 @@ TEST_F (HandOver, ANewSongGetsNeutralRowsTheDefaultMasterItsStemsAndLastSongFile
     EXPECT_FALSE (p.player.mixes[0].isVocal.load());
     EXPECT_TRUE (p.player.mixes[1].isVocal.load());
 
-    EXPECT_EQ (p.masterPreset.load(), -1);
+    EXPECT_EQ (p.mastering.preset(), -1);
     EXPECT_EQ (svtest::housekeepingOf (p).newSongCount.load(), counter + 1);
-    EXPECT_EQ (p.masterMix.gain.load(), 0.0f);
-    EXPECT_FALSE (p.masterChainOff.load());
-    EXPECT_EQ (p.masterChainChanges, chains + 1);
-    EXPECT_EQ (p.masterChain, SkyvendaleProcessor::defaultMasterChain());
+    EXPECT_EQ (p.mastering.bus().gain.load(), 0.0f);
+    EXPECT_FALSE (p.mastering.chainBypassed());
+    EXPECT_EQ (svtest::masteringOf (p).masterChainChanges, chains + 1);
+    EXPECT_EQ (svtest::masteringOf (p).masterChain, sv::plugin::Mastering::defaultChain());
 
     EXPECT_EQ (svtest::transportOf (p).songBpm.load(), 120.0);
-    EXPECT_EQ (p.limiterGainDb.load(), -1.5f);
+    EXPECT_EQ (p.mastering.playbackMakeupDb(), -1.5f);
     EXPECT_EQ (p.player.getNumReaders(), 3);
     EXPECT_EQ (svtest::transportOf (p).songLength.load(), 24000); // half a second of stem frames
     EXPECT_EQ (svtest::lastSongText(), s.folder.getFullPathName());
@@ -109,7 +109,7 @@ TEST_F (HandOver, AnEditKeepsTheMixAndRefreshesOnlyFlagsAndGroups)
     tick();
     p.player.mixes[0].gain = -2.0f;
     p.player.mixes[1].solo = true;
-    p.masterPreset = 4;
+    p.mastering.setPreset (4);
     const int counter = svtest::housekeepingOf (p).newSongCount.load();
 
     s.infos[1].family = 4;
@@ -122,7 +122,7 @@ TEST_F (HandOver, AnEditKeepsTheMixAndRefreshesOnlyFlagsAndGroups)
     EXPECT_TRUE (p.player.mixes[1].solo.load());
     EXPECT_EQ (p.player.mixes[1].mixClass.load(), 4);
     EXPECT_TRUE (p.player.mixes[1].fromLibrary.load());
-    EXPECT_EQ (p.masterPreset.load(), 4);
+    EXPECT_EQ (p.mastering.preset(), 4);
     EXPECT_EQ (svtest::housekeepingOf (p).newSongCount.load(), counter);
     EXPECT_EQ (svtest::transportOf (p).songBpm.load(), 99.0);
 }
@@ -140,7 +140,7 @@ TEST_F (HandOver, AStoredMixWaitsForItsOwnSongAndAppliesOnce)
     openIn (p, b);
     tick();
     EXPECT_EQ (p.player.mixes[0].gain.load(), 0.0f);
-    EXPECT_EQ (p.masterMix.gain.load(), 0.0f);
+    EXPECT_EQ (p.mastering.bus().gain.load(), 0.0f);
     EXPECT_TRUE (svtest::housekeepingOf (p).pendingText.isNotEmpty());
 
     openIn (p, a);
@@ -154,11 +154,11 @@ TEST_F (HandOver, AStoredMixWaitsForItsOwnSongAndAppliesOnce)
     EXPECT_FALSE (first.mute.load());
     EXPECT_EQ (first.tone.load(), 0.0f); // missing: 0
     EXPECT_EQ (p.player.mixes[1].chorus.load(), 0.5f);
-    EXPECT_EQ (p.masterMix.gain.load(), -3.0f);
-    EXPECT_EQ (p.masterMix.pan.load(), 0.1f);
-    EXPECT_TRUE (p.masterChainOff.load());
-    EXPECT_TRUE (p.masterChain.mods[6]);
-    EXPECT_EQ (p.masterChain.reverbMix, 0.42f);
+    EXPECT_EQ (p.mastering.bus().gain.load(), -3.0f);
+    EXPECT_EQ (p.mastering.bus().pan.load(), 0.1f);
+    EXPECT_TRUE (p.mastering.chainBypassed());
+    EXPECT_TRUE (svtest::masteringOf (p).masterChain.mods[6]);
+    EXPECT_EQ (svtest::masteringOf (p).masterChain.reverbMix, 0.42f);
     EXPECT_TRUE (svtest::housekeepingOf (p).pendingText.isEmpty());
 
     openIn (p, b);
@@ -166,7 +166,7 @@ TEST_F (HandOver, AStoredMixWaitsForItsOwnSongAndAppliesOnce)
     openIn (p, a);
     tick();
     EXPECT_EQ (p.player.mixes[0].gain.load(), 0.0f); // applied once only
-    EXPECT_EQ (p.masterChain, SkyvendaleProcessor::defaultMasterChain());
+    EXPECT_EQ (svtest::masteringOf (p).masterChain, sv::plugin::Mastering::defaultChain());
 }
 
 TEST_F (HandOver, AStoredMixWithoutAMasterChainLeavesTheMasterNeutral)
@@ -178,13 +178,13 @@ TEST_F (HandOver, AStoredMixWithoutAMasterChainLeavesTheMasterNeutral)
         svtest::housekeepingOf (p).pendingTree.setProperty ("masterGain", -9.0, nullptr);
         svtest::housekeepingOf (p).pendingText = a.folder.getFullPathName();
     }
-    p.masterChainOff = true;
+    p.mastering.bypassChain (true);
     openIn (p, a);
     tick();
     EXPECT_EQ (p.player.mixes[0].gain.load(), -6.0f);
-    EXPECT_EQ (p.masterMix.gain.load(), 0.0f);
-    EXPECT_FALSE (p.masterChainOff.load());
-    EXPECT_EQ (p.masterChain, SkyvendaleProcessor::defaultMasterChain());
+    EXPECT_EQ (p.mastering.bus().gain.load(), 0.0f);
+    EXPECT_FALSE (p.mastering.chainBypassed());
+    EXPECT_EQ (svtest::masteringOf (p).masterChain, sv::plugin::Mastering::defaultChain());
 }
 
 TEST_F (HandOver, LibraryTracksWithoutAStoredMixTurnTheSixSendEffectsDown)

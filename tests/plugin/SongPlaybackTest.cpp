@@ -64,12 +64,12 @@ TEST (SongPlayback, TheMasterVolumeAndPanApplyOnlyWhileTheSongPlays)
     const float open = s.play (40, 512);
     ASSERT_GT (open, 0.05f);
 
-    s.p.masterMix.gain = -100.0f;
+    s.p.mastering.bus().gain = -100.0f;
     s.play (2, 512); // what the output limiter still holds
     EXPECT_EQ (s.play (5, 512), 0.0f);
 
-    s.p.masterMix.gain = 0.0f;
-    s.p.masterMix.pan = 1.0f; // hard right: the left side goes silent
+    s.p.mastering.bus().gain = 0.0f;
+    s.p.mastering.bus().pan = 1.0f; // hard right: the left side goes silent
     s.play (5, 512);
     const auto r = s.host.process (512);
     EXPECT_EQ (r.peakLeft, 0.0f);
@@ -95,10 +95,10 @@ TEST (SongPlayback, TheOutputStageIsTheChosenMasterOrTheLimiter)
     for (const auto& c : cases)
     {
         svtest::SongHost s (48000.0, 512, 2.0, "stems-stage");
-        s.p.masterPreset = c.preset;
-        s.p.masterOn = c.on;
-        s.p.limiterGainDb = c.limiterDb;
-        s.p.masterGainDb = c.masterDb;
+        s.p.mastering.setPreset (c.preset);
+        s.p.mastering.setOn (c.on);
+        s.p.mastering.setPlaybackMakeupDb (c.limiterDb);
+        svtest::masteringOf (s.p).masterGainDb = c.masterDb;
         svtest::transportOf (s.p).songPlaying = true;
         s.play (2, 512); // what the output limiter still holds
         const float peak = s.play (60, 512);
@@ -114,27 +114,27 @@ TEST (SongPlayback, TheMasterChainRunsFromItsLatestCopy)
     svtest::SongHost s (48000.0, 512, 3.0, "stems-chain");
     svtest::transportOf (s.p).songPlaying = true;
     {
-        const juce::SpinLock::ScopedLockType hold (s.p.masterChainLock);
-        s.p.masterChain.on = true;
-        s.p.masterChain.mods = { false, true, false, false, false, false, false };
-        s.p.masterChain.compAmount = 1.0f;
-        ++s.p.masterChainChanges;
+        const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (s.p).masterChainLock);
+        svtest::masteringOf (s.p).masterChain.on = true;
+        svtest::masteringOf (s.p).masterChain.mods = { false, true, false, false, false, false, false };
+        svtest::masteringOf (s.p).masterChain.compAmount = 1.0f;
+        ++svtest::masteringOf (s.p).masterChainChanges;
     }
     s.play (60, 512);
-    EXPECT_TRUE (s.p.masterAudioChain.on);
-    EXPECT_EQ (s.p.masterAudioChanges, s.p.masterChainChanges);
-    EXPECT_LT (s.p.masterProcessor.compressionMeter.load(), 0.0f);
+    EXPECT_TRUE (svtest::masteringOf (s.p).masterAudioChain.on);
+    EXPECT_EQ (svtest::masteringOf (s.p).masterAudioChanges, svtest::masteringOf (s.p).masterChainChanges);
+    EXPECT_LT (svtest::masteringOf (s.p).masterProcessor.compressionMeter.load(), 0.0f);
 
     // While the page holds the chain, the block keeps its copy.
     {
-        const juce::SpinLock::ScopedLockType hold (s.p.masterChainLock);
-        s.p.masterChain.on = false;
-        ++s.p.masterChainChanges;
+        const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (s.p).masterChainLock);
+        svtest::masteringOf (s.p).masterChain.on = false;
+        ++svtest::masteringOf (s.p).masterChainChanges;
         s.play (1, 512);
-        EXPECT_TRUE (s.p.masterAudioChain.on);
+        EXPECT_TRUE (svtest::masteringOf (s.p).masterAudioChain.on);
     }
     s.play (1, 512);
-    EXPECT_FALSE (s.p.masterAudioChain.on);
+    EXPECT_FALSE (svtest::masteringOf (s.p).masterAudioChain.on);
 }
 
 TEST (SongPlayback, TheHostsTempoIsKeptAndItsTransportRead)

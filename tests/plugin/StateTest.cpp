@@ -88,13 +88,13 @@ void dressUpMix (SkyvendaleProcessor& p)
     p.player.mixes[1].chorus = 0.4f;
     p.player.mixes[2].space = 0.5f;
     p.player.mixes[2].fxBypass = true;
-    p.masterMix.gain = -1.5f;
-    p.masterMix.pan = 0.1f;
-    p.masterChainOff = true;
-    auto chain = SkyvendaleProcessor::defaultMasterChain();
+    p.mastering.bus().gain = -1.5f;
+    p.mastering.bus().pan = 0.1f;
+    p.mastering.bypassChain (true);
+    auto chain = sv::plugin::Mastering::defaultChain();
     chain.mods[2] = true;
     chain.reverbMix = 0.42f;
-    p.setMasterChain (chain);
+    p.mastering.setChain (chain);
     p.player.pump = 0.4f;
     p.player.feelBright = 0.2f;
     p.player.feelSparse = 0.3f;
@@ -155,7 +155,7 @@ TEST (State, ARoundTripWithASongGivesTheSameBlockInANewInstance)
     EXPECT_TRUE (sv::song::file::isSameFolder (pb.song.songFolder(), s.folder));
     EXPECT_EQ (pb.player.mixes[0].gain.load(), -3.0f);
     EXPECT_TRUE (pb.player.mixes[1].mute.load());
-    EXPECT_TRUE (pb.masterChainOff.load());
+    EXPECT_TRUE (pb.mastering.chainBypassed());
     EXPECT_FALSE (pb.player.autoMix.load());
     EXPECT_FLOAT_EQ (pb.player.pump.load(), 0.4f);
 

@@ -184,10 +184,10 @@ TEST (Housekeeping, WithoutAnOpenSongTheSongStepsIdle)
 {
     HeadlessHost host;
     auto& p = host.processor();
-    const int chains = p.masterChainChanges, counter = svtest::housekeepingOf (p).newSongCount.load();
+    const int chains = svtest::masteringOf (p).masterChainChanges, counter = svtest::housekeepingOf (p).newSongCount.load();
     for (int i = 0; i < 3; ++i)
         p.timerCallback();
-    EXPECT_EQ (p.masterChainChanges, chains);
+    EXPECT_EQ (svtest::masteringOf (p).masterChainChanges, chains);
     EXPECT_EQ (svtest::housekeepingOf (p).newSongCount.load(), counter);
     EXPECT_EQ (p.player.getNumReaders(), 0);
     EXPECT_EQ (svtest::transportOf (p).songLength.load(), 0);
@@ -203,9 +203,9 @@ TEST (Housekeeping, ARenameRewritesLastSongAndKeepsTheMix)
     EXPECT_EQ (svtest::lastSongText(), folder.getFullPathName());
 
     p.player.mixes[1].gain = -7.0f;
-    p.masterPreset = 3;
-    p.masterMix.gain = -2.0f;
-    const int counter = svtest::housekeepingOf (p).newSongCount.load(), chains = p.masterChainChanges;
+    p.mastering.setPreset (3);
+    p.mastering.bus().gain = -2.0f;
+    const int counter = svtest::housekeepingOf (p).newSongCount.load(), chains = svtest::masteringOf (p).masterChainChanges;
     const int version = p.song.getStatus().songVersion;
 
     p.song.submitRename ("After");
@@ -216,10 +216,10 @@ TEST (Housekeeping, ARenameRewritesLastSongAndKeepsTheMix)
 
     EXPECT_EQ (svtest::lastSongText(), moved.getFullPathName());
     EXPECT_EQ (p.player.mixes[1].gain.load(), -7.0f);
-    EXPECT_EQ (p.masterPreset.load(), 3);
-    EXPECT_EQ (p.masterMix.gain.load(), -2.0f);
+    EXPECT_EQ (p.mastering.preset(), 3);
+    EXPECT_EQ (p.mastering.bus().gain.load(), -2.0f);
     EXPECT_EQ (svtest::housekeepingOf (p).newSongCount.load(), counter);
-    EXPECT_EQ (p.masterChainChanges, chains);
+    EXPECT_EQ (svtest::masteringOf (p).masterChainChanges, chains);
 }
 
 TEST (Housekeeping, ACommittedChainRefreshesEveryChainSlot)

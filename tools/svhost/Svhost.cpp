@@ -240,8 +240,8 @@ void applyOptions (SkyvendaleProcessor& p, const Args& args)
     }
     if (args.has ("master-preset"))
     {
-        p.masterPreset = (int) args.number ("master-preset", -1.0, -1.0, 7.0);
-        p.masterOn = p.masterPreset.load() >= 0;
+        p.mastering.setPreset ((int) args.number ("master-preset", -1.0, -1.0, 7.0));
+        p.mastering.setOn (p.mastering.preset() >= 0);
     }
     if (args.has ("master-chain"))
     {
@@ -252,9 +252,7 @@ void applyOptions (SkyvendaleProcessor& p, const Args& args)
         auto* holder = new juce::DynamicObject();
         holder->setProperty ("vocal", chain);
         const auto part = sv::song::file::partFromVar (juce::var (holder)); // the song file's chain form
-        const juce::SpinLock::ScopedLockType hold (p.masterChainLock);
-        p.masterChain = part.vocal;
-        ++p.masterChainChanges;
+        p.mastering.setChain (part.vocal);
     }
 }
 

@@ -96,7 +96,7 @@ juce::var Automation::report() const
                             { "echo", row.echo.load() },
                             { "chainOn", row.chainOn.load() } }));
         commits.add (p.automation.commits[(size_t) t]);
-        pending.add (p.trackChains[(size_t) t].has_value());
+        pending.add (p.mastering.heldTrackChain (t).has_value());
     }
     const auto& g = p.grainSettings;
     const auto grains = object ({ { "knob", floats (g.knob.data(), (int) g.knob.size()) },
@@ -117,18 +117,13 @@ juce::var Automation::report() const
                                   { "choke", g.choke },
                                   { "hpOn", g.hpOn },
                                   { "lpOn", g.lpOn } });
-    sv::song::VocalChain masterChain;
-    {
-        const juce::SpinLock::ScopedLockType hold (p.masterChainLock);
-        masterChain = p.masterChain;
-    }
     return object ({ { "moves", made },
                      { "changeCount", p.automation.changeCount.load() },
                      { "commits", commits },
                      { "pendingChains", pending },
                      { "rows", rows },
-                     { "master", object ({ { "gain", p.masterMix.gain.load() }, { "pan", p.masterMix.pan.load() } }) },
-                     { "masterChain", SkyvendaleProcessor::chainToVar (masterChain) },
+                     { "master", object ({ { "gain", p.mastering.bus().gain.load() }, { "pan", p.mastering.bus().pan.load() } }) },
+                     { "masterChain", sv::plugin::Mastering::chainToVar (p.mastering.chain()) },
                      { "grainSettings", grains } });
 }
 } // namespace svhost

@@ -22,43 +22,37 @@ namespace
 
     juce::var master (SkyvendaleProcessor& p, int preset)
     {
-        p.startMaster (preset);
+        p.mastering.start (preset);
         const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) masterTimeoutMs;
         while (p.jobs.load() > 0 && juce::Time::getMillisecondCounter() < until)
             sv::plugin::HeadlessHost::pumpMessages (10);
         if (p.jobs.load() > 0)
             throw std::runtime_error ("the master did not finish");
 
-        SkyvendaleProcessor::MasterReading reading;
-        juce::String text, key;
-        juce::File file;
-        {
-            const juce::SpinLock::ScopedLockType hold (p.masterLock);
-            reading = p.masterReading;
-            text = p.masterText;
-            key = p.masterKey;
-            file = p.masterFile;
-        }
+        const auto last = p.mastering.lastMaster();
+        const auto& reading = last.reading;
+        const auto &text = last.text, &key = last.key;
+        const auto& file = last.file;
         juce::Array<juce::var> trials;
         for (const auto& t : reading.trials)
             trials.add (object ({ { "gainDb", t.gainDb }, { "lufs", t.lufs } }));
         const auto& chosen = sv::masterPresets()[(size_t) preset];
-        const auto mastered = p.masteredFile(); // the same settings: the file just made
-        return object ({ { "preset", p.masterPreset.load() },
+        const auto mastered = p.mastering.masteredFile(); // the same settings: the file just made
+        return object ({ { "preset", p.mastering.preset() },
                          { "name", chosen.name },
                          { "targetLufs", chosen.targetLufs },
                          { "ceilingDb", chosen.ceilingDb },
                          { "mixdownSamples", (juce::int64) reading.mixdownSamples },
-                         { "thresholdDb", p.masterThresholdDb.load() },
+                         { "thresholdDb", p.mastering.stageThresholdDb() },
                          { "trials", trials },
-                         { "gainDb", p.masterGainDb.load() },
+                         { "gainDb", p.mastering.stageGainDb() },
                          { "lufs", reading.lufs },
                          { "peakDb", reading.peakDb },
                          { "written", reading.written },
                          { "text", text },
                          { "file", fileOf (file) },
                          { "key", key },
-                         { "keyNow", p.masterKeyNow (preset) },
+                         { "keyNow", p.mastering.keyNow (preset) },
                          { "masteredFile", fileOf (mastered) } });
     }
 } // namespace
@@ -79,14 +73,15 @@ void applyMixFile (SkyvendaleProcessor& p, const juce::File& file)
         player.feelSparse = sv::numberIn (value, "feelSparse", player.feelSparse.load(), 0.0f, 1.0f);
         player.feelPunch = sv::numberIn (value, "feelPunch", player.feelPunch.load(), -1.0f, 1.0f);
         player.autoMix = sv::switchIn (value, "autoMix", player.autoMix.load());
-        p.masterMix.gain = sv::numberIn (value, "masterGain", p.masterMix.gain.load(), -100.0f, 24.0f);
-        p.masterMix.pan = sv::numberIn (value, "masterPan", p.masterMix.pan.load(), -1.0f, 1.0f);
-        p.masterChainOff = sv::switchIn (value, "masterBypass", p.masterChainOff.load());
+        auto& bus = p.mastering.bus();
+        bus.gain = sv::numberIn (value, "masterGain", bus.gain.load(), -100.0f, 24.0f);
+        bus.pan = sv::numberIn (value, "masterPan", bus.pan.load(), -1.0f, 1.0f);
+        p.mastering.bypassChain (sv::switchIn (value, "masterBypass", p.mastering.chainBypassed()));
         if (value.hasProperty ("masterChain"))
         {
             const auto chain = value.getProperty ("masterChain", {});
-            p.setMasterChain (
-                SkyvendaleProcessor::masterChainFromText (chain.isString() ? chain.toString() : juce::JSON::toString (chain)));
+            p.mastering.setChain (
+                sv::plugin::Mastering::chainFromText (chain.isString() ? chain.toString() : juce::JSON::toString (chain)));
         }
     }
     if (!rows.isArray())
@@ -104,9 +99,9 @@ juce::var runRenders (SkyvendaleProcessor& p, const RenderRequests& requests)
         o->setProperty ("master", master (p, requests.master));
     if (requests.mixNow)
     {
-        const auto file = p.mixNowFile();
-        const juce::ScopedLock hold (p.mixLock);
-        o->setProperty ("mixNow", object ({ { "file", fileOf (file) }, { "key", p.mixKey }, { "keyNow", p.masterKeyNow (-2) } }));
+        const auto file = p.mastering.mixNowFile();
+        o->setProperty ("mixNow",
+                        object ({ { "file", fileOf (file) }, { "key", p.mastering.mixNowKey() }, { "keyNow", p.mastering.keyNow (-2) } }));
     }
     if (requests.drag != -1000)
     {
@@ -114,14 +109,14 @@ juce::var runRenders (SkyvendaleProcessor& p, const RenderRequests& requests)
         const auto stem = requests.drag >= 0 && requests.drag < (int) status.trackInfos.size()
                               ? juce::var (status.trackInfos[(size_t) requests.drag].file)
                               : juce::var();
-        o->setProperty ("drag",
-                        object ({ { "track", requests.drag }, { "file", fileOf (p.fileToDrag (requests.drag)) }, { "stem", stem } }));
+        o->setProperty (
+            "drag", object ({ { "track", requests.drag }, { "file", fileOf (p.mastering.fileToDrag (requests.drag)) }, { "stem", stem } }));
     }
     if (requests.section)
         o->setProperty ("section",
                         object ({ { "first", requests.sectionFirst },
                                   { "count", requests.sectionCount },
-                                  { "file", fileOf (p.renderSectionForVoice (requests.sectionFirst, requests.sectionCount)) } }));
+                                  { "file", fileOf (p.mastering.renderSectionForVoice (requests.sectionFirst, requests.sectionCount)) } }));
     return result;
 }
 } // namespace svhost

@@ -58,11 +58,6 @@ juce::var openedSong (SkyvendaleProcessor& p)
     for (int j = 0; j < count; ++j)
         rows.add (rowOf (p.player.mixes[(size_t) j]));
 
-    sv::song::VocalChain chain;
-    {
-        const juce::SpinLock::ScopedLockType hold (p.masterChainLock);
-        chain = p.masterChain;
-    }
     const auto state = p.player.songState();
     juce::Array<juce::var> masks;
     for (const auto& row : state.barMasks)
@@ -75,14 +70,14 @@ juce::var openedSong (SkyvendaleProcessor& p)
 
     return object ({ { "folder", p.song.songFolder().getFullPathName() },
                      { "rows", rows },
-                     { "master", object ({ { "gain", p.masterMix.gain.load() },
-                                           { "pan", p.masterMix.pan.load() },
-                                           { "bypass", p.masterChainOff.load() },
-                                           { "preset", p.masterPreset.load() },
-                                           { "chain", SkyvendaleProcessor::chainToVar (chain) } }) },
+                     { "master", object ({ { "gain", p.mastering.bus().gain.load() },
+                                           { "pan", p.mastering.bus().pan.load() },
+                                           { "bypass", p.mastering.chainBypassed() },
+                                           { "preset", p.mastering.preset() },
+                                           { "chain", sv::plugin::Mastering::chainToVar (p.mastering.chain()) } }) },
                      { "newSongCount", p.housekeeping.newSongs() },
                      { "songBpm", p.songTransport.tempo() },
-                     { "limiterGainDb", p.limiterGainDb.load() },
+                     { "limiterGainDb", p.mastering.playbackMakeupDb() },
                      { "songLength", (juce::int64) p.songTransport.length() },
                      { "readers", p.player.getNumReaders() },
                      { "barMasks", masks },

@@ -56,9 +56,9 @@ struct Shell
         { "grainsPage", &editor.grainsPage },
         { "drawSing", &editor.drawSing },
         { "vocalTabs", &editor.vocals.tabs },
-        { "keyBox", &editor.keyBox },
-        { "masterBox", &editor.masterBox },
-        { "after", &editor.afterButton },
+        { "keyBox", &editor.studioHeader.keyBox },
+        { "masterBox", &editor.studioHeader.masterBox },
+        { "after", &editor.studioHeader.afterButton },
         { "pills", &editor.handOff.pills[0] },
         { "pageDots", &editor.handOff.helpDots[0] },
         { "dockTabs", &editor.dockTabs },
@@ -299,7 +299,7 @@ TEST (EditorPages, AKeyChangeStillQueuedWhenTheEditorClosesIsDropped)
     HeadlessHost host;
     auto& p = host.processor();
     auto editor = std::make_unique<SkyvendaleEditor> (p);
-    editor->keyBox.setSelectedItemIndex (5, juce::sendNotificationSync); // posts the song's key change
+    editor->studioHeader.keyBox.setSelectedItemIndex (5, juce::sendNotificationSync); // posts the song's key change
     editor.reset();
     HeadlessHost::pumpMessages (20); // the posted call must not reach the closed editor's pages
     EXPECT_TRUE (p.song.queuedEdits().empty());

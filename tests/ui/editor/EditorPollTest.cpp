@@ -151,32 +151,6 @@ TEST (PollRules, ChopButtonText)
         EXPECT_EQ (poll::chopText (c.on, c.samples, c.rate), c.text) << c.samples;
 }
 
-TEST (PollRules, TakeButtons)
-{
-    const struct
-    {
-        sv::ui::Page page;
-        int n, t;
-        bool shown;
-        std::array<bool, 3> visible, on;
-    } cases[] = {
-        { sv::ui::Page::write, 2, 1, true, { true, true, false }, { false, true, false } },
-        { sv::ui::Page::write, 3, 2, true, { true, true, true }, { false, false, true } },
-        { sv::ui::Page::write, 1, 0, false, { false, false, false }, { true, false, false } },
-        { sv::ui::Page::studio, 3, 0, false, { false, false, false }, { true, false, false } },
-        { sv::ui::Page::write, 0, -1, false, { false, false, false }, { false, false, false } },
-        { sv::ui::Page::sound, 2, 1, false, { false, false, false }, { false, true, false } },
-    };
-    for (const auto& c : cases)
-    {
-        const auto b = poll::takeButtons (c.page, c.n, c.t);
-        const auto page = sv::ui::pageNumber (c.page);
-        EXPECT_EQ (b.shown, c.shown) << page << " " << c.n;
-        EXPECT_EQ (b.visible, c.visible) << page << " " << c.n;
-        EXPECT_EQ (b.on, c.on) << page << " " << c.n;
-    }
-}
-
 TEST (PollRules, AFinishedTakesBaseAndInnerName)
 {
     const juce::String stem = "/songs/a/stems/01 vocal.wav", sample = "/library/hook.wav";
@@ -273,25 +247,25 @@ TEST (EditorPoll, TakeButtonsStudioAndTheStatusCopy)
     e.setTakes (2, 1);
     editor.setPage (sv::ui::Page::write);
     editor.pollOnce();
-    EXPECT_TRUE (editor.takeButtons[0].isVisible());
-    EXPECT_TRUE (editor.takeButtons[1].isVisible());
-    EXPECT_FALSE (editor.takeButtons[2].isVisible());
-    EXPECT_TRUE (editor.mixTakesButton.isVisible());
-    EXPECT_TRUE (editor.takeButtons[1].getToggleState());
-    EXPECT_FALSE (editor.takeButtons[0].getToggleState());
+    EXPECT_TRUE (editor.studioHeader.takeButtons[0].isVisible());
+    EXPECT_TRUE (editor.studioHeader.takeButtons[1].isVisible());
+    EXPECT_FALSE (editor.studioHeader.takeButtons[2].isVisible());
+    EXPECT_TRUE (editor.studioHeader.mixTakesButton.isVisible());
+    EXPECT_TRUE (editor.studioHeader.takeButtons[1].getToggleState());
+    EXPECT_FALSE (editor.studioHeader.takeButtons[0].getToggleState());
     EXPECT_EQ (editor.polled.takes.size(), 2) << "one status copy a tick, kept for painting";
     EXPECT_LE (juce::Time::getMillisecondCounter() - editor.polledAt, 5000u);
 
     e.setTakes (3, 2);
     editor.pollOnce();
-    EXPECT_TRUE (editor.takeButtons[2].isVisible());
-    EXPECT_TRUE (editor.takeButtons[2].getToggleState());
+    EXPECT_TRUE (editor.studioHeader.takeButtons[2].isVisible());
+    EXPECT_TRUE (editor.studioHeader.takeButtons[2].getToggleState());
 
     editor.setPage (sv::ui::Page::studio);
     editor.pollOnce();
-    for (auto& b : editor.takeButtons)
+    for (auto& b : editor.studioHeader.takeButtons)
         EXPECT_FALSE (b.isVisible());
-    EXPECT_FALSE (editor.mixTakesButton.isVisible());
+    EXPECT_FALSE (editor.studioHeader.mixTakesButton.isVisible());
     EXPECT_TRUE (editor.studio.isVisible()) << "a song is open";
 }
 

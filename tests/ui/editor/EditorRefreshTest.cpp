@@ -97,36 +97,8 @@ TEST (WriteSuggestion, TheStyleIsTheChoosersWithSeedOneAndTheButtonFollowsTheSta
     EXPECT_EQ (sv::ui::write::writeButtonText (false), "Write a song");
 }
 
-TEST (StudioRefreshRules, MasterTextsWantsRoomAndTheAiLayerText)
+TEST (StudioRefreshRules, WantsRoomAndTheAiLayerText)
 {
-    const struct
-    {
-        bool busy;
-        int target;
-        bool compare;
-        const char* label;
-        const char* pill;
-        const char* after;
-        bool shown, on;
-    } masters[] = {
-        { false, -1, false, "", "drag mix", "before", false, false },
-        { false, -1, true, "", "drag mix", "after", false, false }, // no target: untoggled even comparing
-        { true, -1, true, "MASTERING YOUR MIX...", "drag mix", "after", false, false },
-        { true, 2, false, "MASTERING YOUR MIX...", "drag mix", "before", true, false },
-        { false, 0, false, "-14 LUFS, PEAK -1 DB", "drag mix", "before", true, false },
-        { false, 4, true, "-14 LUFS, PEAK -1 DB", "drag master", "after", true, true },
-    };
-    for (const auto& m : masters)
-    {
-        const auto t = refresh::masterTexts (m.busy, m.target, m.compare, "-14 LUFS, peak -1 dB");
-        const auto what = juce::String (m.target) + (m.busy ? " busy" : "") + (m.compare ? " compare" : "");
-        EXPECT_EQ (t.label, m.label) << what;
-        EXPECT_EQ (t.mixPill, m.pill) << what;
-        EXPECT_EQ (t.afterText, m.after) << what;
-        EXPECT_EQ (t.afterShown, m.shown) << what;
-        EXPECT_EQ (t.afterOn, m.on) << what;
-    }
-
     const struct
     {
         int view;
@@ -374,63 +346,63 @@ TEST_F (Refresh, TheMasterSectionFollowsTheProcessor)
 {
     editor.setPage (sv::ui::Page::studio);
     int boxActions = 0;
-    editor.masterBox.onChange = [&] { ++boxActions; };
+    editor.studioHeader.masterBox.onChange = [&] { ++boxActions; };
 
     // No target, comparing: the mix pill, the after button hidden, disabled and not toggled.
-    p.masterOn = true;
+    p.mastering.setOn (true);
     editor.refreshStudioMaster();
     EXPECT_EQ (editor.handOff.pills[HandOffRow::dragMixPill].label, "drag mix");
-    EXPECT_FALSE (editor.afterButton.isVisible());
-    EXPECT_FALSE (editor.afterButton.isEnabled());
-    EXPECT_FALSE (editor.afterButton.getToggleState());
-    EXPECT_EQ (editor.masterLabel.getText(), "");
+    EXPECT_FALSE (editor.studioHeader.afterButton.isVisible());
+    EXPECT_FALSE (editor.studioHeader.afterButton.isEnabled());
+    EXPECT_FALSE (editor.studioHeader.afterButton.getToggleState());
+    EXPECT_EQ (editor.studioHeader.masterLabel.getText(), "");
 
     // A target, mastering: the busy line; then the report in capitals.
-    p.masterPreset = 1;
-    p.masterBusy = true;
+    p.mastering.setPreset (1);
+    svtest::masteringOf (p).masterBusy = true;
     {
-        const juce::SpinLock::ScopedLockType lock (p.masterLock);
-        p.masterText = "-16 lufs, peak -1 dB";
+        const juce::SpinLock::ScopedLockType lock (svtest::masteringOf (p).masterLock);
+        svtest::masteringOf (p).masterText = "-16 lufs, peak -1 dB";
     }
     editor.refreshStudioMaster();
-    EXPECT_EQ (editor.masterLabel.getText(), "MASTERING YOUR MIX...");
-    p.masterBusy = false;
+    EXPECT_EQ (editor.studioHeader.masterLabel.getText(), "MASTERING YOUR MIX...");
+    svtest::masteringOf (p).masterBusy = false;
     editor.refreshStudioMaster();
-    EXPECT_EQ (editor.masterLabel.getText(), "-16 LUFS, PEAK -1 DB");
+    EXPECT_EQ (editor.studioHeader.masterLabel.getText(), "-16 LUFS, PEAK -1 DB");
     EXPECT_EQ (editor.handOff.pills[HandOffRow::dragMixPill].label, "drag master");
-    EXPECT_TRUE (editor.afterButton.isVisible() && editor.afterButton.isEnabled() && editor.afterButton.getToggleState());
-    EXPECT_EQ (editor.afterButton.getButtonText(), "after");
-    EXPECT_EQ (editor.masterLabel.findColour (juce::Label::textColourId), editor.lookAndFeel.theme->textDim);
-    p.masterOn = false;
+    EXPECT_TRUE (editor.studioHeader.afterButton.isVisible() && editor.studioHeader.afterButton.isEnabled() && editor.studioHeader.afterButton.getToggleState());
+    EXPECT_EQ (editor.studioHeader.afterButton.getButtonText(), "after");
+    EXPECT_EQ (editor.studioHeader.masterLabel.findColour (juce::Label::textColourId), editor.lookAndFeel.theme->textDim);
+    p.mastering.setOn (false);
     editor.refreshStudioMaster();
-    EXPECT_EQ (editor.afterButton.getButtonText(), "before");
-    EXPECT_FALSE (editor.afterButton.getToggleState());
+    EXPECT_EQ (editor.studioHeader.afterButton.getButtonText(), "before");
+    EXPECT_FALSE (editor.studioHeader.afterButton.getToggleState());
     EXPECT_EQ (editor.handOff.pills[HandOffRow::dragMixPill].label, "drag mix");
 
     // Peaks are taken once; the studio's level falls by 0.82 a tick unless a louder peak comes.
-    p.outPeakL = 0.5f;
-    p.outPeakR = 0.9f;
+    svtest::masteringOf (p).outPeakL = 0.5f;
+    svtest::masteringOf (p).outPeakR = 0.9f;
     editor.refreshStudioMaster();
     EXPECT_FLOAT_EQ (editor.studio.masterLevel, 0.9f);
-    EXPECT_FLOAT_EQ (editor.masterMeter.left.level, 0.5f);
-    EXPECT_FLOAT_EQ (editor.masterMeter.right.level, 0.9f);
-    EXPECT_EQ (p.outPeakL.load(), 0.0f);
+    EXPECT_FLOAT_EQ (editor.studioHeader.masterMeter.left.level, 0.5f);
+    EXPECT_FLOAT_EQ (editor.studioHeader.masterMeter.right.level, 0.9f);
+    EXPECT_EQ (svtest::masteringOf (p).outPeakL.load(), 0.0f);
     editor.refreshStudioMaster();
     EXPECT_FLOAT_EQ (editor.studio.masterLevel, 0.9f * 0.82f);
-    p.outPeakL = 0.8f;
+    svtest::masteringOf (p).outPeakL = 0.8f;
     editor.refreshStudioMaster();
     EXPECT_FLOAT_EQ (editor.studio.masterLevel, 0.8f);
 
     // A reset puts the box back to "off" once, without its action.
-    editor.masterBox.setSelectedId (3, juce::dontSendNotification);
+    editor.studioHeader.masterBox.setSelectedId (3, juce::dontSendNotification);
     editor.refreshStudioMaster();
-    EXPECT_EQ (editor.masterBox.getSelectedId(), 3);
+    EXPECT_EQ (editor.studioHeader.masterBox.getSelectedId(), 3);
     ++svtest::housekeepingOf (p).newSongCount;
     editor.refreshStudioMaster();
-    EXPECT_EQ (editor.masterBox.getSelectedId(), 1);
-    editor.masterBox.setSelectedId (4, juce::dontSendNotification);
+    EXPECT_EQ (editor.studioHeader.masterBox.getSelectedId(), 1);
+    editor.studioHeader.masterBox.setSelectedId (4, juce::dontSendNotification);
     editor.refreshStudioMaster();
-    EXPECT_EQ (editor.masterBox.getSelectedId(), 4);
+    EXPECT_EQ (editor.studioHeader.masterBox.getSelectedId(), 4);
     EXPECT_EQ (boxActions, 0);
 }
 
@@ -498,7 +470,7 @@ TEST_F (Refresh, TheDockFollowsTheOpenTrackAndAsksForRoom)
 
 TEST_F (Refresh, TheAiLayerButtonShowsOnTheStudioWithASong)
 {
-    auto& button = editor.aiLayerButton;
+    auto& button = editor.studioHeader.aiLayerButton;
     editor.setPage (sv::ui::Page::studio);
     editor.refreshAiLayerButton();
     EXPECT_FALSE (button.isVisible());

@@ -127,18 +127,18 @@ TEST (EditorConstruction, SettingsAreClampedAndTheMasterBoxShowsTheProcessorsTar
                   { 500, 30, 500, 30 },
                   { "x", std::numeric_limits<double>::quiet_NaN(), 358, 42 } };
     HeadlessHost host;
-    host.processor().masterPreset = 3;
+    host.processor().mastering.setPreset (3);
     for (const auto& c : cases)
     {
         resetSettings (settingsWith ({ { "studioSplit", c.split }, { "laneHeight", c.lanes } }));
         SkyvendaleEditor editor (host.processor());
         EXPECT_EQ (editor.studioSplit, c.wantSplit);
         EXPECT_EQ (editor.studio.laneHeight, c.wantLanes);
-        ASSERT_EQ (editor.masterBox.getNumItems(), 6);
-        EXPECT_EQ (editor.masterBox.getSelectedId(), 5);
-        EXPECT_EQ (editor.masterBox.getText(), "Master: SoundCloud (-10 LUFS)");
-        EXPECT_EQ (editor.masterBox.getItemText (0), "Master: off");
-        EXPECT_EQ (editor.masterBox.getItemText (5), "Master: Club / loud (-8 LUFS)");
+        ASSERT_EQ (editor.studioHeader.masterBox.getNumItems(), 6);
+        EXPECT_EQ (editor.studioHeader.masterBox.getSelectedId(), 5);
+        EXPECT_EQ (editor.studioHeader.masterBox.getText(), "Master: SoundCloud (-10 LUFS)");
+        EXPECT_EQ (editor.studioHeader.masterBox.getItemText (0), "Master: off");
+        EXPECT_EQ (editor.studioHeader.masterBox.getItemText (5), "Master: Club / loud (-8 LUFS)");
         EXPECT_EQ (editor.write.songPanel.prompt.getTextToShowWhenEmpty(), "Describe it: dark trap in F minor with piano and flute");
         EXPECT_EQ (editor.tourDot.getTooltip(), "Take the tour again");
         EXPECT_EQ (editor.handOff.helpDots[2].title, "Locators");

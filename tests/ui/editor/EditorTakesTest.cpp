@@ -4,6 +4,7 @@
 
 #include "plugin/PluginSong.h"
 
+#include "plugin/ProcessorPeers.h"
 #include "song/files/AppFolder.h"
 #include "ui/Backdrop.h"
 #include "ui/SkyvendaleEditor.h"
@@ -246,16 +247,16 @@ TEST_F (TakesEditor, ATakeButtonOpensItsFolderUnlessItIsOpenOrOutside)
 {
     const int handled = p.song.requestsHandled();
     // Outside the list, the open take, and the open take's folder in other letter case.
-    editor.listenToTake (-1);
-    editor.listenToTake (3);
-    editor.takeButtons[1].triggerClick();
+    editor.studioHeader.listenToTake (-1);
+    editor.studioHeader.listenToTake (3);
+    editor.studioHeader.takeButtons[1].triggerClick();
     HeadlessHost::pumpMessages (20);
     setTakeFolder (1, juce::File (takesMade[1].folder.getFullPathName().toUpperCase()));
-    editor.listenToTake (1);
+    editor.studioHeader.listenToTake (1);
     HeadlessHost::pumpMessages (300);
     EXPECT_EQ (p.song.requestsHandled(), handled) << "nothing was sent to the job";
 
-    editor.takeButtons[2].triggerClick();
+    editor.studioHeader.takeButtons[2].triggerClick();
     HeadlessHost::pumpMessages (20);
     EXPECT_TRUE (pumpUntil ([&] { return p.song.requestsHandled() > handled; }));
     EXPECT_EQ (p.song.songFolder(), takesMade[2].folder) << "take 3 was reopened";
@@ -268,10 +269,10 @@ TEST_F (TakesEditor, MixTakesReadsTheOtherTakesOnAWorkerAndQueuesThePick)
         .replaceWithText (R"({"song": {"parts": [{"name": "Keys", "source": "splice: Guitar_Loop_Cmin_120"}, {"name": "drums"}]}})");
     takesMade[2].folder.getChildFile ("song.json").replaceWithText ("{ broken");
 
-    editor.mixTakesButton.triggerClick();
+    editor.studioHeader.mixTakesButton.triggerClick();
     HeadlessHost::pumpMessages (0);
-    ASSERT_TRUE (pumpUntil ([&] { return !editor.mixTakesReading && p.jobs.load() == 0; }));
-    const auto model = editor.mixTakesModel;
+    ASSERT_TRUE (pumpUntil ([&] { return !editor.studioHeader.mixTakesReading && p.jobs.load() == 0; }));
+    const auto model = editor.studioHeader.mixTakesModel;
     ASSERT_EQ (model.submenus.size(), 2u) << "take 2 is open: never its own submenu";
     EXPECT_EQ (model.submenus[0].title, "from take 1");
     EXPECT_EQ (model.submenus[1].title, "from take 3");
@@ -286,10 +287,10 @@ TEST_F (TakesEditor, MixTakesReadsTheOtherTakesOnAWorkerAndQueuesThePick)
         {
             const auto before = p.song.queuedEdits();
             for (int result : { 0, -1, 3 })
-                editor.mixTakesChosen (result, model);
+                editor.studioHeader.mixTakesChosen (result, model);
             EXPECT_EQ (p.song.queuedEdits(), before) << "no pick behind those results";
 
-            editor.mixTakesChosen (2, model);
+            editor.studioHeader.mixTakesChosen (2, model);
             const auto queued = p.song.queuedEdits();
             ASSERT_FALSE (queued.empty());
             EXPECT_EQ (queued.back(), std::make_pair (0, sv::song::EditOp::trackFromTake));
@@ -301,18 +302,18 @@ TEST_F (TakesEditor, MixTakesReadsTheOtherTakesOnAWorkerAndQueuesThePick)
 
 TEST_F (TakesEditor, MixTakesDoesNothingWithOneTakeOrWhileReading)
 {
-    editor.mixTakesReading = true;
-    editor.mixTakes();
+    editor.studioHeader.mixTakesReading = true;
+    editor.studioHeader.mixTakes();
     HeadlessHost::pumpMessages (100);
     EXPECT_EQ (p.jobs.load(), 0);
-    EXPECT_TRUE (editor.mixTakesModel.submenus.empty());
+    EXPECT_TRUE (editor.studioHeader.mixTakesModel.submenus.empty());
 
-    editor.mixTakesReading = false;
+    editor.studioHeader.mixTakesReading = false;
     editor.polled.takes.removeRange (1, 2);
-    editor.mixTakes();
-    EXPECT_FALSE (editor.mixTakesReading);
+    editor.studioHeader.mixTakes();
+    EXPECT_FALSE (editor.studioHeader.mixTakesReading);
     HeadlessHost::pumpMessages (100);
-    EXPECT_TRUE (editor.mixTakesModel.submenus.empty());
+    EXPECT_TRUE (editor.studioHeader.mixTakesModel.submenus.empty());
 }
 
 void choose (juce::ComboBox& box, int id)
@@ -323,52 +324,52 @@ void choose (juce::ComboBox& box, int id)
 TEST_F (TakesEditor, TheMasterBoxMastersOnAWorkerAndShowsOnlyChoicesBeingMade)
 {
     // While a master is being made a new target is ignored, and the box goes back to the one in use.
-    p.masterPreset = 2;
-    p.masterBusy = true;
-    choose (editor.masterBox, 5);
-    EXPECT_EQ (editor.masterBox.getSelectedId(), 4);
+    p.mastering.setPreset (2);
+    svtest::masteringOf (p).masterBusy = true;
+    choose (editor.studioHeader.masterBox, 5);
+    EXPECT_EQ (editor.studioHeader.masterBox.getSelectedId(), 4);
     EXPECT_EQ (p.jobs.load(), 0);
-    p.masterBusy = false;
-    p.startMaster (-1);
+    svtest::masteringOf (p).masterBusy = false;
+    p.mastering.start (-1);
 
     // The job's lock holds the worker before it reads the song, so "off" comes in mid-render.
     p.song.withLock (
         [&] (sv::song::EditArgs&, sv::song::Status&)
         {
-            choose (editor.masterBox, 2);
-            EXPECT_TRUE (p.masterBusy.load());
+            choose (editor.studioHeader.masterBox, 2);
+            EXPECT_TRUE (p.mastering.isBusy());
             EXPECT_EQ (p.jobs.load(), 1);
             {
-                const juce::SpinLock::ScopedLockType hold (p.masterLock);
-                p.masterText = "an older report";
+                const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (p).masterLock);
+                svtest::masteringOf (p).masterText = "an older report";
             }
-            choose (editor.masterBox, 1);
-            EXPECT_EQ (p.masterPreset.load(), -1);
-            EXPECT_EQ (editor.masterBox.getSelectedId(), 1);
-            const juce::SpinLock::ScopedLockType hold (p.masterLock);
-            EXPECT_TRUE (p.masterText.isEmpty()) << "off clears the report at once";
+            choose (editor.studioHeader.masterBox, 1);
+            EXPECT_EQ (p.mastering.preset(), -1);
+            EXPECT_EQ (editor.studioHeader.masterBox.getSelectedId(), 1);
+            const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (p).masterLock);
+            EXPECT_TRUE (svtest::masteringOf (p).masterText.isEmpty()) << "off clears the report at once";
         });
     ASSERT_TRUE (pumpUntil ([&] { return p.jobs.load() == 0; }));
-    EXPECT_FALSE (p.masterBusy.load());
-    EXPECT_EQ (p.masterPreset.load(), 0) << "the render sets its own target when it ends";
+    EXPECT_FALSE (p.mastering.isBusy());
+    EXPECT_EQ (p.mastering.preset(), 0) << "the render sets its own target when it ends";
     {
-        const juce::SpinLock::ScopedLockType hold (p.masterLock);
-        EXPECT_TRUE (p.masterFile.existsAsFile());
-        EXPECT_TRUE (p.masterText.isNotEmpty()) << "with its own report";
+        const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (p).masterLock);
+        EXPECT_TRUE (svtest::masteringOf (p).masterFile.existsAsFile());
+        EXPECT_TRUE (svtest::masteringOf (p).masterText.isNotEmpty()) << "with its own report";
     }
-    EXPECT_EQ (editor.masterBox.getSelectedId(), 1) << "the box doesn't follow the render";
+    EXPECT_EQ (editor.studioHeader.masterBox.getSelectedId(), 1) << "the box doesn't follow the render";
 
     // "after" flips the compare flag, target or not; the button doesn't toggle itself.
     for (bool on : { true, false, true })
     {
-        editor.afterButton.triggerClick();
+        editor.studioHeader.afterButton.triggerClick();
         HeadlessHost::pumpMessages (10);
-        EXPECT_EQ (p.masterOn.load(), on);
-        EXPECT_FALSE (editor.afterButton.getToggleState());
+        EXPECT_EQ (p.mastering.isOn(), on);
+        EXPECT_FALSE (editor.studioHeader.afterButton.getToggleState());
     }
-    p.startMaster (-1);
-    editor.toggleMasterCompare();
-    EXPECT_FALSE (p.masterOn.load());
+    p.mastering.start (-1);
+    editor.studioHeader.toggleMasterCompare();
+    EXPECT_FALSE (p.mastering.isOn());
 }
 
 TEST (EditorMaster, ATargetWithoutASongDoesNothing)
@@ -377,14 +378,14 @@ TEST (EditorMaster, ATargetWithoutASongDoesNothing)
     HeadlessHost host;
     auto& p = host.processor();
     SkyvendaleEditor editor (p);
-    choose (editor.masterBox, 3);
-    EXPECT_EQ (editor.masterBox.getSelectedId(), 1);
+    choose (editor.studioHeader.masterBox, 3);
+    EXPECT_EQ (editor.studioHeader.masterBox.getSelectedId(), 1);
     EXPECT_EQ (p.jobs.load(), 0);
-    EXPECT_FALSE (p.masterBusy.load());
-    EXPECT_EQ (p.masterPreset.load(), -1);
-    editor.afterButton.triggerClick();
+    EXPECT_FALSE (p.mastering.isBusy());
+    EXPECT_EQ (p.mastering.preset(), -1);
+    editor.studioHeader.afterButton.triggerClick();
     HeadlessHost::pumpMessages (10);
-    EXPECT_TRUE (p.masterOn.load()) << "after flips with no target";
+    EXPECT_TRUE (p.mastering.isOn()) << "after flips with no target";
 }
 
 //==================================================================================================
@@ -473,8 +474,8 @@ TEST_F (LayerEditor, TheButtonRunsTheSongViewsActionOverThePickedSections)
 {
     editor->write.songView.refresh ({ editor->polled, editor->polledAt });
     editor->write.songView.picked = { 1, 3 };
-    editor->aiLayerButton.setEnabled (true); // the poll enables it only over the song view's blocks
-    editor->aiLayerButton.triggerClick();
+    editor->studioHeader.aiLayerButton.setEnabled (true); // the poll enables it only over the song view's blocks
+    editor->studioHeader.aiLayerButton.triggerClick();
     HeadlessHost::pumpMessages (10);
     ASSERT_NE (editor->write.layerPopup, nullptr);
     EXPECT_EQ (editor->write.layerPopup->firstSection, 1);
@@ -484,7 +485,7 @@ TEST_F (LayerEditor, TheButtonRunsTheSongViewsActionOverThePickedSections)
     // A rearrangement waiting: nothing opens.
     editor->write.layerPopup.reset();
     editor->write.songView.edited = true;
-    editor->runAiLayer();
+    editor->pageContext.openAiLayerOnPicked();
     EXPECT_EQ (editor->write.layerPopup, nullptr);
 }
 

@@ -39,6 +39,22 @@ struct PendingLane
     juce::String label;
 };
 
+/** The master as the studio header shows it. */
+struct MasterState
+{
+    int preset = -1;     // the master preset, -1 while mastering is off
+    bool busy = false;   // a master is being made
+    bool after = false;  // the master is heard instead of the mix before it
+    juce::String report; // the last master's line; read only while none is made and a preset is set
+    int resets = 0;      // how often a new song switched mastering off
+};
+
+/** The output's peaks since they were last taken. */
+struct OutputPeaks
+{
+    float left = 0.0f, right = 0.0f;
+};
+
 /** Where a page may send the user. Each call runs inside the gesture that asked. */
 class Navigator
 {
@@ -66,6 +82,8 @@ public:
     virtual void openVocalChain (int track) = 0;
     virtual void openAiLayer (int firstSection, int sectionCount) = 0;
     virtual void openAiLayerForTrack (int track) = 0;
+    /** The AI layer popup on the sections picked in the song view (what its own button does). */
+    virtual void openAiLayerOnPicked() = 0;
     /** Draw & sing on the section a studio take names. */
     virtual void openDrawnTake (const juce::String& take) = 0;
     /** Draw & sing on a sung take: the file, the section, the words, where it starts and the voice. */
@@ -136,6 +154,26 @@ public:
     virtual juce::String autoAddStatus() const = 0;
     /** The file of the take a helper job (its token) sang for Draw & sing; empty when none. */
     virtual juce::String drawTakeFile (const juce::String& token) const = 0;
+
+    //==============================================================================================
+    // The studio header: the takes and the master.
+
+    /** Opens take (an index into the song's takes) unless it is the open song. */
+    virtual void openTake (int take) = 0;
+    /** Runs work on a worker with the song's take folders as the job holds them then, and done after
+        it on the message thread (dropped when the editor or the processor went); false, with neither
+        run, when no worker could start. */
+    virtual bool readTakeFolders (std::function<void (const juce::Array<juce::File>& folders)> work, std::function<void()> done) = 0;
+    /** Queues the edit that gives track the part of take ("mix takes"). */
+    virtual void queueTrackFromTake (int track, int take, int part) = 0;
+
+    virtual MasterState masterState() const = 0;
+    /** Masters for preset 0-4 on a worker; below 0 switches mastering off. False, with nothing
+        started, for a target chosen without an open song or while a master is being made. */
+    virtual bool startMaster (int preset) = 0;
+    /** Switches between hearing the master and the mix before it. */
+    virtual void toggleMasterCompare() = 0;
+    virtual OutputPeaks takeOutputPeaks() = 0;
 
     //==============================================================================================
     // Settings and the voice helper.

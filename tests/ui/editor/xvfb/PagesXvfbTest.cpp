@@ -40,15 +40,15 @@ TEST (PagesOnScreen, TheMasterSectionTheVocalRowsAndTheDropOverlayShow)
         ASSERT_GT (svtest::housekeepingOf (p).newSongCount.load(), 0);
 
         // The studio with a master picked: the poll shows its report and the compare button.
-        p.masterPreset = 0;
+        p.mastering.setPreset (0);
         {
-            const juce::SpinLock::ScopedLockType lock (p.masterLock);
-            p.masterText = "-14.0 LUFS, peak -1.0 dBTP";
+            const juce::SpinLock::ScopedLockType lock (svtest::masteringOf (p).masterLock);
+            svtest::masteringOf (p).masterText = "-14.0 LUFS, peak -1.0 dBTP";
         }
         editor.setPage (sv::ui::Page::studio);
         pump (200);
-        EXPECT_EQ (editor.masterLabel.getText(), "-14.0 LUFS, PEAK -1.0 DBTP");
-        EXPECT_TRUE (editor.afterButton.isShowing());
+        EXPECT_EQ (editor.studioHeader.masterLabel.getText(), "-14.0 LUFS, PEAK -1.0 DBTP");
+        EXPECT_TRUE (editor.studioHeader.afterButton.isShowing());
         EXPECT_TRUE (editor.studio.isShowing());
         snap (editor, "studio-master");
 

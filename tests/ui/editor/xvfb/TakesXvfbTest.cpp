@@ -80,22 +80,22 @@ TEST (TakesOnScreen, TheMixTakesMenuTheMasterBoxAndThePopupOverItsBackdrop)
     // The take buttons and "mix takes" show on the write page, the master box on the studio's header.
     editor.setPage (sv::ui::Page::write);
     pump (300);
-    ASSERT_TRUE (editor.mixTakesButton.isShowing());
+    ASSERT_TRUE (editor.studioHeader.mixTakesButton.isShowing());
 
-    editor.mixTakesButton.triggerClick();
+    editor.studioHeader.mixTakesButton.triggerClick();
     auto* menu = waitForMenu();
     ASSERT_NE (menu, nullptr) << "the posted call opened the menu";
     EXPECT_GT (menu->getHeight(), 40);
     save (snapOnScreen (*menu), "mix-takes-menu.png");
-    EXPECT_EQ (editor.mixTakesModel.submenus.size(), 2u);
+    EXPECT_EQ (editor.studioHeader.mixTakesModel.submenus.size(), 2u);
     juce::PopupMenu::dismissAllActiveMenus();
     pump (300);
 
     editor.setPage (sv::ui::Page::studio);
     pump (300);
-    ASSERT_TRUE (editor.masterBox.isShowing());
-    save (snapOnScreen (editor.masterBox), "master-box.png");
-    editor.masterBox.showPopup();
+    ASSERT_TRUE (editor.studioHeader.masterBox.isShowing());
+    save (snapOnScreen (editor.studioHeader.masterBox), "master-box.png");
+    editor.studioHeader.masterBox.showPopup();
     auto* list = waitForMenu();
     ASSERT_NE (list, nullptr);
     save (snapOnScreen (*list), "master-box-list.png");

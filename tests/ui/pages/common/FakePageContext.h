@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace svtest
 {
@@ -33,6 +34,11 @@ public:
     juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Standalone;
     juce::Image backdrop;                           // what popupBackdrop gives
     std::map<juce::String, juce::String> drawTakes; // helper job token to sung take file
+    sv::voice::Snapshot helper;          // the voice client's snapshot
+    sv::ui::MasterState master;          // what masterState() gives
+    bool refuseMaster = false;           // startMaster refuses a target
+    sv::ui::OutputPeaks peaks;           // what takeOutputPeaks() gives once
+    juce::Array<juce::File> takeFolders; // what readTakeFolders hands its work
 
     sv::ui::CallLog calls; // every request and navigation, with its arguments
 
@@ -86,6 +92,31 @@ public:
         return found != drawTakes.end() ? found->second : juce::String();
     }
 
+    void openTake (int take) override { calls.add ("openTake", take); }
+    bool readTakeFolders (std::function<void (const juce::Array<juce::File>&)> work, std::function<void()> done) override
+    {
+        calls.add ("readTakeFolders");
+        work (takeFolders);
+        post (std::move (done));
+        return true;
+    }
+    void queueTrackFromTake (int track, int take, int part) override { calls.add ("queueTrackFromTake", track, take, part); }
+    sv::ui::MasterState masterState() const override { return master; }
+    bool startMaster (int preset) override
+    {
+        calls.add ("startMaster", preset);
+        if (preset >= 0 && refuseMaster)
+            return false;
+        master.preset = preset < 0 ? -1 : preset;
+        return true;
+    }
+    void toggleMasterCompare() override
+    {
+        calls.add ("toggleMasterCompare");
+        master.after = !master.after;
+    }
+    sv::ui::OutputPeaks takeOutputPeaks() override { return std::exchange (peaks, {}); }
+
     juce::var setting (const juce::String& key, const juce::var& fallback) const override
     {
         const auto found = settings.find (key);
@@ -119,6 +150,7 @@ public:
     void openVocalChain (int track) override { calls.add ("openVocalChain", track); }
     void openAiLayer (int firstSection, int sectionCount) override { calls.add ("openAiLayer", firstSection, sectionCount); }
     void openAiLayerForTrack (int track) override { calls.add ("openAiLayerForTrack", track); }
+    void openAiLayerOnPicked() override { calls.add ("openAiLayerOnPicked"); }
     void openDrawnTake (const juce::String& take) override { calls.add ("openDrawnTake", take); }
     void openInDrawSing (const juce::File& take, int section, const juce::String& words, double seconds, const juce::String& voice) override
     {

@@ -1,7 +1,6 @@
-// The master chain: its stored text form, reading it back, the chain used when nothing is stored,
-// and the one way a master chain reaches the audio callback.
+// The master chain's stored text form, reading it back, and the chain used when nothing is stored.
 
-#include "plugin/SkyvendaleProcessor.h"
+#include "plugin/Mastering.h"
 
 #include "base/JsonText.h"
 #include "song/model/SongFile.h"
@@ -70,12 +69,12 @@ void readValues (const juce::Array<juce::var>& vals, Chain& c)
 }
 } // namespace
 
-juce::var SkyvendaleProcessor::chainToVar (const sv::song::VocalChain& chain)
+juce::var sv::plugin::Mastering::chainToVar (const sv::song::VocalChain& chain)
 {
     return sv::song::file::chainToVar (chain, false);
 }
 
-sv::song::VocalChain SkyvendaleProcessor::defaultMasterChain()
+sv::song::VocalChain sv::plugin::Mastering::defaultChain()
 {
     Chain c;
     c.on = true;
@@ -84,12 +83,12 @@ sv::song::VocalChain SkyvendaleProcessor::defaultMasterChain()
     return c;
 }
 
-sv::song::VocalChain SkyvendaleProcessor::masterChainFromText (const juce::String& text)
+sv::song::VocalChain sv::plugin::Mastering::chainFromText (const juce::String& text)
 {
     const auto parsed = sv::parseJson (text);
     auto* object = parsed.getDynamicObject();
     if (object == nullptr)
-        return defaultMasterChain();
+        return defaultChain();
 
     Chain c;
     c.on = truthOf (object->getProperty ("on"));
@@ -106,7 +105,7 @@ sv::song::VocalChain SkyvendaleProcessor::masterChainFromText (const juce::Strin
         // Chains stored before the limiter existed: an active chain gains it, an inactive one is
         // no chain at all.
         if (!c.on)
-            return defaultMasterChain();
+            return defaultChain();
         c.limitOn = true;
         return c;
     }
@@ -122,13 +121,4 @@ sv::song::VocalChain SkyvendaleProcessor::masterChainFromText (const juce::Strin
         c.limitOn = false;
     }
     return c;
-}
-
-void SkyvendaleProcessor::setMasterChain (const sv::song::VocalChain& chain)
-{
-    // Copies only: the analysis text is shared, and the audio callback derives its settings from
-    // the stored chain when it sees the counter move.
-    const juce::SpinLock::ScopedLockType hold (masterChainLock);
-    masterChain = chain;
-    ++masterChainChanges;
 }
