@@ -33,16 +33,16 @@ std::vector<SkyvendaleProcessor::PadHit> SkyvendaleProcessor::takePadHits()
 
 void SkyvendaleProcessor::trackNote (int track, int note, float velocity, double seconds)
 {
-    if (!liveTrackLoaded.load() || liveTrack.load() != track)
+    if (!sounds.trackSynthPlays (track))
     {
         drumPads.audition (note, velocity, seconds);
         return;
     }
-    trackGrains.queueNote (note, velocity, true);
+    sounds.trackSynth().queueNote (note, velocity, true);
     if (seconds > 0.0)
     {
         std::weak_ptr<bool> life = alive;
-        auto* synth = &trackGrains;
+        auto* synth = &sounds.trackSynth();
         juce::Timer::callAfterDelay ((int) std::trunc (seconds * 1000.0),
                                      [life, synth, note]
                                      {
