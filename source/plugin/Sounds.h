@@ -157,8 +157,8 @@ public:
 
     /** Renders the sampler's voices for keys into work[0..1] (cleared first), scales them by level,
         copies them to work[2..3] as the sends and runs the sample effects over all four. Audio thread. */
-    void renderSampler (float* const work[4], int n, const SamplerKnobs& knobs, const std::vector<sv::KeyEvent>* keys,
-                        double sampleRate, float level, const sv::SampleFxSettings& fx) noexcept;
+    void renderSampler (float* const work[4], int n, const SamplerKnobs& knobs, const std::vector<sv::KeyEvent>* keys, double sampleRate,
+                        float level, const sv::SampleFxSettings& fx) noexcept;
 
 private:
     friend struct SoundsTestPeer;
