@@ -8,6 +8,7 @@
 #include "song/files/AppFolder.h"
 #include "ui/Guarded.h"
 #include "ui/SoundLoadWorker.h"
+#include "ui/pages/sound/SoundPageRules.h"
 #include "ui/pages/sound/VoiceCapture.h"
 
 namespace
@@ -329,7 +330,5 @@ void SkyvendaleEditor::showSoundNote (const juce::String& text)
 
 juce::String SkyvendaleEditor::shownSoundNote() const
 {
-    // The counter wraps after 49 days: compare the distance, not the values.
-    const auto left = (juce::int32) (soundNoteUntil - soundClock());
-    return left > 0 ? soundNote : juce::String();
+    return sv::ui::sound::noteStillShown (soundNote, soundNoteUntil, soundClock());
 }
