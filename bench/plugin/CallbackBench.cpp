@@ -60,8 +60,7 @@ void setUpSamplerAndPads (SkyvendaleProcessor& p)
             tone->setSample (c, i, 0.3f * (float) std::sin (0.03 * i));
     sv::Sampler::Layer layer;
     layer.sample = tone;
-    p.sampler.setLayers ({ layer });
-    p.samplerOn = true;
+    p.sounds.startSampler ({ layer }, "tone", {}, {});
     p.parameters.getParameter ("sparkle")->setValueNotifyingHost (1.0f);
 
     auto hit = std::make_shared<juce::AudioBuffer<float>> (2, 24000);
@@ -228,7 +227,7 @@ void runSong (benchmark::State& state, bool everyModule, bool trackChains = true
         state.counters["usPerBlockMean"] = blocks > 0 ? 1e6 * total / blocks : 0.0;
         if (withMidi)
         {
-            for (const auto& v : p.sampler.voicesSnapshot())
+            for (const auto& v : p.sounds.samplerVoices())
                 activeVoices += v.active ? 1 : 0;
             state.counters["samplerVoices"] = activeVoices;
         }

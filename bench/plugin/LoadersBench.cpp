@@ -81,7 +81,7 @@ void BM_LoadSamplerInstrumentFourLayers (benchmark::State& state)
     auto& p = host.processor();
     const double before = peakRssMb();
     for (auto _ : state)
-        benchmark::DoNotOptimize (p.loadSamplerInstrument (scratch.folder.getChildFile ("Grand C4 soft.wav")));
+        benchmark::DoNotOptimize (p.sounds.loadSamplerInstrument (scratch.folder.getChildFile ("Grand C4 soft.wav")));
     state.counters["peakGrowthMB"] = peakRssMb() - before;
 }
 BENCHMARK (BM_LoadSamplerInstrumentFourLayers)->Unit (benchmark::kMillisecond)->Iterations (3);
@@ -97,7 +97,7 @@ void BM_LoadVocalChopsTwoMinutes (benchmark::State& state)
     const double before = peakRssMb();
     int chops = 0;
     for (auto _ : state)
-        chops = p.loadVocalChops (file);
+        chops = p.sounds.loadVocalChops (file);
     state.counters["chops"] = chops;
     state.counters["peakGrowthMB"] = peakRssMb() - before;
 }

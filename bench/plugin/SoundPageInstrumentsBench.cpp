@@ -6,8 +6,8 @@
 
 #include "../BenchFolder.h"
 #include "plugin/HeadlessHost.h"
-#include "plugin/SoundLoads.h"
 #include "song/library/Library.h"
+#include "song/library/VocalChopLoad.h"
 #include "ui/SkyvendaleEditor.h"
 #include "ui/pages/sound/VoiceCapture.h"
 

@@ -6,6 +6,7 @@
 
 #include "../BenchFolder.h"
 #include "plugin/HeadlessHost.h"
+#include "plugin/ProcessorPeers.h"
 #include "plugin/TrackSound.h"
 
 #include <benchmark/benchmark.h>
@@ -61,8 +62,8 @@ void openSixteenTracks (SkyvendaleProcessor& p)
         p.player.mixes[(size_t) t].space = 0.3f;
     }
     p.song.openSong (song, infos, benchFolder().getChildFile ("song"));
-    p.samplePath = noiseSample().getFullPathName();
-    p.loadGrainSound (noiseSample());
+    svtest::soundsOf (p).samplePath = noiseSample().getFullPathName();
+    p.sounds.loadGrainSound (noiseSample());
 }
 
 void BM_GetStateSixteenTracks (benchmark::State& state)
@@ -86,7 +87,7 @@ void BM_SetStateSixteenTracksSongOpen (benchmark::State& state)
     sv::plugin::HeadlessHost host;
     auto& p = host.processor();
     openSixteenTracks (p);
-    p.samplePath.clear(); // the sample loader's own cost is measured with the loaders
+    svtest::soundsOf (p).samplePath.clear(); // the sample loader's own cost is measured with the loaders
     juce::MemoryBlock block;
     p.getStateInformation (block);
     for (auto _ : state)
@@ -103,7 +104,7 @@ void BM_LoadTrackSoundFourSeconds (benchmark::State& state)
     const double before = peakRssMb();
     for (auto _ : state)
     {
-        p.loadTrackSound (0);
+        p.sounds.loadTrackSound (0);
         while (p.jobs.load() > 0)
             juce::Thread::sleep (1);
     }

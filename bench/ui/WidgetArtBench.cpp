@@ -3,6 +3,7 @@
 // portrait, or generated), each under 1 ms; the spin lock is held only for the 400-value copy.
 
 #include "plugin/HeadlessHost.h"
+#include "plugin/ProcessorPeers.h"
 #include "plugin/SkyvendaleProcessor.h"
 #include "ui/EditorControls.h"
 #include "ui/widgets/VoiceArt.h"
@@ -19,11 +20,11 @@ void BM_PaintSampleView (benchmark::State& state)
 {
     sv::plugin::HeadlessHost host;
     {
-        const juce::SpinLock::ScopedLockType lock (host.processor().samplePeaksLock);
-        host.processor().samplePeaks.resize (400);
+        const juce::SpinLock::ScopedLockType lock (svtest::soundsOf (host.processor()).samplePeaksLock);
+        svtest::soundsOf (host.processor()).samplePeaks.resize (400);
         for (int j = 0; j < 400; ++j)
-            host.processor().samplePeaks[(size_t) j] = 0.5f + 0.45f * std::sin ((float) j * 0.07f);
-        host.processor().sampleInfo = "A3 (220 Hz)";
+            svtest::soundsOf (host.processor()).samplePeaks[(size_t) j] = 0.5f + 0.45f * std::sin ((float) j * 0.07f);
+        svtest::soundsOf (host.processor()).sampleInfo = "A3 (220 Hz)";
     }
     EditorControls viewControls{ host.processor() };
     SampleView view (viewControls);

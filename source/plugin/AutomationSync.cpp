@@ -190,8 +190,8 @@ void Sync::applyAudio (const Slot& slot, float value) noexcept
     switch (slot.kind)
     {
         case Kind::grains:
-            grainSet (processor.grains.liveSettings(), slot.index, value);
-            grainSet (processor.trackGrains.liveSettings(), slot.index, value);
+            grainSet (processor.sounds.grainSynth().liveSettings(), slot.index, value);
+            grainSet (processor.sounds.trackSynth().liveSettings(), slot.index, value);
             break;
         case Kind::volume:
             row.gain = value;
@@ -233,7 +233,7 @@ float Sync::readWith (const Slot& slot, Chains& chains) const
     switch (slot.kind)
     {
         case Kind::grains:
-            return grainRead (processor.grainSettings, slot.index);
+            return grainRead (processor.sounds.grainSettings(), slot.index);
         case Kind::volume:
             return row.gain.load();
         case Kind::pan:
@@ -329,7 +329,7 @@ void Sync::timerCallback()
             switch (slot.kind)
             {
                 case Kind::grains:
-                    grainSet (processor.grainSettings, slot.index, v);
+                    grainSet (processor.sounds.grainSettings(), slot.index, v);
                     grainsDirty = true;
                     break;
                 case Kind::chainKnob:
@@ -366,7 +366,7 @@ void Sync::timerCallback()
 
     if (grainsDirty)
     {
-        processor.grains.setSettings (processor.grainSettings);
+        processor.sounds.grainSynth().setSettings (processor.sounds.grainSettings());
         grainsDirty = false;
     }
 

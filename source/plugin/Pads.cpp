@@ -163,16 +163,16 @@ bool Pads::keysPlayedWithin (int n, double quietSamples) noexcept
 
 void Pads::trackNote (int track, int note, float velocity, double seconds)
 {
-    if (!processor.liveTrackLoaded.load() || processor.liveTrack.load() != track)
+    if (!processor.sounds.trackSynthPlays (track))
     {
         drumPads.audition (note, velocity, seconds);
         return;
     }
-    processor.trackGrains.queueNote (note, velocity, true);
+    processor.sounds.trackSynth().queueNote (note, velocity, true);
     if (seconds > 0.0)
     {
         std::weak_ptr<bool> life = processor.alive;
-        auto* synth = &processor.trackGrains;
+        auto* synth = &processor.sounds.trackSynth();
         juce::Timer::callAfterDelay ((int) std::trunc (seconds * 1000.0),
                                      [life, synth, note]
                                      {

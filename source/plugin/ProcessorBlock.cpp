@@ -87,7 +87,7 @@ void SkyvendaleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     const bool auditionLoopPlayed = playback != Playback::none && playSong (left, right, n, playback, transport);
 
-    grains.process (left, right, n, grainsTransport (playback, transport));
+    sounds.grainSynth().process (left, right, n, grainsTransport (playback, transport));
     runSampler (left, right, n, transport);
     previews.addNotePreviewOrTone (left, right, n, preparedRate());
     runPads (left, right, n, transport, auditionLoopPlayed);
@@ -171,16 +171,16 @@ void SkyvendaleProcessor::runPads (float* left, float* right, int n, const sv::T
     else if (track < 0 || track >= sv::StudioPlayer::numSlots || !padBuffers)
     {
         pads.drums().process (left, right, n, rate, false, 0.0, 0.0, 1.0f);
-        if (liveTrackLoaded.load())
-            trackGrains.process (left, right, n, synthTransport);
+        if (sounds.trackSynthLoaded())
+            sounds.trackSynth().process (left, right, n, synthTransport);
     }
     else
     {
         std::fill_n (padLeft.data(), n, 0.0f);
         std::fill_n (padRight.data(), n, 0.0f);
         pads.drums().process (padLeft.data(), padRight.data(), n, rate, false, 0.0, 0.0, 1.0f);
-        if (liveTrackLoaded.load() && liveTrack.load() == track)
-            trackGrains.process (padLeft.data(), padRight.data(), n, synthTransport);
+        if (sounds.trackSynthPlays (track))
+            sounds.trackSynth().process (padLeft.data(), padRight.data(), n, synthTransport);
 
         const auto& mix = player.mixes[(size_t) track];
         const float g = mix.mute.load() ? 0.0f : gainOf (mix.gain.load());

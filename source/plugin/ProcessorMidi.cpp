@@ -88,8 +88,9 @@ void SkyvendaleProcessor::routeEvent (const juce::uint8* data, int size, int p, 
     if (isNote)
         takes.keepTakeNote (p, note, velocity, kind == noteOn);
 
-    if (grainsPageShown.load())
+    if (sounds.grainsPageOn())
     {
+        auto& grains = sounds.grainSynth();
         if (kind == noteOn)
             grains.noteOn (note, velocity);
         else if (kind == noteOff)
@@ -108,12 +109,12 @@ void SkyvendaleProcessor::routeEvent (const juce::uint8* data, int size, int p, 
     const int armed = takes.midiTrack();
     if (armed >= 0 && isNote)
     {
-        if (liveTrackLoaded.load() && liveTrack.load() == armed)
+        if (sounds.trackSynthPlays (armed))
         {
             if (kind == noteOn)
-                trackGrains.noteOn (note, velocity);
+                sounds.trackSynth().noteOn (note, velocity);
             else
-                trackGrains.noteOff (note);
+                sounds.trackSynth().noteOff (note);
         }
         else if (kind == noteOn)
         {
@@ -130,7 +131,7 @@ void SkyvendaleProcessor::giveEngineKeys (sv::TransportInfo& transport) noexcept
 {
     // In "play" mode the grains page or the sampler plays the keys instead of the engine.
     const bool chordMode = own (9) > 0.5f;
-    if (!chordMode && (grainsPageShown.load() || samplerOn.load()))
+    if (!chordMode && (sounds.grainsPageOn() || sounds.samplerIsOn()))
         return;
     const auto keys = pads.liveKeys();
     transport.keyEvents = keys.data();

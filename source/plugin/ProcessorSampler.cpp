@@ -9,7 +9,7 @@
 void SkyvendaleProcessor::runSampler (float* left, float* right, int n, const sv::TransportInfo& transport) noexcept
 {
     const bool chordMode = own (9) > 0.5f; // "keymode"
-    if (!samplerOn.load() || n <= 0 || (!chordMode && grainsPageShown.load()))
+    if (!sounds.samplerIsOn() || n <= 0 || (!chordMode && sounds.grainsPageOn()))
         return;
 
     // A one-channel output builds its block in the first two scratch lines: the sampler then works
@@ -24,29 +24,15 @@ void SkyvendaleProcessor::runSampler (float* left, float* right, int n, const sv
         work[i] = line.data();
     }
 
-    sampler.startAmount = std::max (own (28) - 0.3f, 0.0f) / 0.7f; // "position"
-    sampler.detuneCents = own (26) * 10.0f;                        // "texture"
-    sampler.octaveGain = std::max (own (27) - 0.3f, 0.0f) * 0.6f;  // "sparkle"
-    sampler.releaseSeconds = own (25) / 1000.0f * 1.3f;            // "grain", in ms
-
-    if (!chordMode)
-        for (const auto& key : pads.liveKeys())
-            sampler.queueNote ({ key.note, key.velocity, key.time, key.on });
-
-    for (auto* line : work)
-        std::fill_n (line, n, 0.0f);
-    sampler.renderBlock (work[0], work[1], n, preparedRate());
+    sv::plugin::Sounds::SamplerKnobs knobs;
+    knobs.startAmount = std::max (own (28) - 0.3f, 0.0f) / 0.7f; // "position"
+    knobs.detuneCents = own (26) * 10.0f;                        // "texture"
+    knobs.octaveGain = std::max (own (27) - 0.3f, 0.0f) * 0.6f;  // "sparkle"
+    knobs.releaseSeconds = own (25) / 1000.0f * 1.3f;            // "grain", in ms
 
     const float level = own (23) / 0.7f; // "drops", 1 at its default
-    for (int i = 0; i < n; ++i)
-    {
-        work[0][i] *= level;
-        work[1][i] *= level;
-    }
-    std::copy_n (work[0], n, work[2]);
-    std::copy_n (work[1], n, work[3]);
-
-    sampleFx.process (work[0], work[1], work[2], work[3], n, soundPageFx (transport.bpm > 0.0 ? transport.bpm : 120.0));
+    sounds.renderSampler (work, n, knobs, chordMode ? std::span<const sv::KeyEvent>() : pads.liveKeys(), preparedRate(), level,
+                          soundPageFx (transport.bpm > 0.0 ? transport.bpm : 120.0));
 
     for (int i = 0; i < n; ++i)
     {
@@ -67,14 +53,4 @@ sv::SampleFxSettings SkyvendaleProcessor::soundPageFx (double bpm) const noexcep
     settings.gainDb = own (34);
     settings.bpm = bpm;
     return settings;
-}
-
-void SkyvendaleProcessor::samplerOff()
-{
-    samplerOn = false;
-    sampler.releaseAll();
-    const juce::SpinLock::ScopedLockType hold (samplerLock);
-    samplerName.clear();
-    samplerInfo.clear();
-    samplerFiles.clear();
 }

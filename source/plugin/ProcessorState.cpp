@@ -214,18 +214,18 @@ void SkyvendaleProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("lat", place.latitude, nullptr);
     state.setProperty ("lon", place.longitude, nullptr);
 
-    state.setProperty ("samplePath", samplePath, nullptr);
+    state.setProperty ("samplePath", sounds.userSample().path, nullptr);
     juce::String samplerPath;
     {
-        const juce::SpinLock::ScopedLockType hold (samplerLock);
-        if (samplerOn.load() && !samplerFiles.isEmpty())
-            samplerPath = samplerFiles[0];
+        const auto sampler = sounds.samplerStatus();
+        if (sampler.on && !sampler.files.isEmpty())
+            samplerPath = sampler.files[0];
     }
     state.setProperty ("samplerPath", samplerPath, nullptr);
     state.setProperty ("theme", theme.load(), nullptr);
     state.setProperty ("preset", currentProgram.load(), nullptr);
-    state.setProperty ("grainPath", grainSource != nullptr ? grainSource->path : juce::String(), nullptr);
-    state.setProperty ("grainSettings", oneLineJson (sv::grains::toVar (grainSettings)), nullptr);
+    state.setProperty ("grainPath", sounds.grainSoundPath(), nullptr);
+    state.setProperty ("grainSettings", oneLineJson (sv::grains::toVar (sounds.grainSettings())), nullptr);
 
     const auto status = song.getStatus();
     if (status.songOpen)
@@ -341,15 +341,15 @@ void SkyvendaleProcessor::setStateInformation (const void* data, int sizeInBytes
             const auto text = tree["grainSettings"].toString();
             if (text.isEmpty())
                 return;
-            grainSettings = sv::grains::fromVar (withoutNonFinite (sv::parseJson (text)));
-            grains.setSettings (grainSettings);
+            sounds.grainSettings() = sv::grains::fromVar (withoutNonFinite (sv::parseJson (text)));
+            sounds.grainSynth().setSettings (sounds.grainSettings());
         });
 
     step (
         [&]
         {
             if (const auto file = existingFile (tree["grainPath"].toString()))
-                loadGrainSound (*file);
+                sounds.loadGrainSound (*file);
         });
 
     step (
@@ -359,11 +359,11 @@ void SkyvendaleProcessor::setStateInformation (const void* data, int sizeInBytes
             if (text.startsWith (chopsPrefix))
             {
                 if (const auto file = existingFile (text.substring (chopsPrefix.length())))
-                    loadVocalChops (*file);
+                    sounds.loadVocalChops (*file);
             }
             else if (const auto file = existingFile (text))
             {
-                loadSamplerInstrument (*file);
+                sounds.loadSamplerInstrument (*file);
             }
         });
 
@@ -389,7 +389,7 @@ void SkyvendaleProcessor::setStateInformation (const void* data, int sizeInBytes
         [&]
         {
             if (const auto file = existingFile (tree["samplePath"].toString()))
-                loadSample (*file);
+                sounds.loadSample (*file);
         });
 
     step (

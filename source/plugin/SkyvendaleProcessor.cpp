@@ -60,7 +60,7 @@ SkyvendaleProcessor::SkyvendaleProcessor()
     {
         const auto text = juce::String::fromUTF8 (path);
         if (juce::File::isAbsolutePath (text))
-            loadSample (juce::File (text));
+            sounds.loadSample (juce::File (text));
     }
     if (auto* bpm = environment ("SV_DAW_BPM"))
         songTransport.setHostTempo (juce::String::fromUTF8 (bpm).getDoubleValue()); // the leading number; none reads 0
@@ -102,9 +102,7 @@ void SkyvendaleProcessor::prepareToPlay (double sampleRate, int blockSize)
     sv::demo::tap().sampleRate = sampleRate;
 
     previewFx.prepare (sampleRate, n);
-    sampleFx.prepare (sampleRate, n);
-    grains.prepare (sampleRate, n);
-    trackGrains.prepare (sampleRate, n);
+    sounds.prepare (sampleRate, n);
     for (auto& s : scratch)
         s.assign ((size_t) n, 0.0f);
 

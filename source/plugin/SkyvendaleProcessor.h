@@ -28,6 +28,7 @@
 #include "plugin/Previews.h"
 #include "plugin/Sky.h"
 #include "plugin/SongTransport.h"
+#include "plugin/Sounds.h"
 #include "plugin/SpscRing.h"
 #include "plugin/TakeWriter.h"
 #include "plugin/Takes.h"
@@ -107,37 +108,6 @@ public:
     /** The weather the manual-weather parameters describe. Any thread. */
     sv::Weather getManualWeather() const;
 
-    /** Switches the sampler off: its voices release and its name, info and files are cleared. Message thread. */
-    void samplerOff();
-
-    /** Loads an absolute audio file as the live instrument's own sample ("Your Sample"); an
-        unreadable file changes nothing. Message thread. */
-    void loadSample (const juce::File& file);
-
-    /** Loads an audio file and its velocity-layer siblings as the sampler instrument; false, with
-        nothing changed, when no layer could be read. Message thread. */
-    bool loadSamplerInstrument (const juce::File& file);
-
-    /** Cuts a vocal into chops on the sampler's keys from C3, tuned to the open song's key first;
-        the number of chops (0-24), and 0 changes nothing. Message thread. */
-    int loadVocalChops (const juce::File& file);
-
-    /** Gives the grains page's synth the sound of an audio file; false, with nothing changed, when
-        the file cannot be read. Message thread. */
-    bool loadGrainSound (const juce::File& file);
-
-    /** Makes the open song's track playable from the pads and keys: a part with grain settings
-        through trackGrains, any other through its sample pitched onto notes 12 to 96 in drumPads.
-        Returns at once; a worker counted in jobs does the work, and only the newest call's worker
-        publishes. Message thread. */
-    void loadTrackSound (int track);
-
-    /** Replaces samplerPeaks with the overview of buffers, one after another. Message thread. */
-    void setSamplerPeaks (const std::vector<std::shared_ptr<juce::AudioBuffer<float>>>& buffers);
-
-    /** Hands layers to the sampler (silencing its voices), switches it on and names what it plays. Message thread. */
-    void startSampler (std::vector<sv::Sampler::Layer> layers, const juce::String& name, const juce::String& info,
-                       const juce::String& path);
 
     /** Asks the song job to rebuild the library index from the known sample folders; returns once
         the request is stored. Message thread. */
@@ -163,26 +133,10 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     std::atomic<int> theme{ 0 };
     sv::Engine engine;
-    sv::Sampler sampler;
-    sv::grains::Synth grains;
-    sv::grains::Synth trackGrains;
-    std::atomic<bool> liveTrackLoaded{ false };
-    std::atomic<int> liveTrack{ -1 };
+    sv::plugin::Sounds sounds{ *this };
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
-    std::atomic<bool> grainsPageShown{ false };
-    sv::grains::SourcePtr grainSource;
-    sv::grains::Settings grainSettings;
-    std::atomic<bool> samplerOn{ false };
-    juce::SpinLock samplerLock;
-    juce::String samplerName, samplerInfo;
-    juce::StringArray samplerFiles;
-    std::vector<float> samplerPeaks;
-    std::atomic<int> samplerPeaksVersion{ 0 };
-    sv::SampleFx sampleFx;
     std::array<std::vector<float>, 4> scratch;
     std::atomic<int> jobs{ 0 };
-    std::atomic<unsigned> trackSoundCalls{ 0 }; // loadTrackSound's calls: a worker publishes only while its call is the newest
-    std::mutex trackSoundLock;                  // held by a worker to check that and publish; never by the audio thread
     sv::plugin::Pads pads{ *this };
     sv::voice::Client voice;
     sv::song::SongJobWork songWork; // the job's disk and library work, as svtool's writer builds it
@@ -199,11 +153,7 @@ public:
     std::function<void (const juce::String&)> onMessage;
     sv::plugin::Takes takes{ *this };
     sv::plugin::Sky sky;
-    juce::String samplePath, sampleName, sampleInfo;               // message thread
-    std::deque<std::shared_ptr<const sv::SourceSound>> userSounds; // the newest three; the engine's slot frees them safely
     std::atomic<int> currentProgram{ 0 };
-    std::vector<float> samplePeaks;
-    juce::SpinLock samplePeaksLock;
     sv::MidiOut midiOut;
     sv::plugin::DawHandOff handOff{ *this };
     sv::plugin::Housekeeping housekeeping{ *this };

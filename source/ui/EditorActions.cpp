@@ -85,7 +85,7 @@ void SkyvendaleEditor::demoCommand (const juce::String& action)
     {
         const auto last = lastTrack();
         processor.takes.armMidiTrack (last);
-        processor.loadTrackSound (last);
+        processor.sounds.loadTrackSound (last);
     }
 }
 void SkyvendaleEditor::voiceDemo()

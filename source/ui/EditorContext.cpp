@@ -116,12 +116,12 @@ juce::Image EditorContext::popupBackdrop()
 
 bool EditorContext::grainsSoundLoaded() const
 {
-    return processor.grainSource != nullptr;
+    return processor.sounds.hasGrainSound();
 }
 
 void EditorContext::grainsNote (int note, float velocity, bool on)
 {
-    processor.grains.queueNote (note, velocity, on);
+    processor.sounds.grainSynth().queueNote (note, velocity, on);
 }
 
 //==================================================================================================

@@ -65,14 +65,12 @@ void EditorControls::stopRecording()
 
 void EditorControls::copySamplePeaks (std::vector<float>& into) const
 {
-    // the loader swaps the vector under this lock: hold it only for the copy
-    const juce::SpinLock::ScopedLockType lock (processor.samplePeaksLock);
-    into.assign (processor.samplePeaks.begin(), processor.samplePeaks.end());
+    processor.sounds.copySampleOverview (into);
 }
 
 juce::String EditorControls::sampleInfo() const
 {
-    return processor.sampleInfo;
+    return processor.sounds.userSample().info;
 }
 
 int EditorControls::recentNoteCount() const

@@ -5,10 +5,10 @@
 #include "ui/SkyvendaleEditor.h"
 
 #include "plugin/ProcessorWorkers.h"
-#include "plugin/SoundLoads.h"
 #include "song/files/AppFolder.h"
 #include "ui/Guarded.h"
 #include "ui/SoundLoadWorker.h"
+#include "ui/pages/sound/SoundPageRules.h"
 #include "ui/pages/sound/VoiceCapture.h"
 
 namespace
@@ -42,7 +42,7 @@ int publishChopsIfNewest (SkyvendaleProcessor& p, sv::song::PreparedChops& chops
 {
     if (ticket->load() != mine)
         return (int) chops.layers.size(); // a newer choice plays; this take stays saved
-    const int n = sv::plugin::publishChops (p, std::move (chops));
+    const int n = p.sounds.publishChops (std::move (chops));
     if (n > 0)
         sv::ui::keyModeToPlay (p);
     return n;
@@ -100,7 +100,7 @@ sv::ui::OneShotMenuModel SkyvendaleEditor::currentOneShotMenu() const
                 if (work.packOn (job, pack.first, pack.second))
                     on.insert (pack);
         });
-    return sv::ui::oneShotMenuModel (sv::ui::groupOneShots (candidates, on), processor.samplerOn.load());
+    return sv::ui::oneShotMenuModel (sv::ui::groupOneShots (candidates, on), processor.sounds.samplerIsOn());
 }
 
 juce::PopupMenu SkyvendaleEditor::oneShotMenu (const sv::ui::OneShotMenuModel& model)
@@ -146,7 +146,7 @@ void SkyvendaleEditor::oneShotChosen (int result, const juce::StringArray& paths
             return;
         case sv::ui::OneShotChoice::samplerOff:
             ++*samplerTicket; // a one-shot still loading must not switch it back on
-            processor.samplerOff();
+            processor.sounds.samplerOff();
             repaint();
             return;
         case sv::ui::OneShotChoice::loadInstrument:
@@ -301,7 +301,7 @@ void SkyvendaleEditor::endVocalCapture()
             take.reset();
             // An unsaved take leaves nothing to chop, and is told as no syllables.
             auto chops = std::make_shared<sv::song::PreparedChops> (
-                file == juce::File() ? sv::song::PreparedChops{} : sv::song::prepareChops (file, sv::plugin::chopKeyOf (p)));
+                file == juce::File() ? sv::song::PreparedChops{} : sv::song::prepareChops (file, p.sounds.chopKey()));
             handOver (p, editor, "Chop my vocal",
                       [chops, ticket, mine] (SkyvendaleProcessor& q, SkyvendaleEditor* e)
                       {
@@ -330,7 +330,5 @@ void SkyvendaleEditor::showSoundNote (const juce::String& text)
 
 juce::String SkyvendaleEditor::shownSoundNote() const
 {
-    // The counter wraps after 49 days: compare the distance, not the values.
-    const auto left = (juce::int32) (soundNoteUntil - soundClock());
-    return left > 0 ? soundNote : juce::String();
+    return sv::ui::sound::noteStillShown (soundNote, soundNoteUntil, soundClock());
 }

@@ -4,23 +4,7 @@
 #include "ui/SkyvendaleEditor.h"
 
 #include "ui/Guarded.h"
-
-namespace
-{
-struct KnobSpec
-{
-    const char* id;
-    const char* label;
-    int size; // the knob's diameter, read by the look and feel
-};
-
-constexpr KnobSpec knobSpecs[] = {
-    { "pad", "chords", 52 },      { "drops", "melody", 52 },        { "bass", "bass", 52 },         { "grain", "grain", 84 },
-    { "texture", "scatter", 56 }, { "sparkle", "sparkle", 56 },     { "position", "position", 56 }, { "warmth", "warmth", 50 },
-    { "echo", "echo", 50 },       { "space", "space", 50 },         { "shimmer", "shimmer", 50 },   { "atmos", "atmos", 50 },
-    { "gain", "output", 50 },     { "nostalgia", "nostalgia", 50 },
-};
-} // namespace
+#include "ui/pages/sound/SoundPageRules.h"
 
 void SkyvendaleEditor::buildSoundPage()
 {
@@ -46,7 +30,7 @@ void SkyvendaleEditor::buildSoundPage()
     addChildComponent (inMeter);
 
     // 4.
-    for (const auto& spec : knobSpecs)
+    for (const auto& spec : sv::ui::sound::knobSpecs())
         addKnob (spec.id, spec.label, spec.size);
 }
 

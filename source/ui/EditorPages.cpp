@@ -68,7 +68,7 @@ void SkyvendaleEditor::setPage (Page p)
     const bool grainsShown = page == Page::grains;
     grainsPage.setVisible (grainsShown);
     if (grainsShown != grainsPage.onScreen)
-        processor.grainsPageShown = grainsShown;
+        processor.sounds.setGrainsPageShown (grainsShown);
     grainsPage.shown (grainsShown);
 
     // 8. The studio header.

@@ -241,16 +241,17 @@ void SkyvendaleEditor::paintSoundPage (juce::Graphics& g, const sv::ui::Theme& t
     status.soundNote = soundNote;
     status.now = soundClock();
     status.soundNoteUntil = soundNoteUntil;
-    status.samplerOn = processor.samplerOn.load();
+    status.samplerOn = processor.sounds.samplerIsOn();
     if (status.samplerOn)
     {
-        const juce::SpinLock::ScopedLockType lock (processor.samplerLock);
-        status.samplerName = processor.samplerName;
-        status.samplerInfo = processor.samplerInfo;
+        const auto sampler = processor.sounds.samplerStatus();
+        status.samplerName = sampler.name;
+        status.samplerInfo = sampler.info;
     }
-    status.sampleLoaded = processor.samplePath.isNotEmpty();
-    status.sampleName = processor.sampleName;
-    status.sampleInfo = processor.sampleInfo;
+    const auto sample = processor.sounds.userSample();
+    status.sampleLoaded = sample.path.isNotEmpty();
+    status.sampleName = sample.name;
+    status.sampleInfo = sample.info;
     g.setFont (sv::ui::font (12.0f, sv::ui::light, 0.0f));
     g.setColour (theme.textDim);
     g.drawText (ly::soundStatusLine (status), c.getX() + 22, oneShotButton.getBottom() + 4, innerWidth, 20,

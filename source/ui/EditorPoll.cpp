@@ -7,6 +7,7 @@
 #include "ui/Guarded.h"
 #include "ui/PollRules.h"
 #include "ui/SkyvendaleEditor.h"
+#include "ui/pages/sound/SoundPageRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,7 +133,7 @@ void SkyvendaleEditor::pollSoundPage()
     presetBrowser.repaint();
     dragNotes.repaint();
     const auto* sound = processor.parameters.getRawParameterValue ("sound");
-    const bool ownSample = sound != nullptr && (int) std::trunc (sound->load()) == 18; // "Your Sample"
+    const bool ownSample = sound != nullptr && sv::ui::sound::showsOwnSample (sound->load());
     setVisibleIfChanged (sampleView, ownSample);
     if (ownSample)
         sampleView.repaint();

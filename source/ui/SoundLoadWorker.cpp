@@ -1,7 +1,6 @@
 #include "ui/SoundLoadWorker.h"
 
 #include "plugin/ProcessorWorkers.h"
-#include "plugin/SoundLoads.h"
 #include "ui/Guarded.h"
 
 namespace sv::ui
@@ -42,15 +41,15 @@ namespace
                 if (prepared.sample.sound == nullptr)
                     break;
                 if (request.samplerOffFirst)
-                    p.samplerOff();
-                sv::plugin::publishSample (p, request.file, std::move (prepared.sample));
+                    p.sounds.samplerOff();
+                p.sounds.publishSample (request.file, std::move (prepared.sample));
                 result.loaded = true;
                 break;
             case SoundKind::samplerInstrument:
-                result.loaded = sv::plugin::publishInstrument (p, std::move (prepared.instrument));
+                result.loaded = p.sounds.publishInstrument (std::move (prepared.instrument));
                 break;
             case SoundKind::vocalChops:
-                result.chops = sv::plugin::publishChops (p, std::move (prepared.chops));
+                result.chops = p.sounds.publishChops (std::move (prepared.chops));
                 result.loaded = result.chops > 0;
                 break;
         }

@@ -3,6 +3,7 @@
 // re-arm, and the new song dropping chains the last one had waiting.
 
 #include "PluginSong.h"
+#include "plugin/ProcessorPeers.h"
 
 #include "plugin/ProcessorPeers.h"
 #include "support/AllocationCounter.h"
@@ -111,8 +112,8 @@ TEST_F (Automation, TheFirstStepHandsTheProgramsValuesToTheHostWithoutGesturesAn
     p.player.mixes[2].gain = -12.0f;
     p.player.mixes[2].tone = -0.5f;
     p.mastering.bus().pan = 0.25f;
-    p.grainSettings.lpHz = 5000.0f;
-    p.grainSettings.clock = 16;
+    p.sounds.grainSettings().lpHz = 5000.0f;
+    p.sounds.grainSettings().clock = 16;
     {
         const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (p).masterChainLock);
         svtest::masteringOf (p).masterChain.compAmount = 0.9f;
@@ -169,20 +170,20 @@ TEST_F (Automation, HostMovesReachTheSoundAtTheNextBlock)
     EXPECT_NEAR (p.player.mixes[3].nostalgia.load(), 0.6f, 1e-5);
     EXPECT_NEAR (p.player.mixes[3].space.load(), 0.3f, 1e-5);
     EXPECT_NEAR (p.mastering.bus().gain.load(), -9.0f, 1e-3);
-    for (auto* synth : { &p.grains, &p.trackGrains })
+    for (auto* synth : { &svtest::soundsOf (p).grains, &svtest::soundsOf (p).trackGrains })
     {
         EXPECT_NEAR (synth->liveSettings().knob[0], 0.3f, 1e-5);
         EXPECT_NEAR (synth->liveSettings().chop[7][0], 0.3f, 1e-5); // linked: every chop row
         EXPECT_NEAR (synth->liveSettings().lpRes, 0.8f, 1e-5);
     }
-    EXPECT_NEAR (p.grainSettings.knob[0], 0.75f, 1e-5); // the page's copy waits for the step
+    EXPECT_NEAR (p.sounds.grainSettings().knob[0], 0.75f, 1e-5); // the page's copy waits for the step
 
     const int before = ear.changes;
     step();
     EXPECT_EQ (sync.changeCount.load(), 1);
-    EXPECT_NEAR (p.grainSettings.knob[0], 0.3f, 1e-5);
-    EXPECT_NEAR (p.grainSettings.hpRes, 0.8f, 1e-5);
-    EXPECT_NEAR (p.grainSettings.lpRes, 0.8f, 1e-5);
+    EXPECT_NEAR (p.sounds.grainSettings().knob[0], 0.3f, 1e-5);
+    EXPECT_NEAR (p.sounds.grainSettings().hpRes, 0.8f, 1e-5);
+    EXPECT_NEAR (p.sounds.grainSettings().lpRes, 0.8f, 1e-5);
     EXPECT_NEAR (sync.read (sync.slots[27]), 0.75f, 1e-5); // t1_filter reads back what the host set
 
     // Nothing went back to the host, and a quiet step changes nothing.
@@ -198,7 +199,7 @@ TEST_F (Automation, TheUsersEditsGoToTheHostInsideAGestureButNotTinyOnes)
     ear.reset();
 
     p.player.mixes[5].gain = -5.0f;
-    p.grainSettings.trimEnd = 0.6f;
+    p.sounds.grainSettings().trimEnd = 0.6f;
     step();
     EXPECT_NEAR (hostValue ("t6_vol"), -5.0f, 1e-3);
     EXPECT_NEAR (hostValue ("g_end"), 0.6f, 1e-5);
@@ -266,14 +267,14 @@ TEST_F (Automation, GrainValuesKeepTheirRules)
     step();
     hostMove ("g_clock", 16.0f);
     hostMove ("g_start", 0.9f);
-    p.grainSettings.trimEnd = 0.5f;
+    p.sounds.grainSettings().trimEnd = 0.5f;
     step();
-    EXPECT_EQ (p.grainSettings.clock, 16);
-    EXPECT_NEAR (p.grainSettings.trimStart, 0.49f, 1e-6);
+    EXPECT_EQ (p.sounds.grainSettings().clock, 16);
+    EXPECT_NEAR (p.sounds.grainSettings().trimStart, 0.49f, 1e-6);
     EXPECT_FALSE (sync.grainsDirty);
     block(); // the synth takes the handed-over settings at its next block
-    EXPECT_EQ (p.grains.liveSettings().clock, 16);
-    EXPECT_NEAR (p.grains.liveSettings().trimStart, 0.49f, 1e-6);
+    EXPECT_EQ (svtest::soundsOf (p).grains.liveSettings().clock, 16);
+    EXPECT_NEAR (svtest::soundsOf (p).grains.liveSettings().trimStart, 0.49f, 1e-6);
 }
 
 TEST_F (Automation, AHostChainMoveWaitsAndIsWrittenIntoTheSongOnce700msAfterTheLast)

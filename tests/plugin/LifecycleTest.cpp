@@ -227,7 +227,7 @@ TEST (Lifecycle, OnlyAnAbsoluteReadableSampleIsLoaded)
     {
         svtest::ScopedEnv env ("SV_LOAD_SAMPLE", c.path.toRawUTF8());
         HeadlessHost host;
-        EXPECT_EQ (host.processor().samplePath.isNotEmpty(), c.loaded) << c.path;
+        EXPECT_EQ (svtest::soundsOf (host.processor()).samplePath.isNotEmpty(), c.loaded) << c.path;
     }
     previous.setAsCurrentWorkingDirectory();
 }

@@ -88,7 +88,7 @@ TEST (MidiRouting, EachNoteReachesOneInstrumentChosenByWhatIsOnScreen)
         { "grains page over a chop panel",
           [&] (SkyvendaleProcessor& p)
           {
-              p.grainsPageShown = true;
+              svtest::soundsOf (p).grainsPageShown = true;
               p.pads.setChopTrack (2);
               freshPanel (p, 1);
           },
@@ -139,7 +139,7 @@ TEST (MidiRouting, EachNoteReachesOneInstrumentChosenByWhatIsOnScreen)
         host.process (512, noteOn (60));
 
         const auto pads = padsHit (p);
-        EXPECT_EQ (p.grains.noteOnCount.load(), c.expected == grainsSynth ? 1 : 0);
+        EXPECT_EQ (svtest::soundsOf (p).grains.noteOnCount.load(), c.expected == grainsSynth ? 1 : 0);
         EXPECT_EQ (pads.size(), c.expected == chopPad || c.expected == drumPad ? 1u : 0u);
         if (!pads.empty())
             EXPECT_EQ (pads[0], c.pad);
@@ -248,16 +248,16 @@ TEST (MidiRouting, TheArmedTrackPlaysItsSynthOrThePadsAndKeepsAtMost256Notes)
     auto& p = host.processor();
     rollSong (p);
     svtest::takesOf (p).midiTakeTrack = 2;
-    p.liveTrackLoaded = true;
-    p.liveTrack = 2;
+    svtest::soundsOf (p).liveTrackLoaded = true;
+    svtest::soundsOf (p).liveTrack = 2;
 
     juce::MidiBuffer midi;
     add (midi, 0x90, 64, 80, 0);
     add (midi, 0xB0, 123, 0, 1); // neither a note-on nor a note-off: not the armed track's
     add (midi, 0x80, 64, 0, 2);
     host.process (512, midi);
-    EXPECT_EQ (p.trackGrains.noteOnCount.load(), 1);
-    EXPECT_EQ (p.trackGrains.heldNotes.load(), 0);
+    EXPECT_EQ (svtest::soundsOf (p).trackGrains.noteOnCount.load(), 1);
+    EXPECT_EQ (svtest::soundsOf (p).trackGrains.heldNotes.load(), 0);
     EXPECT_EQ (svtest::takesOf (p).blockEventCount, 0) << "no take is running";
     EXPECT_EQ (svtest::takesOf (p).takeEventRing.size(), 0);
 
@@ -363,7 +363,7 @@ TEST (MidiRouting, TheDrawAndSingTakeStampsNotesAndStartsAfreshOnReset)
     HeadlessHost host;
     host.prepare (48000.0, 512);
     auto& p = host.processor();
-    p.grainsPageShown = true; // the take hears every note, whoever plays it
+    svtest::soundsOf (p).grainsPageShown = true; // the take hears every note, whoever plays it
     svtest::takesOf (p).takeNotesOn = true;
     svtest::takesOf (p).takeNotesReset = true;
     host.process (512, noteOn (60, 127, 0));
@@ -398,7 +398,7 @@ TEST (MidiRouting, TheDrawAndSingTakeStampsNotesAndStartsAfreshOnReset)
     }
     host.process (512, noteOn (63));
     EXPECT_EQ (svtest::takesOf (p).takeNoteRing.size(), sv::plugin::Takes::takeNoteRingSlots - 1);
-    EXPECT_EQ (p.grains.noteOnCount.load(), 4);
+    EXPECT_EQ (svtest::soundsOf (p).grains.noteOnCount.load(), 4);
 }
 
 TEST (MidiRouting, BadInputIsSkippedAndNothingGrows)
@@ -438,8 +438,8 @@ TEST (MidiRouting, TheEngineGetsTheKeysUnlessTheSamplerIsOn)
         host.prepare (48000.0, 512);
         auto& p = host.processor();
         p.pads.setSoundPageShown (true);
-        p.samplerOn = samplerOn; // with no instrument loaded: silent
-        set (p, "atmos", 0.0f);  // the sample effects' noise bed
+        svtest::soundsOf (p).samplerOn = samplerOn; // with no instrument loaded: silent
+        set (p, "atmos", 0.0f);                     // the sample effects' noise bed
         set (p, "nostalgia", 0.0f);
         float peak = 0.0f;
         host.process (512, noteOn (60, 120, 0));

@@ -96,6 +96,7 @@ struct SongTransportTestPeer
     bool &hostIsFlStudio, &hasHostPpq;
     double &lastHostPpq, &hostPpqStep, &ppqOffset;
 };
+<<<<<<< HEAD
 
 struct SkyTestPeer
 {
@@ -161,6 +162,36 @@ struct MasteringTestPeer
     juce::File& masterFile;
     Mastering::Reading& masterReading;
     std::atomic<float>&outPeakL, &outPeakR, &limiterGainDb;
+=======
+struct SoundsTestPeer
+{
+    explicit SoundsTestPeer (Sounds& s)
+        : sampler (s.sampler), grains (s.grains), trackGrains (s.trackGrains), liveTrackLoaded (s.liveTrackLoaded), liveTrack (s.liveTrack),
+          grainsPageShown (s.grainsPageShown), grainSource (s.grainSource), grainSettings (s.grainKnobs), samplerOn (s.samplerOn),
+          samplerLock (s.samplerLock), samplerName (s.samplerName), samplerInfo (s.samplerInfo), samplerFiles (s.samplerFiles),
+          samplerPeaks (s.samplerPeaks), samplerPeaksVersion (s.samplerPeaksVersion), samplePath (s.samplePath), sampleName (s.sampleName),
+          sampleInfo (s.sampleInfo), userSounds (s.userSounds), samplePeaks (s.samplePeaks), samplePeaksLock (s.samplePeaksLock)
+    {
+    }
+
+    sv::Sampler& sampler;
+    sv::grains::Synth &grains, &trackGrains;
+    std::atomic<bool>& liveTrackLoaded;
+    std::atomic<int>& liveTrack;
+    std::atomic<bool>& grainsPageShown;
+    sv::grains::SourcePtr& grainSource;
+    sv::grains::Settings& grainSettings;
+    std::atomic<bool>& samplerOn;
+    juce::SpinLock& samplerLock;
+    juce::String &samplerName, &samplerInfo;
+    juce::StringArray& samplerFiles;
+    std::vector<float>& samplerPeaks;
+    std::atomic<int>& samplerPeaksVersion;
+    juce::String &samplePath, &sampleName, &sampleInfo;
+    std::deque<std::shared_ptr<const sv::SourceSound>>& userSounds;
+    std::vector<float>& samplePeaks;
+    juce::SpinLock& samplePeaksLock;
+>>>>>>> sounds
 };
 } // namespace sv::plugin
 
@@ -190,6 +221,7 @@ inline sv::plugin::SongTransportTestPeer transportOf (SkyvendaleProcessor& p)
     return sv::plugin::SongTransportTestPeer (p.songTransport);
 }
 
+<<<<<<< HEAD
 /** The processor's pads and keys as the tests reach them. */
 inline sv::plugin::PadsTestPeer padsOf (SkyvendaleProcessor& p)
 {
@@ -206,5 +238,11 @@ inline sv::plugin::SkyTestPeer skyOf (SkyvendaleProcessor& p)
 inline sv::plugin::MasteringTestPeer masteringOf (SkyvendaleProcessor& p)
 {
     return sv::plugin::MasteringTestPeer (p.mastering);
+=======
+/** The processor's sounds as the tests reach them. */
+inline sv::plugin::SoundsTestPeer soundsOf (SkyvendaleProcessor& p)
+{
+    return sv::plugin::SoundsTestPeer (p.sounds);
+>>>>>>> sounds
 }
 } // namespace svtest

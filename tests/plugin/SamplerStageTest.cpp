@@ -43,7 +43,7 @@ juce::MidiBuffer note (int number, bool on, int velocity = 100)
 int activeVoices (const SkyvendaleProcessor& p)
 {
     int count = 0;
-    for (const auto& v : p.sampler.voicesSnapshot())
+    for (const auto& v : p.sounds.samplerVoices())
         count += v.active ? 1 : 0;
     return count;
 }
@@ -58,8 +58,8 @@ struct SamplerHost
     {
         host.prepare (48000.0, block);
         p.pads.setSoundPageShown (true);
-        p.sampler.setLayers (sineLayer());
-        p.samplerOn = true;
+        svtest::soundsOf (p).sampler.setLayers (sineLayer());
+        svtest::soundsOf (p).samplerOn = true;
     }
 };
 
@@ -84,7 +84,7 @@ TEST (SamplerStage, ControlsFollowTheKnobs)
     {
         set (s.p, c.knob, c.value);
         s.host.process (512);
-        EXPECT_NEAR ((s.p.sampler.*c.control).load(), c.expected, 1.0e-5f) << c.knob << " " << c.value;
+        EXPECT_NEAR ((svtest::soundsOf (s.p).sampler.*c.control).load(), c.expected, 1.0e-5f) << c.knob << " " << c.value;
     }
 }
 
@@ -101,7 +101,7 @@ TEST (SamplerStage, PlayModeKeysStartVoicesWithTheOctaveLayerAboveSparkle)
     s.host.process (512, note (64, true, 127));
     const sv::Sampler::Voice* base = nullptr;
     const sv::Sampler::Voice* octave = nullptr;
-    const auto voices = s.p.sampler.voicesSnapshot();
+    const auto voices = s.p.sounds.samplerVoices();
     for (const auto& v : voices)
         if (v.active && !v.releasing)
             (v.octaveUp ? octave : base) = &v;
@@ -123,10 +123,10 @@ TEST (SamplerStage, ChordModeAndTheGrainsPageKeepKeysFromTheSampler)
     }
     {
         SamplerHost s;
-        s.p.grainsPageShown = true;
+        svtest::soundsOf (s.p).grainsPageShown = true;
         s.host.process (512, note (60, true));
         EXPECT_EQ (activeVoices (s.p), 0) << "grains page";
-        EXPECT_EQ (s.p.grains.noteOnCount.load(), 1);
+        EXPECT_EQ (svtest::soundsOf (s.p).grains.noteOnCount.load(), 1);
     }
 }
 
@@ -253,9 +253,9 @@ TEST (SamplerStage, TheAudioThreadAllocatesNothingOnABusyMidiBlock)
     svtest::takesOf (p).takeNotesOn = true;
     EXPECT_EQ (run (20), 0u) << "the armed track and both takes";
     svtest::takesOf (p).midiTakeTrack = -1;
-    p.grainsPageShown = true;
+    svtest::soundsOf (p).grainsPageShown = true;
     EXPECT_EQ (run (20), 0u) << "the grains page";
-    p.grainsPageShown = false;
+    svtest::soundsOf (p).grainsPageShown = false;
 
     std::atomic<bool> stop{ false };
     std::atomic<int> swaps{ 0 };
@@ -264,7 +264,7 @@ TEST (SamplerStage, TheAudioThreadAllocatesNothingOnABusyMidiBlock)
         {
             while (!stop.load())
             {
-                p.sampler.setLayers (sineLayer (0.5));
+                svtest::soundsOf (p).sampler.setLayers (sineLayer (0.5));
                 p.pads.drums().setSamples (kit);
                 p.pads.chops().setSamples (kit);
                 ++swaps;

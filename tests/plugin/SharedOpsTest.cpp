@@ -62,8 +62,8 @@ TEST (SharedOps, ANoteOffDueAfterTheProcessorIsGoneDoesNothing)
     HeadlessHost host;
     host.prepare (48000.0, 512);
     auto& p = host.processor();
-    p.liveTrackLoaded = true;
-    p.liveTrack = 2;
+    svtest::soundsOf (p).liveTrackLoaded = true;
+    svtest::soundsOf (p).liveTrack = 2;
     p.pads.trackNote (2, 60, 0.9f, 0.02);
     std::weak_ptr<bool> life = p.alive;
     host.destroy();
@@ -75,15 +75,15 @@ TEST (SharedOps, SamplerOffReleasesAndForgetsTheSound)
 {
     HeadlessHost host;
     auto& p = host.processor();
-    p.samplerOn = true;
-    p.samplerName = "kalimba";
-    p.samplerInfo = "3 files";
-    p.samplerFiles.add ("/tmp/a.wav");
-    p.samplerOff();
-    EXPECT_FALSE (p.samplerOn.load());
-    EXPECT_TRUE (p.samplerName.isEmpty());
-    EXPECT_TRUE (p.samplerInfo.isEmpty());
-    EXPECT_TRUE (p.samplerFiles.isEmpty());
+    svtest::soundsOf (p).samplerOn = true;
+    svtest::soundsOf (p).samplerName = "kalimba";
+    svtest::soundsOf (p).samplerInfo = "3 files";
+    svtest::soundsOf (p).samplerFiles.add ("/tmp/a.wav");
+    p.sounds.samplerOff();
+    EXPECT_FALSE (p.sounds.samplerIsOn());
+    EXPECT_TRUE (svtest::soundsOf (p).samplerName.isEmpty());
+    EXPECT_TRUE (svtest::soundsOf (p).samplerInfo.isEmpty());
+    EXPECT_TRUE (svtest::soundsOf (p).samplerFiles.isEmpty());
 }
 
 TEST (SharedOps, ManualWeatherCodeAndFog)

@@ -197,9 +197,9 @@ TEST_F (Corrupt, NonFiniteNumbersCountAsMissing)
     EXPECT_EQ (sky.city, "Lima");
     EXPECT_DOUBLE_EQ (sky.latitude, 59.91) << "a missing latitude keeps the current one";
     EXPECT_TRUE (std::isfinite (sky.longitude));
-    EXPECT_EQ (p.grainSettings.hpHz, sv::grains::Settings().hpHz) << "a non-finite setting takes its default";
-    EXPECT_EQ (p.grainSettings.knob, sv::grains::Settings().knob);
-    EXPECT_EQ (p.grainSettings.lpHz, 5000.0f);
+    EXPECT_EQ (p.sounds.grainSettings().hpHz, sv::grains::Settings().hpHz) << "a non-finite setting takes its default";
+    EXPECT_EQ (p.sounds.grainSettings().knob, sv::grains::Settings().knob);
+    EXPECT_EQ (p.sounds.grainSettings().lpHz, 5000.0f);
     const auto again = juce::ValueTree::fromXml (xmlOf (stateOf (p)));
     EXPECT_TRUE (std::isfinite ((double) again["lat"]) && std::isfinite ((double) again["lon"]));
 }

@@ -50,14 +50,14 @@ juce::ValueTree treeOf (const juce::MemoryBlock& block)
 
 juce::String samplerFile (SkyvendaleProcessor& p)
 {
-    const juce::SpinLock::ScopedLockType hold (p.samplerLock);
-    return p.samplerFiles.isEmpty() ? juce::String() : p.samplerFiles[0];
+    const juce::SpinLock::ScopedLockType hold (svtest::soundsOf (p).samplerLock);
+    return svtest::soundsOf (p).samplerFiles.isEmpty() ? juce::String() : svtest::soundsOf (p).samplerFiles[0];
 }
 
 // Everything an instance keeps, moved away from its defaults.
 void dressUp (SkyvendaleProcessor& p, const TempFolder& files)
 {
-    p.loadSample (toneFile (files, "Bell A.wav", 440.0, 24000));
+    p.sounds.loadSample (toneFile (files, "Bell A.wav", 440.0, 24000));
     setParameter (p, "smpStart", 0.2f);
     setParameter (p, "smpEnd", 0.7f);
     setParameter (p, "smpTune", 3.0f);
@@ -65,10 +65,10 @@ void dressUp (SkyvendaleProcessor& p, const TempFolder& files)
     setParameter (p, "key", 3.0f);
     setParameter (p, "sparkle", 0.9f);
     setParameter (p, "live", 0.0f);
-    EXPECT_EQ (p.loadVocalChops (vocalFile (files)), 3);
-    EXPECT_TRUE (p.loadGrainSound (toneFile (files, "Grain Pad.wav", 220.0, 48000)));
-    p.grainSettings.hpHz = 250.0f;
-    p.grainSettings.chops = 16;
+    EXPECT_EQ (p.sounds.loadVocalChops (vocalFile (files)), 3);
+    EXPECT_TRUE (p.sounds.loadGrainSound (toneFile (files, "Grain Pad.wav", 220.0, 48000)));
+    p.sounds.grainSettings().hpHz = 250.0f;
+    p.sounds.grainSettings().chops = 16;
     {
         const juce::SpinLock::ScopedLockType hold (svtest::skyOf (p).placeLock);
         svtest::skyOf (p).city = "Oslo";
@@ -144,10 +144,10 @@ TEST (State, ARoundTripWithASongGivesTheSameBlockInANewInstance)
     EXPECT_NEAR (parameter (pb, "smpStart"), 0.2f, 1e-6f) << "the sample load's reset is undone";
     EXPECT_NEAR (parameter (pb, "smpTune"), 3.0f, 1e-4f);
     EXPECT_EQ (pb.parameters.getParameter ("sound")->getCurrentValueAsText(), "Your Sample");
-    EXPECT_EQ (pb.samplePath, files.file ("Bell A.wav").getFullPathName());
+    EXPECT_EQ (svtest::soundsOf (pb).samplePath, files.file ("Bell A.wav").getFullPathName());
     EXPECT_EQ (samplerFile (pb), "chops:" + files.file ("Hey Ho.wav").getFullPathName());
-    ASSERT_NE (pb.grainSource, nullptr);
-    EXPECT_EQ (pb.grainSettings.hpHz, 250.0f);
+    ASSERT_NE (svtest::soundsOf (pb).grainSource, nullptr);
+    EXPECT_EQ (pb.sounds.grainSettings().hpHz, 250.0f);
     EXPECT_EQ (pb.skyStatus().city, "Oslo");
     EXPECT_EQ (pb.theme.load(), 2);
     EXPECT_EQ (pb.currentProgram.load(), 7);
@@ -299,7 +299,7 @@ TEST (State, SamplerPathsReloadWhatStillExists)
         tree.setProperty ("samplerPath", c.samplerPath, nullptr);
         const auto block = blockOf (tree.toXmlString (juce::XmlElement::TextFormat().singleLine()));
         p.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_EQ (p.samplerOn.load(), c.on) << c.samplerPath;
+        EXPECT_EQ (p.sounds.samplerIsOn(), c.on) << c.samplerPath;
         EXPECT_EQ (samplerFile (p), c.file) << c.samplerPath;
         EXPECT_EQ (treeOf (stateOf (p))["samplerPath"].toString(), c.file) << c.samplerPath;
     }

@@ -3,6 +3,7 @@
 // winning whatever order their workers end in.
 
 #include "PluginSong.h"
+#include "plugin/ProcessorPeers.h"
 
 #include "audio/grains/GrainSettingsJson.h"
 #include "plugin/TrackSound.h"
@@ -63,7 +64,7 @@ struct TrackSounds : ::testing::Test
 
     std::map<int, int> load (int track)
     {
-        p.loadTrackSound (track);
+        p.sounds.loadTrackSound (track);
         EXPECT_TRUE (waitUntilIdle());
         return p.pads.drums().sampleLengths();
     }
@@ -165,21 +166,21 @@ TEST_F (TrackSounds, AGrainsTrackPlaysOnTheTrackSynthUntilASampleLoadOfThatTrack
     load (1);
     const auto padsBefore = p.pads.drums().sampleLengths();
     load (0);
-    EXPECT_EQ (p.liveTrack.load(), 0);
-    EXPECT_TRUE (p.liveTrackLoaded.load());
+    EXPECT_EQ (p.sounds.trackSynthTrack(), 0);
+    EXPECT_TRUE (p.sounds.trackSynthLoaded());
     EXPECT_EQ (p.pads.drums().sampleLengths(), padsBefore) << "a grains track leaves the pads alone";
 
     load (2); // its sample is gone: nothing changes
-    EXPECT_EQ (p.liveTrack.load(), 0);
-    EXPECT_TRUE (p.liveTrackLoaded.load());
+    EXPECT_EQ (p.sounds.trackSynthTrack(), 0);
+    EXPECT_TRUE (p.sounds.trackSynthLoaded());
 
     load (1); // another track's sample keeps the grains track
-    EXPECT_EQ (p.liveTrack.load(), 0);
+    EXPECT_EQ (p.sounds.trackSynthTrack(), 0);
 
     p.song.withOpenSong ([] (sv::song::Song& song, auto&) { song.parts[0].grains.clear(); });
     load (0);
-    EXPECT_EQ (p.liveTrack.load(), -1);
-    EXPECT_FALSE (p.liveTrackLoaded.load());
+    EXPECT_EQ (p.sounds.trackSynthTrack(), -1);
+    EXPECT_FALSE (p.sounds.trackSynthLoaded());
     EXPECT_EQ (p.pads.drums().sampleLengths().size(), 85u);
 }
 
@@ -189,8 +190,8 @@ TEST_F (TrackSounds, TheNewestOfTwoQuickLoadsWinsWhicheverWorkerEndsLast)
     open ("race", { part (slow.getFullPathName()), part ({}) });
     for (int round = 0; round < 3; ++round)
     {
-        p.loadTrackSound (0); // reads, resamples and pitches 4 s
-        p.loadTrackSound (1); // the tone: done long before
+        p.sounds.loadTrackSound (0); // reads, resamples and pitches 4 s
+        p.sounds.loadTrackSound (1); // the tone: done long before
         ASSERT_TRUE (waitUntilIdle());
         EXPECT_EQ (p.pads.drums().sampleLengths().at (60), 71998) << "round " << round << ": track 1's tone, not track 0's sample";
     }
@@ -203,15 +204,15 @@ TEST (GrainSound, AReadableFileBecomesTheGrainsSourceAndAnUnreadableOneChangesNo
     auto& p = host.processor();
     const auto tone = files.file ("Grain Pad.wav");
     ASSERT_TRUE (sv::test::writeTestWav (tone, sv::test::sine (220.0, 48000.0, 24000), 48000.0));
-    ASSERT_TRUE (p.loadGrainSound (tone));
-    ASSERT_NE (p.grainSource, nullptr);
-    EXPECT_EQ (p.grainSource->path, tone.getFullPathName());
-    const auto loaded = p.grainSource;
+    ASSERT_TRUE (p.sounds.loadGrainSound (tone));
+    ASSERT_NE (svtest::soundsOf (p).grainSource, nullptr);
+    EXPECT_EQ (svtest::soundsOf (p).grainSource->path, tone.getFullPathName());
+    const auto loaded = svtest::soundsOf (p).grainSource;
 
     files.file ("notes.txt").replaceWithText ("not audio");
     for (const auto& bad : { files.file ("missing.wav"), files.file ("notes.txt"), files.dir })
     {
-        EXPECT_FALSE (p.loadGrainSound (bad)) << bad.getFullPathName();
-        EXPECT_EQ (p.grainSource, loaded);
+        EXPECT_FALSE (p.sounds.loadGrainSound (bad)) << bad.getFullPathName();
+        EXPECT_EQ (svtest::soundsOf (p).grainSource, loaded);
     }
 }

@@ -27,7 +27,7 @@ namespace
     int activeVoices (const SkyvendaleProcessor& p)
     {
         int active = 0;
-        for (const auto& v : p.sampler.voicesSnapshot())
+        for (const auto& v : p.sounds.samplerVoices())
             active += v.active ? 1 : 0;
         return active;
     }
@@ -44,18 +44,16 @@ juce::var applyLoaders (SkyvendaleProcessor& p, const LoadRequests& requests)
     }
     if (requests.sample != juce::File())
     {
-        p.loadSample (requests.sample);
+        p.sounds.loadSample (requests.sample);
         const auto* slot = p.engine.userSample.latest();
         std::vector<float> peaks;
-        {
-            const juce::SpinLock::ScopedLockType hold (p.samplePeaksLock);
-            peaks = p.samplePeaks;
-        }
-        result->setProperty ("sample", object ({ { "path", p.samplePath },
-                                                 { "name", p.sampleName },
-                                                 { "info", p.sampleInfo },
+        p.sounds.copySampleOverview (peaks);
+        const auto sample = p.sounds.userSample();
+        result->setProperty ("sample", object ({ { "path", sample.path },
+                                                 { "name", sample.name },
+                                                 { "info", sample.info },
                                                  { "peaks", peaksOf (peaks) },
-                                                 { "userSounds", (int) p.userSounds.size() },
+                                                 { "userSounds", p.sounds.userSoundCount() },
                                                  { "slot", slot == nullptr ? juce::var()
                                                                            : object ({ { "name", slot->name },
                                                                                        { "samples", (int) slot->samples.size() },
@@ -68,18 +66,18 @@ juce::var applyLoaders (SkyvendaleProcessor& p, const LoadRequests& requests)
                                                  { "smpTune", parameterText (p, "smpTune") } }));
     }
     if (requests.instrument != juce::File())
-        result->setProperty ("instrumentLoaded", p.loadSamplerInstrument (requests.instrument));
+        result->setProperty ("instrumentLoaded", p.sounds.loadSamplerInstrument (requests.instrument));
     if (requests.chops != juce::File())
-        result->setProperty ("chopsLoaded", p.loadVocalChops (requests.chops));
+        result->setProperty ("chopsLoaded", p.sounds.loadVocalChops (requests.chops));
     if (requests.instrument != juce::File() || requests.chops != juce::File())
     {
-        const juce::SpinLock::ScopedLockType hold (p.samplerLock);
-        result->setProperty ("sampler", object ({ { "on", p.samplerOn.load() },
-                                                  { "name", p.samplerName },
-                                                  { "info", p.samplerInfo },
-                                                  { "files", p.samplerFiles.joinIntoString ("\n") },
-                                                  { "peaks", peaksOf (p.samplerPeaks) },
-                                                  { "peaksVersion", p.samplerPeaksVersion.load() },
+        const auto sampler = p.sounds.samplerStatus();
+        result->setProperty ("sampler", object ({ { "on", sampler.on },
+                                                  { "name", sampler.name },
+                                                  { "info", sampler.info },
+                                                  { "files", sampler.files.joinIntoString ("\n") },
+                                                  { "peaks", peaksOf (p.sounds.samplerOverview()) },
+                                                  { "peaksVersion", p.sounds.samplerOverviewVersion() },
                                                   { "activeVoices", activeVoices (p) } }));
     }
     return report;

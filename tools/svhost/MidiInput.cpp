@@ -108,7 +108,7 @@ void MidiInput::apply (SkyvendaleProcessor& p) const
 {
     if (page.isNotEmpty())
     {
-        p.grainsPageShown = page == "grains";
+        p.sounds.setGrainsPageShown (page == "grains");
         p.pads.setSoundPageShown (page == "sound");
     }
     if (keymode >= 0)
@@ -164,8 +164,8 @@ void MidiInput::afterBlock (SkyvendaleProcessor& p, juce::int64 start, double ra
     while (p.takes.nextTakeNote (note))
         keep (takeNoteList,
               object ({ { "time", (double) note.time / rate }, { "note", note.note }, { "velocity", note.velocity }, { "on", note.on } }));
-    grainsNotes = p.grains.noteOnCount.load();
-    trackSynthNotes = p.trackGrains.noteOnCount.load();
+    grainsNotes = p.sounds.grainSynth().noteOnCount.load();
+    trackSynthNotes = p.sounds.trackSynth().noteOnCount.load();
 }
 
 juce::var MidiInput::report (const SkyvendaleProcessor& p) const

@@ -98,7 +98,7 @@ juce::var Automation::report() const
         commits.add (p.automation.commits[(size_t) t]);
         pending.add (p.mastering.heldTrackChain (t).has_value());
     }
-    const auto& g = p.grainSettings;
+    const auto& g = p.sounds.grainSettings();
     const auto grains = object ({ { "knob", floats (g.knob.data(), (int) g.knob.size()) },
                                   { "hpHz", g.hpHz },
                                   { "lpHz", g.lpHz },

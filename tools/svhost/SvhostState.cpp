@@ -28,8 +28,8 @@ namespace
         const auto place = p.sky.place();
         juce::String samplerFile;
         {
-            const juce::SpinLock::ScopedLockType hold (p.samplerLock);
-            samplerFile = p.samplerFiles.isEmpty() ? juce::String() : p.samplerFiles[0];
+            const auto sampler = p.sounds.samplerStatus();
+            samplerFile = sampler.files.isEmpty() ? juce::String() : sampler.files[0];
         }
         const auto status = p.song.getStatus();
         return object ({ { "city", place.city },
@@ -38,10 +38,10 @@ namespace
                          { "lon", place.longitude },
                          { "theme", p.theme.load() },
                          { "preset", p.currentProgram.load() },
-                         { "samplePath", p.samplePath },
-                         { "samplerOn", p.samplerOn.load() },
+                         { "samplePath", p.sounds.userSample().path },
+                         { "samplerOn", p.sounds.samplerIsOn() },
                          { "samplerFile", samplerFile },
-                         { "grainPath", p.grainSource != nullptr ? p.grainSource->path : juce::String() },
+                         { "grainPath", p.sounds.grainSoundPath() },
                          { "stateNamedSong", p.housekeeping.stateNamedSong() },
                          { "songFolder", status.songOpen ? p.song.songFolder().getFullPathName() : juce::String() },
                          { "autoMix", p.player.autoMix.load() },
@@ -88,15 +88,15 @@ juce::var saveState (SkyvendaleProcessor& p, const juce::File& file)
 
 juce::var loadTrackSound (SkyvendaleProcessor& p, int track)
 {
-    p.loadTrackSound (track);
+    p.sounds.loadTrackSound (track);
     if (!waitFor ([&] { return p.jobs.load() == 0; }))
         throw std::runtime_error ("the track sound did not load in time");
     juce::Array<juce::var> notes;
     for (const auto& [note, length] : p.pads.drums().sampleLengths())
         notes.add (object ({ { "note", note }, { "length", length } }));
     return object ({ { "track", track },
-                     { "liveTrack", p.liveTrack.load() },
-                     { "liveTrackLoaded", p.liveTrackLoaded.load() },
+                     { "liveTrack", p.sounds.trackSynthTrack() },
+                     { "liveTrackLoaded", p.sounds.trackSynthLoaded() },
                      { "noteCount", notes.size() },
                      { "notes", notes } });
 }

@@ -308,7 +308,7 @@ TEST (EditorDock, TheStatusLineAndGhostsReadTheCollectorTheTakesTheSentencesAndT
     EXPECT_EQ (ghosts[1].label, "drawn");
 
     EXPECT_FALSE (e.studio.hasGrainsSound());
-    ASSERT_TRUE (p.loadGrainSound (juce::File (d.song.infos[1].file)));
+    ASSERT_TRUE (p.sounds.loadGrainSound (juce::File (d.song.infos[1].file)));
     EXPECT_TRUE (e.studio.hasGrainsSound());
 }
 

@@ -4,6 +4,7 @@
 // menu with its results read and published off the message thread.
 
 #include "KeysDropsRig.h"
+#include "plugin/ProcessorPeers.h"
 
 #include "support/AudioFixtures.h"
 #include "ui/DropRules.h"
@@ -363,15 +364,15 @@ TEST (EditorDrops, ChoppingPublishesOnAWorkerAndSetsPlayOnlyOnSuccess)
     EXPECT_TRUE (editor.soundNote.startsWith ("couldn't find syllables")) << editor.soundNote;
     EXPECT_NEAR ((double) editor.soundNoteUntil, (double) at + 8000.0, 3000.0);
     EXPECT_EQ (rig.keyMode(), 1.0f) << "a failed chop leaves the key mode";
-    EXPECT_FALSE (rig.p.samplerOn.load());
+    EXPECT_FALSE (rig.p.sounds.samplerIsOn());
 
     editor.dropMenuChosen (drops::chopOnKeys, syllables (rig.folder.getChildFile ("Hey Ho.wav")));
-    ASSERT_TRUE (rig.waitFor ([&] { return rig.p.samplerOn.load(); }));
+    ASSERT_TRUE (rig.waitFor ([&] { return rig.p.sounds.samplerIsOn(); }));
     EXPECT_EQ (editor.soundNote, "3 chops on the keys from C3 up: play them in Play mode");
     EXPECT_EQ (rig.keyMode(), 0.0f);
     {
-        const juce::SpinLock::ScopedLockType hold (rig.p.samplerLock);
-        EXPECT_EQ (rig.p.samplerName, "chops of Hey Ho");
+        const juce::SpinLock::ScopedLockType hold (svtest::soundsOf (rig.p).samplerLock);
+        EXPECT_EQ (svtest::soundsOf (rig.p).samplerName, "chops of Hey Ho");
     }
 
     // a newer drop supersedes one still being read
@@ -381,8 +382,8 @@ TEST (EditorDrops, ChoppingPublishesOnAWorkerAndSetsPlayOnlyOnSuccess)
     ASSERT_TRUE (rig.waitFor ([&] { return rig.p.jobs.load() == 0; }));
     EXPECT_TRUE (editor.soundNote.isEmpty()) << "the older chop never published";
     {
-        const juce::SpinLock::ScopedLockType hold (rig.p.samplerLock);
-        EXPECT_EQ (rig.p.samplerName, "Newer");
+        const juce::SpinLock::ScopedLockType hold (svtest::soundsOf (rig.p).samplerLock);
+        EXPECT_EQ (svtest::soundsOf (rig.p).samplerName, "Newer");
     }
 }
 
@@ -396,25 +397,25 @@ TEST (EditorDrops, TheInstrumentAndTheSampleKeepWhatWasLoadedWhenTheFileFails)
     broken.replaceWithText ("RIFF but not really");
 
     editor.dropMenuChosen (drops::oneShot, tone (rig.folder.getChildFile ("Bell.wav")));
-    ASSERT_TRUE (rig.waitFor ([&] { return rig.p.samplerOn.load(); }));
+    ASSERT_TRUE (rig.waitFor ([&] { return rig.p.sounds.samplerIsOn(); }));
     editor.setKeyMode (1);
     editor.dropMenuChosen (drops::oneShot, broken);
     rig.waitFor ([] { return true; }, 300);
-    EXPECT_TRUE (rig.p.samplerOn.load());
+    EXPECT_TRUE (rig.p.sounds.samplerIsOn());
     EXPECT_EQ (rig.keyMode(), 1.0f) << "no Play for a failed load";
     {
-        const juce::SpinLock::ScopedLockType hold (rig.p.samplerLock);
-        EXPECT_EQ (rig.p.samplerName, "Bell") << "the instrument loaded before stays";
+        const juce::SpinLock::ScopedLockType hold (svtest::soundsOf (rig.p).samplerLock);
+        EXPECT_EQ (svtest::soundsOf (rig.p).samplerName, "Bell") << "the instrument loaded before stays";
     }
 
     editor.dropMenuChosen (drops::grainsSound, broken);
     rig.waitFor ([] { return true; }, 300);
-    EXPECT_TRUE (rig.p.samplerOn.load()) << "the sampler goes off only for a sample that was read";
-    EXPECT_TRUE (rig.p.sampleName.isEmpty());
+    EXPECT_TRUE (rig.p.sounds.samplerIsOn()) << "the sampler goes off only for a sample that was read";
+    EXPECT_TRUE (svtest::soundsOf (rig.p).sampleName.isEmpty());
 
     editor.dropMenuChosen (drops::grainsSound, tone (rig.folder.getChildFile ("Pad.wav")));
-    ASSERT_TRUE (rig.waitFor ([&] { return rig.p.sampleName == "Pad"; }));
-    EXPECT_FALSE (rig.p.samplerOn.load());
+    ASSERT_TRUE (rig.waitFor ([&] { return svtest::soundsOf (rig.p).sampleName == "Pad"; }));
+    EXPECT_FALSE (rig.p.sounds.samplerIsOn());
     EXPECT_EQ (rig.p.parameters.getParameter ("sound")->getCurrentValueAsText(), "Your Sample");
     EXPECT_EQ (rig.keyMode(), 1.0f);
     EXPECT_TRUE (editor.soundNote.isEmpty()) << "items 2 and 3 show no note";
@@ -471,10 +472,11 @@ TEST (EditorDrops, AClosedEditorIgnoresTheMenuAndTheLoadsEnd)
     rig.editor->dropMenuChosen (drops::chopOnKeys, wav); // being read while the editor closes
     rig.editor.reset();
     rig.choose (drops::oneShot); // the menu answering after the editor closed
-    ASSERT_TRUE (rig.waitFor ([&] { return rig.p.samplerOn.load(); }));
+    ASSERT_TRUE (rig.waitFor ([&] { return rig.p.sounds.samplerIsOn(); }));
     {
-        const juce::SpinLock::ScopedLockType hold (rig.p.samplerLock);
-        EXPECT_EQ (rig.p.samplerName, "chops of Late") << "the chops reached the processor; the late menu loaded nothing";
+        const juce::SpinLock::ScopedLockType hold (svtest::soundsOf (rig.p).samplerLock);
+        EXPECT_EQ (svtest::soundsOf (rig.p).samplerName, "chops of Late")
+            << "the chops reached the processor; the late menu loaded nothing";
     }
     EXPECT_EQ (rig.keyMode(), 1.0f) << "no editor to set Play for";
 }

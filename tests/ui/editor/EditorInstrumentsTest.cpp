@@ -437,7 +437,7 @@ TEST (ChopMyVocal, ACaptureIsSavedAtPeakPointNineChoppedAndToldForEightSeconds)
 
     EXPECT_TRUE (rig.editor->soundNote.endsWith (" chops from your recording (saved in Music > Brakkensol > Recordings)"))
         << rig.editor->soundNote;
-    EXPECT_TRUE (rig.p.samplerOn.load());
+    EXPECT_TRUE (rig.p.sounds.samplerIsOn());
     EXPECT_EQ (rig.keyMode(), 0.0f);
 
     EXPECT_EQ (rig.editor->shownSoundNote(), rig.editor->soundNote);
@@ -534,10 +534,10 @@ TEST (ChopMyVocal, AFileIsChoppedQuietlyAndAFolderOrMissingFileChangesNothing)
     rig.editor->vocalFileChosen (vocal.getSiblingFile ("none.wav"));
     HeadlessHost::pumpMessages (50);
     EXPECT_EQ (rig.p.jobs.load(), 0);
-    EXPECT_FALSE (rig.p.samplerOn.load());
+    EXPECT_FALSE (rig.p.sounds.samplerIsOn());
 
     rig.editor->vocalFileChosen (vocal);
-    ASSERT_TRUE (rig.waitFor ([&] { return rig.p.samplerOn.load() && rig.p.jobs.load() == 0; }));
+    ASSERT_TRUE (rig.waitFor ([&] { return rig.p.sounds.samplerIsOn() && rig.p.jobs.load() == 0; }));
     EXPECT_EQ (rig.keyMode(), 0.0f);
     EXPECT_TRUE (rig.editor->soundNote.isEmpty());
     EXPECT_TRUE (rig.takes().isEmpty());
@@ -572,18 +572,19 @@ TEST (OneShotInstrument, TheMenuReadsTheLibraryAndSwitchesAndAChoiceLoadsInPlayM
 
     rig.chordMode();
     rig.editor->oneShotChosen (3, model.paths); // the bell
-    ASSERT_TRUE (rig.waitFor ([&] { return rig.p.samplerOn.load() && rig.p.jobs.load() == 0; }));
+    ASSERT_TRUE (rig.waitFor ([&] { return rig.p.sounds.samplerIsOn() && rig.p.jobs.load() == 0; }));
     EXPECT_EQ (rig.keyMode(), 0.0f);
-    EXPECT_TRUE (rig.p.samplerFiles.contains (bell.getFullPathName())) << rig.p.samplerFiles.joinIntoString (",");
+    EXPECT_TRUE (svtest::soundsOf (rig.p).samplerFiles.contains (bell.getFullPathName()))
+        << svtest::soundsOf (rig.p).samplerFiles.joinIntoString (",");
     EXPECT_TRUE (rig.editor->currentOneShotMenu().offItem);
 
     // Off while a newer load is still on its way: the load must not switch it back on.
     rig.editor->oneShotChosen (2, model.paths);
     rig.editor->oneShotChosen (1, model.paths);
-    EXPECT_FALSE (rig.p.samplerOn.load());
+    EXPECT_FALSE (rig.p.sounds.samplerIsOn());
     ASSERT_TRUE (rig.waitFor ([&] { return rig.p.jobs.load() == 0; }));
     HeadlessHost::pumpMessages (50);
-    EXPECT_FALSE (rig.p.samplerOn.load());
+    EXPECT_FALSE (rig.p.sounds.samplerIsOn());
 
     rig.chordMode();
     for (int result : { 0, 99, -3 })
@@ -600,12 +601,12 @@ TEST (LoadSample, AChosenFileBecomesYourSampleOnAWorkerEvenWhenTheEditorHasGone)
 
     rig.editor->sampleChosen (file.getParentDirectory()); // a folder: nothing
     HeadlessHost::pumpMessages (20);
-    EXPECT_TRUE (rig.p.sampleName.isEmpty());
+    EXPECT_TRUE (svtest::soundsOf (rig.p).sampleName.isEmpty());
 
     rig.editor->sampleChosen (file);
     rig.editor.reset(); // the window closes before the worker is done
-    ASSERT_TRUE (rig.waitFor ([&] { return rig.p.jobs.load() == 0 && rig.p.sampleName.isNotEmpty(); }));
-    EXPECT_EQ (rig.p.sampleName, "my sound");
-    EXPECT_EQ (rig.p.samplePath, file.getFullPathName());
+    ASSERT_TRUE (rig.waitFor ([&] { return rig.p.jobs.load() == 0 && svtest::soundsOf (rig.p).sampleName.isNotEmpty(); }));
+    EXPECT_EQ (svtest::soundsOf (rig.p).sampleName, "my sound");
+    EXPECT_EQ (svtest::soundsOf (rig.p).samplePath, file.getFullPathName());
 }
 } // namespace

@@ -3,6 +3,7 @@
 // polling switch, the previews, the grains page's held notes and the stand-ins' calls; and the dock.
 
 #include "plugin/PluginSong.h"
+#include "plugin/ProcessorPeers.h"
 
 #include "song/files/AppFolder.h"
 #include "ui/SkyvendaleEditor.h"
@@ -126,7 +127,7 @@ TEST (EditorPages, EachPageShowsItsMembersAndSetsThePageFlags)
         EXPECT_EQ (shell.editor.page, c.wantPage) << what;
         EXPECT_EQ (shell.visible(), names (c.shown)) << what;
         EXPECT_EQ (shell.p.pads.soundPageShown(), c.soundShown) << what;
-        EXPECT_EQ (shell.p.grainsPageShown.load(), c.grainsShown) << what;
+        EXPECT_EQ (shell.p.sounds.grainsPageOn(), c.grainsShown) << what;
         EXPECT_EQ (shell.editor.grainsPage.onScreen, c.grainsShown) << what;
         EXPECT_EQ (shell.p.voice.pollWanted.load(), c.pollWanted) << what;
         EXPECT_EQ (shell.editor.vocals.tab, c.wantTab) << what;
@@ -238,17 +239,17 @@ TEST (EditorPages, LeavingTheGrainsPageLetsGoOfEveryHeldKeyAndTheHeldNote)
         EXPECT_TRUE (page.isTimerRunning());
 
         for (const int note : { 62, 64 })
-            shell.p.grains.queueNote (note, 0.8f, true);
+            svtest::soundsOf (shell.p).grains.queueNote (note, 0.8f, true);
         page.heldNotes = { 62, 64 };
         if (holding)
-            shell.p.grains.queueNote (60, 0.85f, true);
+            svtest::soundsOf (shell.p).grains.queueNote (60, 0.85f, true);
         page.holding = holding;
         shell.host.process (512);
-        ASSERT_EQ (shell.p.grains.heldNotes.load(), holding ? 3 : 2);
+        ASSERT_EQ (svtest::soundsOf (shell.p).grains.heldNotes.load(), holding ? 3 : 2);
 
         shell.editor.setPage (sv::ui::Page::write);
         shell.host.process (512);
-        EXPECT_EQ (shell.p.grains.heldNotes.load(), 0) << holding;
+        EXPECT_EQ (svtest::soundsOf (shell.p).grains.heldNotes.load(), 0) << holding;
         EXPECT_TRUE (page.heldNotes.empty());
         EXPECT_FALSE (page.holding);
         EXPECT_FALSE (page.isTimerRunning());

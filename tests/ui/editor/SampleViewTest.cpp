@@ -2,6 +2,7 @@
 // events, the parameter values and change gestures the host sees, and its painting at named points.
 
 #include "plugin/PluginTestEnvironment.h"
+#include "plugin/ProcessorPeers.h"
 #include "ui/EditorControls.h"
 #include "ui/look/LookTestSupport.h"
 
@@ -241,9 +242,9 @@ TEST_F (SampleViewTest, PaintsThePartItsEdgesTheBarsAndTheTexts)
 
     // A loaded sample: 400 bars of half height around row 90, bright inside the part, faint outside.
     {
-        const juce::SpinLock::ScopedLockType lock (host.processor().samplePeaksLock);
-        host.processor().samplePeaks.assign (400, 0.5f);
-        host.processor().sampleInfo = "A3 (220 Hz)";
+        const juce::SpinLock::ScopedLockType lock (svtest::soundsOf (host.processor()).samplePeaksLock);
+        svtest::soundsOf (host.processor()).samplePeaks.assign (400, 0.5f);
+        svtest::soundsOf (host.processor()).sampleInfo = "A3 (220 Hz)";
     }
     const auto d = svtest::drawComponent (view);
     EXPECT_EQ (d.find ("dropanaudiofileontheplugintoloadyourownsound"), nullptr);

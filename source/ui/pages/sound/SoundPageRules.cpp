@@ -1,0 +1,33 @@
+#include "ui/pages/sound/SoundPageRules.h"
+
+#include <cmath>
+
+namespace sv::ui::sound
+{
+namespace
+{
+    constexpr KnobSpec knobs[] = {
+        { "pad", "chords", 52 },      { "drops", "melody", 52 },        { "bass", "bass", 52 },         { "grain", "grain", 84 },
+        { "texture", "scatter", 56 }, { "sparkle", "sparkle", 56 },     { "position", "position", 56 }, { "warmth", "warmth", 50 },
+        { "echo", "echo", 50 },       { "space", "space", 50 },         { "shimmer", "shimmer", 50 },   { "atmos", "atmos", 50 },
+        { "gain", "output", 50 },     { "nostalgia", "nostalgia", 50 },
+    };
+} // namespace
+
+std::span<const KnobSpec> knobSpecs()
+{
+    return knobs;
+}
+
+bool showsOwnSample (float soundValue)
+{
+    return (int) std::trunc (soundValue) == yourSampleChoice;
+}
+
+juce::String noteStillShown (const juce::String& text, juce::uint32 until, juce::uint32 now)
+{
+    // The counter wraps after 49 days: compare the distance, not the values.
+    const auto left = (juce::int32) (until - now);
+    return left > 0 ? text : juce::String();
+}
+} // namespace sv::ui::sound

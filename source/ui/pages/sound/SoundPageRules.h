@@ -1,0 +1,31 @@
+#pragma once
+
+// The sound page's rules, as pure functions: its knobs, when the sample view shows and how long the
+// page's sentence stays.
+
+#include <juce_core/juce_core.h>
+
+#include <span>
+
+namespace sv::ui::sound
+{
+/** One knob: the parameter it moves, its caption and its diameter (read by the look and feel). */
+struct KnobSpec
+{
+    const char* id;
+    const char* label;
+    int size;
+};
+
+/** The fourteen knobs in the order the page builds them. */
+std::span<const KnobSpec> knobSpecs();
+
+/** The "sound" parameter's choice that plays the user's own sample ("Your Sample"). */
+constexpr int yourSampleChoice = 18;
+
+/** Whether the sample view shows for a "sound" parameter value (its choice index). */
+bool showsOwnSample (float soundValue);
+
+/** text while now is before until on a wrapping millisecond counter, else empty. */
+juce::String noteStillShown (const juce::String& text, juce::uint32 until, juce::uint32 now);
+} // namespace sv::ui::sound
