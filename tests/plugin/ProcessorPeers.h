@@ -96,7 +96,6 @@ struct SongTransportTestPeer
     bool &hostIsFlStudio, &hasHostPpq;
     double &lastHostPpq, &hostPpqStep, &ppqOffset;
 };
-<<<<<<< HEAD
 
 struct SkyTestPeer
 {
@@ -162,7 +161,6 @@ struct MasteringTestPeer
     juce::File& masterFile;
     Mastering::Reading& masterReading;
     std::atomic<float>&outPeakL, &outPeakR, &limiterGainDb;
-=======
 struct SoundsTestPeer
 {
     explicit SoundsTestPeer (Sounds& s)
@@ -191,7 +189,6 @@ struct SoundsTestPeer
     std::deque<std::shared_ptr<const sv::SourceSound>>& userSounds;
     std::vector<float>& samplePeaks;
     juce::SpinLock& samplePeaksLock;
->>>>>>> sounds
 };
 } // namespace sv::plugin
 
@@ -221,7 +218,6 @@ inline sv::plugin::SongTransportTestPeer transportOf (SkyvendaleProcessor& p)
     return sv::plugin::SongTransportTestPeer (p.songTransport);
 }
 
-<<<<<<< HEAD
 /** The processor's pads and keys as the tests reach them. */
 inline sv::plugin::PadsTestPeer padsOf (SkyvendaleProcessor& p)
 {
@@ -238,11 +234,11 @@ inline sv::plugin::SkyTestPeer skyOf (SkyvendaleProcessor& p)
 inline sv::plugin::MasteringTestPeer masteringOf (SkyvendaleProcessor& p)
 {
     return sv::plugin::MasteringTestPeer (p.mastering);
-=======
+}
+
 /** The processor's sounds as the tests reach them. */
 inline sv::plugin::SoundsTestPeer soundsOf (SkyvendaleProcessor& p)
 {
     return sv::plugin::SoundsTestPeer (p.sounds);
->>>>>>> sounds
 }
 } // namespace svtest
