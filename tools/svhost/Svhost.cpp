@@ -13,6 +13,7 @@
 #include "SvhostTakes.h"
 #include "SvhostTransport.h"
 
+#include "audio/engine/SoundBank.h"
 #include "base/JsonText.h"
 #include "plugin/HeadlessHost.h"
 #include "services/WeatherFile.h"
@@ -391,6 +392,7 @@ juce::var run (const Args& args)
     const auto program =
         args.has ("program") ? svhost::handoff::chooseProgram (p, (int) args.number ("program", 0.0, -1000.0, 1000.0)) : juce::var();
     host.prepare (rate, block);
+    sv::sources::waitForLibrary(); // as a host that plays some seconds after loading: every block has its sounds
     if (args.has ("open"))
         svhost::openSong (p, juce::File::getCurrentWorkingDirectory().getChildFile (args.option ("open")),
                           (int) args.number ("ticks", 1.0, 0.0, 10000.0));
