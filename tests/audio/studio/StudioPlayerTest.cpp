@@ -330,7 +330,6 @@ TEST (StudioPlayer, TheOpeningPlaysFromMemoryAtAStartAndAfterALocate)
 
     constexpr int opening = 40 * 256;
     std::vector<float> left (256), right (256), atStart, afterLocate;
-    svtest::ScopedAllocationCount allocations;
     auto play = [&] (int at, std::vector<float>* keep)
     {
         std::fill (left.begin(), left.end(), 0.0f);
@@ -342,8 +341,12 @@ TEST (StudioPlayer, TheOpeningPlaysFromMemoryAtAStartAndAfterALocate)
     };
     atStart.reserve (opening);
     afterLocate.reserve (opening);
-    for (int at = 0; at < opening; at += 256) // at once after loading
-        play (at, &atStart);
+    {
+        svtest::ScopedAllocationCount allocations;
+        for (int at = 0; at < opening; at += 256) // at once after loading
+            play (at, &atStart);
+        EXPECT_EQ (allocations.count(), 0u);
+    }
     EXPECT_EQ (player.underruns.load(), 0);
 
     // Far past the opening for a while: the read-ahead moves there and lets the start go.
@@ -353,10 +356,13 @@ TEST (StudioPlayer, TheOpeningPlaysFromMemoryAtAStartAndAfterALocate)
         juce::Thread::sleep (20);
     }
     const int before = player.underruns.load();
-    for (int at = 0; at < opening; at += 256) // the host locates back to the start
-        play (at, &afterLocate);
+    {
+        svtest::ScopedAllocationCount allocations;
+        for (int at = 0; at < opening; at += 256) // the host locates back to the start
+            play (at, &afterLocate);
+        EXPECT_EQ (allocations.count(), 0u);
+    }
     EXPECT_EQ (player.underruns.load(), before);
-    EXPECT_EQ (allocations.count(), 0u);
 
     const auto bounced = StudioPlayer::bounce (stems, player.mixes, 120.0, &player, 0, opening);
     ASSERT_EQ (bounced.getNumSamples(), opening);
