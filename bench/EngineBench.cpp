@@ -32,7 +32,7 @@ int thunderPlace()
     rain, wind and the nostalgia stage fully on. */
 void fillVoices (sv::Engine& engine, sv::MidiOut& out)
 {
-    const auto& piano = sv::sources::library()[2];
+    const auto& piano = sv::sources::waitForLibrary()[2];
     for (int i = 0; i < 20; ++i)
         engine.playKey ({ 0, 48 + i, 1.0f, true });
     for (int i = 0; i < 32; ++i)

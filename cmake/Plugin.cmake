@@ -76,6 +76,16 @@ else()
     message(STATUS "Plug-ins: VST3 and Standalone (no CLAP: clap-juce-extensions or the CLAP headers were not found)")
 endif()
 
+# Only the formats' entry points leave a plug-in module: everything linked into it (our libraries and the
+# standard library's instances alike) stays local, so two builds of it, or a VST3 and a CLAP, in one host
+# never bind to each other's code. scripts/check-exports counts what is left. The standalone exports nothing.
+foreach(format VST3 CLAP)
+    if(TARGET Brakkensol_${format})
+        target_link_options(Brakkensol_${format} PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map")
+        set_property(TARGET Brakkensol_${format} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map)
+    endif()
+endforeach()
+
 string(REPLACE ";" "," SV_CLAP_FEATURE_TEXT "${SV_CLAP_FEATURES}")
 
 # d. svhost: the processor in a headless host, told the identity the targets above were given.

@@ -7,6 +7,7 @@
 // Reported as the audio thread's CPU time (thread clock) per second of audio, mean and worst block;
 // target: under 10 % of one core.
 
+#include "audio/engine/SoundBank.h"
 #include "plugin/HeadlessHost.h"
 #include "song/files/WavFileWriter.h"
 
@@ -143,6 +144,7 @@ void runSong (benchmark::State& state, bool everyModule, bool trackChains = true
     {
         sv::plugin::HeadlessHost host;
         host.prepare (rate, block);
+        sv::sources::waitForLibrary();
         auto& p = host.processor();
         p.player.load (writeStems (folder, 16, 21.0), 5000); // reads wait for their frames, as svtool play's do
         std::array<sv::chain::Params, sv::StudioPlayer::numSlots> chains;

@@ -1,6 +1,7 @@
 // The processor's start-up cost: constructing it and preparing it at 48 kHz with 512-sample blocks
 // (target: under 300 ms), and the resident memory one idle instance takes and a second adds.
 
+#include "audio/engine/SoundBank.h"
 #include "plugin/HeadlessHost.h"
 
 #include <benchmark/benchmark.h>
@@ -59,6 +60,7 @@ void BM_ProcessorBlock (benchmark::State& state)
 {
     sv::plugin::HeadlessHost host;
     host.prepare (48000.0, 512);
+    sv::sources::waitForLibrary(); // time the engine playing, not waiting for its sounds
     host.processor().parameters.getParameter ("play")->setValueNotifyingHost (1.0f);
     host.processor().pads.setSoundPageShown (true); // the engine plays only for the SOUND page
     for (auto _ : state)

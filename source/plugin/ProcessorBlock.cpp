@@ -1,14 +1,21 @@
 // The audio callback, one block in a fixed order. The live instrument, the stems and their sends go
 // through the master chain, the master volume and the output stage only while the song plays; the
 // grains synth, the sampler and the pads are added after them in every block. Nothing here
-// allocates, waits or writes a file: shared data is atomic, try-locked, or crosses in a ring.
+// allocates, waits or writes a file: shared data is atomic, try-locked, or crosses in a ring. Only
+// an offline render (the host's bounce) may wait, bounded, for the built-in sounds and the stems.
 
 #include "plugin/ProcessorBlockParts.h"
 
 #include "audio/engine/DemoTap.h"
+#include "audio/engine/SoundBank.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+constexpr int offlineBankWaitMs = 30000; // the bank takes a few seconds on a loaded machine
+} // namespace
 
 namespace sv::plugin::block
 {
@@ -150,6 +157,8 @@ void SkyvendaleProcessor::runLiveEngine (float* left, float* right, int n, const
 
     static const sv::HeldKeys noKeys;
     const bool chordMode = own (9) > 0.5f; // "keymode"
+    if (isNonRealtime() && sv::sources::readyLibrary() == nullptr)
+        sv::sources::waitForLibrary (offlineBankWaitMs); // a bounce just after loading still has its sounds
     engine.process (left, right, n, params, transport, chordMode ? pads.heldKeys() : noKeys, midiOut);
 }
 

@@ -110,6 +110,7 @@ bool SkyvendaleProcessor::playSong (float* left, float* right, int n, Playback p
     takes.stampEvents (start, speed, beatsPerSample);
     takes.writeAudioTake (start, n, getTotalNumInputChannels() > 0);
 
+    player.nonRealtime.store (isNonRealtime(), std::memory_order_relaxed); // a bounce waits for its stems
     player.render (left, right, n, start, speed, rate, send[0], send[1], send[2], send[3], window.tempo);
     if (sends)
     {

@@ -1,5 +1,6 @@
 #include "PluginTestEnvironment.h"
 
+#include "audio/engine/SoundBank.h"
 #include "song/files/AppFolder.h"
 
 namespace svtest
@@ -34,6 +35,7 @@ namespace
             unsetenv ("SV_DAW_BPM");
             unsetenv ("SV_SONG_REF");
             gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+            sv::sources::waitForLibrary(); // the processors' blocks play the built-in sounds from the first
         }
 
         void TearDown() override

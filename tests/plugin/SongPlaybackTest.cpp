@@ -156,4 +156,27 @@ TEST (SongPlayback, TheHostsTempoIsKeptAndItsTransportRead)
     EXPECT_TRUE (svtest::transportOf (p).hostPlaying.load());
     EXPECT_TRUE (svtest::transportOf (p).songRolling.load()) << "the song follows the host";
 }
+
+// A DAW's bounce: non-real-time on and blocks as fast as they are made, 16 stems loaded as the
+// song's hand-over loads them (real-time reads never wait). Every block waits for its stem frames.
+TEST (SongPlayback, AnOfflineBounceMissesNoStemFrame)
+{
+    sv::plugin::HeadlessHost host;
+    auto& p = host.processor();
+    host.prepare (48000.0, 256);
+    p.setNonRealtime (true);
+    p.player.load (svtest::writeStems (svtest::pluginTestFolder().getChildFile ("stems-offline"), 16, 10.0), 0);
+    svtest::transportOf (p).songLength = p.player.getLengthFrames();
+    svtest::transportOf (p).songBpm = 100.0;
+    svtest::transportOf (p).playFrom = 0.0;
+    svtest::transportOf (p).songPlaying = true;
+    float quietest = 1.0f;
+    for (int block = 0; block < 9 * 48000 / 256; ++block)
+    {
+        const auto r = host.process (256);
+        quietest = std::min (quietest, std::max (r.peakLeft, r.peakRight));
+    }
+    EXPECT_EQ (p.player.underruns.load(), 0);
+    EXPECT_GT (quietest, 0.01f) << "no block went silent";
+}
 } // namespace

@@ -88,7 +88,11 @@ struct Rig
     EngineParams params;
     sv::HeldKeys held;
 
-    explicit Rig (double rate = 48000.0) { engine.prepare (rate); }
+    explicit Rig (double rate = 48000.0)
+    {
+        sv::sources::waitForLibrary(); // blocks after this one play the bank's sounds
+        engine.prepare (rate);
+    }
 
     void run (int numSamples, bool playing, const std::vector<sv::KeyEvent>& keys = {}, double bpm = 0.0, double ppq = 0.0,
               bool hasPosition = false)

@@ -13,6 +13,7 @@
 #include "SvhostTakes.h"
 #include "SvhostTransport.h"
 
+#include "audio/engine/SoundBank.h"
 #include "base/JsonText.h"
 #include "plugin/HeadlessHost.h"
 #include "services/WeatherFile.h"
@@ -52,6 +53,7 @@ const char* const usage =
     "                  [--beep PITCH@SECONDS]... [--guide FILE.json]\n"
     "                  [--open SONG_DIR [--mix FILE.json] [--master N] [--mix-now] [--drag T] [--section FIRST COUNT]]\n"
     "                  [--input FILE.wav] [--record TRACK] [--midi-take TRACK] [--drop FILE@TRACK:BAR]... [--realtime]\n"
+    "                  [--offline]\n"
     "       svhost helper FOLDER\n";
 
 struct Args
@@ -384,9 +386,11 @@ juce::var run (const Args& args)
     midiInput.apply (p);
     auto transport = transportOf (args);
     transport.apply (host);
+    p.setNonRealtime (args.has ("offline")); // a DAW's bounce: blocks as fast as they come, every frame waited for
     const auto program =
         args.has ("program") ? svhost::handoff::chooseProgram (p, (int) args.number ("program", 0.0, -1000.0, 1000.0)) : juce::var();
     host.prepare (rate, block);
+    sv::sources::waitForLibrary(); // as a host that plays some seconds after loading: every block has its sounds
     if (args.has ("open"))
         svhost::openSong (p, juce::File::getCurrentWorkingDirectory().getChildFile (args.option ("open")),
                           (int) args.number ("ticks", 1.0, 0.0, 10000.0));

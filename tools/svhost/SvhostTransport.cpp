@@ -175,7 +175,10 @@ void Transport::beforeBlock (sv::plugin::HeadlessHost& host, juce::int64 start, 
 {
     const double end = (double) (start + n) / rate;
     for (; nextJump < jumps.size() && jumps[nextJump].seconds < end; ++nextJump)
+    {
         host.playHead.ppq = jumps[nextJump].value;
+        jumpGaps.push_back (0);
+    }
     auto& p = host.processor();
     for (; nextBeep < beeps.size() && beeps[nextBeep].seconds < end; ++nextBeep)
     {
@@ -186,6 +189,10 @@ void Transport::beforeBlock (sv::plugin::HeadlessHost& host, juce::int64 start, 
 
 void Transport::afterBlock (const SkyvendaleProcessor& p, juce::int64 start, double rate)
 {
+    const int underruns = p.player.underruns.load();
+    if (underruns > underrunsSeen)
+        ++(jumpGaps.empty() ? startGap : jumpGaps.back());
+    underrunsSeen = underruns;
     if ((double) start < nextSecond * rate)
         return;
     perSecond.add (object ({ { "time", (double) start / rate },
@@ -198,7 +205,12 @@ void Transport::afterBlock (const SkyvendaleProcessor& p, juce::int64 start, dou
 
 juce::var Transport::report (const SkyvendaleProcessor& p) const
 {
+    juce::Array<juce::var> gaps;
+    for (int g : jumpGaps)
+        gaps.add (g);
     return object ({ { "perSecond", perSecond },
+                     { "startGapBlocks", startGap },
+                     { "jumpGapBlocks", gaps },
                      { "ppqOffset", p.songTransport.bridgeOffset() },
                      { "notePreviewDone", p.previews.notePreviewEnded() },
                      { "beepsAsked", beepsAsked },

@@ -35,10 +35,11 @@ public:
     /** The host jumps and pitch tones due in the block [start, start + n). */
     void beforeBlock (sv::plugin::HeadlessHost& host, juce::int64 start, int n, double rate);
 
-    /** Keeps the position of the first block of each second. */
+    /** Keeps the position of the first block of each second, and counts blocks with missing stem
+        frames before the first jump and after each. */
     void afterBlock (const SkyvendaleProcessor& p, juce::int64 start, double rate);
 
-    /** The positions per second, the note preview's state and the guide's size. */
+    /** The positions per second, the stem gaps, the note preview's state and the guide's size. */
     juce::var report (const SkyvendaleProcessor& p) const;
 
 private:
@@ -64,5 +65,9 @@ private:
     double nextSecond = 0.0; // the next whole second whose first block is kept
     juce::Array<juce::var> perSecond;
     int beepsAsked = 0;
+
+    int underrunsSeen = 0;
+    int startGap = 0;          // blocks with missing stem frames before the first jump
+    std::vector<int> jumpGaps; // and after each jump, until the next
 };
 } // namespace svhost

@@ -97,7 +97,7 @@ namespace
         if (dir.existsAsFile())
             throw Failure (("not a folder: " + dir.getFullPathName()).toStdString());
         juce::Array<juce::var> written;
-        for (auto& sound : sv::sources::library())
+        for (auto& sound : sv::sources::waitForLibrary())
         {
             const auto target = dir.getChildFile (sv::safeFileName (sound.name) + ".wav");
             writeWav (target, { sound.samples.data() }, (int) sound.samples.size(), sound.sampleRate);
@@ -113,7 +113,7 @@ namespace
     {
         juce::Array<juce::var> sounds;
         int index = 0;
-        for (auto& sound : sv::sources::library())
+        for (auto& sound : sv::sources::waitForLibrary())
         {
             float peak = 0.0f;
             for (float x : sound.samples)

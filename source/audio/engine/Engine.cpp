@@ -21,6 +21,8 @@ namespace
         return std::isfinite (x) ? x : fallback;
     }
 
+    const SourceSound noSound; // what voices read while the bank is still being built
+
     /** Moves current towards target by a; a broken target leaves the value where it is. */
     void glide (float& current, float target, float a) noexcept
     {
@@ -31,7 +33,7 @@ namespace
 
 Engine::Engine()
 {
-    sources::library(); // the bank is complete before the first block
+    sources::startLibrary(); // built on a worker: a new instance does not wait for it
 
     shots.resize (96);
     padGrains.resize (768);
@@ -95,7 +97,10 @@ uint32_t Engine::placeTerm() const noexcept
 
 const SourceSound& Engine::sourceFor (SoundId sound) const noexcept
 {
-    const auto& bank = sources::library();
+    const auto* ready = sources::readyLibrary();
+    if (ready == nullptr)
+        return noSound;
+    const auto& bank = *ready;
     if (sound == userSoundId)
     {
         const auto* user = heldUserSample;
@@ -311,6 +316,22 @@ void Engine::process (float* left, float* right, int numSamples, const EnginePar
     const KeyEvent* keys = transport.keyEvents;
     const int numKeys = keys != nullptr ? std::max (0, transport.numKeyEvents) : 0;
     int nextKey = 0;
+
+    if (sources::readyLibrary() == nullptr)
+    {
+        // Silent until the bank is built; keys wait to sound then instead of being lost.
+        for (int k = 0; k < numKeys && numWaitingKeys < (int) waitingKeys.size(); ++k)
+            waitingKeys[(size_t) numWaitingKeys++] = keys[k];
+        if (left != nullptr && right != nullptr)
+        {
+            std::fill (left, left + numSamples, 0.0f);
+            std::fill (right, right + numSamples, 0.0f);
+        }
+        return;
+    }
+    for (int k = 0; k < numWaitingKeys; ++k)
+        playKey (waitingKeys[(size_t) k]);
+    numWaitingKeys = 0;
     if (numSamples == 0 || left == nullptr || right == nullptr)
     {
         while (nextKey < numKeys)

@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -18,8 +19,9 @@ namespace sv
     shots, lets the weather write chords, melody drops, bass, chimes and thunder on the sixteenth
     grid, plays the user's keys, and reports every note it plays as MIDI.
 
-    Construct (builds the sound bank: not on the audio thread), prepare whenever the rate changes,
-    then process once per block. Everything runs on the owner's thread (the audio thread for the
+    Construct (starts the sound bank's worker: not on the audio thread; the engine is silent and
+    its keys wait until the bank is built), prepare whenever the rate changes, then process once
+    per block. Everything runs on the owner's thread (the audio thread for the
     processor's engine, a render worker for offline engines) except where a method says otherwise. */
 class Engine
 {
@@ -39,7 +41,7 @@ public:
                   const HeldKeys& heldKeys, MidiOut& out) noexcept;
 
     /** The sound a SoundId plays: 17 the user sample (bank sound 0 when none or too short),
-        others clamped to the bank. Owner thread. */
+        others clamped to the bank, an empty sound while the bank is being built. Owner thread. */
     const SourceSound& sourceFor (SoundId sound) const noexcept;
 
     /** What the SOUND page shows. Written on the owner thread, read from any thread. */
@@ -201,6 +203,9 @@ private:
     juce::Random rng{ 1234 };
 
     float padL[chunkSize]{}, padR[chunkSize]{}, dropL[chunkSize]{}, dropR[chunkSize]{};
+
+    std::array<KeyEvent, 256> waitingKeys{}; // keys played before the bank was ready
+    int numWaitingKeys = 0;
 
     const SourceSound* heldUserSample = nullptr;  // what voices read for sound 17
     const SourceSound* olderUserSample = nullptr; // a replaced sample some voices may still read

@@ -1,5 +1,7 @@
 #include "audio/engine/EngineRender.h"
 
+#include "audio/engine/SoundBank.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,6 +9,7 @@ namespace sv
 {
 EngineRender renderEngine (Engine& engine, const EngineRenderSettings& settings)
 {
+    sources::waitForLibrary(); // an offline render plays every note
     EngineRender result;
     const double rate = settings.sampleRate > 0.0 && std::isfinite (settings.sampleRate) ? settings.sampleRate : 48000.0;
     const double seconds = std::isfinite (settings.seconds) ? std::clamp (settings.seconds, 0.0, 3600.0) : 0.0;

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace sv::sources
@@ -535,9 +538,66 @@ std::vector<SourceSound> buildBank()
     return bank;
 }
 
-const std::vector<SourceSound>& library()
+namespace
 {
-    static const std::vector<SourceSound> bank = buildBank();
-    return bank;
+    // Never freed: the detached builder may still run while the process exits.
+    struct Publication
+    {
+        std::atomic<const std::vector<SourceSound>*> bank{ nullptr };
+        std::once_flag started;
+        std::mutex lock;
+        std::condition_variable ready;
+    };
+
+    Publication& publication()
+    {
+        static auto* const p = new Publication();
+        return *p;
+    }
+
+    [[maybe_unused]] const auto& publicationMadeEarly = publication(); // before any audio thread asks
+} // namespace
+
+void startLibrary()
+{
+    auto& p = publication();
+    std::call_once (p.started,
+                    [&p]
+                    {
+                        std::thread (
+                            [&p]
+                            {
+                                const auto* bank = new std::vector<SourceSound> (buildBank());
+                                {
+                                    const std::lock_guard<std::mutex> hold (p.lock);
+                                    p.bank.store (bank, std::memory_order_release);
+                                }
+                                p.ready.notify_all();
+                            })
+                            .detach();
+                    });
+}
+
+const std::vector<SourceSound>* readyLibrary() noexcept
+{
+    return publication().bank.load (std::memory_order_acquire);
+}
+
+const std::vector<SourceSound>& waitForLibrary()
+{
+    startLibrary();
+    auto& p = publication();
+    std::unique_lock<std::mutex> hold (p.lock);
+    p.ready.wait (hold, [&p] { return p.bank.load (std::memory_order_acquire) != nullptr; });
+    return *p.bank.load (std::memory_order_acquire);
+}
+
+bool waitForLibrary (int milliseconds)
+{
+    startLibrary();
+    auto& p = publication();
+    std::unique_lock<std::mutex> hold (p.lock);
+    return p.ready.wait_for (hold, std::chrono::milliseconds (std::max (0, milliseconds)),
+                             [&p] { return p.bank.load (std::memory_order_acquire) != nullptr; });
 }
 } // namespace sv::sources

@@ -15,12 +15,24 @@ struct Partial
     double decay = 0.0; // seconds to fall by 60 dB; 0 or less = sustained
 };
 
-/** The 17 built-in sounds in bank order ("Glass" ... "Cello"), synthesised on the first call and
-    kept unchanged for the life of the process. The first call is a large job: make it off the
-    audio thread (the engine's constructor does). Any thread. */
-const std::vector<SourceSound>& library();
+/** Starts synthesising the 17 built-in sounds on a worker of their own, once per process, and
+    returns at once (the engine's constructor calls it, so a new instance never waits for the
+    bank). Any thread, not the audio thread. */
+void startLibrary();
 
-/** Synthesises a fresh copy of the 17 sounds (what library() keeps). Any thread, not the audio thread. */
+/** The 17 built-in sounds in bank order ("Glass" ... "Cello") once they are complete, else nullptr;
+    never waits. The bank is kept unchanged for the life of the process. Any thread. */
+const std::vector<SourceSound>* readyLibrary() noexcept;
+
+/** Waits until the bank is complete (starting it when nobody has) and returns it: for offline
+    renders, tools and tests. Any thread, not the audio thread. */
+const std::vector<SourceSound>& waitForLibrary();
+
+/** Waits at most milliseconds for the bank; true when it is complete. Any thread that may wait (an
+    offline render's callback too). */
+bool waitForLibrary (int milliseconds);
+
+/** Synthesises a fresh copy of the 17 sounds (what waitForLibrary() keeps). Any thread, not the audio thread. */
 std::vector<SourceSound> buildBank();
 
 /** Adds sine partials into sound.samples (at a fixed 48 kHz, pitch from sound.rootHz). The

@@ -131,6 +131,7 @@ void StudioPlayer::prepareEffects()
 void StudioPlayer::load (const juce::Array<juce::File>& stems, int readTimeoutMs)
 {
     std::vector<std::unique_ptr<juce::BufferingAudioReader>> fresh;
+    std::vector<juce::AudioBuffer<float>> freshHeads;
     std::int64_t longest = 0;
     for (const auto& file : stems)
     {
@@ -140,8 +141,14 @@ void StudioPlayer::load (const juce::Array<juce::File>& stems, int readTimeoutMs
         if (source == nullptr || source->lengthInSamples <= 0)
         {
             fresh.push_back (nullptr);
+            freshHeads.emplace_back();
             continue;
         }
+        // Read here, before the read-ahead thread owns the source.
+        juce::AudioBuffer<float> head (2, (int) std::min<juce::int64> (heldFrames, source->lengthInSamples));
+        if (!source->read (&head, 0, head.getNumSamples(), 0, true, true))
+            head.setSize (2, 0);
+        freshHeads.push_back (std::move (head));
         auto reader = std::make_unique<juce::BufferingAudioReader> (source.release(), thread, samplesToBuffer);
         reader->setReadTimeout (readTimeoutMs);
         longest = std::max (longest, (std::int64_t) reader->lengthInSamples);
@@ -151,9 +158,12 @@ void StudioPlayer::load (const juce::Array<juce::File>& stems, int readTimeoutMs
     {
         const juce::SpinLock::ScopedLockType hold (lock);
         std::swap (readers, fresh);
+        std::swap (heads, freshHeads);
         lengthFrames = longest;
+        loadTimeoutMs = appliedTimeoutMs = readTimeoutMs;
     }
-    fresh.clear(); // the old readers leave the thread outside the lock
+    fresh.clear(); // the old readers and openings are freed outside the lock
+    freshHeads.clear();
 }
 
 std::int64_t StudioPlayer::getLengthFrames() const

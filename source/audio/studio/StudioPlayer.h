@@ -29,6 +29,11 @@ public:
     static constexpr int numSlots = 16;
     static constexpr int tapSize = 8192;
     static constexpr double stemRate = 48000.0;
+    /** The opening of every stem kept in memory from load on: a start or a locate inside it plays from
+        memory while the read-ahead catches up (16 stereo stems hold 16 x 2 x 144,000 floats, 18.4 MB). */
+    static constexpr int heldFrames = 144000;
+    /** How long a read waits for its frames while the host renders offline. */
+    static constexpr int offlineWaitMs = 2000;
 
     /** One track's mix settings. The message thread stores, the audio thread loads, no lock. */
     struct Mix
@@ -159,6 +164,10 @@ public:
     std::atomic<int> underruns{ 0 }; // blocks in which some stem frames were not buffered in time (played as silence)
     int sourceSlot = -1;             // print players only: the live track whose chain and mask slot 0 takes
 
+    /** The host renders offline (a bounce): reads wait, bounded, for their frames. The owner sets it
+        before each block. */
+    std::atomic<bool> nonRealtime{ false };
+
     /** A track's chain processor, for its meters (atomics). Any thread. */
     const sv::chain::Processor& chainProcessor (int track) const { return chains[(size_t) track]; }
 
@@ -199,6 +208,9 @@ private:
     // thread takes only to swap in a finished block (a few pointer moves, never during a disk read),
     // so the audio thread can at worst wait for that swap. Frames not yet buffered read as silence.
     std::vector<std::unique_ptr<juce::BufferingAudioReader>> readers;
+    std::vector<juce::AudioBuffer<float>> heads; // each stem's first heldFrames, both channels
+    int loadTimeoutMs = 0;                       // the wait load asked for
+    int appliedTimeoutMs = 0;                    // the wait the readers have now (audio thread)
     juce::AudioBuffer<float> work;
     int maxBlockSize = 0;
     mutable juce::SpinLock lock;

@@ -132,6 +132,16 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
 
     juce::ScopedNoDenormals noDenormals;
 
+    // Offline the reads wait for their frames, so a bounce is complete whatever the disk and the load.
+    const int waitMs = nonRealtime.load (std::memory_order_relaxed) ? std::max (offlineWaitMs, loadTimeoutMs) : loadTimeoutMs;
+    if (waitMs != appliedTimeoutMs)
+    {
+        for (auto& r : readers)
+            if (r != nullptr)
+                r->setReadTimeout (waitMs);
+        appliedTimeoutMs = waitMs;
+    }
+
     {
         const juce::SpinLock::ScopedTryLockType paramsHold (paramsLock);
         if (paramsHold.isLocked() && liveVersion != pendingVersion)
@@ -195,9 +205,19 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
             juce::AudioBuffer<float> target (into, 2, framesToRead);
             if (!reader->read (&target, 0, framesToRead, (juce::int64) p0, true, true))
             {
-                missedFrames = true;
-                if (reader->numChannels < 2)
-                    target.clear (1, 0, framesToRead);
+                // Not buffered yet: the opening plays from memory, anything later is silence.
+                const auto& head = heads[slot];
+                if ((juce::int64) p0 + framesToRead <= head.getNumSamples())
+                {
+                    target.copyFrom (0, 0, head, 0, (int) p0, framesToRead);
+                    target.copyFrom (1, 0, head, 1, (int) p0, framesToRead);
+                }
+                else
+                {
+                    missedFrames = true;
+                    if (reader->numChannels < 2)
+                        target.clear (1, 0, framesToRead);
+                }
             }
         }
 

@@ -1,9 +1,12 @@
 // The live instrument runs on the audio thread: process must never touch the heap.
 
 #include "audio/engine/Engine.h"
+#include "audio/engine/SoundBank.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -30,9 +33,62 @@ TEST (EngineRealtime, TheCounterSeesAllocations)
     EXPECT_EQ (heapCalls ([&] { block.free(); }), 1u);
 }
 
+// A new engine does not wait for the bank: it is silent until the bank is built, and a key
+// played meanwhile sounds once it is, neither lost nor started part-way.
+TEST (EngineRealtime, KeysPlayedBeforeTheBankIsReadySoundWhenItIs)
+{
+    sv::Engine engine;
+    if (sv::sources::readyLibrary() != nullptr)
+        GTEST_SKIP() << "an earlier test in this process built the bank";
+    engine.prepare (48000.0);
+    std::vector<float> left (512, 1.0f), right (512, 1.0f);
+    sv::MidiOut out;
+    const sv::EngineParams params;
+    sv::TransportInfo transport;
+    const sv::KeyEvent keys[] = { { 10, 60, 0.9f, true }, { 20, 67, 0.9f, true }, { 30, 67, 0.0f, false } };
+    transport.keyEvents = keys;
+    transport.numKeyEvents = (int) std::size (keys);
+    {
+        svtest::ScopedAllocationCount counting;
+        engine.process (left.data(), right.data(), 512, params, transport, {}, out);
+        EXPECT_EQ (counting.count(), 0u);
+    }
+    if (sv::sources::readyLibrary() != nullptr)
+        GTEST_SKIP() << "the bank was built within the first block";
+    EXPECT_EQ (*std::max_element (left.begin(), left.end()), 0.0f) << "silent, not last block's garbage";
+    EXPECT_EQ (*std::min_element (right.begin(), right.end()), 0.0f);
+    for (const auto& s : engine.shotPool())
+        EXPECT_FALSE (s.active);
+
+    sv::sources::waitForLibrary();
+    transport.keyEvents = nullptr;
+    transport.numKeyEvents = 0;
+    double energy = 0.0;
+    for (int block = 0; block < 8; ++block)
+    {
+        engine.process (left.data(), right.data(), 512, params, transport, {}, out);
+        for (float x : left)
+            energy += (double) x * x;
+        if (block == 0)
+        {
+            int held = 0, released = 0;
+            for (const auto& s : engine.shotPool())
+                if (s.active && s.kind == sv::Engine::ShotKind::key)
+                {
+                    EXPECT_LT (s.age, 600) << "started in the first ready block";
+                    (s.note == 60 ? held : released) += 1;
+                }
+            EXPECT_GE (held, 1) << "the held key sounds";
+            EXPECT_GE (released, 1) << "a key pressed and let go meanwhile still sounds";
+        }
+    }
+    EXPECT_GT (energy, 1.0e-3);
+}
+
 TEST (EngineRealtime, ProcessNeverAllocates)
 {
     sv::Engine engine;
+    sv::sources::waitForLibrary();
     engine.prepare (48000.0);
     std::vector<float> left (4096), right (4096);
     sv::MidiOut out;

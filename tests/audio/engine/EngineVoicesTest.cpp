@@ -19,7 +19,7 @@ using sv::Weather;
 TEST (Engine, YourSampleFallsBackToGlassUntilOneIsLoaded)
 {
     Rig rig;
-    const auto& glass = sv::sources::library()[0];
+    const auto& glass = sv::sources::waitForLibrary()[0];
     EXPECT_EQ (&rig.engine.sourceFor (sv::userSoundId), &glass);
 
     auto tooShort = std::make_shared<sv::SourceSound>();
@@ -33,7 +33,7 @@ TEST (Engine, YourSampleFallsBackToGlassUntilOneIsLoaded)
     rig.engine.userSample.publish (loaded);
     rig.run (32, false);
     EXPECT_EQ (&rig.engine.sourceFor (sv::userSoundId), loaded.get());
-    EXPECT_EQ (&rig.engine.sourceFor (99), &sv::sources::library()[16]);
+    EXPECT_EQ (&rig.engine.sourceFor (99), &sv::sources::waitForLibrary()[16]);
     EXPECT_EQ (&rig.engine.sourceFor (-3), &glass);
 }
 
@@ -170,7 +170,7 @@ TEST (Engine, KeysPlayFromTheStartOfTheirChunkAndEvenInAnEmptyBlock)
 TEST (Engine, TheQuietestShotMakesRoomAndFullQueuesDrop)
 {
     Rig rig;
-    const auto& sound = sv::sources::library()[2];
+    const auto& sound = sv::sources::waitForLibrary()[2];
     for (int i = 0; i < 96; ++i)
         rig.engine.spawnShot (sound, 40 + i % 40, 0.1f, 0.0f, sv::Engine::ShotKind::drop, 0.0f);
     rig.engine.spawnShot (sound, 100, 0.1f, 0.0f, sv::Engine::ShotKind::drop, 0.0f);

@@ -79,7 +79,7 @@ TEST (SoundBank, HoldsTheSeventeenSoundsInBankOrder)
         { "Organ", 144000, 261.6256 },
         { "Cello", 144000, 130.8128 },
     };
-    const auto& bank = sv::sources::library();
+    const auto& bank = sv::sources::waitForLibrary();
     ASSERT_EQ (bank.size(), std::size (rows));
     for (size_t i = 0; i < bank.size(); ++i)
     {
@@ -101,12 +101,12 @@ TEST (SoundBank, HoldsTheSeventeenSoundsInBankOrder)
         EXPECT_TRUE (finite);
         EXPECT_NEAR (peak, 0.9f, 1.0e-6f);
     }
-    EXPECT_EQ (&bank, &sv::sources::library()) << "built once and kept";
+    EXPECT_EQ (&bank, &sv::sources::waitForLibrary()) << "built once and kept";
 }
 
 TEST (SoundBank, EachSoundSoundsAtItsRoot)
 {
-    for (auto& s : sv::sources::library())
+    for (auto& s : sv::sources::waitForLibrary())
     {
         SCOPED_TRACE (s.name);
         const double hz = measurePitch (s, 0.3);
@@ -123,7 +123,7 @@ TEST (SoundBank, EachSoundSoundsAtItsRoot)
 TEST (SoundBank, IsTheSameFromBuildToBuild)
 {
     const auto fresh = sv::sources::buildBank();
-    const auto& kept = sv::sources::library();
+    const auto& kept = sv::sources::waitForLibrary();
     ASSERT_EQ (fresh.size(), kept.size());
     for (size_t i = 0; i < fresh.size(); ++i)
         EXPECT_TRUE (fresh[i].samples == kept[i].samples) << kept[i].name;

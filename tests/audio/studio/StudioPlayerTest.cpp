@@ -284,6 +284,98 @@ TEST (StudioPlayer, RenderNeverAllocatesOverAWholeSong)
     EXPECT_EQ (allocations.count(), 0u);
 }
 
+/** Sixteen stems longer than the read-ahead and the opening held in memory. */
+juce::Array<juce::File> sixteenStems (const TempFolder& folder, int length)
+{
+    juce::Array<juce::File> stems;
+    for (int i = 0; i < 16; ++i)
+    {
+        auto file = folder.file (juce::String (i + 1).paddedLeft ('0', 2) + " t.wav");
+        EXPECT_TRUE (sv::test::writeTestWav (file, noise (length, 40 + i, 0.05f), rate, 16));
+        stems.add (file);
+    }
+    return stems;
+}
+
+// Offline (a DAW's bounce) blocks come as fast as they are made: every read waits for its frames,
+// so nothing is missing and the result is the song's own offline mix-down.
+TEST (StudioPlayer, AnOfflineRenderWaitsForEveryFrameAndIsTheBounce)
+{
+    TempFolder folder;
+    const int length = 9 * 48000;
+    const auto stems = sixteenStems (folder, length);
+    StudioPlayer player;
+    setUpBusyMix (player);
+    player.load (stems, 0); // as the processor loads a song: real time reads never wait
+    player.prepare (1024, rate);
+    player.nonRealtime = true;
+    const auto heard = renderLive (player, length);
+    EXPECT_EQ (player.underruns.load(), 0);
+
+    const auto bounced = StudioPlayer::bounce (stems, player.mixes, 120.0, &player, 0, length);
+    ASSERT_EQ (bounced.getNumSamples(), length);
+    EXPECT_EQ (maxDifference (heard, bounced, length), 0.0f);
+}
+
+// In real time a start plays the opening from memory while the read-ahead fills, and so does a
+// locate back into it after the read-ahead has moved on and dropped it; neither touches the heap.
+TEST (StudioPlayer, TheOpeningPlaysFromMemoryAtAStartAndAfterALocate)
+{
+    TempFolder folder;
+    const int length = 9 * 48000;
+    const auto stems = sixteenStems (folder, length);
+    StudioPlayer player;
+    player.load (stems, 0);
+    player.prepare (256, rate);
+
+    constexpr int opening = 40 * 256;
+    std::vector<float> left (256), right (256), atStart, afterLocate;
+    auto play = [&] (int at, std::vector<float>* keep)
+    {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        player.render (left.data(), right.data(), 256, at, 1.0, rate, nullptr, nullptr, nullptr, nullptr, 120.0);
+        if (keep != nullptr)
+            for (float x : left)
+                keep->push_back (x);
+    };
+    atStart.reserve (opening);
+    afterLocate.reserve (opening);
+    {
+        svtest::ScopedAllocationCount allocations;
+        for (int at = 0; at < opening; at += 256) // at once after loading
+            play (at, &atStart);
+        EXPECT_EQ (allocations.count(), 0u);
+    }
+    EXPECT_EQ (player.underruns.load(), 0);
+
+    // Far past the opening for a while: the read-ahead moves there and lets the start go.
+    for (int i = 0; i < 50; ++i)
+    {
+        play (7 * 48000 + i * 256, nullptr);
+        juce::Thread::sleep (20);
+    }
+    const int before = player.underruns.load();
+    {
+        svtest::ScopedAllocationCount allocations;
+        for (int at = 0; at < opening; at += 256) // the host locates back to the start
+            play (at, &afterLocate);
+        EXPECT_EQ (allocations.count(), 0u);
+    }
+    EXPECT_EQ (player.underruns.load(), before);
+
+    const auto bounced = StudioPlayer::bounce (stems, player.mixes, 120.0, &player, 0, opening);
+    ASSERT_EQ (bounced.getNumSamples(), opening);
+    float worstStart = 0.0f, worstLocate = 0.0f;
+    for (int j = 0; j < opening; ++j)
+    {
+        worstStart = std::max (worstStart, std::abs (atStart[(size_t) j] - bounced.getSample (0, j)));
+        worstLocate = std::max (worstLocate, std::abs (afterLocate[(size_t) j] - bounced.getSample (0, j)));
+    }
+    EXPECT_LT (worstStart, 1e-6f) << "the opening is the stems, not silence";
+    EXPECT_LT (worstLocate, 1e-6f);
+}
+
 TEST (StudioPlayer, EchoRepeatsEveryThreeQuartersOfABeatAcrossSides)
 {
     TempFolder folder;
