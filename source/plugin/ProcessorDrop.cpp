@@ -48,15 +48,14 @@ void placeDrop (SkyvendaleProcessor& p, const Drop& drop)
         sv::plugin::tellUser (p, "Couldn't save it into the song");
         return;
     }
-    sv::plugin::postToProcessor (p,
-                                 [out, drop] (SkyvendaleProcessor& q)
-                                 {
-                                     q.song.addSungVocal (out, drop.name, "dropped in from your files", drop.vocal, "dropped", drop.into,
-                                                          {}, drop.track);
-                                     if (q.onMessage)
-                                         q.onMessage ((drop.into ? "Dropped into " : "New track: ") + drop.name + ", from bar " +
-                                                      juce::String (drop.bar + 1));
-                                 });
+    sv::plugin::postToProcessor (
+        p,
+        [out, drop] (SkyvendaleProcessor& q)
+        {
+            q.song.addSungVocal (out, drop.name, "dropped in from your files", drop.vocal, "dropped", drop.into, {}, drop.track);
+            if (q.onMessage)
+                q.onMessage ((drop.into ? "Dropped into " : "New track: ") + drop.name + ", from bar " + juce::String (drop.bar + 1));
+        });
 }
 } // namespace
 

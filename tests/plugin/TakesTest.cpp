@@ -246,8 +246,9 @@ TEST (Takes, ADisarmOrANewArmWhileTheTakeFinishesWinsOverTheWorkersReArm)
         EXPECT_EQ (pairs, (TakeRig::Pairs{ { 0, EditOp::addTrack } }));
         EXPECT_EQ (svtest::takesOf (p).recordTrack.load(), armOther ? 1 : -1);
         EXPECT_EQ (svtest::takesOf (p).recordWriter != nullptr, armOther);
-        // Only the finished take and, when armed anew, that arm's file: the worker's file went.
-        EXPECT_EQ (rig.voiceFiles().size(), armOther ? 2 : 1) << rig.voiceFiles().joinIntoString (", ");
+        // Only the finished take, the take itself (kept until the song naming its track is saved)
+        // and, when armed anew, that arm's file: the worker's file went.
+        EXPECT_EQ (rig.voiceFiles().size(), armOther ? 3 : 2) << rig.voiceFiles().joinIntoString (", ");
         if (armOther)
             p.takes.disarmRecord();
     }

@@ -26,7 +26,8 @@ struct AddedTrack
     int replaces = -1;    // a track of the copy whose part and stem the new ones replace; -1 appends
     bool analyse = false; // queue the vocal analysis of the track in the same holding of the lock
     bool asNote = false;  // the sentence is also the edit note
-    std::function<void()> saved = nullptr; // runs once the song naming the track is written
+    // Runs once the song naming the track is written.
+    std::function<void()> saved = nullptr;
 };
 
 /** Appends the part with its stem to the song copy (or replaces the track how.replaces names)
