@@ -201,6 +201,45 @@ namespace keyscan
     }
 } // namespace keyscan
 
+namespace
+{
+    /** The key read from one scan's peaks, with the overtones of lower notes left out or counted. */
+    bool keyFromFrames (const FramePeaks& frames, int& key, bool& minor, KeyReading* reading, Overtones overtones)
+    {
+        const double tuning = keyscan::tuningOf (frames.peaks);
+        std::vector<float> weights;
+        if (overtones == Overtones::leftOut)
+            weights = noteWeights (frames);
+        else
+            for (const auto& p : frames.peaks)
+                weights.push_back (p.weight);
+        Chroma chroma{}, bass{};
+        for (size_t i = 0; i < frames.peaks.size(); ++i)
+        {
+            const auto& p = frames.peaks[i];
+            const auto pc = (size_t) keyscan::pitchClassOf (p.frequency, tuning);
+            chroma[pc] += weights[i];
+            if (p.frequency < bassHz)
+                bass[pc] += weights[i];
+        }
+
+        const auto choice = keyscan::chooseKey (chroma, bass, 1.6f);
+        key = choice.key;
+        minor = choice.minor;
+        if (reading != nullptr)
+        {
+            reading->major = choice.majorScores;
+            reading->minor = choice.minorScores;
+            reading->best = choice.best;
+            reading->cents = (float) (100.0 * tuning);
+            const float strongest = std::max (0.0f, *std::max_element (chroma.begin(), chroma.end()));
+            const float third = std::max (chroma[(size_t) ((key + 3) % 12)], chroma[(size_t) ((key + 4) % 12)]);
+            reading->hasThird = third > 0.25f * strongest;
+        }
+        return choice.best > 0.5f;
+    }
+} // namespace
+
 bool detectKey (const float* samples, int count, double sampleRate, int& key, bool& minor, KeyReading* reading, Overtones overtones)
 {
     if (samples == nullptr || count <= 0 || !usableRate (sampleRate))
@@ -214,38 +253,28 @@ bool detectKey (const float* samples, int count, double sampleRate, int& key, bo
     const auto frames = scanFrames (samples, n, step, rate, 50.0);
     if (frames.peaks.empty())
         return false;
+    return keyFromFrames (frames, key, minor, reading, overtones);
+}
 
-    const double tuning = keyscan::tuningOf (frames.peaks);
-    std::vector<float> weights;
-    if (overtones == Overtones::leftOut)
-        weights = noteWeights (frames);
-    else
-        for (const auto& p : frames.peaks)
-            weights.push_back (p.weight);
-    Chroma chroma{}, bass{};
-    for (size_t i = 0; i < frames.peaks.size(); ++i)
-    {
-        const auto& p = frames.peaks[i];
-        const auto pc = (size_t) keyscan::pitchClassOf (p.frequency, tuning);
-        chroma[pc] += weights[i];
-        if (p.frequency < bassHz)
-            bass[pc] += weights[i];
-    }
-
-    const auto choice = keyscan::chooseKey (chroma, bass, 1.6f);
-    key = choice.key;
-    minor = choice.minor;
-    if (reading != nullptr)
-    {
-        reading->major = choice.majorScores;
-        reading->minor = choice.minorScores;
-        reading->best = choice.best;
-        reading->cents = (float) (100.0 * tuning);
-        const float strongest = std::max (0.0f, *std::max_element (chroma.begin(), chroma.end()));
-        const float third = std::max (chroma[(size_t) ((key + 3) % 12)], chroma[(size_t) ((key + 4) % 12)]);
-        reading->hasThird = third > 0.25f * strongest;
-    }
-    return choice.best > 0.5f;
+SoundKey readSoundKey (const float* samples, int count, double sampleRate)
+{
+    SoundKey result;
+    if (samples == nullptr || count <= 0 || !usableRate (sampleRate))
+        return result;
+    const int step = decimationStep (sampleRate);
+    const int n = count / step;
+    if (n < frameSize)
+        return result;
+    const auto frames = scanFrames (samples, n, step, sampleRate / step, 50.0);
+    if (frames.peaks.empty())
+        return result;
+    int key = -1;
+    bool minor = false;
+    result.tonal = keyFromFrames (frames, key, minor, nullptr, Overtones::counted);
+    result.clear = keyFromFrames (frames, key, minor, nullptr, Overtones::leftOut);
+    result.key = key;
+    result.minor = minor;
+    return result;
 }
 
 std::vector<Chroma> barChroma (const float* samples, int count, double sampleRate, int bars)

@@ -33,6 +33,19 @@ enum class Overtones
 bool detectKey (const float* samples, int count, double sampleRate, int& key, bool& minor, KeyReading* reading = nullptr,
                 Overtones overtones = Overtones::leftOut);
 
+/** A sound's key as placing it reads it, and whether it is tonal at all, from one scan. */
+struct SoundKey
+{
+    bool tonal = false; // clear with the overtones counted: a tone, not a noise
+    bool clear = false; // the key of its own notes (overtones left out) is clear
+    int key = -1;       // that reading's key, -1 when nothing could be read
+    bool minor = false;
+};
+
+/** The key of a sound's own notes, as detectKey reads it with the overtones left out, and whether
+    the sound reads as tonal with them counted. Any thread. */
+SoundKey readSoundKey (const float* samples, int count, double sampleRate);
+
 /** One 12-bin chroma per bar of a buffer that spans the given number of bars, in bar order; empty
     when the buffer is unusable (too short, silent rate, bars < 1). Any thread. */
 std::vector<Chroma> barChroma (const float* samples, int count, double sampleRate, int bars);

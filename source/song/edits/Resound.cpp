@@ -64,23 +64,7 @@ namespace
         options.lowest = 28;
         options.highest = 96;
         options.maxNotes = 5;
-        std::vector<Note> notes;
-        switch (readingFor (source))
-        {
-            case NoteReading::bass:
-                options.lowest = 24;
-                options.highest = 64;
-                options.maxNotes = 1;
-                notes = transcribe::notesOf (mono.data(), n, audio.sampleRate, options);
-                break;
-            case NoteReading::melody:
-                options.lowest = 36;
-                notes = transcribe::melodyOf (mono.data(), n, audio.sampleRate, options);
-                break;
-            case NoteReading::chords:
-                notes = transcribe::notesOf (mono.data(), n, audio.sampleRate, options);
-                break;
-        }
+        auto notes = readTrackNotes (source, mono.data(), n, audio.sampleRate, options);
         for (auto& note : notes)
             note.start += range.start;
         return notes;

@@ -1,10 +1,14 @@
 #include "song/edits/ResoundParts.h"
 
+#include "song/analysis/Melody.h"
+#include "song/analysis/PolyNotes.h"
 #include "song/edits/EditHelpers.h"
 #include "song/library/WordSearch.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace sv::song::inline edits
 {
@@ -187,5 +191,48 @@ NoteReading readingFor (const Part& part)
     if (name.startsWith ("vocal (") || part.tune.source.isNotEmpty() || library::isMelodicSource (name))
         return NoteReading::melody;
     return NoteReading::chords;
+}
+
+double chordShare (const std::vector<Note>& notes)
+{
+    std::map<long, std::set<int>> classes; // sixteenth -> pitch classes sounding in it
+    for (const auto& note : notes)
+    {
+        const auto first = (long) std::floor (note.start * 4.0 + 1.0e-6);
+        const auto last = std::max (first, (long) std::ceil (((double) note.start + note.length) * 4.0 - 1.0e-6) - 1);
+        for (long s = first; s <= last; ++s)
+            classes[s].insert (((note.pitch % 12) + 12) % 12);
+    }
+    if (classes.empty())
+        return 0.0;
+    int chords = 0;
+    for (const auto& [slot, heard] : classes)
+        chords += heard.size() >= 2 ? 1 : 0;
+    return (double) chords / (double) classes.size();
+}
+
+std::vector<Note> readTrackNotes (const Part& part, const float* mono, int n, double sampleRate, transcribe::Options options)
+{
+    switch (readingFor (part))
+    {
+        case NoteReading::melody:
+            options.lowest = 36;
+            return transcribe::melodyOf (mono, n, sampleRate, options);
+        case NoteReading::chords:
+            return transcribe::notesOf (mono, n, sampleRate, options);
+        case NoteReading::bass:
+            break;
+    }
+    options.lowest = 24;
+    if (part.kind != PartKind::bass)
+    {
+        // a loop named as bass may hold chords; read them, and fall back to one note only for a line
+        auto chords = transcribe::notesOf (mono, n, sampleRate, options);
+        if (chordShare (chords) >= 0.5)
+            return chords;
+    }
+    options.highest = 64;
+    options.maxNotes = 1;
+    return transcribe::notesOf (mono, n, sampleRate, options);
 }
 } // namespace sv::song::edits

@@ -4,6 +4,7 @@
 // new parts written on the song's chords, the built-in sound and the name the words choose, and
 // how a track's audio is read as notes. Any thread.
 
+#include "song/analysis/Transcribe.h"
 #include "song/model/Chords.h"
 #include "song/model/Song.h"
 
@@ -69,4 +70,13 @@ enum class NoteReading
 /** How the part's audio is read: bass (kind bass, "bass" in its name, or named "808"), melody
     (a vocal, a tuned part, or a name that says it is a line), else chords. */
 NoteReading readingFor (const Part& part);
+
+/** The share (0..1) of the sixteenths holding a note that hold two or more pitch classes at once:
+    near 1 for sustained chords, 0 for a line. Notes start and last in beats. */
+double chordShare (const std::vector<Note>& notes);
+
+/** The notes of a track's mono audio, read as readingFor says with options (bpm, key, scale). A loop
+    read as bass is read as chords first and kept so when it holds chords most of the time: a
+    sustained chord loop from a bass folder keeps its chords' notes, not only their root. */
+std::vector<Note> readTrackNotes (const Part& part, const float* mono, int n, double sampleRate, transcribe::Options options);
 } // namespace sv::song::edits

@@ -33,7 +33,8 @@ struct Library
         empty: no key is then found, and the feel is the neutral 0.5 / 0.5. */
     struct Ears
     {
-        /** (mono, count, sampleRate, key out, minor out) -> true when the key is clear. */
+        /** (mono, count, sampleRate, key out, minor out) -> true when the sound is tonal; key is the
+            clear key of its own notes, -1 when that reading isn't clear. */
         std::function<bool (const float*, int, double, int&, bool&)> detectKey;
         /** (mono, count, sampleRate) -> (sustain, onsetRate), both 0 to 1. */
         std::function<std::pair<float, float> (const float*, int, double)> measureFeel;

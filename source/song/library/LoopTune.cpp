@@ -86,9 +86,14 @@ int loopTune (const KeyReading& reading, bool clear, int labelKey, bool labelMin
         *trusted = false;
     const int songTonic = tonicOf (key, minor);
 
+    // A loop whose own notes give no clear key is left out rather than placed against the chords on
+    // a label nothing it plays confirms.
+    if (!clear)
+        return unknownTune;
+
     if (labelKey >= 0)
     {
-        bool accept = !clear || reading.best < labelConfidence;
+        bool accept = reading.best < labelConfidence;
         if (!accept)
         {
             const int labelIndex = mod12 (labelKey) + (labelMinor ? 12 : 0);
@@ -101,10 +106,6 @@ int loopTune (const KeyReading& reading, bool clear, int labelKey, bool labelMin
                 *trusted = true;
             return wrapShift (songTonic - tonicOf (labelKey, labelMinor));
         }
-    }
-    else if (!clear)
-    {
-        return unknownTune;
     }
 
     // Search the readings near the best for the smallest move; without an audible third either

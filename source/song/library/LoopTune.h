@@ -10,9 +10,10 @@ namespace sv::song::inline library
 /** The shift for a loop that cannot be fitted because its key is unknown. */
 inline constexpr int unknownTune = 99;
 
-/** The semitone shift that brings a loop to key/minor. The library's label (labelKey >= 0) wins
-    unless the detection is clear, confident and disagrees with it; without a label only a clear
-    reading counts. trusted, when given, is set to whether the label decided. Any thread. */
+/** The semitone shift that brings a loop to key/minor, or unknownTune when the loop's own reading
+    isn't clear: such a loop is left out. With a clear reading the library's label (labelKey >= 0)
+    wins unless the reading is confident and disagrees with it. trusted, when given, is set to
+    whether the label decided. Any thread. */
 int loopTune (const KeyReading& reading, bool clear, int labelKey, bool labelMinor, int key, bool minor, bool* trusted = nullptr);
 
 /** The share (0..1) of a loop's pitch content that lands in the scale of key/minor once the loop is

@@ -100,7 +100,13 @@ Library::Ears Library::programEars()
 {
     Ears ears;
     ears.detectKey = [] (const float* mono, int count, double rate, int& key, bool& minor)
-    { return detectKey (mono, count, rate, key, minor, nullptr, Overtones::counted); };
+    {
+        // the key placing reads (the sound's own notes), labelled only when that reading is clear
+        const auto heard = readSoundKey (mono, count, rate);
+        key = heard.clear ? heard.key : -1;
+        minor = heard.clear && heard.minor;
+        return heard.tonal;
+    };
     ears.measureFeel = [] (const float* mono, int count, double rate)
     {
         const auto feel = measureFeel (mono, count, rate);
@@ -172,7 +178,9 @@ bool Library::hear (const juce::File& file, const juce::File& root, LibraryEntry
 
     int foundKey = -1;
     bool foundMinor = false;
-    const bool keyOk = ears.detectKey && ears.detectKey (mono.data(), n, rate, foundKey, foundMinor) && foundKey >= 0 && foundKey < 12;
+    // tonal: a tone rather than a noise; keyKnown: its own notes give a clear key to label it with
+    const bool keyOk = ears.detectKey && ears.detectKey (mono.data(), n, rate, foundKey, foundMinor);
+    const bool keyKnown = keyOk && foundKey >= 0 && foundKey < 12;
     const auto feel = ears.measureFeel ? ears.measureFeel (mono.data(), n, rate) : std::pair<float, float> (0.5f, 0.5f);
     const float sustain = feel.first, onsetRate = feel.second;
 
@@ -182,7 +190,7 @@ bool Library::hear (const juce::File& file, const juce::File& root, LibraryEntry
         if (parsedKind == SampleKind::unclassified && duration >= 0.25 && keyOk)
         {
             entry.kind = SampleKind::melodicShot;
-            if (entry.key < 0)
+            if (entry.key < 0 && keyKnown)
             {
                 entry.key = foundKey;
                 entry.minor = foundMinor;
@@ -204,7 +212,7 @@ bool Library::hear (const juce::File& file, const juce::File& root, LibraryEntry
         if (parsedKind == SampleKind::unclassified && keyOk)
         {
             entry.kind = SampleKind::melodicShot;
-            if (entry.key < 0)
+            if (entry.key < 0 && keyKnown)
             {
                 entry.key = foundKey;
                 entry.minor = foundMinor;
@@ -277,7 +285,7 @@ bool Library::hear (const juce::File& file, const juce::File& root, LibraryEntry
         entry.loopKind = LoopKind::other;
     }
 
-    if (keyOk && entry.key < 0 && entry.loopKind != LoopKind::drums && entry.loopKind != LoopKind::percussion)
+    if (keyKnown && entry.key < 0 && entry.loopKind != LoopKind::drums && entry.loopKind != LoopKind::percussion)
     {
         entry.key = foundKey;
         entry.minor = foundMinor;

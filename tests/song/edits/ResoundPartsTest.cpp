@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+
 using namespace sv::song;
 using sv::song::chords::Chord;
 
@@ -282,4 +285,50 @@ TEST (ResoundSource, ReadsBassMelodyOrChords)
         part.tune.source = c.tuneSource;
         EXPECT_EQ (readingFor (part), c.reading) << c.name;
     }
+}
+
+// A sustained chord loop from a bass folder keeps its chord's notes when re-sounded (C#, F and G#
+// held, not 300 C#s); a bass line named the same is still read one note at a time.
+TEST (ResoundSource, ASustainedChordLoopKeepsItsChordsNotes)
+{
+    constexpr double rate = 44100.0;
+    const int n = (int) (rate * 4.0);
+    auto tone = [&] (std::vector<float>& x, int from, int to, int midi, float level)
+    {
+        const double hz = 440.0 * std::pow (2.0, (midi - 69) / 12.0);
+        for (int i = from; i < to; ++i)
+            for (int h = 1; h <= 4; ++h)
+                x[(size_t) i] += level / (float) h * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * h * i / rate);
+    };
+    std::vector<float> chord ((size_t) n, 0.0f), line ((size_t) n, 0.0f);
+    for (int midi : { 49, 53, 56 })
+        tone (chord, 0, n, midi, 0.15f);
+    const int bassNotes[] = { 37, 41, 44, 39 };
+    for (int k = 0; k < 4; ++k)
+        tone (line, k * n / 4, (k + 1) * n / 4, bassNotes[k], 0.3f);
+
+    Part loop;
+    loop.name = "Bass Loop";
+    loop.kind = PartKind::libraryLoop;
+    transcribe::Options options;
+    options.bpm = 120.0;
+    options.key = 1;
+    options.lowest = 28;
+    options.maxNotes = 5;
+
+    const auto chordNotes = readTrackNotes (loop, chord.data(), n, rate, options);
+    std::set<int> classes;
+    for (const auto& note : chordNotes)
+        classes.insert (note.pitch % 12);
+    EXPECT_TRUE (classes.count (1) && classes.count (5) && classes.count (8)) << chordNotes.size() << " notes";
+    EXPECT_GT (chordShare (chordNotes), 0.5);
+
+    const auto lineNotes = readTrackNotes (loop, line.data(), n, rate, options);
+    ASSERT_FALSE (lineNotes.empty());
+    EXPECT_EQ (chordShare (lineNotes), 0.0);
+
+    // a composed bass part is always one note at a time
+    Part bass;
+    bass.kind = PartKind::bass;
+    EXPECT_EQ (chordShare (readTrackNotes (bass, chord.data(), n, rate, options)), 0.0);
 }

@@ -32,11 +32,21 @@ TEST (LoopTune, ATrustedLabelMovesByTheShortestWayToTheSongsMajorTonic)
     for (auto& c : cases)
     {
         bool trusted = false;
-        EXPECT_EQ (loopTune (flatReading (0.3f), false, c.key, c.minor, 0, false, &trusted), c.shift) << c.key;
+        EXPECT_EQ (loopTune (flatReading (0.6f), true, c.key, c.minor, 0, false, &trusted), c.shift) << c.key;
         EXPECT_TRUE (trusted);
         // Relative keys of the song count the same: A minor as the song key gives the same answers.
-        EXPECT_EQ (loopTune (flatReading (0.3f), false, c.key, c.minor, 9, true), c.shift) << c.key;
+        EXPECT_EQ (loopTune (flatReading (0.6f), true, c.key, c.minor, 9, true), c.shift) << c.key;
     }
+}
+
+// A label is trusted only when the loop's own notes read clearly: a loop labelled E major whose
+// reading is not clear is left out, not moved a semitone into the song's key against its chords.
+TEST (LoopTune, AnUnclearReadingLeavesEvenALabelledLoopOut)
+{
+    bool trusted = true;
+    EXPECT_EQ (loopTune (flatReading (0.3f), false, 4, false, 5, false, &trusted), sv::song::unknownTune);
+    EXPECT_FALSE (trusted);
+    EXPECT_EQ (loopTune (flatReading (0.45f), false, 9, true, 0, false), sv::song::unknownTune);
 }
 
 TEST (LoopTune, WithoutALabelOnlyAClearReadingCounts)

@@ -128,6 +128,8 @@ TEST (TrackDescription, RemixTextSaysHowTheSampleWasFitted)
     sv::song::Heard heard;
     heard.key = 4;
     heard.minor = false;
+    heard.clear = true; // a label decides only where the loop's own reading is clear
+    heard.reading.best = 0.6f;
     features.put ("/l/90.wav", heard);
     features.put ("/elsewhere.wav", heard);
     p.autoTune = -2;
