@@ -404,8 +404,8 @@ void EditorContext::openAiLayerOnPicked()
     sv::ui::guarded ("AI layer",
                      [&]
                      {
-                         if (editor.songView.aiLayerButton.onClick)
-                             editor.songView.aiLayerButton.onClick();
+                         if (editor.write.songView.aiLayerButton.onClick)
+                             editor.write.songView.aiLayerButton.onClick();
                      });
 }
 

@@ -2,8 +2,6 @@
 
 namespace sv::ui::refresh
 {
-}
-
 bool wantsRoom (int viewIndex, std::optional<sv::song::PartKind> kind, bool bigDrums, bool notesShown, bool bigNotes)
 {
     if (viewIndex != 0)

@@ -11,7 +11,6 @@
 
 namespace sv::ui::refresh
 {
-
 /** Whether the dock's editor wants the big dock: only on its first view; a drum part by its grid's
     wish, any other part by the piano roll's wish while it shows. kind is empty for no track. */
 bool wantsRoom (int viewIndex, std::optional<sv::song::PartKind> kind, bool bigDrums, bool notesShown, bool bigNotes);

@@ -161,6 +161,8 @@ struct MasteringTestPeer
     juce::File& masterFile;
     Mastering::Reading& masterReading;
     std::atomic<float>&outPeakL, &outPeakR, &limiterGainDb;
+};
+
 struct SoundsTestPeer
 {
     explicit SoundsTestPeer (Sounds& s)

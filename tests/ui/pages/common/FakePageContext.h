@@ -34,7 +34,6 @@ public:
     juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Standalone;
     juce::Image backdrop;                           // what popupBackdrop gives
     std::map<juce::String, juce::String> drawTakes; // helper job token to sung take file
-    sv::voice::Snapshot helper;          // the voice client's snapshot
     sv::ui::MasterState master;          // what masterState() gives
     bool refuseMaster = false;           // startMaster refuses a target
     sv::ui::OutputPeaks peaks;           // what takeOutputPeaks() gives once
