@@ -108,7 +108,6 @@ public:
     /** The weather the manual-weather parameters describe. Any thread. */
     sv::Weather getManualWeather() const;
 
-
     /** Asks the song job to rebuild the library index from the known sample folders; returns once
         the request is stored. Message thread. */
     void rescanLibrary();
@@ -116,7 +115,6 @@ public:
     /** Places an audio file in the open song at bar (from 0): into track when it is one of the
         song's tracks, else as a new track; the work runs on a worker. Message thread. */
     void placeAudio (const juce::File& file, int track, int bar);
-
 
     /** A copy of the weather place and reading for display. Message thread. */
     SkyStatus skyStatus();

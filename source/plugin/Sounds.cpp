@@ -276,8 +276,8 @@ void Sounds::loadTrackSound (int track)
 
 //==================================================================================================
 
-void Sounds::renderSampler (float* const work[4], int n, const SamplerKnobs& knobs, std::span<const sv::KeyEvent> keys,
-                            double sampleRate, float level, const sv::SampleFxSettings& fx) noexcept
+void Sounds::renderSampler (float* const work[4], int n, const SamplerKnobs& knobs, std::span<const sv::KeyEvent> keys, double sampleRate,
+                            float level, const sv::SampleFxSettings& fx) noexcept
 {
     sampler.startAmount = knobs.startAmount;
     sampler.detuneCents = knobs.detuneCents;
@@ -285,7 +285,7 @@ void Sounds::renderSampler (float* const work[4], int n, const SamplerKnobs& kno
     sampler.releaseSeconds = knobs.releaseSeconds;
 
     for (const auto& key : keys)
-            sampler.queueNote ({ key.note, key.velocity, key.time, key.on });
+        sampler.queueNote ({ key.note, key.velocity, key.time, key.on });
 
     for (int i = 0; i < 4; ++i)
         std::fill_n (work[i], n, 0.0f);

@@ -34,8 +34,8 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
       presetBrowser (owner, lookAndFeel.theme), sampleView (controls), dragNotes (controls), write (pageContext, lookAndFeel.theme),
       studio (pageContext), trackEditor (pageContext, lookAndFeel.theme), voicePage (pageContext, lookAndFeel.theme),
       grainsPage (pageContext, lookAndFeel.theme), vocals (pageContext, lookAndFeel.theme), drawSing (pageContext, lookAndFeel.theme),
-      studioHeader (pageContext, lookAndFeel.theme), grainView (pageContext), sourcesPanel (pageContext, lookAndFeel.theme), handOff (pageContext),
-      themeDots (controls, sv::ui::guard ("themeDots", [this] { themeChanged(); })),
+      studioHeader (pageContext, lookAndFeel.theme), grainView (pageContext), sourcesPanel (pageContext, lookAndFeel.theme),
+      handOff (pageContext), themeDots (controls, sv::ui::guard ("themeDots", [this] { themeChanged(); })),
       dockTabs (
           { "Sample", "Effects", "Grains" }, [this] { return currentDockTab(); },
           sv::ui::guard ("dockTabs", [this] (int t) { showDockTab (t); }), lookAndFeel.theme),

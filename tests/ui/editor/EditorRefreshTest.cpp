@@ -370,7 +370,8 @@ TEST_F (Refresh, TheMasterSectionFollowsTheProcessor)
     editor.refreshStudioMaster();
     EXPECT_EQ (editor.studioHeader.masterLabel.getText(), "-16 LUFS, PEAK -1 DB");
     EXPECT_EQ (editor.handOff.pills[HandOffRow::dragMixPill].label, "drag master");
-    EXPECT_TRUE (editor.studioHeader.afterButton.isVisible() && editor.studioHeader.afterButton.isEnabled() && editor.studioHeader.afterButton.getToggleState());
+    EXPECT_TRUE (editor.studioHeader.afterButton.isVisible() && editor.studioHeader.afterButton.isEnabled() &&
+                 editor.studioHeader.afterButton.getToggleState());
     EXPECT_EQ (editor.studioHeader.afterButton.getButtonText(), "after");
     EXPECT_EQ (editor.studioHeader.masterLabel.findColour (juce::Label::textColourId), editor.lookAndFeel.theme->textDim);
     p.mastering.setOn (false);

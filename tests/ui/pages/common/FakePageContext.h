@@ -34,10 +34,10 @@ public:
     juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Standalone;
     juce::Image backdrop;                           // what popupBackdrop gives
     std::map<juce::String, juce::String> drawTakes; // helper job token to sung take file
-    sv::ui::MasterState master;          // what masterState() gives
-    bool refuseMaster = false;           // startMaster refuses a target
-    sv::ui::OutputPeaks peaks;           // what takeOutputPeaks() gives once
-    juce::Array<juce::File> takeFolders; // what readTakeFolders hands its work
+    sv::ui::MasterState master;                     // what masterState() gives
+    bool refuseMaster = false;                      // startMaster refuses a target
+    sv::ui::OutputPeaks peaks;                      // what takeOutputPeaks() gives once
+    juce::Array<juce::File> takeFolders;            // what readTakeFolders hands its work
 
     sv::ui::CallLog calls; // every request and navigation, with its arguments
 
