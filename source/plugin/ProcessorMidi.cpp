@@ -68,7 +68,7 @@ void SkyvendaleProcessor::routeKeyboard (const MidiRoute& route) noexcept
 {
     // Bounded by the ring's size, even while the editor keeps typing.
     KeyPress key;
-    for (int i = 0; i < keyRingSlots && pads.popKey (key); ++i)
+    for (int i = 0; i < sv::plugin::Pads::keyRingSlots && pads.popKey (key); ++i)
     {
         const juce::uint8 bytes[3] = { (juce::uint8) (key.on ? 0x90 : 0x80), (juce::uint8) (key.note & 0x7F),
                                        key.on ? keyboardVelocity : (juce::uint8) 0 };

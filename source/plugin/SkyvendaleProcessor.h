@@ -50,6 +50,11 @@
 #include <optional>
 #include <vector>
 
+namespace sv::plugin
+{
+struct ProcessorTestPeer;
+}
+
 class SkyvendaleProcessor : public juce::AudioProcessor, public juce::Timer
 {
 public:
@@ -68,11 +73,6 @@ public:
     using RecNote = sv::plugin::DawHandOff::RecNote;
 
     using SkyStatus = sv::plugin::Sky::Status;
-
-    static constexpr int keyRingSlots = sv::plugin::Pads::keyRingSlots;
-    static constexpr int minBlockBuffer = 4096; // every per-block buffer holds at least this many samples
-    static constexpr double tailSeconds = 8.0;
-    static constexpr int maxPadHits = sv::plugin::Pads::maxPadHits;
 
     SkyvendaleProcessor();
     ~SkyvendaleProcessor() override;
@@ -133,7 +133,6 @@ public:
     sv::Engine engine;
     sv::plugin::Sounds sounds{ *this };
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
-    std::array<std::vector<float>, 4> scratch;
     std::atomic<int> jobs{ 0 };
     sv::plugin::Pads pads{ *this };
     sv::voice::Client voice;
@@ -142,16 +141,12 @@ public:
     sv::plugin::SongTransport songTransport; // built right after the song job, which it starts
     sv::StudioPlayer player;
     sv::plugin::Mastering mastering{ *this };
-    sv::SampleFx previewFx;
     const WrapperType loadedAs = juce::PluginHostType::getPluginLoadedAs(); // the build kind, as the buses were chosen
-    std::array<std::vector<float>, 6> blockBuffers;
     sv::plugin::Previews previews;
     juce::String promptText;
-    bool promptIsSuggestion = false;
     std::function<void (const juce::String&)> onMessage;
     sv::plugin::Takes takes{ *this };
     sv::plugin::Sky sky;
-    std::atomic<int> currentProgram{ 0 };
     sv::MidiOut midiOut;
     sv::plugin::DawHandOff handOff{ *this };
     sv::plugin::Housekeeping housekeeping{ *this };
@@ -167,9 +162,20 @@ public:
 
     /** The ids of the processor's own parameters, in layout order. Any thread. */
     static const juce::StringArray& ownParameterIds();
-    static constexpr int numOwnParameters = 39;
 
 private:
+    friend struct sv::plugin::ProcessorTestPeer;
+
+    static constexpr int minBlockBuffer = 4096; // every per-block buffer holds at least this many samples
+    static constexpr double tailSeconds = 8.0;
+    static constexpr int numOwnParameters = 39;
+
+    // The callback's work buffers, sized by prepareToPlay.
+    std::array<std::vector<float>, 4> scratch;
+    std::array<std::vector<float>, 6> blockBuffers;
+    sv::SampleFx previewFx;
+    std::atomic<int> currentProgram{ 0 };
+
     /** An own parameter's current value, by its place in the layout (0-based), without a look-up. */
     float own (int index) const noexcept { return ownValues[(size_t) index]->load (std::memory_order_relaxed); }
 

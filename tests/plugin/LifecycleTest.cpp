@@ -77,9 +77,9 @@ TEST (Lifecycle, BuffersAreSizedToTheBlockButNeverBelow4096)
         HeadlessHost host;
         auto& p = host.processor();
         host.prepare (48000.0, block);
-        for (auto& s : p.scratch)
+        for (auto& s : svtest::processorOf (p).scratch)
             EXPECT_EQ ((int) s.size(), expected) << block;
-        for (auto& b : p.blockBuffers)
+        for (auto& b : svtest::processorOf (p).blockBuffers)
             EXPECT_EQ ((int) b.size(), expected) << block;
         for (auto& b : svtest::takesOf (p).recordBuffers)
             EXPECT_EQ ((int) b.size(), expected) << block;
@@ -126,8 +126,8 @@ TEST (Lifecycle, PreparingTwiceEqualsPreparingOnce)
     auto& b = twice.processor();
     EXPECT_EQ (a.takes.voiceCapture().getNumSamples(), b.takes.voiceCapture().getNumSamples());
     EXPECT_EQ (svtest::padsOf (a).liveNotes.capacity(), svtest::padsOf (b).liveNotes.capacity());
-    EXPECT_EQ (a.scratch[0].size(), b.scratch[0].size());
-    EXPECT_EQ (a.blockBuffers[5].size(), b.blockBuffers[5].size());
+    EXPECT_EQ (svtest::processorOf (a).scratch[0].size(), svtest::processorOf (b).scratch[0].size());
+    EXPECT_EQ (svtest::processorOf (a).blockBuffers[5].size(), svtest::processorOf (b).blockBuffers[5].size());
     EXPECT_EQ (svtest::masteringOf (a).limiter.getLookahead(), svtest::masteringOf (b).limiter.getLookahead());
 
     // Both then play the same blocks.

@@ -235,7 +235,7 @@ TEST (MidiRouting, PadHitsNeverWaitForThePadEditors)
 
     EXPECT_EQ (blocks (600, 0), 0u) << "nobody takes the hits";
     const auto kept = padsHit (p);
-    ASSERT_EQ (kept.size(), (size_t) SkyvendaleProcessor::maxPadHits);
+    ASSERT_EQ (kept.size(), (size_t) sv::plugin::Pads::maxPadHits);
     EXPECT_EQ (kept[511], 511 % 16) << "the oldest are kept, the newest dropped";
     EXPECT_EQ (blocks (1, 7), 0u);
     EXPECT_EQ (padsHit (p), (std::vector<int>{ 7 })) << "room again once taken";

@@ -192,10 +192,28 @@ struct SoundsTestPeer
     std::vector<float>& samplePeaks;
     juce::SpinLock& samplePeaksLock;
 };
+/** The processor's own work buffers and program number. */
+struct ProcessorTestPeer
+{
+    explicit ProcessorTestPeer (SkyvendaleProcessor& p)
+        : scratch (p.scratch), blockBuffers (p.blockBuffers), currentProgram (p.currentProgram)
+    {
+    }
+
+    decltype (SkyvendaleProcessor::scratch)& scratch;
+    decltype (SkyvendaleProcessor::blockBuffers)& blockBuffers;
+    std::atomic<int>& currentProgram;
+};
 } // namespace sv::plugin
 
 namespace svtest
 {
+/** The processor's own private state as the tests reach it. */
+inline sv::plugin::ProcessorTestPeer processorOf (SkyvendaleProcessor& p)
+{
+    return sv::plugin::ProcessorTestPeer (p);
+}
+
 /** The processor's takes as the tests reach them. */
 inline sv::plugin::TakesTestPeer takesOf (SkyvendaleProcessor& p)
 {

@@ -227,7 +227,7 @@ TEST (SamplerStage, TheAudioThreadAllocatesNothingOnABusyMidiBlock)
             buffer.clear();
             midi.clear();
             midi.addEvents (busy[(size_t) (i % 2)], 0, -1, 0);
-            for (int k = 0; k < SkyvendaleProcessor::keyRingSlots && p.pads.pressKey (110 + k % 10, false); ++k)
+            for (int k = 0; k < sv::plugin::Pads::keyRingSlots && p.pads.pressKey (110 + k % 10, false); ++k)
             {
             }
             svtest::ScopedAllocationCount count;

@@ -38,7 +38,7 @@ struct Corrupt : ::testing::Test
                 svtest::skyOf (q).longitude = -77.04;
             }
             q.theme = 3;
-            q.currentProgram = 4;
+            svtest::processorOf (q).currentProgram = 4;
             setParameter (q, "gain", -12.0f);
             setParameter (q, "rain", 6.0f);
             setParameter (q, "sound", 5.0f);
@@ -192,7 +192,7 @@ TEST_F (Corrupt, NonFiniteNumbersCountAsMissing)
     EXPECT_EQ (parameter (p, "rain"), xRain);
     EXPECT_EQ (parameter (p, "sound"), 5.0f) << "the rest of Y is applied";
     EXPECT_EQ (p.theme.load(), 0);
-    EXPECT_EQ (p.currentProgram.load(), 0);
+    EXPECT_EQ (svtest::processorOf (p).currentProgram.load(), 0);
     const auto sky = p.skyStatus();
     EXPECT_EQ (sky.city, "Lima");
     EXPECT_DOUBLE_EQ (sky.latitude, 59.91) << "a missing latitude keeps the current one";

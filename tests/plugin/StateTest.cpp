@@ -77,7 +77,7 @@ void dressUp (SkyvendaleProcessor& p, const TempFolder& files)
         svtest::skyOf (p).longitude = 10.75;
     }
     p.theme = 2;
-    p.currentProgram = 7;
+    svtest::processorOf (p).currentProgram = 7;
 }
 
 void dressUpMix (SkyvendaleProcessor& p)
@@ -150,7 +150,7 @@ TEST (State, ARoundTripWithASongGivesTheSameBlockInANewInstance)
     EXPECT_EQ (pb.sounds.grainSettings().hpHz, 250.0f);
     EXPECT_EQ (pb.skyStatus().city, "Oslo");
     EXPECT_EQ (pb.theme.load(), 2);
-    EXPECT_EQ (pb.currentProgram.load(), 7);
+    EXPECT_EQ (svtest::processorOf (pb).currentProgram.load(), 7);
     EXPECT_TRUE (pb.housekeeping.stateNamedSong());
     EXPECT_TRUE (sv::song::file::isSameFolder (pb.song.songFolder(), s.folder));
     EXPECT_EQ (pb.player.mixes[0].gain.load(), -3.0f);
@@ -345,7 +345,7 @@ TEST (State, PlaceThemeAndProgramAreReadForgivingly)
             svtest::skyOf (p).latitude = 59.91;
         }
         p.theme = 1;
-        p.currentProgram = 5;
+        svtest::processorOf (p).currentProgram = 5;
         const float melody = parameter (p, "drops");
         auto tree = treeOf (stateOf (p));
         c.edit (tree);
@@ -356,7 +356,7 @@ TEST (State, PlaceThemeAndProgramAreReadForgivingly)
         EXPECT_DOUBLE_EQ (sky.latitude, c.lat) << c.name;
         EXPECT_EQ (p.sky.placeSeed(), SkyvendaleProcessor::placeSeedOf (c.city.toLowerCase())) << c.name;
         EXPECT_EQ (p.theme.load(), c.theme) << c.name;
-        EXPECT_EQ (p.currentProgram.load(), c.preset) << c.name;
+        EXPECT_EQ (svtest::processorOf (p).currentProgram.load(), c.preset) << c.name;
         EXPECT_EQ (parameter (p, "drops"), melody) << c.name << ": the program is stored, not applied";
     }
 }

@@ -178,7 +178,7 @@ TEST (Transport, TheAuditionLoopSoundsThroughItsTracksMixOnly)
         p.pads.drums().setPattern ({ { 1.25, 36, 1.0f, 0.0 } }, 1.0, 2.0);
         if (!c.buffered)
             for (auto i : { 4, 5 })
-                p.blockBuffers[(size_t) i].clear();
+                svtest::processorOf (p).blockBuffers[(size_t) i].clear();
         for (auto id : { "atmos", "nostalgia" }) // the sound page's ambience and crackle on the sends
             p.parameters.getParameter (id)->setValueNotifyingHost (0.0f);
         p.player.mixes[0].mute = true; // the other stems stay out of the way

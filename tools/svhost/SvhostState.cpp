@@ -37,7 +37,7 @@ namespace
                          { "lat", place.latitude },
                          { "lon", place.longitude },
                          { "theme", p.theme.load() },
-                         { "preset", p.currentProgram.load() },
+                         { "preset", p.getCurrentProgram() },
                          { "samplePath", p.sounds.userSample().path },
                          { "samplerOn", p.sounds.samplerIsOn() },
                          { "samplerFile", samplerFile },

@@ -69,13 +69,13 @@ TEST_F (DemoHooks, LiveNotesGoIntoTheKeyRingUntilItIsFull)
     ASSERT_TRUE (p().pads.popKey (k));
     EXPECT_FALSE (k.on);
 
-    for (int i = 0; i < SkyvendaleProcessor::keyRingSlots + 10; ++i)
+    for (int i = 0; i < sv::plugin::Pads::keyRingSlots + 10; ++i)
         sv::demo::midiHook() (i % 128, true); // the rest is dropped, nothing blocks
     int held = 0;
     while (p().pads.popKey (k))
         ++held;
-    EXPECT_LE (held, SkyvendaleProcessor::keyRingSlots);
-    EXPECT_GT (held, SkyvendaleProcessor::keyRingSlots - 2);
+    EXPECT_LE (held, sv::plugin::Pads::keyRingSlots);
+    EXPECT_GT (held, sv::plugin::Pads::keyRingSlots - 2);
 }
 
 TEST_F (DemoHooks, NotesLastFilesFourNotesUnderTheLastTrack)

@@ -129,7 +129,7 @@ TEST (EditorKeys, AFullRingDropsTheEventAndTheKeyStaysHeld)
     }
     rig.down = { 'a' };
     EXPECT_TRUE (rig.editor->keyStateChanged (true));
-    EXPECT_EQ (rig.drain().size(), (size_t) SkyvendaleProcessor::keyRingSlots - 1) << "the new event was lost";
+    EXPECT_EQ (rig.drain().size(), (size_t) sv::plugin::Pads::keyRingSlots - 1) << "the new event was lost";
     rig.down = {};
     rig.editor->keyStateChanged (false);
     EXPECT_EQ (rig.drain(), (std::vector<std::pair<int, bool>>{ { 60, false } }));
