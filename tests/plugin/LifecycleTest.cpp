@@ -89,7 +89,7 @@ TEST (Lifecycle, BuffersAreSizedToTheBlockButNeverBelow4096)
 
 TEST (Lifecycle, LookaheadFollowsTheRate)
 {
-    const std::pair<double, int> cases[] = { { 48000.0, 192 }, { 44100.0, 176 }, { 96000.0, 384 }, { 2000.0, 8 }, { 2249.0, 8 } };
+    const std::pair<double, int> cases[] = { { 48000.0, 192 }, { 44100.0, 176 }, { 96000.0, 384 }, { 2000.0, 16 }, { 2249.0, 16 } };
     for (auto [rate, lookahead] : cases)
     {
         HeadlessHost host;

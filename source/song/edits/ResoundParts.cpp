@@ -224,9 +224,11 @@ std::vector<Note> readTrackNotes (const Part& part, const float* mono, int n, do
             break;
     }
     options.lowest = 24;
-    if (part.kind != PartKind::bass)
+    const auto name = juce::String (juce::CharPointer_UTF8 (part.name.c_str()));
+    if (part.kind != PartKind::bass && !name.contains ("808"))
     {
-        // a loop named as bass may hold chords; read them, and fall back to one note only for a line
+        // a loop named as bass may hold chords (an 808 never does: its overtones would read as
+        // chords); read them, and fall back to one note only for a line
         auto chords = transcribe::notesOf (mono, n, sampleRate, options);
         if (chordShare (chords) >= 0.5)
             return chords;

@@ -310,7 +310,8 @@ TEST (EditorPoll, AStopRequestIsCarriedOutOnAnyPageAndAFinishedTakeLandsInVoice)
     editor.pollOnce();
     EXPECT_FALSE (svtest::takesOf (p).recordKeep.load());
     const auto until = juce::Time::getMillisecondCounter() + 30000;
-    while ((p.jobs.load() > 0 || !e.folder.getChildFile ("voice").getChildFile ("hook rec.wav").existsAsFile()) &&
+    // the take goes only once the song naming its track is saved
+    while ((p.jobs.load() > 0 || !e.folder.getChildFile ("voice").getChildFile ("hook rec.wav").existsAsFile() || take.exists()) &&
            juce::Time::getMillisecondCounter() < until)
         HeadlessHost::pumpMessages (10);
     EXPECT_TRUE (e.folder.getChildFile ("voice").getChildFile ("hook rec.wav").existsAsFile());
