@@ -112,9 +112,9 @@ void BM_EndSixtySecondCaptureMessageThread (benchmark::State& state)
         state.ResumeTiming();
         editor.endVocalCapture();
         state.PauseTiming();
-        while (p.jobs.load() > 0 || editor.soundNote.isEmpty())
+        while (p.jobs.load() > 0 || editor.soundPage.soundNote.isEmpty())
             sv::plugin::HeadlessHost::pumpMessages (5);
-        editor.soundNote.clear();
+        editor.soundPage.soundNote.clear();
         state.ResumeTiming();
     }
 }

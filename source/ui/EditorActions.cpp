@@ -112,7 +112,7 @@ void SkyvendaleEditor::startTour()
     targets.studioArea = [this] { return studioArea; };
     targets.studioView = [this] { return studio.getBounds(); };
     targets.trackEditor = [this] { return trackEditor.getBounds(); };
-    targets.soundPanelArea = [this] { return instrumentCard; };
+    targets.soundPanelArea = [this] { return soundPage.instrumentCard; };
     targets.helpDot = [this] { return tourDot.getBounds(); };
 
     juce::Component::SafePointer<SkyvendaleEditor> self (this);

@@ -279,6 +279,24 @@ sv::ui::OutputPeaks EditorContext::takeOutputPeaks()
 }
 
 //==================================================================================================
+// The sound page.
+
+sv::ui::ProcessorControls& EditorContext::controls()
+{
+    return editor.controls;
+}
+
+float EditorContext::takeInputPeak()
+{
+    return processor.takes.takeInputPeak();
+}
+
+sv::ui::VoiceCaptureState EditorContext::voiceCapture() const
+{
+    return { processor.takes.voiceCaptureOn(), processor.takes.voiceCaptureLength(), processor.takes.voiceCaptureRate() };
+}
+
+//==================================================================================================
 // Settings and the voice helper.
 
 juce::var EditorContext::setting (const juce::String& key, const juce::var& fallback) const

@@ -48,6 +48,10 @@ public:
     void toggleMasterCompare() override;
     sv::ui::OutputPeaks takeOutputPeaks() override;
 
+    sv::ui::ProcessorControls& controls() override;
+    float takeInputPeak() override;
+    sv::ui::VoiceCaptureState voiceCapture() const override;
+
     juce::var setting (const juce::String& key, const juce::var& fallback) const override;
     void setSetting (const juce::String& key, const juce::var& value) override;
     bool voiceOn() const override;

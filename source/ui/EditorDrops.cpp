@@ -102,8 +102,8 @@ void SkyvendaleEditor::filesDropped (const juce::StringArray& files, int x, int 
                                      menu.addItem (item.id, item.text, item.enabled);
                                  // The button is hidden on the vocals and grains pages: the menu opens at the drop.
                                  auto options = juce::PopupMenu::Options();
-                                 options = chopVocalButton.isShowing()
-                                               ? options.withTargetComponent (&chopVocalButton)
+                                 options = soundPage.chopVocalButton.isShowing()
+                                               ? options.withTargetComponent (&soundPage.chopVocalButton)
                                                : options.withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (
                                                      localPointToGlobal (juce::Point<int> (x, y))));
                                  juce::Component::SafePointer<SkyvendaleEditor> self (this);
@@ -149,8 +149,8 @@ void SkyvendaleEditor::dropMenuChosen (int item, const juce::File& file)
                                        if (result.loaded && result.kind != sv::ui::SoundKind::userSample)
                                            sv::ui::keyModeToPlay (self->processor);
                                        if (result.kind == sv::ui::SoundKind::vocalChops)
-                                           self->showSoundNote (result.loaded ? drops::chopsNote (result.chops)
-                                                                              : juce::String (drops::noSyllablesNote));
+                                           self->soundPage.showSoundNote (result.loaded ? drops::chopsNote (result.chops)
+                                                                                        : juce::String (drops::noSyllablesNote));
                                        self->repaint();
                                    });
     };
@@ -168,12 +168,12 @@ void SkyvendaleEditor::dropMenuChosen (int item, const juce::File& file)
             break;
         case drops::chopHook:
             processor.song.addChopHookFrom (file);
-            showSoundNote (drops::chopHookNote);
+            soundPage.showSoundNote (drops::chopHookNote);
             break;
         case drops::tuneNatural:
         case drops::tuneHard:
             processor.song.addTunedVocal (file, item == drops::tuneHard);
-            showSoundNote (drops::tunedVocalNote);
+            soundPage.showSoundNote (drops::tunedVocalNote);
             break;
         default:
             break;

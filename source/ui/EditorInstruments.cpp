@@ -8,7 +8,6 @@
 #include "song/files/AppFolder.h"
 #include "ui/Guarded.h"
 #include "ui/SoundLoadWorker.h"
-#include "ui/pages/sound/SoundPageRules.h"
 #include "ui/pages/sound/VoiceCapture.h"
 
 namespace
@@ -54,17 +53,18 @@ int publishChopsIfNewest (SkyvendaleProcessor& p, sv::song::PreparedChops& chops
 
 void SkyvendaleEditor::chooseSample()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose a sound to play", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg");
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [editor = EditorPointer (this)] (const juce::FileChooser& chooser)
-                              {
-                                  sv::ui::guarded ("Load sample",
-                                                   [&]
-                                                   {
-                                                       if (editor != nullptr)
-                                                           editor->sampleChosen (chooser.getResult());
-                                                   });
-                              });
+    soundPage.fileChooser =
+        std::make_unique<juce::FileChooser> ("Choose a sound to play", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg");
+    soundPage.fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                        [editor = EditorPointer (this)] (const juce::FileChooser& chooser)
+                                        {
+                                            sv::ui::guarded ("Load sample",
+                                                             [&]
+                                                             {
+                                                                 if (editor != nullptr)
+                                                                     editor->sampleChosen (chooser.getResult());
+                                                             });
+                                        });
 }
 
 void SkyvendaleEditor::sampleChosen (const juce::File& file)
@@ -73,7 +73,7 @@ void SkyvendaleEditor::sampleChosen (const juce::File& file)
         return;
     sv::ui::SoundRequest request;
     request.file = file;
-    sv::ui::loadSoundOnWorker (processor, request, sampleTicket,
+    sv::ui::loadSoundOnWorker (processor, request, soundPage.sampleTicket,
                                [editor = EditorPointer (this)] (const sv::ui::SoundLoaded&)
                                {
                                    if (editor != nullptr)
@@ -126,7 +126,7 @@ juce::PopupMenu SkyvendaleEditor::oneShotMenu (const sv::ui::OneShotMenuModel& m
 void SkyvendaleEditor::showOneShotMenu()
 {
     auto model = currentOneShotMenu();
-    oneShotMenu (model).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&oneShotButton),
+    oneShotMenu (model).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&soundPage.oneShotButton),
                                        [editor = EditorPointer (this), paths = model.paths] (int result)
                                        {
                                            sv::ui::guarded ("One-shot instrument",
@@ -145,7 +145,7 @@ void SkyvendaleEditor::oneShotChosen (int result, const juce::StringArray& paths
         case sv::ui::OneShotChoice::nothing:
             return;
         case sv::ui::OneShotChoice::samplerOff:
-            ++*samplerTicket; // a one-shot still loading must not switch it back on
+            ++*soundPage.samplerTicket; // a one-shot still loading must not switch it back on
             processor.sounds.samplerOff();
             repaint();
             return;
@@ -158,7 +158,7 @@ void SkyvendaleEditor::oneShotChosen (int result, const juce::StringArray& paths
     sv::ui::SoundRequest request;
     request.kind = sv::ui::SoundKind::samplerInstrument;
     request.file = file;
-    sv::ui::loadSoundOnWorker (processor, request, samplerTicket,
+    sv::ui::loadSoundOnWorker (processor, request, soundPage.samplerTicket,
                                [&p = processor, editor = EditorPointer (this)] (const sv::ui::SoundLoaded&)
                                {
                                    sv::ui::keyModeToPlay (p);
@@ -189,7 +189,7 @@ void SkyvendaleEditor::chopMyVocal()
         return;
     }
     chopMenu (processor.getTotalNumInputChannels() > 0)
-        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&chopVocalButton),
+        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&soundPage.chopVocalButton),
                         [editor = EditorPointer (this)] (int result)
                         {
                             sv::ui::guarded ("Chop my vocal",
@@ -206,8 +206,8 @@ void SkyvendaleEditor::chopMenuChosen (int result)
     if (result == recordNow)
     {
         processor.takes.startVoiceCapture();
-        vocalCaptureStarted = true;
-        soundNote.clear();
+        soundPage.vocalCaptureStarted = true;
+        soundPage.soundNote.clear();
         repaint();
     }
     else if (result == fromFile)
@@ -218,18 +218,18 @@ void SkyvendaleEditor::chopMenuChosen (int result)
 
 void SkyvendaleEditor::chopFromFile()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose a recording of your voice to chop", juce::File(),
-                                                       "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.m4a");
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [editor = EditorPointer (this)] (const juce::FileChooser& chooser)
-                              {
-                                  sv::ui::guarded ("Chop my vocal",
-                                                   [&]
-                                                   {
-                                                       if (editor != nullptr)
-                                                           editor->vocalFileChosen (chooser.getResult());
-                                                   });
-                              });
+    soundPage.fileChooser = std::make_unique<juce::FileChooser> ("Choose a recording of your voice to chop", juce::File(),
+                                                                 "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.m4a");
+    soundPage.fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                        [editor = EditorPointer (this)] (const juce::FileChooser& chooser)
+                                        {
+                                            sv::ui::guarded ("Chop my vocal",
+                                                             [&]
+                                                             {
+                                                                 if (editor != nullptr)
+                                                                     editor->vocalFileChosen (chooser.getResult());
+                                                             });
+                                        });
 }
 
 void SkyvendaleEditor::vocalFileChosen (const juce::File& file)
@@ -241,7 +241,7 @@ void SkyvendaleEditor::vocalFileChosen (const juce::File& file)
     request.file = file;
     if (polled.songOpen)
         request.key = sv::song::ChopKey{ polled.song.key, polled.song.minor };
-    sv::ui::loadSoundOnWorker (processor, request, samplerTicket,
+    sv::ui::loadSoundOnWorker (processor, request, soundPage.samplerTicket,
                                [&p = processor, editor = EditorPointer (this)] (const sv::ui::SoundLoaded& result)
                                {
                                    if (result.loaded)
@@ -256,19 +256,19 @@ void SkyvendaleEditor::endVocalCapture()
     // The flag off before the count is read, and the buffer read only after that.
     processor.takes.stopVoiceCapture();
     const int count = processor.takes.voiceCaptureLength();
-    vocalCaptureStarted = false;
+    soundPage.vocalCaptureStarted = false;
     const double rate = processor.takes.voiceCaptureRate();
     const bool standalone = processor.loadedAs == juce::AudioProcessor::wrapperType_Standalone;
 
-    if (chopVocalButton.getButtonText() != "Chop my vocal")
-        chopVocalButton.setButtonText ("Chop my vocal"); // repaints the button
+    if (soundPage.chopVocalButton.getButtonText() != "Chop my vocal")
+        soundPage.chopVocalButton.setButtonText ("Chop my vocal"); // repaints the button
     repaint();
 
     const auto& buffer = processor.takes.voiceCapture();
     const int kept = juce::jlimit (0, buffer.getNumSamples(), count);
     if (count < sv::ui::shortestCapture (rate) || buffer.hasBeenCleared() || buffer.getNumChannels() < 1)
     {
-        showSoundNote (sv::ui::judgeCapture (count, rate, 0.0f, standalone).sentence);
+        soundPage.showSoundNote (sv::ui::judgeCapture (count, rate, 0.0f, standalone).sentence);
         return;
     }
 
@@ -277,13 +277,13 @@ void SkyvendaleEditor::endVocalCapture()
     for (int c = 0; c < take->getNumChannels(); ++c)
         take->copyFrom (c, 0, buffer, c, 0, kept);
 
-    const auto mine = ++*samplerTicket;
+    const auto mine = ++*soundPage.samplerTicket;
     const auto folder = sv::song::appFolder().getChildFile ("Recordings");
     const auto when = juce::Time::getCurrentTime();
     auto& p = processor;
     sv::plugin::launchCounted (
         p,
-        [&p, take, count, rate, standalone, folder, when, ticket = samplerTicket, mine, editor = EditorPointer (this)]() mutable
+        [&p, take, count, rate, standalone, folder, when, ticket = soundPage.samplerTicket, mine, editor = EditorPointer (this)]() mutable
         {
             const auto verdict = sv::ui::judgeCapture (count, rate, sv::ui::capturePeak (*take, count), standalone);
             if (verdict.sentence.isNotEmpty())
@@ -292,7 +292,7 @@ void SkyvendaleEditor::endVocalCapture()
                           [sentence = verdict.sentence] (SkyvendaleProcessor&, SkyvendaleEditor* e)
                           {
                               if (e != nullptr)
-                                  e->showSoundNote (sentence);
+                                  e->soundPage.showSoundNote (sentence);
                           });
                 return;
             }
@@ -307,28 +307,13 @@ void SkyvendaleEditor::endVocalCapture()
                       {
                           const int n = publishChopsIfNewest (q, *chops, ticket, mine);
                           if (e != nullptr)
-                              e->showSoundNote (sv::ui::chopsSentence (n));
+                              e->soundPage.showSoundNote (sv::ui::chopsSentence (n));
                       });
         });
 }
 
 void SkyvendaleEditor::checkVocalCapture()
 {
-    if (vocalCaptureStarted && !processor.takes.voiceCaptureOn())
+    if (soundPage.vocalCaptureStarted && !processor.takes.voiceCaptureOn())
         endVocalCapture();
-}
-
-//==================================================================================================
-// The sound page's sentence
-
-void SkyvendaleEditor::showSoundNote (const juce::String& text)
-{
-    soundNote = text;
-    soundNoteUntil = soundClock() + sv::ui::soundNoteMilliseconds;
-    repaint();
-}
-
-juce::String SkyvendaleEditor::shownSoundNote() const
-{
-    return sv::ui::sound::noteStillShown (soundNote, soundNoteUntil, soundClock());
 }

@@ -84,28 +84,28 @@ void SkyvendaleEditor::resized()
     grainsPage.setBounds (l.grainsPage);
 
     // 9.
-    instrumentCard = l.instrumentCard;
-    presetBrowser.setBounds (l.presetBrowser);
-    soundKeys.setBounds (l.soundKeys);
-    loadSampleButton.setBounds (l.loadSampleButton);
-    oneShotButton.setBounds (l.oneShotButton);
-    chopVocalButton.setBounds (l.chopVocalButton);
-    inMeter.setBounds (l.inMeter);
-    if (keyStepper != nullptr)
-        keyStepper->setBounds (l.keyStepper);
-    if (scaleStepper != nullptr)
-        scaleStepper->setBounds (l.scaleStepper);
-    keyMode.setBounds (l.keyMode);
-    sampleView.setBounds (l.sampleView);
-    dragNotes.setBounds (l.dragNotes);
+    soundPage.instrumentCard = l.instrumentCard;
+    soundPage.presetBrowser.setBounds (l.presetBrowser);
+    soundPage.soundKeys.setBounds (l.soundKeys);
+    soundPage.loadSampleButton.setBounds (l.loadSampleButton);
+    soundPage.oneShotButton.setBounds (l.oneShotButton);
+    soundPage.chopVocalButton.setBounds (l.chopVocalButton);
+    soundPage.inMeter.setBounds (l.inMeter);
+    if (soundPage.keyStepper != nullptr)
+        soundPage.keyStepper->setBounds (l.keyStepper);
+    if (soundPage.scaleStepper != nullptr)
+        soundPage.scaleStepper->setBounds (l.scaleStepper);
+    soundPage.keyMode.setBounds (l.keyMode);
+    soundPage.sampleView.setBounds (l.sampleView);
+    soundPage.dragNotes.setBounds (l.dragNotes);
 
     // 11.
-    mixCard = l.mixCard;
-    textureCard = l.textureCard;
-    spaceCard = l.spaceCard;
+    soundPage.mixCard = l.mixCard;
+    soundPage.textureCard = l.textureCard;
+    soundPage.spaceCard = l.spaceCard;
     grainView.setBounds (l.grainView);
     for (const auto& [id, bounds] : l.knobs)
-        if (const auto found = knobsById.find (id); found != knobsById.end())
+        if (const auto found = soundPage.knobsById.find (id); found != soundPage.knobsById.end())
             found->second->setBounds (bounds);
 }
 

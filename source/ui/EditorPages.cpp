@@ -81,14 +81,8 @@ void SkyvendaleEditor::setPage (Page p)
     handOff.shown (page == Page::write);
 
     // 10. The sound page.
-    for (auto* c : std::initializer_list<juce::Component*>{ &soundKeys, &presetBrowser, &loadSampleButton, &oneShotButton, &chopVocalButton,
-                                                            &inMeter, &keyMode, &dragNotes, &grainView })
-        c->setVisible (page == Page::sound);
-    for (auto* stepper : { keyStepper.get(), scaleStepper.get() })
-        if (stepper != nullptr)
-            stepper->setVisible (page == Page::sound);
-    for (auto& knob : knobs)
-        knob->setVisible (page == Page::sound);
+    soundPage.shown (page == Page::sound);
+    grainView.setVisible (page == Page::sound);
 
     // 11.
     playButton.setVisible (page == Page::write || page == Page::studio || page == Page::sound);

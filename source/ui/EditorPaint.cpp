@@ -229,18 +229,18 @@ void SkyvendaleEditor::paintStudioPage (juce::Graphics& g, const sv::ui::Theme& 
 void SkyvendaleEditor::paintSoundPage (juce::Graphics& g, const sv::ui::Theme& theme)
 {
     // 10.
-    const auto& c = instrumentCard;
+    const auto& c = soundPage.instrumentCard;
     const int innerWidth = std::max (c.getWidth() - 44, 0);
     const int t = std::min (std::max (c.getHeight() - 36, 0), 26);
     card (g, c, theme);
     title (g, "Instrument", { c.getX() + 22, c.getY() + 18, innerWidth, t }, theme);
-    label (g, nowPlayingLine, { c.getX() + 22, c.getY() + 18 + t + 2, innerWidth, 16 }, theme, juce::Justification::centredLeft);
+    label (g, soundPage.nowPlayingLine, { c.getX() + 22, c.getY() + 18 + t + 2, innerWidth, 16 }, theme, juce::Justification::centredLeft);
 
     ly::SoundStatus status;
     status.recordingVoice = processor.takes.voiceCaptureOn();
-    status.soundNote = soundNote;
-    status.now = soundClock();
-    status.soundNoteUntil = soundNoteUntil;
+    status.soundNote = soundPage.soundNote;
+    status.now = soundPage.soundClock();
+    status.soundNoteUntil = soundPage.soundNoteUntil;
     status.samplerOn = processor.sounds.samplerIsOn();
     if (status.samplerOn)
     {
@@ -254,12 +254,12 @@ void SkyvendaleEditor::paintSoundPage (juce::Graphics& g, const sv::ui::Theme& t
     status.sampleInfo = sample.info;
     g.setFont (sv::ui::font (12.0f, sv::ui::light, 0.0f));
     g.setColour (theme.textDim);
-    g.drawText (ly::soundStatusLine (status), c.getX() + 22, oneShotButton.getBottom() + 4, innerWidth, 20,
+    g.drawText (ly::soundStatusLine (status), c.getX() + 22, soundPage.oneShotButton.getBottom() + 4, innerWidth, 20,
                 juce::Justification::centredLeft, true);
 
-    const std::pair<const char*, juce::Component*> captions[] = { { "key", keyStepper.get() },
-                                                                  { "scale", scaleStepper.get() },
-                                                                  { "keyboard", &keyMode } };
+    const std::pair<const char*, juce::Component*> captions[] = { { "key", soundPage.keyStepper.get() },
+                                                                  { "scale", soundPage.scaleStepper.get() },
+                                                                  { "keyboard", &soundPage.keyMode } };
     for (const auto& [text, control] : captions)
         if (control != nullptr)
         {
@@ -267,9 +267,9 @@ void SkyvendaleEditor::paintSoundPage (juce::Graphics& g, const sv::ui::Theme& t
             label (g, text, { b.getX(), b.getY() - 20, b.getWidth(), 16 }, theme, juce::Justification::centredLeft);
         }
 
-    const std::pair<const char*, const juce::Rectangle<int>*> cards[] = { { "Mix", &mixCard },
-                                                                          { "Texture", &textureCard },
-                                                                          { "Space", &spaceCard } };
+    const std::pair<const char*, const juce::Rectangle<int>*> cards[] = { { "Mix", &soundPage.mixCard },
+                                                                          { "Texture", &soundPage.textureCard },
+                                                                          { "Space", &soundPage.spaceCard } };
     for (const auto& [name, r] : cards)
     {
         card (g, *r, theme);

@@ -7,7 +7,6 @@
 #include "ui/Guarded.h"
 #include "ui/PollRules.h"
 #include "ui/SkyvendaleEditor.h"
-#include "ui/pages/sound/SoundPageRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,15 +50,7 @@ void SkyvendaleEditor::timerCallback()
                   repaint (0, 0, w, std::min (h, 76));
           });
     if (page == Page::sound)
-        step ("the poll's input meter",
-              [&]
-              {
-                  const float peak = processor.takes.takeInputPeak();
-                  inMeter.left.tick (peak, juce::Time::getMillisecondCounter());
-                  inMeter.right.tick (peak, juce::Time::getMillisecondCounter());
-                  inMeter.repaint();
-                  pollChopButton();
-              });
+        step ("the poll's input meter", [&] { soundPage.refreshInput(); });
     step ("the poll's take buttons", [&] { studioHeader.refreshTakes (page, { polled, polledAt }); });
     if (page == Page::studio)
         step ("the poll's master section", [&] { refreshStudioMaster(); });
@@ -74,7 +65,7 @@ void SkyvendaleEditor::timerCallback()
               state.chordRoot = shown.chordRoot.load();
               state.chordKind = shown.chordKind.load();
               state.bpm = shown.bpm.load();
-              nowPlayingLine = sv::ui::poll::nowPlayingLine (state);
+              soundPage.nowPlayingLine = sv::ui::poll::nowPlayingLine (state);
           });
     step ("the poll's play button", [&] { playButton.repaint(); });
     if (page == Page::studio)
@@ -86,7 +77,13 @@ void SkyvendaleEditor::timerCallback()
 
     if (page == Page::write || page == Page::studio)
         step ("the poll's pills", [&] { handOff.refresh ({ polled, polledAt }); });
-    step ("the poll's sound page", [&] { pollSoundPage(); });
+    step ("the poll's sound page",
+          [&]
+          {
+              soundPage.poll (page == Page::sound);
+              if (page == Page::sound)
+                  grainView.repaint();
+          });
     if (page == Page::studio && polled.songOpen)
         step ("the poll's dock", [&] { refreshDock(); });
     step ("the poll's voice features", [&] { refreshVoiceFeatures(); });
@@ -108,37 +105,4 @@ void SkyvendaleEditor::pollRecording()
     if (processor.takes.poll())
         recordButton.repaint();
     checkVocalCapture(); // a capture from "Record now" whose buffer filled ends as Stop ends it
-}
-
-void SkyvendaleEditor::pollChopButton()
-{
-    const bool on = processor.takes.voiceCaptureOn();
-    const auto text = sv::ui::poll::chopText (on, processor.takes.voiceCaptureLength(), processor.takes.voiceCaptureRate());
-    if (chopVocalButton.getButtonText() != text)
-    {
-        chopVocalButton.setButtonText (text);
-        chopVocalButton.repaint();
-    }
-    chopVocalButton.setToggleState (on, juce::dontSendNotification);
-}
-
-void SkyvendaleEditor::pollSoundPage()
-{
-    if (page != sv::ui::Page::sound)
-    {
-        setVisibleIfChanged (sampleView, false);
-        return;
-    }
-    soundKeys.repaint();
-    presetBrowser.repaint();
-    dragNotes.repaint();
-    const auto* sound = processor.parameters.getRawParameterValue ("sound");
-    const bool ownSample = sound != nullptr && sv::ui::sound::showsOwnSample (sound->load());
-    setVisibleIfChanged (sampleView, ownSample);
-    if (ownSample)
-        sampleView.repaint();
-    const auto card = instrumentCard.getIntersection (getLocalBounds());
-    if (!card.isEmpty())
-        repaint (card);
-    grainView.repaint();
 }

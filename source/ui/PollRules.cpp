@@ -33,13 +33,4 @@ juce::String nowPlayingLine (const Shown& shown)
     return juce::String (profile.name).toUpperCase() + dot + sv::noteName (shown.keyRoot) + " " + juce::String (scale.name).toUpperCase() +
            dot + chord.toUpperCase() + dot + juce::String (roundHalfEven (shown.bpm)) + " BPM";
 }
-
-juce::String chopText (bool recording, int samples, double rate)
-{
-    if (!recording)
-        return "Chop my vocal";
-    const auto seconds = (long long) ((double) std::max (samples, 0) / std::max (rate, 1.0));
-    return juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Stop  ")) + juce::String (seconds / 60) + ":" +
-           juce::String (seconds % 60).paddedLeft ('0', 2);
-}
 } // namespace sv::ui::poll

@@ -24,8 +24,4 @@ juce::String nowPlayingLine (const Shown& shown);
 
 /** A tempo rounded to the nearest integer, halves to the even one. */
 long long roundHalfEven (double value);
-
-/** The "Chop my vocal" button's text: "● Stop  m:ss" while the voice recorder runs, from its sample
-    count and rate (below 1 counts as 1), else "Chop my vocal". */
-juce::String chopText (bool recording, int samples, double rate);
 } // namespace sv::ui::poll

@@ -26,16 +26,18 @@ int settingInt (const char* key, int fallback)
 } // namespace
 
 SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
-    : processor (owner), keyMode (
-                             { "Play", "Chord" }, [this] { return keyModeIndex(); },
-                             sv::ui::guard ("keyMode", [this] (int i) { setKeyMode (i); }), lookAndFeel.theme),
-      soundKeys (controls, lookAndFeel.theme), playButton ([this] { return playsSong(); }, controls),
+    : processor (owner), soundPage (pageContext, lookAndFeel.theme,
+                                    { [this] { return keyModeIndex(); }, sv::ui::guard ("keyMode", [this] (int i) { setKeyMode (i); }),
+                                      sv::ui::guard ("Load sample", [this] { chooseSample(); }),
+                                      sv::ui::guard ("One-shot instrument", [this] { showOneShotMenu(); }),
+                                      sv::ui::guard ("Chop my vocal", [this] { chopMyVocal(); }) }),
+      playButton ([this] { return playsSong(); }, controls),
       recordButton (sv::ui::guard ("recordButton", [this] (const juce::String& text) { showRecordMessage (text); }), controls),
-      presetBrowser (owner, lookAndFeel.theme), sampleView (controls), dragNotes (controls), write (pageContext, lookAndFeel.theme),
-      studio (pageContext), trackEditor (pageContext, lookAndFeel.theme), voicePage (pageContext, lookAndFeel.theme),
-      grainsPage (pageContext, lookAndFeel.theme), vocals (pageContext, lookAndFeel.theme), drawSing (pageContext, lookAndFeel.theme),
-      studioHeader (pageContext, lookAndFeel.theme), grainView (pageContext), sourcesPanel (pageContext, lookAndFeel.theme),
-      handOff (pageContext), themeDots (controls, sv::ui::guard ("themeDots", [this] { themeChanged(); })),
+      write (pageContext, lookAndFeel.theme), studio (pageContext), trackEditor (pageContext, lookAndFeel.theme),
+      voicePage (pageContext, lookAndFeel.theme), grainsPage (pageContext, lookAndFeel.theme), vocals (pageContext, lookAndFeel.theme),
+      drawSing (pageContext, lookAndFeel.theme), studioHeader (pageContext, lookAndFeel.theme), grainView (pageContext),
+      sourcesPanel (pageContext, lookAndFeel.theme), handOff (pageContext),
+      themeDots (controls, sv::ui::guard ("themeDots", [this] { themeChanged(); })),
       dockTabs (
           { "Sample", "Effects", "Grains" }, [this] { return currentDockTab(); },
           sv::ui::guard ("dockTabs", [this] (int t) { showDockTab (t); }), lookAndFeel.theme),
@@ -46,12 +48,9 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
     setOpaque (true);
 
     // 3-4. The pages, hidden until setPage shows them.
-    addChildComponent (keyMode);
-    addChildComponent (soundKeys);
     addAndMakeVisible (playButton);
     addChildComponent (recordButton);
-    for (auto* c : std::initializer_list<juce::Component*>{ &presetBrowser, &sampleView, &dragNotes, &write, &studio, &trackEditor,
-                                                            &voicePage, &vocals, &grainsPage, &drawSing })
+    for (auto* c : std::initializer_list<juce::Component*>{ &write, &studio, &trackEditor, &voicePage, &vocals, &grainsPage, &drawSing })
         addChildComponent (c);
     write.setVisible (true); // the page components span the editor; their pieces show by page
     vocals.setVisible (true);
@@ -115,8 +114,8 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
     addAndMakeVisible (handOff);
     addAndMakeVisible (themeDots);
 
-    // 15. The sound page's steppers, buttons, meter and knobs (EditorKnobs.cpp).
-    buildSoundPage();
+    // 15. The sound page, spanning the editor; its controls show by page.
+    addAndMakeVisible (soundPage);
 
     // 16-17. The design size, and the developer's global scale.
     setSize (sv::ui::window::designWidth, sv::ui::window::designHeight);
@@ -181,6 +180,7 @@ void SkyvendaleEditor::startUp()
     auto children = getChildren();
     children.addArray (write.getChildren());
     children.addArray (vocals.getChildren());
+    children.addArray (soundPage.getChildren());
     for (auto& pill : handOff.pills)
         children.add (&pill);
     for (auto* child : children)

@@ -20,6 +20,7 @@
 #include "ui/pages/grains/GrainView.h"
 #include "ui/pages/grains/GrainsPage.h"
 #include "ui/pages/sound/OneShotMenu.h"
+#include "ui/pages/sound/SoundPage.h"
 #include "ui/pages/studio/SourcesPanel.h"
 #include "ui/pages/studio/StudioHeader.h"
 #include "ui/pages/studio/StudioView.h"
@@ -30,15 +31,9 @@
 #include "ui/pages/voice/VoicePage.h"
 #include "ui/pages/write/WritePage.h"
 #include "ui/widgets/Help.h"
-#include "ui/widgets/MeterBar.h"
-#include "ui/widgets/PresetBrowser.h"
 #include "ui/widgets/Segmented.h"
-#include "ui/widgets/Stepper.h"
-#include "ui/widgets/processor/DragNotes.h"
 #include "ui/widgets/processor/PlayButton.h"
 #include "ui/widgets/processor/RecordButton.h"
-#include "ui/widgets/processor/SampleView.h"
-#include "ui/widgets/processor/SoundKeys.h"
 #include "ui/widgets/processor/ThemeDots.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -118,16 +113,6 @@ public:
     void addFx (int track, const juce::String& effect); // later
 
     //==============================================================================================
-    /** A sound-page knob: its slider, tied to one parameter by the attachment (none for an id the
-        parameter tree lacks). The attachment is declared after the slider, so it goes first. */
-    struct Knob : public juce::Component
-    {
-        juce::String id;
-        juce::Slider slider;
-        std::unique_ptr<juce::SliderParameterAttachment> attachment;
-        void resized() override { slider.setBounds (getLocalBounds()); }
-    };
-
     /** How many update checks this process has launched (at most one). */
     static int updateChecksLaunched();
     /** How many times startTour ran on this editor. */
@@ -147,13 +132,9 @@ public:
     EditorContext pageContext{ *this, processor }; // what the pages reach the editor and the processor through
     EditorControls controls{ processor };          // what the shared widgets reach the processor through
     SkyvendaleLookAndFeel lookAndFeel;             // before every widget, so it outlives them
-    Segmented keyMode;
-    SoundKeys soundKeys;
+    sv::ui::sound::SoundPage soundPage;
     PlayButton playButton;
     RecordButton recordButton;
-    PresetBrowser presetBrowser;
-    SampleView sampleView;
-    DragNotes dragNotes;
     WritePage write;
     StudioView studio;
     TrackEditor trackEditor;
@@ -170,15 +151,7 @@ public:
     int studioMessageAt = 0;
     HelpDot tourDot{ {}, {} }; // the header's "?": the tour again
     std::unique_ptr<Tour> tour;
-    std::unique_ptr<Stepper> keyStepper, scaleStepper;
     ThemeDots themeDots;
-    juce::TextButton loadSampleButton{ "Load sample" }, oneShotButton{ "One-shot instrument" }, chopVocalButton{ "Chop my vocal" };
-    juce::String soundNote;
-    juce::uint32 soundNoteUntil = 0;
-    sv::ui::MeterPair inMeter;
-    std::vector<std::unique_ptr<Knob>> knobs;
-    std::map<juce::String, Knob*> knobsById;
-    std::unique_ptr<juce::FileChooser> fileChooser;
     Segmented dockTabs;
     sv::fx::Browser browser;
     sv::fx::Rack rack;
@@ -192,21 +165,15 @@ public:
     sv::ui::Page page = sv::ui::Page::write;
     sv::ui::DockTab dockTab = sv::ui::DockTab::sample;
     bool browserOpen = false;
-    juce::Rectangle<int> dockArea;                                        // kept by the layout: the card under the split
-    juce::Rectangle<int> instrumentCard, mixCard, textureCard, spaceCard; // the sound page's cards
-    bool dockWantsRoom = false;                                           // the open track's editor needs more height (set by the poll)
-    juce::Rectangle<float> undoChip;                                      // where the last paint drew the undo chip; empty when none
-    juce::String lastUndoLabel;                                           // the undo label the last paint drew
-    juce::String nowPlayingLine;                                          // the sound page's now-playing line, rebuilt by the poll
+    juce::Rectangle<int> dockArea;   // kept by the layout: the card under the split
+    bool dockWantsRoom = false;      // the open track's editor needs more height (set by the poll)
+    juce::Rectangle<float> undoChip; // where the last paint drew the undo chip; empty when none
+    juce::String lastUndoLabel;      // the undo label the last paint drew
     int automationSeen = 0;
 
     //==============================================================================================
-    // Layout, painting and the sound page's knobs (EditorLayout.cpp, EditorPaint.cpp, EditorKnobs.cpp).
+    // Layout and painting (EditorLayout.cpp, EditorPaint.cpp).
 
-    /** Makes one sound-page knob for parameter id (construction only, in the knobs' order). */
-    void addKnob (const char* id, const juce::String& label, int size);
-    /** The sound page's steppers, buttons, input meter and knobs (a construction step). */
-    void buildSoundPage();
     juce::Path wordmark; // the header's slanted name, built by the first paint
     void paintHeader (juce::Graphics& g, const sv::ui::Theme& theme);
     void paintChips (juce::Graphics& g, const sv::ui::Theme& theme);
@@ -222,10 +189,6 @@ public:
     void refreshPages();
     /** Tick step 2: finish a stopped track take, drain a MIDI take, carry out a stop request. */
     void pollRecording();
-    /** Tick step 4's second half: the "Chop my vocal" button's text and toggle. */
-    void pollChopButton();
-    /** Tick step 10: the sound page's widgets, or the sample view hidden on other pages. */
-    void pollSoundPage();
     /** The editor's hold on the in-memory settings copy: open while any editor is. */
     sv::ui::settings::InUse settingsInUse;
 
@@ -291,19 +254,6 @@ public:
     /** The poll's step: a capture started from "Record now" that the audio side stopped itself (its
         buffer is full) is ended as a click ends it. */
     void checkVocalCapture();
-
-    /** soundNote for 8 s from now on soundClock. */
-    void showSoundNote (const juce::String& text);
-    /** soundNote while it is due to show, else empty. */
-    juce::String shownSoundNote() const;
-    /** The millisecond counter soundNote's expiry is read on (tests move it). */
-    std::function<juce::uint32()> soundClock = [] { return juce::Time::getMillisecondCounter(); };
-
-    bool vocalCaptureStarted = false; // the running capture came from "Record now"
-    // Each load bumps its target's ticket; a worker's result is handed over only while its ticket is
-    // still the newest, so a slow older file never replaces a newer choice.
-    std::shared_ptr<std::atomic<unsigned>> sampleTicket = std::make_shared<std::atomic<unsigned>> (0u);
-    std::shared_ptr<std::atomic<unsigned>> samplerTicket = std::make_shared<std::atomic<unsigned>> (0u);
 
     //==============================================================================================
     // Studio and dock actions (EditorDock.cpp).

@@ -261,11 +261,11 @@ TEST (EditorDock, PlayAndChordSetKeymodeInsideAGestureEveryTime)
     ASSERT_NE (mode, nullptr);
     Recorder recorder;
     mode->addListener (&recorder);
-    e.keyMode.onPick (1);
-    EXPECT_EQ (e.keyMode.current(), 1);
-    e.keyMode.onPick (1);
+    e.soundPage.keyMode.onPick (1);
+    EXPECT_EQ (e.soundPage.keyMode.current(), 1);
+    e.soundPage.keyMode.onPick (1);
     EXPECT_EQ (e.keyModeIndex(), 1);
-    e.keyMode.onPick (0);
+    e.soundPage.keyMode.onPick (0);
     EXPECT_EQ (e.keyModeIndex(), 0);
     mode->removeListener (&recorder);
     EXPECT_EQ (recorder.events.joinIntoString (" "), "begin 1 end begin 1 end begin 0 end");

@@ -358,17 +358,17 @@ TEST (EditorDrops, ChoppingPublishesOnAWorkerAndSetsPlayOnlyOnSuccess)
     ASSERT_EQ (rig.keyMode(), 1.0f);
 
     editor.dropMenuChosen (drops::chopOnKeys, silence (rig.folder.getChildFile ("quiet.wav")));
-    EXPECT_TRUE (editor.soundNote.isEmpty()) << "the note waits for the worker";
+    EXPECT_TRUE (editor.soundPage.soundNote.isEmpty()) << "the note waits for the worker";
     const auto at = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (rig.waitFor ([&] { return editor.soundNote.isNotEmpty(); }));
-    EXPECT_TRUE (editor.soundNote.startsWith ("couldn't find syllables")) << editor.soundNote;
-    EXPECT_NEAR ((double) editor.soundNoteUntil, (double) at + 8000.0, 3000.0);
+    ASSERT_TRUE (rig.waitFor ([&] { return editor.soundPage.soundNote.isNotEmpty(); }));
+    EXPECT_TRUE (editor.soundPage.soundNote.startsWith ("couldn't find syllables")) << editor.soundPage.soundNote;
+    EXPECT_NEAR ((double) editor.soundPage.soundNoteUntil, (double) at + 8000.0, 3000.0);
     EXPECT_EQ (rig.keyMode(), 1.0f) << "a failed chop leaves the key mode";
     EXPECT_FALSE (rig.p.sounds.samplerIsOn());
 
     editor.dropMenuChosen (drops::chopOnKeys, syllables (rig.folder.getChildFile ("Hey Ho.wav")));
     ASSERT_TRUE (rig.waitFor ([&] { return rig.p.sounds.samplerIsOn(); }));
-    EXPECT_EQ (editor.soundNote, "3 chops on the keys from C3 up: play them in Play mode");
+    EXPECT_EQ (editor.soundPage.soundNote, "3 chops on the keys from C3 up: play them in Play mode");
     EXPECT_EQ (rig.keyMode(), 0.0f);
     {
         const juce::SpinLock::ScopedLockType hold (svtest::soundsOf (rig.p).samplerLock);
@@ -376,11 +376,11 @@ TEST (EditorDrops, ChoppingPublishesOnAWorkerAndSetsPlayOnlyOnSuccess)
     }
 
     // a newer drop supersedes one still being read
-    editor.soundNote.clear();
+    editor.soundPage.soundNote.clear();
     editor.dropMenuChosen (drops::chopOnKeys, silence (rig.folder.getChildFile ("older.wav")));
     editor.dropMenuChosen (drops::oneShot, tone (rig.folder.getChildFile ("Newer.wav")));
     ASSERT_TRUE (rig.waitFor ([&] { return rig.p.jobs.load() == 0; }));
-    EXPECT_TRUE (editor.soundNote.isEmpty()) << "the older chop never published";
+    EXPECT_TRUE (editor.soundPage.soundNote.isEmpty()) << "the older chop never published";
     {
         const juce::SpinLock::ScopedLockType hold (svtest::soundsOf (rig.p).samplerLock);
         EXPECT_EQ (svtest::soundsOf (rig.p).samplerName, "Newer");
@@ -418,7 +418,7 @@ TEST (EditorDrops, TheInstrumentAndTheSampleKeepWhatWasLoadedWhenTheFileFails)
     EXPECT_FALSE (rig.p.sounds.samplerIsOn());
     EXPECT_EQ (rig.p.parameters.getParameter ("sound")->getCurrentValueAsText(), "Your Sample");
     EXPECT_EQ (rig.keyMode(), 1.0f);
-    EXPECT_TRUE (editor.soundNote.isEmpty()) << "items 2 and 3 show no note";
+    EXPECT_TRUE (editor.soundPage.soundNote.isEmpty()) << "items 2 and 3 show no note";
 }
 
 TEST (EditorDrops, TheSongItemsQueueTheirEditsAndShowTheirNote)
@@ -440,7 +440,7 @@ TEST (EditorDrops, TheSongItemsQueueTheirEditsAndShowTheirNote)
     };
     for (const auto& c : cases)
     {
-        editor.soundNote.clear();
+        editor.soundPage.soundNote.clear();
         std::vector<std::pair<int, sv::song::EditOp>> before, after;
         rig.p.song.withLock (
             [&] (sv::song::EditArgs&, sv::song::Status&)
@@ -451,13 +451,13 @@ TEST (EditorDrops, TheSongItemsQueueTheirEditsAndShowTheirNote)
             });
         ASSERT_EQ (after.size(), before.size() + 1) << c.item;
         EXPECT_EQ (after.back(), std::make_pair (0, c.op)) << c.item;
-        EXPECT_EQ (editor.soundNote, c.note);
+        EXPECT_EQ (editor.soundPage.soundNote, c.note);
         rig.waitFor ([] { return true; }, 200);
     }
 
-    editor.soundNote.clear();
+    editor.soundPage.soundNote.clear();
     editor.dropMenuChosen (drops::dismissed, vocal);
-    EXPECT_TRUE (editor.soundNote.isEmpty());
+    EXPECT_TRUE (editor.soundPage.soundNote.isEmpty());
 }
 
 TEST (EditorDrops, AClosedEditorIgnoresTheMenuAndTheLoadsEnd)

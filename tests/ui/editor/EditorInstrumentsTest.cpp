@@ -341,7 +341,7 @@ struct Rig
     {
         host.prepare (rate, 512);
         editor = std::make_unique<SkyvendaleEditor> (p);
-        editor->soundClock = [this] { return clock; };
+        editor->soundPage.soundClock = [this] { return clock; };
         recordings().deleteRecursively();
     }
 
@@ -402,13 +402,13 @@ TEST (ChopMyVocal, TheMenuOffersTheMicOnlyWithAnInputAndStartingACaptureEmptiesT
     }
 
     Rig rig;
-    rig.editor->showSoundNote ("an old sentence");
+    rig.editor->soundPage.showSoundNote ("an old sentence");
     svtest::takesOf (rig.p).voiceTakeLength = 777;
     rig.editor->chopMenuChosen (1);
     EXPECT_TRUE (svtest::takesOf (rig.p).voiceTakeOn.load());
     EXPECT_EQ (svtest::takesOf (rig.p).voiceTakeLength.load(), 0);
-    EXPECT_TRUE (rig.editor->soundNote.isEmpty());
-    EXPECT_TRUE (rig.editor->vocalCaptureStarted);
+    EXPECT_TRUE (rig.editor->soundPage.soundNote.isEmpty());
+    EXPECT_TRUE (rig.editor->soundPage.vocalCaptureStarted);
     rig.editor->chopMenuChosen (0); // dismissed: nothing
     EXPECT_TRUE (svtest::takesOf (rig.p).voiceTakeOn.load());
 }
@@ -419,12 +419,12 @@ TEST (ChopMyVocal, ACaptureIsSavedAtPeakPointNineChoppedAndToldForEightSeconds)
     rig.chordMode();
     rig.sing (syllables (3.0, 0.45f));
     EXPECT_GT (svtest::takesOf (rig.p).voiceTakeLength.load(), (int) (2.9 * rate));
-    rig.editor->chopVocalButton.setButtonText ("0:03 stop"); // as the poll shows a running capture
+    rig.editor->soundPage.chopVocalButton.setButtonText ("0:03 stop"); // as the poll shows a running capture
 
     rig.editor->chopMyVocal(); // the click while it runs ends it
     EXPECT_FALSE (svtest::takesOf (rig.p).voiceTakeOn.load());
-    EXPECT_EQ (rig.editor->chopVocalButton.getButtonText(), "Chop my vocal"); // at once
-    ASSERT_TRUE (rig.waitFor ([&] { return rig.editor->soundNote.isNotEmpty(); }));
+    EXPECT_EQ (rig.editor->soundPage.chopVocalButton.getButtonText(), "Chop my vocal"); // at once
+    ASSERT_TRUE (rig.waitFor ([&] { return rig.editor->soundPage.soundNote.isNotEmpty(); }));
 
     const auto takes = rig.takes();
     ASSERT_EQ (takes.size(), 1);
@@ -435,16 +435,16 @@ TEST (ChopMyVocal, ACaptureIsSavedAtPeakPointNineChoppedAndToldForEightSeconds)
     EXPECT_EQ (read.sampleRate, rate);
     EXPECT_NEAR (read.peak, 0.9f, 1.0e-3f);
 
-    EXPECT_TRUE (rig.editor->soundNote.endsWith (" chops from your recording (saved in Music > Brakkensol > Recordings)"))
-        << rig.editor->soundNote;
+    EXPECT_TRUE (rig.editor->soundPage.soundNote.endsWith (" chops from your recording (saved in Music > Brakkensol > Recordings)"))
+        << rig.editor->soundPage.soundNote;
     EXPECT_TRUE (rig.p.sounds.samplerIsOn());
     EXPECT_EQ (rig.keyMode(), 0.0f);
 
-    EXPECT_EQ (rig.editor->shownSoundNote(), rig.editor->soundNote);
+    EXPECT_EQ (rig.editor->soundPage.shownSoundNote(), rig.editor->soundPage.soundNote);
     rig.clock += 7999;
-    EXPECT_TRUE (rig.editor->shownSoundNote().isNotEmpty());
+    EXPECT_TRUE (rig.editor->soundPage.shownSoundNote().isNotEmpty());
     rig.clock += 1; // gone without another click
-    EXPECT_TRUE (rig.editor->shownSoundNote().isEmpty());
+    EXPECT_TRUE (rig.editor->soundPage.shownSoundNote().isEmpty());
 }
 
 TEST (ChopMyVocal, ShortOrSilentCapturesSayWhyForTheBuildAndSaveNothing)
@@ -471,9 +471,9 @@ TEST (ChopMyVocal, ShortOrSilentCapturesSayWhyForTheBuildAndSaveNothing)
             juce::FloatVectorOperations::fill (svtest::takesOf (rig.p).voiceTakeBuffer.getWritePointer (ch), c.level, c.samples);
         svtest::takesOf (rig.p).voiceTakeLength = c.samples;
         rig.editor->chopMyVocal();
-        EXPECT_TRUE (rig.waitFor ([&] { return rig.editor->soundNote.isNotEmpty(); }));
-        EXPECT_EQ (rig.editor->soundNote, c.sentence);
-        EXPECT_EQ (rig.editor->soundNoteUntil, rig.clock + 8000);
+        EXPECT_TRUE (rig.waitFor ([&] { return rig.editor->soundPage.soundNote.isNotEmpty(); }));
+        EXPECT_EQ (rig.editor->soundPage.soundNote, c.sentence);
+        EXPECT_EQ (rig.editor->soundPage.soundNoteUntil, rig.clock + 8000);
         HeadlessHost::pumpMessages (20);
         EXPECT_TRUE (rig.takes().isEmpty());
     }
@@ -491,7 +491,7 @@ TEST (ChopMyVocal, AFullBufferEndsACaptureStartedHereAsTheClickDoesAndNoOtherOne
     svtest::takesOf (rig.p).voiceTakeOn = false;
     rig.editor->checkVocalCapture();
     HeadlessHost::pumpMessages (20);
-    EXPECT_TRUE (rig.editor->soundNote.isEmpty());
+    EXPECT_TRUE (rig.editor->soundPage.soundNote.isEmpty());
 
     rig.editor->chopMenuChosen (1);
     const auto sung = syllables (3.0, 0.3f);
@@ -509,18 +509,18 @@ TEST (ChopMyVocal, AFullBufferEndsACaptureStartedHereAsTheClickDoesAndNoOtherOne
     EXPECT_EQ (svtest::takesOf (rig.p).voiceTakeLength.load(), size);
 
     rig.editor->checkVocalCapture();
-    EXPECT_FALSE (rig.editor->vocalCaptureStarted);
-    ASSERT_TRUE (rig.waitFor ([&] { return rig.editor->soundNote.isNotEmpty(); }));
-    EXPECT_TRUE (rig.editor->soundNote.contains ("chops from your recording")) << rig.editor->soundNote;
+    EXPECT_FALSE (rig.editor->soundPage.vocalCaptureStarted);
+    ASSERT_TRUE (rig.waitFor ([&] { return rig.editor->soundPage.soundNote.isNotEmpty(); }));
+    EXPECT_TRUE (rig.editor->soundPage.soundNote.contains ("chops from your recording")) << rig.editor->soundPage.soundNote;
     ASSERT_EQ (rig.takes().size(), 1);
     const auto read = readTake (rig.takes()[0]);
     EXPECT_EQ (read.length, size);
     EXPECT_NEAR (read.peak, 0.9f, 1.0e-3f);
 
-    rig.editor->soundNote.clear();
+    rig.editor->soundPage.soundNote.clear();
     rig.editor->checkVocalCapture(); // once only
     HeadlessHost::pumpMessages (20);
-    EXPECT_TRUE (rig.editor->soundNote.isEmpty());
+    EXPECT_TRUE (rig.editor->soundPage.soundNote.isEmpty());
 }
 
 TEST (ChopMyVocal, AFileIsChoppedQuietlyAndAFolderOrMissingFileChangesNothing)
@@ -539,7 +539,7 @@ TEST (ChopMyVocal, AFileIsChoppedQuietlyAndAFolderOrMissingFileChangesNothing)
     rig.editor->vocalFileChosen (vocal);
     ASSERT_TRUE (rig.waitFor ([&] { return rig.p.sounds.samplerIsOn() && rig.p.jobs.load() == 0; }));
     EXPECT_EQ (rig.keyMode(), 0.0f);
-    EXPECT_TRUE (rig.editor->soundNote.isEmpty());
+    EXPECT_TRUE (rig.editor->soundPage.soundNote.isEmpty());
     EXPECT_TRUE (rig.takes().isEmpty());
 }
 

@@ -53,15 +53,15 @@ TEST (EditorKnobs, FourteenKnobsInOrderEachNamedSizedRotaryAndTiedToItsParameter
         { "echo", "echo", 50 },       { "space", "space", 50 },         { "shimmer", "shimmer", 50 },   { "atmos", "atmos", 50 },
         { "gain", "output", 50 },     { "nostalgia", "nostalgia", 50 },
     };
-    ASSERT_EQ (e.knobs.size(), std::size (want));
-    ASSERT_EQ (e.knobsById.size(), std::size (want));
+    ASSERT_EQ (e.soundPage.knobs.size(), std::size (want));
+    ASSERT_EQ (e.soundPage.knobsById.size(), std::size (want));
     for (size_t i = 0; i < std::size (want); ++i)
     {
-        const auto& knob = *e.knobs[i];
+        const auto& knob = *e.soundPage.knobs[i];
         const auto& slider = knob.slider;
         EXPECT_EQ (knob.id, want[i].id);
         EXPECT_EQ (juce::String (sv::ui::layout::knobIds[i]), want[i].id);
-        EXPECT_EQ (e.knobsById.at (want[i].id), e.knobs[i].get());
+        EXPECT_EQ (e.soundPage.knobsById.at (want[i].id), e.soundPage.knobs[i].get());
         EXPECT_EQ (slider.getName(), want[i].label);
         EXPECT_EQ ((int) slider.getProperties()["size"], want[i].size) << want[i].id;
         EXPECT_EQ (slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
@@ -71,14 +71,14 @@ TEST (EditorKnobs, FourteenKnobsInOrderEachNamedSizedRotaryAndTiedToItsParameter
         EXPECT_FLOAT_EQ (rotary.endAngleRadians, 2.75f * juce::MathConstants<float>::pi);
         EXPECT_TRUE (rotary.stopAtEnd);
         EXPECT_NE (knob.attachment, nullptr) << want[i].id;
-        EXPECT_EQ (knob.getParentComponent(), &e);
+        EXPECT_EQ (knob.getParentComponent(), &e.soundPage);
         EXPECT_FALSE (slider.getWantsKeyboardFocus());
     }
 
     for (const auto page : { sv::ui::Page::write, sv::ui::Page::sound, sv::ui::Page::studio })
     {
         e.setPage (page);
-        for (const auto& knob : e.knobs)
+        for (const auto& knob : e.soundPage.knobs)
             EXPECT_EQ (knob->isVisible(), page == sv::ui::Page::sound) << knob->id;
     }
 }
@@ -92,7 +92,7 @@ TEST (EditorKnobs, ADragMovesTheParameterInOneGestureAndTheHostMovesTheKnob)
     ASSERT_NE (grain, nullptr);
     GestureCount gestures;
     grain->addListener (&gestures);
-    auto& slider = e.knobsById.at ("grain")->slider;
+    auto& slider = e.soundPage.knobsById.at ("grain")->slider;
     const auto before = grain->convertFrom0to1 (grain->getValue());
     EXPECT_DOUBLE_EQ (slider.getValue(), before);
 
@@ -118,7 +118,7 @@ TEST (EditorKnobs, ADoubleClickOnOutputReturnsGainToZeroDecibels)
     auto* gain = shell.p.parameters.getParameter ("gain");
     ASSERT_NE (gain, nullptr);
     gain->setValueNotifyingHost (gain->convertTo0to1 (-12.0f));
-    auto& slider = e.knobsById.at ("gain")->slider;
+    auto& slider = e.soundPage.knobsById.at ("gain")->slider;
     ASSERT_NEAR (slider.getValue(), -12.0, 1e-3);
     ASSERT_EQ (slider.getName(), "output");
 
@@ -132,9 +132,9 @@ TEST (EditorKnobs, AKnobForAnUnknownIdMovesAndChangesNothing)
 {
     Shell shell;
     auto& e = shell.editor;
-    e.addKnob ("no such parameter", "ghost", 50);
-    ASSERT_EQ (e.knobs.size(), 15u);
-    auto& ghost = *e.knobsById.at ("no such parameter");
+    e.soundPage.addKnob ("no such parameter", "ghost", 50);
+    ASSERT_EQ (e.soundPage.knobs.size(), 15u);
+    auto& ghost = *e.soundPage.knobsById.at ("no such parameter");
     EXPECT_EQ (ghost.attachment, nullptr);
     ghost.setBounds (0, 0, 80, 100);
     ghost.setVisible (true);
@@ -152,21 +152,21 @@ TEST (EditorKnobs, TheSoundPagesButtonsSteppersAndMeter)
 {
     Shell shell;
     auto& e = shell.editor;
-    ASSERT_NE (e.keyStepper, nullptr);
-    ASSERT_NE (e.scaleStepper, nullptr);
-    EXPECT_EQ (e.keyStepper->getParentComponent(), &e);
-    EXPECT_EQ (e.oneShotButton.getTooltip(), "Play a one-shot from your library across the keyboard (keyboard: Play)");
-    EXPECT_EQ (e.chopVocalButton.getTooltip(),
+    ASSERT_NE (e.soundPage.keyStepper, nullptr);
+    ASSERT_NE (e.soundPage.scaleStepper, nullptr);
+    EXPECT_EQ (e.soundPage.keyStepper->getParentComponent(), &e.soundPage);
+    EXPECT_EQ (e.soundPage.oneShotButton.getTooltip(), "Play a one-shot from your library across the keyboard (keyboard: Play)");
+    EXPECT_EQ (e.soundPage.chopVocalButton.getTooltip(),
                "Pick a recording of your voice: it's cut into its syllables, one on each key from C3 up. Keyboard: Play.");
-    EXPECT_TRUE ((bool) e.chopVocalButton.getProperties()["warn"]);
+    EXPECT_TRUE ((bool) e.soundPage.chopVocalButton.getProperties()["warn"]);
     bool clicksSelf = true, clicksChildren = true;
-    e.inMeter.getInterceptsMouseClicks (clicksSelf, clicksChildren);
+    e.soundPage.inMeter.getInterceptsMouseClicks (clicksSelf, clicksChildren);
     EXPECT_FALSE (clicksSelf);
 
     e.setPage (sv::ui::Page::sound);
-    for (juce::Component* c :
-         { (juce::Component*) e.keyStepper.get(), (juce::Component*) e.scaleStepper.get(), (juce::Component*) &e.loadSampleButton,
-           (juce::Component*) &e.oneShotButton, (juce::Component*) &e.chopVocalButton, (juce::Component*) &e.inMeter })
+    for (juce::Component* c : { (juce::Component*) e.soundPage.keyStepper.get(), (juce::Component*) e.soundPage.scaleStepper.get(),
+                                (juce::Component*) &e.soundPage.loadSampleButton, (juce::Component*) &e.soundPage.oneShotButton,
+                                (juce::Component*) &e.soundPage.chopVocalButton, (juce::Component*) &e.soundPage.inMeter })
         EXPECT_TRUE (c->isVisible());
 }
 } // namespace

@@ -421,13 +421,13 @@ TEST (EditorLayout, ChildrenGoWhereTheLayoutPutsThem)
 
     e.setPage (sv::ui::Page::sound);
     EXPECT_FALSE (e.browser.isVisible());
-    EXPECT_EQ (e.instrumentCard, Rect (28, 84, 500, 644));
+    EXPECT_EQ (e.soundPage.instrumentCard, Rect (28, 84, 500, 644));
     EXPECT_EQ (e.playButton.getBounds(), Rect (50, 670, 40, 40));
-    EXPECT_EQ (e.knobsById.at ("grain")->getBounds(), Rect (818, 410, 131, 146));
-    EXPECT_EQ (e.knobsById.at ("grain")->slider.getBounds(), Rect (0, 0, 131, 146));
-    ASSERT_NE (e.keyStepper, nullptr);
-    EXPECT_EQ (e.keyStepper->getBounds(), Rect (50, 484, 145, 32));
-    EXPECT_EQ (e.spaceCard, Rect (544, 574, 548, 154));
+    EXPECT_EQ (e.soundPage.knobsById.at ("grain")->getBounds(), Rect (818, 410, 131, 146));
+    EXPECT_EQ (e.soundPage.knobsById.at ("grain")->slider.getBounds(), Rect (0, 0, 131, 146));
+    ASSERT_NE (e.soundPage.keyStepper, nullptr);
+    EXPECT_EQ (e.soundPage.keyStepper->getBounds(), Rect (50, 484, 145, 32));
+    EXPECT_EQ (e.soundPage.spaceCard, Rect (544, 574, 548, 154));
 
     // A host that ignores the size limits.
     e.setSize (300, 200);

@@ -43,11 +43,11 @@ struct Shell
     SkyvendaleProcessor& p = host.processor();
     SkyvendaleEditor editor{ p };
     const std::map<juce::String, juce::Component*> named{
-        { "keyMode", &editor.keyMode },
-        { "soundKeys", &editor.soundKeys },
+        { "keyMode", &editor.soundPage.keyMode },
+        { "soundKeys", &editor.soundPage.soundKeys },
         { "play", &editor.playButton },
         { "record", &editor.recordButton },
-        { "presets", &editor.presetBrowser },
+        { "presets", &editor.soundPage.presetBrowser },
         { "songPanel", &editor.write.songPanel },
         { "songView", &editor.write.songView },
         { "studio", &editor.studio },
@@ -68,8 +68,8 @@ struct Shell
         { "rack", &editor.rack },
         { "browser", &editor.browser },
         { "grainView", &editor.grainView },
-        { "dragNotes", &editor.dragNotes },
-        { "loadSample", &editor.loadSampleButton },
+        { "dragNotes", &editor.soundPage.dragNotes },
+        { "loadSample", &editor.soundPage.loadSampleButton },
     };
 };
 

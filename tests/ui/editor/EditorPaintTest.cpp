@@ -110,7 +110,8 @@ TEST (EditorPaint, CardsOnEachPageAreFilledAndOutlined)
 
     shell.editor.setPage (sv::ui::Page::sound);
     image = shell.paint();
-    for (const auto& card : { shell.editor.instrumentCard, shell.editor.mixCard, shell.editor.textureCard, shell.editor.spaceCard })
+    for (const auto& card : { shell.editor.soundPage.instrumentCard, shell.editor.soundPage.mixCard, shell.editor.soundPage.textureCard,
+                              shell.editor.soundPage.spaceCard })
     {
         EXPECT_COLOUR (image, card.getX(), card.getCentreY(), t.line, 2);
         EXPECT_COLOUR (image, card.getRight() - 1, card.getCentreY(), t.line, 2);

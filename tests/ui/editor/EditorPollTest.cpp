@@ -13,6 +13,7 @@
 #include "ui/PollRules.h"
 #include "ui/SkyvendaleEditor.h"
 #include "ui/SkyvendaleWindow.h"
+#include "ui/pages/sound/SoundPageRules.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -148,7 +149,7 @@ TEST (PollRules, ChopButtonText)
         { true, 3600 * 1000, 1000.0, stop + "60:00" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (poll::chopText (c.on, c.samples, c.rate), c.text) << c.samples;
+        EXPECT_EQ (sv::ui::sound::chopText (c.on, c.samples, c.rate), c.text) << c.samples;
 }
 
 TEST (PollRules, AFinishedTakesBaseAndInnerName)
@@ -189,28 +190,28 @@ TEST (EditorPoll, MetersChopButtonAndNowPlayingLineOnTheSoundPage)
     editor.setPage (sv::ui::Page::write);
     svtest::takesOf (p).inputPeak = 0.5f;
     editor.pollOnce();
-    EXPECT_EQ (editor.inMeter.left.level, 0.0f);
+    EXPECT_EQ (editor.soundPage.inMeter.left.level, 0.0f);
     editor.setPage (sv::ui::Page::sound);
     editor.pollOnce();
-    EXPECT_FLOAT_EQ (editor.inMeter.left.level, 0.5f);
-    EXPECT_FLOAT_EQ (editor.inMeter.right.level, 0.5f);
+    EXPECT_FLOAT_EQ (editor.soundPage.inMeter.left.level, 0.5f);
+    EXPECT_FLOAT_EQ (editor.soundPage.inMeter.right.level, 0.5f);
     EXPECT_EQ (svtest::takesOf (p).inputPeak.load(), 0.0f);
     editor.pollOnce();
-    EXPECT_FLOAT_EQ (editor.inMeter.left.level, 0.4f);
-    EXPECT_FLOAT_EQ (editor.inMeter.right.level, 0.4f);
-    EXPECT_FLOAT_EQ (editor.inMeter.left.peak, 0.5f) << "held";
+    EXPECT_FLOAT_EQ (editor.soundPage.inMeter.left.level, 0.4f);
+    EXPECT_FLOAT_EQ (editor.soundPage.inMeter.right.level, 0.4f);
+    EXPECT_FLOAT_EQ (editor.soundPage.inMeter.left.peak, 0.5f) << "held";
 
     // The chop button follows the voice recorder, whichever page started it.
     svtest::takesOf (p).voiceTakeRate = 48000.0;
     svtest::takesOf (p).voiceTakeLength = 61 * 48000;
     svtest::takesOf (p).voiceTakeOn = true;
     editor.pollOnce();
-    EXPECT_EQ (editor.chopVocalButton.getButtonText(), stop + "1:01");
-    EXPECT_TRUE (editor.chopVocalButton.getToggleState());
+    EXPECT_EQ (editor.soundPage.chopVocalButton.getButtonText(), stop + "1:01");
+    EXPECT_TRUE (editor.soundPage.chopVocalButton.getToggleState());
     svtest::takesOf (p).voiceTakeOn = false;
     editor.pollOnce();
-    EXPECT_EQ (editor.chopVocalButton.getButtonText(), "Chop my vocal");
-    EXPECT_FALSE (editor.chopVocalButton.getToggleState());
+    EXPECT_EQ (editor.soundPage.chopVocalButton.getButtonText(), "Chop my vocal");
+    EXPECT_FALSE (editor.soundPage.chopVocalButton.getToggleState());
 
     // The now-playing line is rebuilt every tick on every page.
     editor.setPage (sv::ui::Page::studio);
@@ -222,21 +223,21 @@ TEST (EditorPoll, MetersChopButtonAndNowPlayingLineOnTheSoundPage)
     shown.chordKind = 1;
     shown.bpm = 72.0f;
     editor.pollOnce();
-    EXPECT_EQ (editor.nowPlayingLine, juce::String ("GLASS|C MAJOR|AM|72 BPM").replace ("|", dot));
+    EXPECT_EQ (editor.soundPage.nowPlayingLine, juce::String ("GLASS|C MAJOR|AM|72 BPM").replace ("|", dot));
 
     // "sound" at 18 ("Your Sample") shows the sample view on the sound page only.
     auto* sound = p.parameters.getParameter ("sound");
     sound->setValueNotifyingHost (sound->convertTo0to1 (18.0f));
     editor.setPage (sv::ui::Page::sound);
     editor.pollOnce();
-    EXPECT_TRUE (editor.sampleView.isVisible());
+    EXPECT_TRUE (editor.soundPage.sampleView.isVisible());
     editor.setPage (sv::ui::Page::write);
     editor.pollOnce();
-    EXPECT_FALSE (editor.sampleView.isVisible());
+    EXPECT_FALSE (editor.soundPage.sampleView.isVisible());
     sound->setValueNotifyingHost (sound->convertTo0to1 (3.0f));
     editor.setPage (sv::ui::Page::sound);
     editor.pollOnce();
-    EXPECT_FALSE (editor.sampleView.isVisible());
+    EXPECT_FALSE (editor.soundPage.sampleView.isVisible());
 }
 
 TEST (EditorPoll, TakeButtonsStudioAndTheStatusCopy)

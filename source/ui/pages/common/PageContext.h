@@ -23,6 +23,8 @@ struct Snapshot;
 
 namespace sv::ui
 {
+class ProcessorControls;
+
 /** One tick of the editor's poll: its one status copy of the song job and when it was taken (the
     millisecond counter). */
 struct Tick
@@ -53,6 +55,14 @@ struct MasterState
 struct OutputPeaks
 {
     float left = 0.0f, right = 0.0f;
+};
+
+/** The voice recorder as the sound page shows it: whether it runs, its samples so far and its rate. */
+struct VoiceCaptureState
+{
+    bool on = false;
+    int length = 0;
+    double rate = 0.0;
 };
 
 /** Where a page may send the user. Each call runs inside the gesture that asked. */
@@ -174,6 +184,15 @@ public:
     /** Switches between hearing the master and the mix before it. */
     virtual void toggleMasterCompare() = 0;
     virtual OutputPeaks takeOutputPeaks() = 0;
+
+    //==============================================================================================
+    // The sound page.
+
+    /** What the widgets that hold the processor (ui/widgets/processor) reach it through. */
+    virtual ProcessorControls& controls() = 0;
+    /** The input's peak since it was last taken (the sound page's input meter). */
+    virtual float takeInputPeak() = 0;
+    virtual VoiceCaptureState voiceCapture() const = 0;
 
     //==============================================================================================
     // Settings and the voice helper.

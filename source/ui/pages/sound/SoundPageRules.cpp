@@ -1,5 +1,6 @@
 #include "ui/pages/sound/SoundPageRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sv::ui::sound
@@ -29,5 +30,14 @@ juce::String noteStillShown (const juce::String& text, juce::uint32 until, juce:
     // The counter wraps after 49 days: compare the distance, not the values.
     const auto left = (juce::int32) (until - now);
     return left > 0 ? text : juce::String();
+}
+
+juce::String chopText (bool recording, int samples, double rate)
+{
+    if (!recording)
+        return "Chop my vocal";
+    const auto seconds = (long long) ((double) std::max (samples, 0) / std::max (rate, 1.0));
+    return juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Stop  ")) + juce::String (seconds / 60) + ":" +
+           juce::String (seconds % 60).paddedLeft ('0', 2);
 }
 } // namespace sv::ui::sound

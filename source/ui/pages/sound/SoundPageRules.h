@@ -28,4 +28,8 @@ bool showsOwnSample (float soundValue);
 
 /** text while now is before until on a wrapping millisecond counter, else empty. */
 juce::String noteStillShown (const juce::String& text, juce::uint32 until, juce::uint32 now);
+
+/** The "Chop my vocal" button's text: "● Stop  m:ss" while the voice recorder runs, from its sample
+    count and rate (below 1 counts as 1), else "Chop my vocal". */
+juce::String chopText (bool recording, int samples, double rate);
 } // namespace sv::ui::sound

@@ -39,6 +39,12 @@ public:
     sv::ui::OutputPeaks peaks;                      // what takeOutputPeaks() gives once
     juce::Array<juce::File> takeFolders;            // what readTakeFolders hands its work
 
+    // The sound page's: what controls(), takeInputPeak() and voiceCapture() give (a test that builds
+    // the page sets the controls).
+    sv::ui::ProcessorControls* processorControls = nullptr;
+    float inputPeak = 0.0f;
+    sv::ui::VoiceCaptureState capture;
+
     sv::ui::CallLog calls; // every request and navigation, with its arguments
 
     const sv::song::job::Status& status() const override
@@ -115,6 +121,14 @@ public:
         master.after = !master.after;
     }
     sv::ui::OutputPeaks takeOutputPeaks() override { return std::exchange (peaks, {}); }
+
+    sv::ui::ProcessorControls& controls() override
+    {
+        jassert (processorControls != nullptr);
+        return *processorControls;
+    }
+    float takeInputPeak() override { return inputPeak; }
+    sv::ui::VoiceCaptureState voiceCapture() const override { return capture; }
 
     juce::var setting (const juce::String& key, const juce::var& fallback) const override
     {

@@ -1,0 +1,152 @@
+// The sound page's own controls: the key mode, the piano, the preset browser, the sample view, the
+// notes to drag, the key and scale steppers, the sampler's buttons, the input meter and the fourteen
+// knobs, each tied to one of the processor's parameters.
+
+#include "ui/pages/sound/SoundPage.h"
+
+#include "ui/pages/sound/SoundPageRules.h"
+#include "ui/pages/sound/VoiceCapture.h"
+#include "ui/widgets/processor/ProcessorControls.h"
+
+namespace sv::ui::sound
+{
+namespace
+{
+    void setVisibleIfChanged (juce::Component& c, bool visible)
+    {
+        if (c.isVisible() != visible)
+            c.setVisible (visible);
+    }
+} // namespace
+
+SoundPage::SoundPage (PageContext& contextIn, const Theme*& themeIn, SoundHooks hooksIn)
+    : Page (contextIn), theme (themeIn), hooks (std::move (hooksIn)),
+      keyMode (
+          { "Play", "Chord" }, [this] { return hooks.keyModeIndex(); }, [this] (int i) { hooks.setKeyMode (i); }, theme),
+      soundKeys (context.controls(), theme), presetBrowser (context.parameters().processor, theme), sampleView (context.controls()),
+      dragNotes (context.controls())
+{
+    // Spans the editor and takes no clicks, so its controls keep the editor's coordinates.
+    setInterceptsMouseClicks (false, true);
+    for (auto* c : std::initializer_list<juce::Component*>{ &keyMode, &soundKeys, &presetBrowser, &sampleView, &dragNotes })
+        addChildComponent (c);
+
+    // 1. A missing parameter gives a stepper without one.
+    keyStepper = std::make_unique<Stepper> (context.parameters().getParameter ("key"), theme);
+    scaleStepper = std::make_unique<Stepper> (context.parameters().getParameter ("scale"), theme);
+    addChildComponent (*keyStepper);
+    addChildComponent (*scaleStepper);
+
+    // 2.
+    loadSampleButton.onClick = [this] { hooks.chooseSample(); };
+    addChildComponent (loadSampleButton);
+    oneShotButton.onClick = [this] { hooks.showOneShotMenu(); };
+    oneShotButton.setTooltip ("Play a one-shot from your library across the keyboard (keyboard: Play)");
+    addChildComponent (oneShotButton);
+    chopVocalButton.setTooltip ("Pick a recording of your voice: it's cut into its syllables, one on each key from C3 up. Keyboard: Play.");
+    chopVocalButton.onClick = [this] { hooks.chopMyVocal(); };
+    addChildComponent (chopVocalButton);
+    chopVocalButton.getProperties().set ("warn", true);
+
+    // 3.
+    inMeter.setInterceptsMouseClicks (false, false);
+    addChildComponent (inMeter);
+
+    // 4.
+    for (const auto& spec : knobSpecs())
+        addKnob (spec.id, spec.label, spec.size);
+}
+
+SoundPage::~SoundPage() = default;
+
+void SoundPage::addKnob (const char* id, const juce::String& label, int size)
+{
+    auto knob = std::make_unique<Knob>();
+    knob->id = id;
+    auto& slider = knob->slider;
+    slider.setName (label);
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
+    slider.setMouseDragSensitivity (240);
+    slider.getProperties().set ("size", size);
+    // Only text fields take the keyboard focus (the children of the editor are told so at start-up).
+    slider.setWantsKeyboardFocus (false);
+    slider.setMouseClickGrabsKeyboardFocus (false);
+    knob->addAndMakeVisible (slider);
+    knob->setInterceptsMouseClicks (false, true);
+
+    // An id the tree lacks leaves a knob that moves and changes nothing.
+    if (auto* parameter = context.parameters().getParameter (id))
+        knob->attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider);
+
+    addChildComponent (*knob);
+    knobsById[id] = knob.get();
+    knobs.push_back (std::move (knob));
+}
+
+void SoundPage::shown (bool onSound)
+{
+    for (auto* c : std::initializer_list<juce::Component*>{ &soundKeys, &presetBrowser, &loadSampleButton, &oneShotButton, &chopVocalButton,
+                                                            &inMeter, &keyMode, &dragNotes })
+        c->setVisible (onSound);
+    for (auto* stepper : { keyStepper.get(), scaleStepper.get() })
+        if (stepper != nullptr)
+            stepper->setVisible (onSound);
+    for (auto& knob : knobs)
+        knob->setVisible (onSound);
+}
+
+void SoundPage::refreshInput()
+{
+    const float peak = context.takeInputPeak();
+    inMeter.left.tick (peak, juce::Time::getMillisecondCounter());
+    inMeter.right.tick (peak, juce::Time::getMillisecondCounter());
+    inMeter.repaint();
+    refreshChopButton();
+}
+
+void SoundPage::refreshChopButton()
+{
+    const auto capture = context.voiceCapture();
+    const auto text = chopText (capture.on, capture.length, capture.rate);
+    if (chopVocalButton.getButtonText() != text)
+    {
+        chopVocalButton.setButtonText (text);
+        chopVocalButton.repaint();
+    }
+    chopVocalButton.setToggleState (capture.on, juce::dontSendNotification);
+}
+
+void SoundPage::poll (bool onSound)
+{
+    if (!onSound)
+    {
+        setVisibleIfChanged (sampleView, false);
+        return;
+    }
+    soundKeys.repaint();
+    presetBrowser.repaint();
+    dragNotes.repaint();
+    const auto* sound = context.parameters().getRawParameterValue ("sound");
+    const bool ownSample = sound != nullptr && showsOwnSample (sound->load());
+    setVisibleIfChanged (sampleView, ownSample);
+    if (ownSample)
+        sampleView.repaint();
+    const auto card = instrumentCard.getIntersection (getLocalBounds());
+    if (!card.isEmpty())
+        repaint (card);
+}
+
+void SoundPage::showSoundNote (const juce::String& text)
+{
+    soundNote = text;
+    soundNoteUntil = soundClock() + soundNoteMilliseconds;
+    repaint();
+}
+
+juce::String SoundPage::shownSoundNote() const
+{
+    return noteStillShown (soundNote, soundNoteUntil, soundClock());
+}
+} // namespace sv::ui::sound
