@@ -95,34 +95,34 @@ void BM_DockAction (benchmark::State& state)
         switch (action)
         {
             case 0:
-                e.openTrackEditor (track);
+                e.dock.openTrackEditor (track);
                 break;
             case 1:
                 e.pageContext.addEffect (track, "eq");
                 break;
             case 2:
-                e.masterInDock = true;
-                e.dockTab = sv::ui::DockTab::effects;
-                e.addEffectFromBrowser ("reverb");
+                e.dock.masterInDock = true;
+                e.dock.dockTab = sv::ui::DockTab::effects;
+                e.dock.addEffectFromBrowser ("reverb");
                 break;
             case 3:
-                e.studioTrackClicked (track);
+                e.dock.studioTrackClicked (track);
                 break;
             case 4:
-                e.showDockTab (i % 2);
+                e.dock.showDockTab (i % 2);
                 break;
             case 5:
-                e.toggleEffectsBrowser();
+                e.dock.toggleEffectsBrowser();
                 break;
             case 6:
-                e.openMasterEffects();
+                e.dock.openMasterEffects();
                 break;
             case 7:
                 e.drawSing.notes.clear();
                 e.pageContext.openDrawnTake (" Chorus");
                 break;
             case 8:
-                e.openVocalChain (track);
+                e.dock.openVocalChain (track);
                 break;
             case 9:
                 e.pageContext.openInDrawSing (juce::File ("/takes/gone.wav"), 1, "la", 0.0, "Veskar");
@@ -142,7 +142,7 @@ void BM_RefreshSourceRowsLaunch (benchmark::State& state)
     DockRig rig;
     for (auto _ : state)
     {
-        rig.editor->refreshSourceRows();
+        rig.editor->dock.refreshSourceRows();
         state.PauseTiming();
         while (rig.host.processor().jobs.load() > 0)
             juce::Thread::sleep (1);

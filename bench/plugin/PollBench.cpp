@@ -66,7 +66,7 @@ void pollTick (benchmark::State& state)
     const int tab = (int) state.range (1);
     editor.setPage (page);
     if (page == sv::ui::Page::studio)
-        editor.showDockTab (tab);
+        editor.dock.showDockTab (tab);
     if (page == sv::ui::Page::vocals)
         editor.pageContext.showVocalTab (static_cast<sv::ui::VocalTab> (tab));
     p.takes.setRecordingMode (true);

@@ -52,6 +52,13 @@ void SkyvendaleEditor::repaintSong()
     studio.repaint();
 }
 
+void SkyvendaleEditor::flashStudioMessage (const juce::String& text)
+{
+    studioMessage = text;
+    studioMessageAt = (int) juce::Time::getMillisecondCounter(); // read back as the unsigned counter
+    studio.repaint();
+}
+
 void SkyvendaleEditor::demoMidi (int note, bool on)
 {
     processor.pads.pressKey (note, on); // a full ring drops it
@@ -111,7 +118,7 @@ void SkyvendaleEditor::startTour()
     targets.referenceArea = [this] { return write.songPanel.refArea + write.songPanel.getPosition(); };
     targets.studioArea = [this] { return studioArea; };
     targets.studioView = [this] { return studio.getBounds(); };
-    targets.trackEditor = [this] { return trackEditor.getBounds(); };
+    targets.trackEditor = [this] { return dock.trackEditor.getBounds(); };
     targets.soundPanelArea = [this] { return soundPage.instrumentCard; };
     targets.helpDot = [this] { return tourDot.getBounds(); };
 

@@ -54,6 +54,11 @@ void EditorContext::readSourceRows (std::function<void (std::vector<sv::song::li
                                });
 }
 
+std::optional<sv::song::PartKind> EditorContext::partKind (int track) const
+{
+    return processor.song.partKind (track);
+}
+
 //==================================================================================================
 // The processor.
 
@@ -91,12 +96,12 @@ void EditorContext::stopPreviews()
 
 void EditorContext::addEffect (int track, const juce::String& effectId)
 {
-    sv::ui::guarded ("addFx", [&] { editor.addFx (track, effectId); });
+    sv::ui::guarded ("addFx", [&] { editor.dock.addFx (track, effectId); });
 }
 
 void EditorContext::addEffectFromBrowser (const juce::String& effectId)
 {
-    sv::ui::guarded ("addEffectFromBrowser", [&] { editor.addEffectFromBrowser (effectId); });
+    sv::ui::guarded ("addEffectFromBrowser", [&] { editor.dock.addEffectFromBrowser (effectId); });
 }
 
 void EditorContext::grainsToTrack()
@@ -362,19 +367,19 @@ void EditorContext::openTrackInStudio (int track)
     sv::ui::guarded ("openTrackInStudio",
                      [&]
                      {
-                         editor.trackEditor.select (track);
+                         editor.dock.trackEditor.select (track);
                          editor.setPage (sv::ui::Page::studio);
                      });
 }
 
 void EditorContext::openTrackInDock (int track)
 {
-    sv::ui::guarded ("openTrackEditor", [&] { editor.openTrackEditor (track); });
+    sv::ui::guarded ("openTrackEditor", [&] { editor.dock.openTrackEditor (track); });
 }
 
 void EditorContext::pickTrack (int track)
 {
-    sv::ui::guarded ("studioTrackClicked", [&] { editor.studioTrackClicked (track); });
+    sv::ui::guarded ("studioTrackClicked", [&] { editor.dock.studioTrackClicked (track); });
 }
 
 void EditorContext::showDock()
@@ -384,27 +389,60 @@ void EditorContext::showDock()
 
 int EditorContext::openTrack() const
 {
-    return editor.trackEditor.track;
+    return editor.dock.trackEditor.track;
 }
 
 void EditorContext::openMasterEffects()
 {
-    sv::ui::guarded ("openMasterEffects", [&] { editor.openMasterEffects(); });
+    sv::ui::guarded ("openMasterEffects", [&] { editor.dock.openMasterEffects(); });
 }
 
 bool EditorContext::masterEffectsShown() const
 {
-    return sv::ui::guardedOr ("masterDockShown", false, [&] { return editor.masterDockShown(); });
+    return sv::ui::guardedOr ("masterDockShown", false, [&] { return editor.dock.masterDockShown(); });
+}
+
+void EditorContext::openTrackInGrains (int track)
+{
+    sv::ui::guarded ("openTrackInGrains",
+                     [&]
+                     {
+                         editor.grainsPage.loadTrack (track);
+                         editor.setPage (sv::ui::Page::grains);
+                     });
+}
+
+bool EditorContext::dockFolded() const
+{
+    return editor.dockHidden;
+}
+
+void EditorContext::unfoldDock()
+{
+    editor.dockHidden = false;
+}
+
+void EditorContext::giveDockRoom()
+{
+    const auto split = sv::ui::dock::splitForTrackEditor (editor.getHeight(), { editor.studioSplit, editor.userSized });
+    editor.studioSplit = split.studioSplit;
+    editor.userSized = split.userSized;
+}
+
+void EditorContext::relayout()
+{
+    editor.resized();
+    editor.repaint();
 }
 
 void EditorContext::openSources()
 {
-    sv::ui::guarded ("refreshSourceRows", [&] { editor.refreshSourceRows(); });
+    sv::ui::guarded ("refreshSourceRows", [&] { editor.dock.refreshSourceRows(); });
 }
 
 void EditorContext::openVocalChain (int track)
 {
-    sv::ui::guarded ("openVocalChain", [&] { editor.openVocalChain (track); });
+    sv::ui::guarded ("openVocalChain", [&] { editor.dock.openVocalChain (track); });
 }
 
 void EditorContext::openAiLayer (int firstSection, int sectionCount)

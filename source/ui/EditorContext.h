@@ -21,6 +21,7 @@ public:
 
     void queueTrackEdit (int track, sv::song::EditOp op) override;
     void readSourceRows (std::function<void (std::vector<sv::song::library::PackRow>)> done) override;
+    std::optional<sv::song::PartKind> partKind (int track) const override;
 
     juce::AudioProcessorValueTreeState& parameters() override;
     juce::String promptText() const override;
@@ -70,6 +71,11 @@ public:
     int openTrack() const override;
     void openMasterEffects() override;
     bool masterEffectsShown() const override;
+    void openTrackInGrains (int track) override;
+    bool dockFolded() const override;
+    void unfoldDock() override;
+    void giveDockRoom() override;
+    void relayout() override;
     void openSources() override;
     void openVocalChain (int track) override;
     void openAiLayer (int firstSection, int sectionCount) override;

@@ -12,11 +12,11 @@ void SkyvendaleEditor::resized()
     in.width = getWidth();
     in.height = getHeight();
     in.page = page;
-    in.browserOpen = browserOpen;
+    in.browserOpen = dock.browserOpen;
     // The page switch shows the studio view exactly when a song is open on the studio page.
     in.songOpen = studio.isVisible();
     in.dockHidden = dockHidden;
-    in.dockWantsRoom = dockWantsRoom;
+    in.dockWantsRoom = dock.dockWantsRoom;
     in.userSized = userSized;
     in.studioSplit = studioSplit;
     in.voiceOn = voiceOn();
@@ -27,27 +27,28 @@ void SkyvendaleEditor::resized()
     tourDot.setBounds (l.headerHelpDot);
     if (tour != nullptr)
         tour->setBounds (l.overlay);
-    sourcesPanel.setBounds (l.overlay);
+    dock.sourcesPanel.setBounds (l.overlay);
     write.setBounds (getLocalBounds());
     write.songPanel.setBounds (l.songPanel);
-    browser.setBounds (l.browser);
-    browser.setVisible (l.browserShown);
+    dock.setBounds (getLocalBounds()); // its controls keep the editor's coordinates
+    dock.browser.setBounds (l.browser);
+    dock.browser.setVisible (l.browserShown);
 
     // 2.
     studioArea = l.studioArea;
-    dockArea = l.dockArea;
+    dock.dockArea = l.dockArea;
 
     // 3.
     write.songView.setBounds (l.songView);
     if (l.studioPage)
     {
         studio.setBounds (l.studio);
-        trackEditor.setBounds (l.trackEditor);
+        dock.trackEditor.setBounds (l.trackEditor);
         showDock();
-        dockTabs.setBounds (l.dockTabs);
-        dockTabs.setVisible (l.dockTabsShown);
-        effectsButton.setBounds (l.effectsButton);
-        exportButton.setBounds (l.exportButton);
+        dock.dockTabs.setBounds (l.dockTabs);
+        dock.dockTabs.setVisible (l.dockTabsShown);
+        dock.effectsButton.setBounds (l.effectsButton);
+        dock.exportButton.setBounds (l.exportButton);
         recordButton.setBounds (l.recordButton); // 7.
     }
 

@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 
-using sv::ui::DockTab;
 using sv::ui::Page;
 using sv::ui::VocalTab;
 
@@ -22,7 +21,7 @@ void SkyvendaleEditor::setPage (Page p)
 
     // 2. Sounds of the pages left behind.
     if (page != Page::studio)
-        trackEditor.drumGrid.stopLoop();
+        dock.trackEditor.drumGrid.stopLoop();
     processor.pads.setSoundPageShown (page == Page::sound);
     if (page != Page::sound)
         if (auto* play = processor.parameters.getParameter ("play"); play != nullptr && play->getValue() > 0.5f)
@@ -35,13 +34,7 @@ void SkyvendaleEditor::setPage (Page p)
     // 3. The studio and its dock (showDock, run by resized, applies the folded dock and the tab).
     const auto songOpen = [this] { return processor.song.getStatus().songOpen; };
     const bool studioShown = songOpen() && page == Page::studio;
-    trackEditor.setVisible (studioShown && dockTab != DockTab::effects);
-    dockTabs.setVisible (studioShown);
-    effectsButton.setVisible (studioShown);
-    exportButton.setVisible (studioShown);
-    browser.setVisible (studioShown && browserOpen);
-    if (page != Page::studio)
-        rack.setVisible (false);
+    dock.showOn (page == Page::studio, studioShown);
 
     // 4-5. The vocals page and its tabs.
     const bool voiceDemo = std::getenv ("SV_VOICE_DEMO") != nullptr;
@@ -95,20 +88,7 @@ void SkyvendaleEditor::setPage (Page p)
 
 void SkyvendaleEditor::showDock()
 {
-    const bool dockShown = page == Page::studio && processor.song.getStatus().songOpen && !dockHidden;
-    const bool effectsShown = dockShown && dockTab == DockTab::effects;
-    trackEditor.setVisible (dockShown && !effectsShown);
-    rack.setVisible (effectsShown);
-    if (!effectsShown)
-        return;
-    const int track = masterInDock ? sv::fx::masterTrack : trackEditor.track;
-    if (track != rack.track)
-    {
-        rack.track = track;
-        rack.scrollX = 0.0f;
-        rack.repaint();
-    }
-    rack.setBounds (trackEditor.getBounds());
+    dock.show (page == Page::studio && processor.song.getStatus().songOpen && !dockHidden);
 }
 
 void SkyvendaleEditor::applyTheme()

@@ -203,12 +203,12 @@ void SkyvendaleEditor::paintStudioPage (juce::Graphics& g, const sv::ui::Theme& 
             g.drawText ("SECTIONS", s.getX() + 20, write.songView.getY() + 4, 120, 24, juce::Justification::centredLeft, false);
         }
 
-        const auto& d = dockArea;
+        const auto& d = dock.dockArea;
         card (g, d, theme);
         g.setFont (sv::ui::mono (10.0f, false, 0.14f));
         g.setColour (theme.textDim);
-        const auto caption = ly::dockCaption (dockHidden, dockTab == sv::ui::DockTab::effects && masterInDock, trackEditor.track,
-                                              (int) polled.trackInfos.size());
+        const auto caption = ly::dockCaption (dockHidden, dock.dockTab == sv::ui::DockTab::effects && dock.masterInDock,
+                                              dock.trackEditor.track, (int) polled.trackInfos.size());
         const juce::Rectangle<int> where =
             dockHidden ? juce::Rectangle<int> (d.getX() + 20, d.getY(), std::max (d.getWidth() - 40, 0), std::max (d.getHeight(), 0))
                        : juce::Rectangle<int> (d.getX() + 20, d.getY() + 10, std::max (d.getWidth() - 320, 0), 20);

@@ -37,7 +37,7 @@ void SkyvendaleEditor::timerCallback()
               if (count != automationSeen)
               {
                   automationSeen = count;
-                  rack.repaint();
+                  dock.rack.repaint();
               }
           });
     step ("the poll's recording step", [&] { pollRecording(); });

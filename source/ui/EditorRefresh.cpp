@@ -28,45 +28,7 @@ void SkyvendaleEditor::refreshDock()
 {
     if (page != sv::ui::Page::studio || !polled.songOpen)
         return;
-    if (!trackEditor.isVisible() && !rack.isVisible() && !dockHidden)
-    {
-        showDock();
-        dockTabs.setVisible (true);
-    }
-
-    // Another track opened: the dock leaves the master's effects for it.
-    if (trackEditor.track != trackBeforeMaster)
-    {
-        trackBeforeMaster = trackEditor.track;
-        if (masterInDock)
-        {
-            masterInDock = false;
-            studio.repaint();
-        }
-    }
-
-    if (rack.isVisible())
-    {
-        const int target = masterInDock ? sv::fx::masterTrack : trackEditor.track;
-        if (rack.track != target)
-        {
-            rack.track = target;
-            rack.scrollX = 0.0f;
-        }
-        rack.repaint();
-    }
-
-    trackEditor.refresh ({ polled, polledAt });
-
-    // Only the part's kind is copied: the whole part view would copy its notes 30 times a second.
-    const bool room = sv::ui::refresh::wantsRoom (trackEditor.dockTab, processor.song.partKind (trackEditor.track), trackEditor.bigDrums,
-                                                  trackEditor.notesShown, trackEditor.bigNotes);
-    if (room != dockWantsRoom)
-    {
-        dockWantsRoom = room;
-        resized();
-        repaint();
-    }
+    dock.refresh ({ polled, polledAt });
 }
 
 void SkyvendaleEditor::refreshVoiceFeatures()

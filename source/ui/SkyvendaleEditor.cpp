@@ -33,15 +33,10 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
                                       sv::ui::guard ("Chop my vocal", [this] { chopMyVocal(); }) }),
       playButton ([this] { return playsSong(); }, controls),
       recordButton (sv::ui::guard ("recordButton", [this] (const juce::String& text) { showRecordMessage (text); }), controls),
-      write (pageContext, lookAndFeel.theme), studio (pageContext), trackEditor (pageContext, lookAndFeel.theme),
-      voicePage (pageContext, lookAndFeel.theme), grainsPage (pageContext, lookAndFeel.theme), vocals (pageContext, lookAndFeel.theme),
-      drawSing (pageContext, lookAndFeel.theme), studioHeader (pageContext, lookAndFeel.theme), grainView (pageContext),
-      sourcesPanel (pageContext, lookAndFeel.theme), handOff (pageContext),
-      themeDots (controls, sv::ui::guard ("themeDots", [this] { themeChanged(); })),
-      dockTabs (
-          { "Sample", "Effects", "Grains" }, [this] { return currentDockTab(); },
-          sv::ui::guard ("dockTabs", [this] (int t) { showDockTab (t); }), lookAndFeel.theme),
-      browser (pageContext, lookAndFeel.theme), rack (pageContext, lookAndFeel.theme)
+      write (pageContext, lookAndFeel.theme), studio (pageContext), voicePage (pageContext, lookAndFeel.theme),
+      grainsPage (pageContext, lookAndFeel.theme), vocals (pageContext, lookAndFeel.theme), drawSing (pageContext, lookAndFeel.theme),
+      studioHeader (pageContext, lookAndFeel.theme), grainView (pageContext), handOff (pageContext),
+      themeDots (controls, sv::ui::guard ("themeDots", [this] { themeChanged(); })), dock (pageContext, lookAndFeel.theme)
 {
     // 2. The look and feel, for this editor and as the framework's default.
     lookAndFeel.install (*this);
@@ -50,7 +45,7 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
     // 3-4. The pages, hidden until setPage shows them.
     addAndMakeVisible (playButton);
     addChildComponent (recordButton);
-    for (auto* c : std::initializer_list<juce::Component*>{ &write, &studio, &trackEditor, &voicePage, &vocals, &grainsPage, &drawSing })
+    for (auto* c : std::initializer_list<juce::Component*>{ &write, &studio, &voicePage, &vocals, &grainsPage, &drawSing })
         addChildComponent (c);
     write.setVisible (true); // the page components span the editor; their pieces show by page
     vocals.setVisible (true);
@@ -106,8 +101,12 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
     write.arrView.onChange = sv::ui::guard ("arrView.onChange", [this] { repaintSong(); });
     studio.laneHeight = std::clamp (settingInt ("laneHeight", 42), 22, 72);
 
-    // 13. The dock.
-    buildDock();
+    // 13. The dock, over the whole editor like the header (its controls keep the editor's coordinates),
+    // its controls' actions behind the editor's guards.
+    dock.dockTabs.onPick = sv::ui::guard ("dockTabs", dock.dockTabs.onPick);
+    dock.effectsButton.onClick = sv::ui::guard ("Effects", dock.effectsButton.onClick);
+    dock.exportButton.onClick = sv::ui::guard ("Export", dock.exportButton.onClick);
+    addAndMakeVisible (dock);
 
     // 14. Play, the pills and the theme dots.
     playButton.playsSong = sv::ui::guard ("playButton.playsSong", [this] { return playsSong(); });
@@ -131,27 +130,9 @@ void SkyvendaleEditor::buildStudioHeader()
     auto& header = studioHeader;
     setUpKeyBoxes (pageContext, header.keyBox, header.scaleBox, header.keyBoxAttachment, header.scaleBoxAttachment);
     addAndMakeVisible (header);
-    for (auto* c : std::initializer_list<juce::Component*>{ &grainView, &sourcesPanel })
+    // The sources panel covers the pages: the editor holds it among its own children.
+    for (auto* c : std::initializer_list<juce::Component*>{ &grainView, &dock.sourcesPanel })
         addChildComponent (c);
-}
-
-void SkyvendaleEditor::buildDock()
-{
-    dockTabs.setTooltip ("Sample: the track's sample, its drum grid or its notes. Sound: its volume and effects. Effects: its devices "
-                         "(drag more in from the browser). Grains: re-plays it in tiny slices, in time.");
-    addChildComponent (browser);
-    addChildComponent (rack);
-    addChildComponent (effectsButton);
-    effectsButton.getProperties().set ("glass", true);
-    effectsButton.setTooltip ("Audio effects: drag one onto a track (or double-click it for the open track)");
-    addChildComponent (exportButton);
-    exportButton.getProperties().set ("glass", true);
-    exportButton.setTooltip ("Save the mix, the stems or the MIDI as WAV, AIFF, FLAC or M4A (Cmd + E)");
-    exportButton.onClick = [this] { sv::ui::guarded ("Export", [this] { handOff.openExport(); }); };
-    effectsButton.onClick = [this] { sv::ui::guarded ("Effects", [this] { toggleEffectsBrowser(); }); };
-    addChildComponent (dockTabs);
-    trackEditor.dockTab = sv::ui::tabNumber (sv::ui::DockTab::sample); // its first view, the sample
-    trackEditor.resized();
 }
 
 void SkyvendaleEditor::startUp()
@@ -181,6 +162,7 @@ void SkyvendaleEditor::startUp()
     children.addArray (write.getChildren());
     children.addArray (vocals.getChildren());
     children.addArray (soundPage.getChildren());
+    children.addArray (dock.getChildren());
     for (auto& pill : handOff.pills)
         children.add (&pill);
     for (auto* child : children)
@@ -240,7 +222,7 @@ SkyvendaleEditor::~SkyvendaleEditor()
     }
     removeMouseListener (this);
     // The overlays go before the pages they cover.
-    vocalPanel.reset();
+    dock.vocalPanel.reset();
     handOff.sectionsPanel.reset();
     tour.reset();
     handOff.exportPanel.reset();

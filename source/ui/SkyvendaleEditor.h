@@ -10,23 +10,20 @@
 #include "ui/EditorContext.h"
 #include "ui/EditorControls.h"
 #include "ui/EditorSettings.h"
+#include "ui/StudioDock.h"
 #include "ui/Tour.h"
 #include "ui/UpdateNotice.h"
 #include "ui/demo/DemoWords.h"
 #include "ui/look/SkyvendaleLookAndFeel.h"
 #include "ui/pages/drawsing/DrawSing.h"
-#include "ui/pages/effects/Effects.h"
 #include "ui/pages/export/HandOffRow.h"
 #include "ui/pages/grains/GrainView.h"
 #include "ui/pages/grains/GrainsPage.h"
 #include "ui/pages/sound/OneShotMenu.h"
 #include "ui/pages/sound/SoundPage.h"
-#include "ui/pages/studio/SourcesPanel.h"
 #include "ui/pages/studio/StudioHeader.h"
 #include "ui/pages/studio/StudioView.h"
 #include "ui/pages/studio/TakesMenu.h"
-#include "ui/pages/track/TrackEditor.h"
-#include "ui/pages/vocals/VocalPanel.h"
 #include "ui/pages/vocals/VocalsPage.h"
 #include "ui/pages/voice/VoicePage.h"
 #include "ui/pages/write/WritePage.h"
@@ -85,32 +82,21 @@ public:
     // their own work fills.
     int keyModeIndex() const;
     void setKeyMode (int index);
-    int currentDockTab() const; // later
-    void showDockTab (int tab); // later
     void themeChanged();
     void showRecordMessage (const juce::String& text);
     bool playsSong() const;
-    void toggleEffectsBrowser(); // later
-    void chooseSample();         // later
-    void showOneShotMenu();      // later
-    void chopMyVocal();          // later
+    void chooseSample();    // later
+    void showOneShotMenu(); // later
+    void chopMyVocal();     // later
     void takeTourAgain();
     void repaintSong();
-    void addEffectFromBrowser (const juce::String& effect); // later
-    void openVocalChain (int track);                        // later
-    void refreshSourceRows();                               // later
-    void studioTrackClicked (int track);                    // later
-    void openMasterEffects();                               // later
-    bool masterDockShown() const;                           // later
-    void openTrackEditor (int track);                       // later
-    void flashStudioMessage (const juce::String& text);     // later
-    void demoMidi (int note, bool on);                      // later
-    void demoCommand (const juce::String& command);         // later
-    std::vector<sv::demo::Word> demoWords;                  // the scripted demo's words, only for a script
-    void voiceDemo();                                       // later
+    void flashStudioMessage (const juce::String& text); // later
+    void demoMidi (int note, bool on);                  // later
+    void demoCommand (const juce::String& command);     // later
+    std::vector<sv::demo::Word> demoWords;              // the scripted demo's words, only for a script
+    void voiceDemo();                                   // later
     void startTourAtLaunch();
-    void startTour();                                   // later
-    void addFx (int track, const juce::String& effect); // later
+    void startTour(); // later
 
     //==============================================================================================
     /** How many update checks this process has launched (at most one). */
@@ -137,7 +123,6 @@ public:
     RecordButton recordButton;
     WritePage write;
     StudioView studio;
-    TrackEditor trackEditor;
     VoicePage voicePage;
     GrainsPage grainsPage;
     std::unique_ptr<UpdateNotice> updateNotice;
@@ -145,28 +130,17 @@ public:
     DrawSing drawSing;
     sv::ui::studio::StudioHeader studioHeader;
     GrainView grainView;
-    SourcesPanel sourcesPanel;
     HandOffRow handOff;
     juce::String studioMessage;
     int studioMessageAt = 0;
     HelpDot tourDot{ {}, {} }; // the header's "?": the tour again
     std::unique_ptr<Tour> tour;
     ThemeDots themeDots;
-    Segmented dockTabs;
-    sv::fx::Browser browser;
-    sv::fx::Rack rack;
-    juce::TextButton effectsButton{ "Effects" }, exportButton{ "Export" };
-    bool masterInDock = false;
-    int trackBeforeMaster = -1;
-    std::unique_ptr<VocalPanel> vocalPanel;
+    sv::ui::StudioDock dock;
 
     // Further state, specified with the parts that use it.
     juce::Rectangle<int> studioArea; // kept by the layout: where the song's sections show
     sv::ui::Page page = sv::ui::Page::write;
-    sv::ui::DockTab dockTab = sv::ui::DockTab::sample;
-    bool browserOpen = false;
-    juce::Rectangle<int> dockArea;   // kept by the layout: the card under the split
-    bool dockWantsRoom = false;      // the open track's editor needs more height (set by the poll)
     juce::Rectangle<float> undoChip; // where the last paint drew the undo chip; empty when none
     juce::String lastUndoLabel;      // the undo label the last paint drew
     int automationSeen = 0;
@@ -256,22 +230,11 @@ public:
     void checkVocalCapture();
 
     //==============================================================================================
-    // Studio and dock actions (EditorDock.cpp).
-    /** Puts the track editor back on its first view (the sample), relaid and repainted. */
-    void resetTrackEditorView();
-    /** Fills the sources panel with rows, scrolled to the top, and shows it in front. */
-    void showSourceRows (std::vector<sv::song::library::PackRow> rows);
-    int sourceRowsAsked = 0;   // refreshSourceRows' requests: only the newest one's rows show
-    int vocalPanelsOpened = 0; // openVocalChain's calls
-    int vocalPanelSerial = 0;  // the call that opened the panel in vocalPanel
-
-    //==============================================================================================
 
 private:
     void timerCallback() override;
     void buildHeader();
     void buildStudioHeader();
-    void buildDock();
     void startUp();
     /** Starts the process's one release check (later calls, from any editor, do nothing). */
     void checkForUpdate();

@@ -121,17 +121,17 @@ TEST (EditorDock, AnEffectGoesToTheMasterWhileItsChainIsInTheDockAndToALaneAfter
 
     // No song: the master's effects don't open.
     e.studio.openMaster();
-    EXPECT_FALSE (e.masterInDock);
+    EXPECT_FALSE (e.dock.masterInDock);
 
     d.openSong();
     e.studio.openMaster();
-    EXPECT_TRUE (e.masterInDock);
-    EXPECT_EQ (e.dockTab, sv::ui::DockTab::effects);
+    EXPECT_TRUE (e.dock.masterInDock);
+    EXPECT_EQ (e.dock.dockTab, sv::ui::DockTab::effects);
     EXPECT_TRUE (e.studio.isMasterOpen());
-    EXPECT_TRUE (e.rack.isVisible());
-    EXPECT_EQ (e.rack.track, 1000);
+    EXPECT_TRUE (e.dock.rack.isVisible());
+    EXPECT_EQ (e.dock.rack.track, 1000);
 
-    e.browser.pick ("reverb");
+    e.dock.browser.pick ("reverb");
     EXPECT_EQ (adds.last ("add"), "1000, reverb");
 
     // Folded away, the dock doesn't show the master chain, though it is still the rack's.
@@ -142,34 +142,34 @@ TEST (EditorDock, AnEffectGoesToTheMasterWhileItsChainIsInTheDockAndToALaneAfter
     // A drop on a lane adds to that track and shows it; the master chain stays the rack's choice.
     e.studio.addEffect (0, "eq");
     EXPECT_EQ (adds.last ("add"), "0, eq");
-    EXPECT_TRUE (e.masterInDock);
-    EXPECT_EQ (e.dockTab, sv::ui::DockTab::effects);
+    EXPECT_TRUE (e.dock.masterInDock);
+    EXPECT_EQ (e.dock.dockTab, sv::ui::DockTab::effects);
 
     e.dockHidden = true;
     e.studio.pick (1);
-    EXPECT_FALSE (e.masterInDock);
+    EXPECT_FALSE (e.dock.masterInDock);
     EXPECT_FALSE (e.dockHidden);
     EXPECT_EQ (e.page, sv::ui::Page::studio);
-    EXPECT_EQ (e.trackEditor.calls.last ("select"), "1");
-    EXPECT_EQ (e.rack.track, 1);
-    e.browser.pick ("delay");
+    EXPECT_EQ (e.dock.trackEditor.calls.last ("select"), "1");
+    EXPECT_EQ (e.dock.rack.track, 1);
+    e.dock.browser.pick ("delay");
     EXPECT_EQ (adds.last ("add"), "1, delay");
 
     // On the Sample tab a browser pick goes to the open track even with the master chain picked.
     e.studio.openMaster();
-    e.showDockTab (0);
-    e.browser.pick ("chorus");
+    e.dock.showDockTab (0);
+    e.dock.browser.pick ("chorus");
     EXPECT_EQ (adds.last ("add"), "1, chorus");
-    EXPECT_EQ (e.dockTab, sv::ui::DockTab::effects);
+    EXPECT_EQ (e.dock.dockTab, sv::ui::DockTab::effects);
 
     // Lanes outside the song's tracks change nothing.
     const auto count = adds.count ("add");
-    e.dockTab = sv::ui::DockTab::sample;
+    e.dock.dockTab = sv::ui::DockTab::sample;
     e.dockHidden = true;
     for (const int lane : { 2, -1, 1000 })
         e.studio.addEffect (lane, "eq");
     EXPECT_EQ (adds.count ("add"), count);
-    EXPECT_EQ (e.dockTab, sv::ui::DockTab::sample);
+    EXPECT_EQ (e.dock.dockTab, sv::ui::DockTab::sample);
     EXPECT_TRUE (e.dockHidden);
 }
 
@@ -188,21 +188,21 @@ TEST (EditorDock, OpeningATrackInTheDockShowsItsSampleAndMakesRoom)
         e.setSize (1120, c.height);
         e.studioSplit = c.split;
         e.dockHidden = true;
-        e.dockTab = sv::ui::DockTab::effects;
-        e.masterInDock = true;
-        e.trackEditor.dockTab = 1; // another view than the sample
-        e.trackEditor.calls.clear();
+        e.dock.dockTab = sv::ui::DockTab::effects;
+        e.dock.masterInDock = true;
+        e.dock.trackEditor.dockTab = 1; // another view than the sample
+        e.dock.trackEditor.calls.clear();
         e.studio.openInDock (0); // already the open track: selected again
-        EXPECT_EQ (e.trackEditor.calls.count ("select"), 1);
+        EXPECT_EQ (e.dock.trackEditor.calls.count ("select"), 1);
         EXPECT_EQ (e.studioSplit, c.wantSplit) << c.height;
         EXPECT_EQ (e.userSized, c.wantUserSized) << c.height;
         EXPECT_FALSE (e.dockHidden);
-        EXPECT_EQ (e.dockTab, sv::ui::DockTab::sample);
-        EXPECT_TRUE (e.masterInDock);
-        EXPECT_EQ (e.trackEditor.dockTab, 0);
-        EXPECT_EQ (e.trackEditor.calls.last ("resized").fromLastOccurrenceOf (", ", false, false), "0");
-        EXPECT_TRUE (e.trackEditor.isVisible());
-        EXPECT_FALSE (e.rack.isVisible());
+        EXPECT_EQ (e.dock.dockTab, sv::ui::DockTab::sample);
+        EXPECT_TRUE (e.dock.masterInDock);
+        EXPECT_EQ (e.dock.trackEditor.dockTab, 0);
+        EXPECT_EQ (e.dock.trackEditor.calls.last ("resized").fromLastOccurrenceOf (", ", false, false), "0");
+        EXPECT_TRUE (e.dock.trackEditor.isVisible());
+        EXPECT_FALSE (e.dock.rack.isVisible());
     }
 }
 
@@ -211,27 +211,27 @@ TEST (EditorDock, TheDockTabsSwitchViewsAndGrainsKeepsTheTab)
     Dock d;
     d.openSong();
     auto& e = d.editor;
-    e.trackEditor.select (1);
+    e.dock.trackEditor.select (1);
 
-    e.trackEditor.dockTab = 2;
-    e.dockTabs.onPick (1); // "Effects" keeps the track editor's view
-    EXPECT_EQ (e.currentDockTab(), 1);
-    EXPECT_EQ (e.trackEditor.dockTab, 2);
-    EXPECT_TRUE (e.rack.isVisible());
+    e.dock.trackEditor.dockTab = 2;
+    e.dock.dockTabs.onPick (1); // "Effects" keeps the track editor's view
+    EXPECT_EQ (e.dock.currentDockTab(), 1);
+    EXPECT_EQ (e.dock.trackEditor.dockTab, 2);
+    EXPECT_TRUE (e.dock.rack.isVisible());
 
-    e.dockTabs.onPick (2); // "Grains"
+    e.dock.dockTabs.onPick (2); // "Grains"
     EXPECT_EQ (e.grainsPage.calls.last ("loadTrack"), "1");
     EXPECT_EQ (e.page, sv::ui::Page::grains);
     EXPECT_TRUE (e.grainsPage.isVisible());
-    EXPECT_EQ (e.currentDockTab(), 1);
+    EXPECT_EQ (e.dock.currentDockTab(), 1);
     e.setPage (sv::ui::Page::studio);
-    EXPECT_TRUE (e.rack.isVisible());
+    EXPECT_TRUE (e.dock.rack.isVisible());
 
-    e.dockTabs.onPick (0); // "Sample" brings the first view back
-    EXPECT_EQ (e.currentDockTab(), 0);
-    EXPECT_EQ (e.trackEditor.dockTab, 0);
-    EXPECT_TRUE (e.trackEditor.isVisible());
-    EXPECT_FALSE (e.rack.isVisible());
+    e.dock.dockTabs.onPick (0); // "Sample" brings the first view back
+    EXPECT_EQ (e.dock.currentDockTab(), 0);
+    EXPECT_EQ (e.dock.trackEditor.dockTab, 0);
+    EXPECT_TRUE (e.dock.trackEditor.isVisible());
+    EXPECT_FALSE (e.dock.rack.isVisible());
 }
 
 TEST (EditorDock, EffectsTwiceLeavesTheBrowserClosedAndTheButtonPlain)
@@ -239,12 +239,12 @@ TEST (EditorDock, EffectsTwiceLeavesTheBrowserClosedAndTheButtonPlain)
     Dock d;
     d.openSong();
     auto& e = d.editor;
-    e.effectsButton.onClick();
-    EXPECT_TRUE (e.browserOpen);
-    EXPECT_TRUE (static_cast<bool> (e.effectsButton.getProperties()["primary"]));
-    e.effectsButton.onClick();
-    EXPECT_FALSE (e.browserOpen);
-    EXPECT_FALSE (static_cast<bool> (e.effectsButton.getProperties()["primary"]));
+    e.dock.effectsButton.onClick();
+    EXPECT_TRUE (e.dock.browserOpen);
+    EXPECT_TRUE (static_cast<bool> (e.dock.effectsButton.getProperties()["primary"]));
+    e.dock.effectsButton.onClick();
+    EXPECT_FALSE (e.dock.browserOpen);
+    EXPECT_FALSE (static_cast<bool> (e.dock.effectsButton.getProperties()["primary"]));
 }
 
 TEST (EditorDock, PlayAndChordSetKeymodeInsideAGestureEveryTime)
@@ -318,8 +318,8 @@ TEST (EditorDock, ALaterVocalChainReplacesTheOpenOneAndAPostedCloseRemovesOnlyIt
     d.openSong();
     auto& e = d.editor;
 
-    e.rack.more (1);
-    juce::Component::SafePointer<VocalPanel> first (e.vocalPanel.get());
+    e.dock.rack.more (1);
+    juce::Component::SafePointer<VocalPanel> first (e.dock.vocalPanel.get());
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (first->getParentComponent(), &e);
     EXPECT_EQ (first->getBounds(), e.getLocalBounds());
@@ -327,19 +327,19 @@ TEST (EditorDock, ALaterVocalChainReplacesTheOpenOneAndAPostedCloseRemovesOnlyIt
 
     first->onClose(); // posted: the panel asking isn't deleted inside its own call
     EXPECT_NE (first, nullptr);
-    e.rack.more (2); // replaces it before the close arrives
+    e.dock.rack.more (2); // replaces it before the close arrives
     EXPECT_EQ (first, nullptr);
-    ASSERT_NE (e.vocalPanel, nullptr);
-    EXPECT_EQ (e.vocalPanel->track, 2);
+    ASSERT_NE (e.dock.vocalPanel, nullptr);
+    EXPECT_EQ (e.dock.vocalPanel->track, 2);
     HeadlessHost::pumpMessages (30);
-    ASSERT_NE (e.vocalPanel, nullptr); // the first panel's close leaves the second
+    ASSERT_NE (e.dock.vocalPanel, nullptr); // the first panel's close leaves the second
 
-    e.vocalPanel->onClose();
-    EXPECT_TRUE (pumpUntil ([&e] { return e.vocalPanel == nullptr; }));
+    e.dock.vocalPanel->onClose();
+    EXPECT_TRUE (pumpUntil ([&e] { return e.dock.vocalPanel == nullptr; }));
 
     // A close still posted when the editor goes does nothing.
-    e.rack.more (3);
-    e.vocalPanel->onClose();
+    e.dock.rack.more (3);
+    e.dock.vocalPanel->onClose();
     d.owned.reset();
     HeadlessHost::pumpMessages (30);
 }
@@ -411,21 +411,21 @@ TEST (EditorDock, TheSourceRowsComeFromAWorkerAndOnlyTheNewestRequestShows)
 {
     Dock d;
     auto& e = d.editor;
-    const auto laidOut = e.sourcesPanel.calls.count ("resized"); // the editor's layout sizes it too
+    const auto laidOut = e.dock.sourcesPanel.calls.count ("resized"); // the editor's layout sizes it too
     e.write.songPanel.sourcesClicked();
     e.write.songPanel.sourcesClicked();
-    EXPECT_TRUE (pumpUntil ([&] { return d.p.jobs.load() == 0 && e.sourcesPanel.isVisible(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return d.p.jobs.load() == 0 && e.dock.sourcesPanel.isVisible(); }));
     HeadlessHost::pumpMessages (30);
-    EXPECT_EQ (e.sourcesPanel.calls.count ("resized"), laidOut + 1);
-    EXPECT_EQ (e.sourcesPanel.firstRow, 0);
-    EXPECT_EQ (e.sourcesPanel.rows.size(), d.p.songWork.packRows (d.p.song).size());
-    EXPECT_EQ (e.getIndexOfChildComponent (&e.sourcesPanel), e.getNumChildComponents() - 1);
+    EXPECT_EQ (e.dock.sourcesPanel.calls.count ("resized"), laidOut + 1);
+    EXPECT_EQ (e.dock.sourcesPanel.firstRow, 0);
+    EXPECT_EQ (e.dock.sourcesPanel.rows.size(), d.p.songWork.packRows (d.p.song).size());
+    EXPECT_EQ (e.getIndexOfChildComponent (&e.dock.sourcesPanel), e.getNumChildComponents() - 1);
 
     // Scrolled down and opened again: back at the top.
-    e.sourcesPanel.firstRow = 5;
+    e.dock.sourcesPanel.firstRow = 5;
     e.write.songPanel.sourcesClicked();
-    EXPECT_TRUE (pumpUntil ([&] { return e.sourcesPanel.calls.count ("resized") == laidOut + 2; }));
-    EXPECT_EQ (e.sourcesPanel.firstRow, 0);
+    EXPECT_TRUE (pumpUntil ([&] { return e.dock.sourcesPanel.calls.count ("resized") == laidOut + 2; }));
+    EXPECT_EQ (e.dock.sourcesPanel.firstRow, 0);
 
     // An editor closed before its rows arrive is left alone.
     e.write.songPanel.sourcesClicked();

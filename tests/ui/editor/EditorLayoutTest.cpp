@@ -408,19 +408,19 @@ TEST (EditorLayout, ChildrenGoWhereTheLayoutPutsThem)
     auto& e = *shell.editor;
     e.setPage (sv::ui::Page::studio);
     EXPECT_EQ (e.studioArea, Rect (28, 84, 1064, 358));
-    EXPECT_EQ (e.dockArea, Rect (28, 452, 1064, 276));
+    EXPECT_EQ (e.dock.dockArea, Rect (28, 452, 1064, 276));
     EXPECT_EQ (e.studio.getBounds(), Rect (30, 166, 1060, 272));
-    EXPECT_EQ (e.trackEditor.getBounds(), Rect (46, 486, 1028, 234));
+    EXPECT_EQ (e.dock.trackEditor.getBounds(), Rect (46, 486, 1028, 234));
     EXPECT_EQ (e.playButton.getBounds(), Rect (178, 90, 30, 30));
-    EXPECT_TRUE (e.dockTabs.isVisible());
+    EXPECT_TRUE (e.dock.dockTabs.isVisible());
 
-    e.browserOpen = true;
+    e.dock.browserOpen = true;
     e.setPage (sv::ui::Page::studio);
-    EXPECT_TRUE (e.browser.isVisible());
+    EXPECT_TRUE (e.dock.browser.isVisible());
     EXPECT_EQ (e.studioArea.getX(), 246);
 
     e.setPage (sv::ui::Page::sound);
-    EXPECT_FALSE (e.browser.isVisible());
+    EXPECT_FALSE (e.dock.browser.isVisible());
     EXPECT_EQ (e.soundPage.instrumentCard, Rect (28, 84, 500, 644));
     EXPECT_EQ (e.playButton.getBounds(), Rect (50, 670, 40, 40));
     EXPECT_EQ (e.soundPage.knobsById.at ("grain")->getBounds(), Rect (818, 410, 131, 146));
@@ -445,10 +445,10 @@ TEST (EditorLayout, TheSplitDragsStoresItsHeightAndADoubleClickFoldsTheDock)
     // A stored height beyond the drag limits is kept until the user drags.
     EXPECT_EQ (e.studioSplit, 4000);
     EXPECT_EQ (e.studioArea.getHeight(), 4000);
-    EXPECT_EQ (e.dockArea.getHeight(), 0);
+    EXPECT_EQ (e.dock.dockArea.getHeight(), 0);
 
     e.studioSplit = 358;
-    e.dockWantsRoom = true;
+    e.dock.dockWantsRoom = true;
     e.resized();
     EXPECT_EQ (e.studioArea.getHeight(), 232); // room for the dock until the user drags
 
@@ -466,14 +466,14 @@ TEST (EditorLayout, TheSplitDragsStoresItsHeightAndADoubleClickFoldsTheDock)
     EXPECT_TRUE (e.dockHidden);
     EXPECT_EQ (e.studioSplit, 524);
     EXPECT_EQ (e.studioArea.getHeight(), 594);
-    EXPECT_FALSE (e.trackEditor.isVisible());
-    EXPECT_FALSE (e.dockTabs.isVisible());
+    EXPECT_FALSE (e.dock.trackEditor.isVisible());
+    EXPECT_FALSE (e.dock.dockTabs.isVisible());
 
     const auto zoneY = (float) e.studioArea.getBottom() + 5.0f;
     e.mouseDoubleClick (shell.event (e, 500.0f, zoneY, { 500.0f, zoneY }, false, 2));
     EXPECT_FALSE (e.dockHidden);
     EXPECT_EQ (e.studioArea.getHeight(), 524);
-    EXPECT_TRUE (e.trackEditor.isVisible());
+    EXPECT_TRUE (e.dock.trackEditor.isVisible());
 
     // A press on a child in the zone, or on the editor away from it, starts no drag.
     e.mouseDown (shell.event (e.studio, 500.0f, (float) e.studioArea.getBottom(), {}, false));

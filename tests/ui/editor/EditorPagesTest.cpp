@@ -51,7 +51,7 @@ struct Shell
         { "songPanel", &editor.write.songPanel },
         { "songView", &editor.write.songView },
         { "studio", &editor.studio },
-        { "trackEditor", &editor.trackEditor },
+        { "trackEditor", &editor.dock.trackEditor },
         { "voicePage", &editor.voicePage },
         { "vocalsHub", &editor.vocals.hub },
         { "grainsPage", &editor.grainsPage },
@@ -62,11 +62,11 @@ struct Shell
         { "after", &editor.studioHeader.afterButton },
         { "pills", &editor.handOff.pills[0] },
         { "pageDots", &editor.handOff.helpDots[0] },
-        { "dockTabs", &editor.dockTabs },
-        { "effects", &editor.effectsButton },
-        { "export", &editor.exportButton },
-        { "rack", &editor.rack },
-        { "browser", &editor.browser },
+        { "dockTabs", &editor.dock.dockTabs },
+        { "effects", &editor.dock.effectsButton },
+        { "export", &editor.dock.exportButton },
+        { "rack", &editor.dock.rack },
+        { "browser", &editor.dock.browser },
         { "grainView", &editor.grainView },
         { "dragNotes", &editor.soundPage.dragNotes },
         { "loadSample", &editor.soundPage.loadSampleButton },
@@ -181,13 +181,13 @@ TEST (EditorPages, PlayStopsInAGestureOutsideTheSoundPageAndTheGridLoopOutsideTh
         play->setValueNotifyingHost (1.0f);
         GestureCount gestures;
         play->addListener (&gestures);
-        const auto stops = shell.editor.trackEditor.drumGrid.calls.count ("stopLoop");
+        const auto stops = shell.editor.dock.trackEditor.drumGrid.calls.count ("stopLoop");
         shell.editor.setPage (c.to);
         play->removeListener (&gestures);
         EXPECT_EQ (play->getValue() > 0.5f, c.playAfter) << sv::ui::pageNumber (c.from) << " -> " << sv::ui::pageNumber (c.to);
         EXPECT_EQ (gestures.begun, c.gestures) << sv::ui::pageNumber (c.from) << " -> " << sv::ui::pageNumber (c.to);
         EXPECT_EQ (gestures.ended, c.gestures) << sv::ui::pageNumber (c.from) << " -> " << sv::ui::pageNumber (c.to);
-        EXPECT_EQ (shell.editor.trackEditor.drumGrid.calls.count ("stopLoop") - stops, c.loopStops)
+        EXPECT_EQ (shell.editor.dock.trackEditor.drumGrid.calls.count ("stopLoop") - stops, c.loopStops)
             << sv::ui::pageNumber (c.from) << " -> " << sv::ui::pageNumber (c.to);
     }
 }
@@ -265,31 +265,31 @@ TEST (EditorPages, TheDockShowsTheRackOnTheEffectsTabPointedAtTheMasterOrTheOpen
     Shell shell;
     shell.openSong();
     auto& e = shell.editor;
-    e.dockTab = sv::ui::DockTab::effects;
-    e.masterInDock = true;
+    e.dock.dockTab = sv::ui::DockTab::effects;
+    e.dock.masterInDock = true;
     e.setPage (sv::ui::Page::studio);
-    EXPECT_TRUE (e.rack.isVisible());
-    EXPECT_FALSE (e.trackEditor.isVisible());
-    EXPECT_EQ (e.rack.track, 1000);
+    EXPECT_TRUE (e.dock.rack.isVisible());
+    EXPECT_FALSE (e.dock.trackEditor.isVisible());
+    EXPECT_EQ (e.dock.rack.track, 1000);
 
-    e.rack.scrollX = 120.0f;
-    e.masterInDock = false;
-    e.trackEditor.track = 1;
+    e.dock.rack.scrollX = 120.0f;
+    e.dock.masterInDock = false;
+    e.dock.trackEditor.track = 1;
     e.showDock();
-    EXPECT_EQ (e.rack.track, 1);
-    EXPECT_EQ (e.rack.scrollX, 0.0f);
-    EXPECT_EQ (e.rack.getBounds(), e.trackEditor.getBounds());
+    EXPECT_EQ (e.dock.rack.track, 1);
+    EXPECT_EQ (e.dock.rack.scrollX, 0.0f);
+    EXPECT_EQ (e.dock.rack.getBounds(), e.dock.trackEditor.getBounds());
 
     e.dockHidden = true;
     e.showDock();
-    EXPECT_FALSE (e.rack.isVisible());
-    EXPECT_FALSE (e.trackEditor.isVisible());
+    EXPECT_FALSE (e.dock.rack.isVisible());
+    EXPECT_FALSE (e.dock.trackEditor.isVisible());
 
     e.dockHidden = false;
-    e.dockTab = sv::ui::DockTab::sample;
+    e.dock.dockTab = sv::ui::DockTab::sample;
     e.showDock();
-    EXPECT_TRUE (e.trackEditor.isVisible());
-    EXPECT_FALSE (e.rack.isVisible());
+    EXPECT_TRUE (e.dock.trackEditor.isVisible());
+    EXPECT_FALSE (e.dock.rack.isVisible());
 }
 } // namespace
 

@@ -133,7 +133,7 @@ TEST (EditorPaint, TheStudioWithASongDrawsTheDockCardAndTheGrip)
     e.setPage (sv::ui::Page::studio);
     const auto& t = shell.theme();
     auto image = shell.paint();
-    const auto dock = e.dockArea;
+    const auto dock = e.dock.dockArea;
     EXPECT_COLOUR (image, dock.getX(), dock.getCentreY(), t.line, 2);
     const auto background = [&] (int y) { return t.backgroundTop.interpolatedWith (t.backgroundBottom, ((float) y + 0.5f) / 760.0f); };
     const int gripX = e.studioArea.getX() + e.studioArea.getWidth() / 2, gripY = e.studioArea.getBottom() + 4;

@@ -11,6 +11,7 @@
 #include "ui/EditorRefreshRules.h"
 #include "ui/EditorSettings.h"
 #include "ui/SkyvendaleEditor.h"
+#include "ui/pages/studio/DockRules.h"
 #include "ui/pages/vocals/VocalsHubRows.h"
 #include "ui/pages/write/WriteRules.h"
 
@@ -116,7 +117,7 @@ TEST (StudioRefreshRules, WantsRoomAndTheAiLayerText)
         { 2, PartKind::lead, true, true, true, false },
     };
     for (const auto& r : rooms)
-        EXPECT_EQ (refresh::wantsRoom (r.view, r.kind, r.bigDrums, r.notesShown, r.bigNotes), r.want)
+        EXPECT_EQ (sv::ui::dock::wantsRoom (r.view, r.kind, r.bigDrums, r.notesShown, r.bigNotes), r.want)
             << r.view << " " << (r.kind ? (int) *r.kind : -1) << r.bigDrums << r.notesShown << r.bigNotes;
 
     EXPECT_EQ (refresh::aiLayerText (refresh::aiLayerSections (2, true)), "AI layer on 2 sections");
@@ -411,62 +412,62 @@ TEST_F (Refresh, TheDockFollowsTheOpenTrackAndAsksForRoom)
 {
     open ("dock", { { "drums", 4, false, PartKind::drums }, { "keys", 1, false, PartKind::lead }, { "pad", 1 } });
     editor.setPage (sv::ui::Page::studio);
-    editor.trackEditor.setVisible (false);
-    editor.dockTabs.setVisible (false);
+    editor.dock.trackEditor.setVisible (false);
+    editor.dock.dockTabs.setVisible (false);
     editor.refreshDock();
-    EXPECT_TRUE (editor.trackEditor.isVisible());
-    EXPECT_TRUE (editor.dockTabs.isVisible());
-    EXPECT_EQ (editor.trackEditor.calls.count ("refresh"), 1);
-    EXPECT_EQ (editor.trackBeforeMaster, 0);
+    EXPECT_TRUE (editor.dock.trackEditor.isVisible());
+    EXPECT_TRUE (editor.dock.dockTabs.isVisible());
+    EXPECT_EQ (editor.dock.trackEditor.calls.count ("refresh"), 1);
+    EXPECT_EQ (editor.dock.trackBeforeMaster, 0);
 
     // The drum track on the first view: its grid's wish; another view: never.
-    EXPECT_TRUE (editor.dockWantsRoom);
-    editor.trackEditor.bigDrums = false;
+    EXPECT_TRUE (editor.dock.dockWantsRoom);
+    editor.dock.trackEditor.bigDrums = false;
     editor.refreshDock();
-    EXPECT_FALSE (editor.dockWantsRoom);
-    editor.trackEditor.bigDrums = true;
-    editor.trackEditor.dockTab = 2;
+    EXPECT_FALSE (editor.dock.dockWantsRoom);
+    editor.dock.trackEditor.bigDrums = true;
+    editor.dock.trackEditor.dockTab = 2;
     editor.refreshDock();
-    EXPECT_FALSE (editor.dockWantsRoom);
-    editor.trackEditor.dockTab = 0;
+    EXPECT_FALSE (editor.dock.dockWantsRoom);
+    editor.dock.trackEditor.dockTab = 0;
 
     // A note grid shown on the first view gets room; hidden again, it gives it back.
-    editor.trackEditor.track = 1;
+    editor.dock.trackEditor.track = 1;
     editor.refreshDock();
-    EXPECT_FALSE (editor.dockWantsRoom);
-    editor.trackEditor.notesShown = true;
+    EXPECT_FALSE (editor.dock.dockWantsRoom);
+    editor.dock.trackEditor.notesShown = true;
     editor.refreshDock();
-    EXPECT_TRUE (editor.dockWantsRoom);
-    editor.trackEditor.notesShown = false;
+    EXPECT_TRUE (editor.dock.dockWantsRoom);
+    editor.dock.trackEditor.notesShown = false;
     editor.refreshDock();
-    EXPECT_FALSE (editor.dockWantsRoom);
+    EXPECT_FALSE (editor.dock.dockWantsRoom);
 
     // The rack on the master: another track opened leaves it for that track, scrolled to the start.
-    editor.dockTab = sv::ui::DockTab::effects;
-    editor.trackEditor.setVisible (false);
+    editor.dock.dockTab = sv::ui::DockTab::effects;
+    editor.dock.trackEditor.setVisible (false);
     editor.showDock();
-    ASSERT_TRUE (editor.rack.isVisible());
-    editor.masterInDock = true;
-    editor.trackBeforeMaster = 1;
+    ASSERT_TRUE (editor.dock.rack.isVisible());
+    editor.dock.masterInDock = true;
+    editor.dock.trackBeforeMaster = 1;
     editor.refreshDock();
-    EXPECT_EQ (editor.rack.track, sv::fx::masterTrack);
-    editor.rack.scrollX = 120.0f;
-    editor.trackEditor.track = 2;
+    EXPECT_EQ (editor.dock.rack.track, sv::fx::masterTrack);
+    editor.dock.rack.scrollX = 120.0f;
+    editor.dock.trackEditor.track = 2;
     editor.refreshDock();
-    EXPECT_FALSE (editor.masterInDock);
-    EXPECT_EQ (editor.trackBeforeMaster, 2);
-    EXPECT_EQ (editor.rack.track, 2);
-    EXPECT_EQ (editor.rack.scrollX, 0.0f);
-    editor.rack.scrollX = 40.0f;
+    EXPECT_FALSE (editor.dock.masterInDock);
+    EXPECT_EQ (editor.dock.trackBeforeMaster, 2);
+    EXPECT_EQ (editor.dock.rack.track, 2);
+    EXPECT_EQ (editor.dock.rack.scrollX, 0.0f);
+    editor.dock.rack.scrollX = 40.0f;
     editor.refreshDock();
-    EXPECT_EQ (editor.rack.scrollX, 40.0f) << "the same track keeps its scroll";
+    EXPECT_EQ (editor.dock.rack.scrollX, 40.0f) << "the same track keeps its scroll";
 
     // A folded dock is left folded.
-    editor.rack.setVisible (false);
-    editor.trackEditor.setVisible (false);
+    editor.dock.rack.setVisible (false);
+    editor.dock.trackEditor.setVisible (false);
     editor.dockHidden = true;
     editor.refreshDock();
-    EXPECT_FALSE (editor.rack.isVisible() || editor.trackEditor.isVisible());
+    EXPECT_FALSE (editor.dock.rack.isVisible() || editor.dock.trackEditor.isVisible());
 }
 
 TEST_F (Refresh, TheAiLayerButtonShowsOnTheStudioWithASong)

@@ -9,11 +9,13 @@
 #include "song/job/EditOp.h"
 #include "song/job/SongJobStatus.h"
 #include "song/library/PackSources.h"
+#include "song/model/PartKind.h"
 #include "ui/pages/common/PageIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace sv::voice
@@ -86,6 +88,15 @@ public:
     /** The master chain's effects in the dock, and whether they show. */
     virtual void openMasterEffects() = 0;
     virtual bool masterEffectsShown() const = 0;
+    /** The grains page on track. */
+    virtual void openTrackInGrains (int track) = 0;
+    /** Whether the user folded the dock away under the split, and the dock unfolded again. */
+    virtual bool dockFolded() const = 0;
+    virtual void unfoldDock() = 0;
+    /** The split moves up when the dock has too little room for the track editor (DockRules). */
+    virtual void giveDockRoom() = 0;
+    /** The editor lays its pages out again and repaints. */
+    virtual void relayout() = 0;
 
     // Panels over the pages.
     virtual void openSources() = 0;
@@ -124,6 +135,8 @@ public:
     /** The sample-source rows of the open song, read on a worker and handed to done on the message
         thread (never after the editor or the processor went). */
     virtual void readSourceRows (std::function<void (std::vector<sv::song::library::PackRow>)> done) = 0;
+    /** The kind of track's part, read without copying the part; empty for no such track. */
+    virtual std::optional<sv::song::PartKind> partKind (int track) const = 0;
 
     //==============================================================================================
     // The processor: parameters, the prompt and named operations.

@@ -12,6 +12,15 @@ Split splitForTrackEditor (int editorHeight, Split current)
     return { std::max (editorHeight, minHeight) - minDockRoom - dockChrome, true };
 }
 
+bool wantsRoom (int viewIndex, std::optional<sv::song::PartKind> kind, bool bigDrums, bool notesShown, bool bigNotes)
+{
+    if (viewIndex != 0)
+        return false;
+    if (kind == sv::song::PartKind::drums)
+        return bigDrums;
+    return notesShown && bigNotes;
+}
+
 juce::String statusLine (const StatusInputs& in)
 {
     if (in.collectorText.isNotEmpty())

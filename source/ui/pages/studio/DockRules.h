@@ -4,7 +4,11 @@
 // text the studio's status line shows. No component, no processor: the editor passes the values in.
 // Any thread.
 
+#include "song/model/PartKind.h"
+
 #include <juce_core/juce_core.h>
+
+#include <optional>
 
 namespace sv::ui::dock
 {
@@ -24,6 +28,10 @@ inline constexpr int minHeight = 756;   // below this the split stops at 200
 /** When the dock under split gets less than minDockRoom of editorHeight, the split moves up so it
     gets exactly that (never above 200 from the top) and becomes the user's; else nothing changes. */
 Split splitForTrackEditor (int editorHeight, Split current);
+
+/** Whether the dock's editor wants the big dock: only on its first view; a drum part by its grid's
+    wish, any other part by the piano roll's wish while it shows. kind is empty for no track. */
+bool wantsRoom (int viewIndex, std::optional<sv::song::PartKind> kind, bool bigDrums, bool notesShown, bool bigNotes);
 
 inline constexpr juce::uint32 messageShowsMs = 8000; // a sentence of the processor's
 inline constexpr juce::uint32 noticeShowsMs = 7000;  // the song job's notice

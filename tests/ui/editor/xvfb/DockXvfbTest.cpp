@@ -34,14 +34,14 @@ TEST (DockOnScreen, EffectsTwiceLeavesTheBrowserClosedAndEachTabShowsItsView)
         pump (100);
         snap (editor, "studio");
 
-        editor.effectsButton.triggerClick(); // a click as the button gets it, through the message loop
+        editor.dock.effectsButton.triggerClick(); // a click as the button gets it, through the message loop
         pump (100);
-        EXPECT_TRUE (editor.browserOpen);
+        EXPECT_TRUE (editor.dock.browserOpen);
         snap (editor, "effects-once");
-        editor.effectsButton.triggerClick();
+        editor.dock.effectsButton.triggerClick();
         pump (100);
-        EXPECT_FALSE (editor.browserOpen);
-        EXPECT_FALSE (static_cast<bool> (editor.effectsButton.getProperties()["primary"]));
+        EXPECT_FALSE (editor.dock.browserOpen);
+        EXPECT_FALSE (static_cast<bool> (editor.dock.effectsButton.getProperties()["primary"]));
         snap (editor, "effects-twice");
 
         const struct
@@ -49,18 +49,18 @@ TEST (DockOnScreen, EffectsTwiceLeavesTheBrowserClosedAndEachTabShowsItsView)
             int tab;
             const char* name;
             juce::Component* shown;
-        } tabs[] = { { 1, "tab-effects", &editor.rack },
-                     { 0, "tab-sample", &editor.trackEditor },
+        } tabs[] = { { 1, "tab-effects", &editor.dock.rack },
+                     { 0, "tab-sample", &editor.dock.trackEditor },
                      { 2, "tab-grains", &editor.grainsPage } };
         for (const auto& t : tabs)
         {
-            editor.dockTabs.onPick (t.tab);
+            editor.dock.dockTabs.onPick (t.tab);
             pump (100);
             EXPECT_TRUE (t.shown->isShowing()) << t.name;
             snap (editor, t.name);
         }
         EXPECT_EQ (editor.page, sv::ui::Page::grains);
-        EXPECT_EQ (editor.currentDockTab(), 0);
+        EXPECT_EQ (editor.dock.currentDockTab(), 0);
         editor.removeFromDesktop();
         pump (50);
     }

@@ -27,6 +27,8 @@ public:
     bool voice = false, helperRuns = false, grainsLoaded = false;
     int shownTrack = 0;
     bool masterShown = false;
+    bool folded = false;                    // dockFolded() until unfoldDock
+    std::optional<sv::song::PartKind> kind; // what partKind gives for every track
     juce::String statusLine, collectorLine;
     std::vector<sv::ui::PendingLane> lanes;
     std::map<juce::String, juce::var> settings;
@@ -67,6 +69,7 @@ public:
         done ({});
     }
 
+    std::optional<sv::song::PartKind> partKind (int) const override { return kind; }
     juce::AudioProcessorValueTreeState& parameters() override { return params; }
     juce::String promptText() const override { return prompt; }
     void setPromptText (const juce::String& text) override { prompt = text; }
@@ -159,6 +162,15 @@ public:
     int openTrack() const override { return shownTrack; }
     void openMasterEffects() override { calls.add ("openMasterEffects"); }
     bool masterEffectsShown() const override { return masterShown; }
+    void openTrackInGrains (int track) override { calls.add ("openTrackInGrains", track); }
+    bool dockFolded() const override { return folded; }
+    void unfoldDock() override
+    {
+        calls.add ("unfoldDock");
+        folded = false;
+    }
+    void giveDockRoom() override { calls.add ("giveDockRoom"); }
+    void relayout() override { calls.add ("relayout"); }
     void openSources() override { calls.add ("openSources"); }
     void openVocalChain (int track) override { calls.add ("openVocalChain", track); }
     void openAiLayer (int firstSection, int sectionCount) override { calls.add ("openAiLayer", firstSection, sectionCount); }
