@@ -1,6 +1,7 @@
 #include "song/render/InstrumentSources.h"
 
 #include "audio/engine/Engine.h"
+#include "audio/engine/SoundBank.h"
 #include "audio/grains/GrainSettingsJson.h"
 #include "audio/grains/GrainSynth.h"
 #include "base/JsonText.h"
@@ -67,6 +68,7 @@ bool renderEngineSource (const Part& track, const std::vector<Event>& events, co
                          juce::AudioBuffer<float>& out, const std::function<bool()>& cancel)
 {
     auto engine = std::make_unique<sv::Engine>();
+    sv::sources::waitForLibrary(); // an offline render plays every note from the first
     engine->prepare (context.sampleRate);
     engine->setWeatherNow (renderWeather());
     const auto params = engineParamsFor (track, settings);
