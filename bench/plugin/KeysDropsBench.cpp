@@ -67,7 +67,7 @@ void keyEvent (benchmark::State& state)
     Rig rig;
     rig.editor.setPage (sv::ui::Page::sound);
     bool down = false;
-    rig.editor.keyIsDown = [&down] (int code) { return down && code == 'a'; };
+    rig.editor.piano.keyIsDown = [&down] (int code) { return down && code == 'a'; };
     SkyvendaleProcessor::KeyPress e;
     for (auto _ : state)
     {

@@ -54,8 +54,8 @@ void SkyvendaleEditor::repaintSong()
 
 void SkyvendaleEditor::flashStudioMessage (const juce::String& text)
 {
-    studioMessage = text;
-    studioMessageAt = (int) juce::Time::getMillisecondCounter(); // read back as the unsigned counter
+    studioMessage.text = text;
+    studioMessage.at = (int) juce::Time::getMillisecondCounter(); // read back as the unsigned counter
     studio.repaint();
 }
 

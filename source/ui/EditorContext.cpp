@@ -138,8 +138,8 @@ juce::String EditorContext::studioStatusText() const
     sv::ui::dock::StatusInputs in;
     in.collectorText = editor.drawSing.autoAdd.status;
     in.recording = processor.takes.recordingMode() || processor.takes.recordingAudio();
-    in.message = editor.studioMessage;
-    in.messageAt = (juce::uint32) editor.studioMessageAt;
+    in.message = editor.studioMessage.text;
+    in.messageAt = (juce::uint32) editor.studioMessage.at;
     in.notice = editor.polled.note;
     in.noticeAt = editor.polled.noteTime;
     in.now = juce::Time::getMillisecondCounter();
@@ -414,19 +414,19 @@ void EditorContext::openTrackInGrains (int track)
 
 bool EditorContext::dockFolded() const
 {
-    return editor.dockHidden;
+    return editor.splitter.dockHidden;
 }
 
 void EditorContext::unfoldDock()
 {
-    editor.dockHidden = false;
+    editor.splitter.dockHidden = false;
 }
 
 void EditorContext::giveDockRoom()
 {
-    const auto split = sv::ui::dock::splitForTrackEditor (editor.getHeight(), { editor.studioSplit, editor.userSized });
-    editor.studioSplit = split.studioSplit;
-    editor.userSized = split.userSized;
+    const auto split = sv::ui::dock::splitForTrackEditor (editor.getHeight(), { editor.splitter.studioSplit, editor.splitter.userSized });
+    editor.splitter.studioSplit = split.studioSplit;
+    editor.splitter.userSized = split.userSized;
 }
 
 void EditorContext::relayout()

@@ -45,9 +45,9 @@ bool SkyvendaleEditor::keyPressed (const juce::KeyPress& key)
         if (c == 0)
             c = (juce::juce_wchar) key.getKeyCode();
         c = juce::CharacterFunctions::toLowerCase (c);
-        if (const auto octave = sv::ui::keys::octaveAfter (keyboardOctave, c))
+        if (const auto octave = sv::ui::keys::octaveAfter (piano.keyboardOctave, c))
         {
-            keyboardOctave = *octave;
+            piano.keyboardOctave = *octave;
             return true;
         }
         return keyStateChanged (true);
@@ -60,21 +60,21 @@ bool SkyvendaleEditor::keyStateChanged (bool)
     return sv::ui::guardedOr ("a key change", false,
                               [this]
                               {
-                                  const sv::ui::keys::KeyIsDown isDown = keyIsDown != nullptr ? keyIsDown : [] (int code) {
+                                  const sv::ui::keys::KeyIsDown isDown = piano.keyIsDown != nullptr ? piano.keyIsDown : [] (int code) {
                                       return juce::KeyPress::isKeyCurrentlyDown (code);
                                   };
-                                  auto step = sv::ui::keys::pianoStep (page == sv::ui::Page::sound, keyboardOctave, heldKeys, isDown);
+                                  auto step = sv::ui::keys::pianoStep (page == sv::ui::Page::sound, piano.keyboardOctave, piano.heldKeys, isDown);
                                   pushNotes (processor, step.events);
-                                  heldKeys = std::move (step.held);
+                                  piano.heldKeys = std::move (step.held);
                                   return page == sv::ui::Page::sound && !step.events.empty();
                               });
 }
 
 void SkyvendaleEditor::releaseHeldKeys()
 {
-    auto step = sv::ui::keys::pianoStep (false, keyboardOctave, heldKeys, nullptr);
+    auto step = sv::ui::keys::pianoStep (false, piano.keyboardOctave, piano.heldKeys, nullptr);
     pushNotes (processor, step.events);
-    heldKeys.clear();
+    piano.heldKeys.clear();
 }
 
 SkyvendaleEditor::HeldKeysRelease::HeldKeysRelease (SkyvendaleEditor& owner) : editor (owner)

@@ -15,10 +15,10 @@ void SkyvendaleEditor::resized()
     in.browserOpen = dock.browserOpen;
     // The page switch shows the studio view exactly when a song is open on the studio page.
     in.songOpen = studio.isVisible();
-    in.dockHidden = dockHidden;
+    in.dockHidden = splitter.dockHidden;
     in.dockWantsRoom = dock.dockWantsRoom;
-    in.userSized = userSized;
-    in.studioSplit = studioSplit;
+    in.userSized = splitter.userSized;
+    in.studioSplit = splitter.studioSplit;
     in.voiceOn = voiceOn();
     const auto l = ly::compute (in);
 
@@ -125,8 +125,8 @@ void SkyvendaleEditor::mouseDown (const juce::MouseEvent& e)
     // 1.
     if (own && page == sv::ui::Page::studio && ly::inSplitZone (studioArea, e.x, e.y))
     {
-        draggingSplit = true;
-        splitAtDragStart = studioArea.getHeight();
+        splitter.dragging = true;
+        splitter.atDragStart = studioArea.getHeight();
         return;
     }
 
@@ -138,7 +138,7 @@ void SkyvendaleEditor::mouseDown (const juce::MouseEvent& e)
         return;
 
     // 3.
-    if (undoChip.getWidth() > 0.0f && undoChip.getHeight() > 0.0f && undoChip.contains (e.position))
+    if (undoChip.area.getWidth() > 0.0f && undoChip.area.getHeight() > 0.0f && undoChip.area.contains (e.position))
     {
         processor.song.editTrack (-1, sv::song::EditOp::undo);
         repaint();
@@ -152,28 +152,28 @@ void SkyvendaleEditor::mouseDown (const juce::MouseEvent& e)
 
 void SkyvendaleEditor::mouseDrag (const juce::MouseEvent& e)
 {
-    if (!draggingSplit)
+    if (!splitter.dragging)
         return;
-    const auto drag = ly::dragSplit (splitAtDragStart, e.position.y - e.mouseDownPosition.y, getHeight());
-    dockHidden = drag.dockHidden;
-    userSized = true;
-    studioSplit = drag.studioSplit;
+    const auto drag = ly::dragSplit (splitter.atDragStart, e.position.y - e.mouseDownPosition.y, getHeight());
+    splitter.dockHidden = drag.dockHidden;
+    splitter.userSized = true;
+    splitter.studioSplit = drag.studioSplit;
     resized();
     repaint();
 }
 
 void SkyvendaleEditor::mouseUp (const juce::MouseEvent&)
 {
-    if (draggingSplit)
-        sv::ui::settings::set ("studioSplit", studioSplit);
-    draggingSplit = false;
+    if (splitter.dragging)
+        sv::ui::settings::set ("studioSplit", splitter.studioSplit);
+    splitter.dragging = false;
 }
 
 void SkyvendaleEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (e.eventComponent != this || page != sv::ui::Page::studio || !ly::inSplitZone (studioArea, e.x, e.y))
         return;
-    dockHidden = !dockHidden;
+    splitter.dockHidden = !splitter.dockHidden;
     resized();
     repaint();
 }

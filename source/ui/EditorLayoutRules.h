@@ -95,6 +95,16 @@ struct SplitDrag
 };
 SplitDrag dragSplit (int heightAtStart, float dragDistance, int editorHeight);
 
+/** The split between the studio and its dock as the user leaves it, and a drag of it under way. */
+struct Splitter
+{
+    int studioSplit = 358;  // the studio's height
+    bool userSized = false; // the user placed it: a track editor opening keeps it
+    bool dockHidden = false;
+    bool dragging = false;
+    int atDragStart = 0; // the studio's height when the drag began
+};
+
 //==================================================================================================
 // The header's status chips and the page texts.
 
@@ -110,6 +120,13 @@ Chip tempoChip (double hostBpm);
 Chip libraryChip (bool scanning, int libraryCount);
 /** The undo chip's text; empty (no chip) without a label or a song. */
 juce::String undoChipText (const juce::String& undoLabel, bool songOpen);
+
+/** What the last paint drew of the undo chip: where (empty when none, so clicks miss it) and its label. */
+struct UndoChip
+{
+    juce::Rectangle<float> area;
+    juce::String label;
+};
 
 /** The font of the chips' texts. */
 juce::Font chipFont();

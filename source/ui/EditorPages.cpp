@@ -88,7 +88,7 @@ void SkyvendaleEditor::setPage (Page p)
 
 void SkyvendaleEditor::showDock()
 {
-    dock.show (page == Page::studio && processor.song.getStatus().songOpen && !dockHidden);
+    dock.show (page == Page::studio && processor.song.getStatus().songOpen && !splitter.dockHidden);
 }
 
 void SkyvendaleEditor::applyTheme()

@@ -161,8 +161,8 @@ void SkyvendaleEditor::paintChips (juce::Graphics& g, const sv::ui::Theme& theme
     chip (ly::tempoChip (processor.songTransport.hostTempo()));
     chip (ly::libraryChip (polled.scanning, polled.libraryCount));
 
-    undoChip = {};
-    lastUndoLabel = polled.undoLabel;
+    undoChip.area = {};
+    undoChip.label = polled.undoLabel;
     const auto text = ly::undoChipText (polled.undoLabel, polled.songOpen);
     if (text.isEmpty())
         return;
@@ -176,7 +176,7 @@ void SkyvendaleEditor::paintChips (juce::Graphics& g, const sv::ui::Theme& theme
     g.setColour (theme.text);
     g.drawText (text, juce::Rectangle<float> (r.getX() + 12.0f, r.getY(), std::max (r.getWidth() - 24.0f, 0.0f), r.getHeight()),
                 juce::Justification::centred, true);
-    undoChip = r;
+    undoChip.area = r;
 }
 
 void SkyvendaleEditor::paintStudioPage (juce::Graphics& g, const sv::ui::Theme& theme)
@@ -193,7 +193,7 @@ void SkyvendaleEditor::paintStudioPage (juce::Graphics& g, const sv::ui::Theme& 
     if (polled.songOpen)
     {
         const juce::Rectangle<float> grip ((float) (s.getX() + s.getWidth() / 2 - 22), (float) s.getBottom() + 3.5f, 44.0f, 3.0f);
-        g.setColour (theme.textDim.withAlpha (draggingSplit ? 0.9f : 0.45f));
+        g.setColour (theme.textDim.withAlpha (splitter.dragging ? 0.9f : 0.45f));
         g.fillRoundedRectangle (grip, 1.5f);
 
         if (!studioHeader.aiLayerButton.isVisible())
@@ -207,11 +207,12 @@ void SkyvendaleEditor::paintStudioPage (juce::Graphics& g, const sv::ui::Theme& 
         card (g, d, theme);
         g.setFont (sv::ui::mono (10.0f, false, 0.14f));
         g.setColour (theme.textDim);
-        const auto caption = ly::dockCaption (dockHidden, dock.dockTab == sv::ui::DockTab::effects && dock.masterInDock,
+        const auto caption = ly::dockCaption (splitter.dockHidden, dock.dockTab == sv::ui::DockTab::effects && dock.masterInDock,
                                               dock.trackEditor.track, (int) polled.trackInfos.size());
         const juce::Rectangle<int> where =
-            dockHidden ? juce::Rectangle<int> (d.getX() + 20, d.getY(), std::max (d.getWidth() - 40, 0), std::max (d.getHeight(), 0))
-                       : juce::Rectangle<int> (d.getX() + 20, d.getY() + 10, std::max (d.getWidth() - 320, 0), 20);
+            splitter.dockHidden
+                ? juce::Rectangle<int> (d.getX() + 20, d.getY(), std::max (d.getWidth() - 40, 0), std::max (d.getHeight(), 0))
+                : juce::Rectangle<int> (d.getX() + 20, d.getY() + 10, std::max (d.getWidth() - 320, 0), 20);
         g.drawText (caption, where, juce::Justification::centredLeft, true);
     }
 

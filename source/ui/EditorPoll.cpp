@@ -46,7 +46,7 @@ void SkyvendaleEditor::timerCallback()
           {
               polled = processor.song.getStatus();
               polledAt = juce::Time::getMillisecondCounter();
-              if (polled.undoLabel != lastUndoLabel)
+              if (polled.undoLabel != undoChip.label)
                   repaint (0, 0, w, std::min (h, 76));
           });
     if (page == Page::sound)

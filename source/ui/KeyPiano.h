@@ -24,6 +24,14 @@ using HeldKeys = std::map<int, int>;
 /** Whether the key of a key code is held down now. */
 using KeyIsDown = std::function<bool (int keyCode)>;
 
+/** The piano as the editor keeps it between key changes. */
+struct Piano
+{
+    int keyboardOctave = 0; // the octave shift, -3..+3
+    HeldKeys heldKeys;
+    KeyIsDown keyIsDown; // the keyboard's state (tests put their own)
+};
+
 struct NoteEvent
 {
     int note = 0;

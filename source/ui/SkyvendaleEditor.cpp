@@ -86,7 +86,7 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
                                                             return moved;
                                                         }));
         // A key the script holds counts as held beside the real keyboard.
-        keyIsDown = [] (int code) { return sv::demo::keyHeld (code) || juce::KeyPress::isKeyCurrentlyDown (code); };
+        piano.keyIsDown = [] (int code) { return sv::demo::keyHeld (code) || juce::KeyPress::isKeyCurrentlyDown (code); };
     }
 
     // 6. The studio's status and the processor's messages.
@@ -96,7 +96,7 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
     buildStudioHeader();
 
     // 12. The song panel, the studio's split and lanes.
-    studioSplit = std::clamp (settingInt ("studioSplit", 358), 200, 4000);
+    splitter.studioSplit = std::clamp (settingInt ("studioSplit", 358), 200, 4000);
     studio.bars = &write.arrView;
     write.arrView.onChange = sv::ui::guard ("arrView.onChange", [this] { repaintSong(); });
     studio.laneHeight = std::clamp (settingInt ("laneHeight", 42), 22, 72);

@@ -9,7 +9,9 @@
 #include "plugin/SkyvendaleProcessor.h"
 #include "ui/EditorContext.h"
 #include "ui/EditorControls.h"
+#include "ui/EditorLayoutRules.h"
 #include "ui/EditorSettings.h"
+#include "ui/KeyPiano.h"
 #include "ui/StudioDock.h"
 #include "ui/Tour.h"
 #include "ui/UpdateNotice.h"
@@ -21,6 +23,7 @@
 #include "ui/pages/grains/GrainsPage.h"
 #include "ui/pages/sound/OneShotMenu.h"
 #include "ui/pages/sound/SoundPage.h"
+#include "ui/pages/studio/DockRules.h"
 #include "ui/pages/studio/StudioHeader.h"
 #include "ui/pages/studio/StudioView.h"
 #include "ui/pages/studio/TakesMenu.h"
@@ -106,9 +109,7 @@ public:
 
     //==============================================================================================
     // Members, in construction order.
-    int studioSplit = 358;
-    bool userSized = false, dockHidden = false, draggingSplit = false;
-    int splitAtDragStart = 0;
+    sv::ui::layout::Splitter splitter;
     SkyvendaleProcessor& processor;
     /** The poll's status copy, taken once a tick and read by painting, the actions and the pages
         (through the context), so none of them waits on the song job's lock; polledAt is the
@@ -131,9 +132,8 @@ public:
     sv::ui::studio::StudioHeader studioHeader;
     GrainView grainView;
     HandOffRow handOff;
-    juce::String studioMessage;
-    int studioMessageAt = 0;
-    HelpDot tourDot{ {}, {} }; // the header's "?": the tour again
+    sv::ui::dock::Flash studioMessage; // a sentence of the processor's on the studio's status line
+    HelpDot tourDot{ {}, {} };         // the header's "?": the tour again
     std::unique_ptr<Tour> tour;
     ThemeDots themeDots;
     sv::ui::StudioDock dock;
@@ -141,8 +141,7 @@ public:
     // Further state, specified with the parts that use it.
     juce::Rectangle<int> studioArea; // kept by the layout: where the song's sections show
     sv::ui::Page page = sv::ui::Page::write;
-    juce::Rectangle<float> undoChip; // where the last paint drew the undo chip; empty when none
-    juce::String lastUndoLabel;      // the undo label the last paint drew
+    sv::ui::layout::UndoChip undoChip;
     int automationSeen = 0;
 
     //==============================================================================================
@@ -175,10 +174,8 @@ public:
 
     //==============================================================================================
     // Keys and file drops (EditorKeys.cpp, EditorDrops.cpp).
-    int keyboardOctave = 0;                      // the key piano's octave shift, -3..+3
-    std::map<int, int> heldKeys;                 // a piano key's character to the note it started
-    std::function<bool (int keyCode)> keyIsDown; // the keyboard's state (tests put their own)
-    bool dragHover = false;                      // files are dragged over the editor
+    sv::ui::keys::Piano piano;
+    bool dragHover = false; // files are dragged over the editor
     std::shared_ptr<std::atomic<unsigned>> dropLoads =
         std::make_shared<std::atomic<unsigned>> (0u); // a newer drop's load supersedes one being read
     /** Shows the drop menu; tests put their own to read the menu and choose for the user. */

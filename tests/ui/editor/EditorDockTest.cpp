@@ -135,9 +135,9 @@ TEST (EditorDock, AnEffectGoesToTheMasterWhileItsChainIsInTheDockAndToALaneAfter
     EXPECT_EQ (adds.last ("add"), "1000, reverb");
 
     // Folded away, the dock doesn't show the master chain, though it is still the rack's.
-    e.dockHidden = true;
+    e.splitter.dockHidden = true;
     EXPECT_FALSE (e.studio.isMasterOpen());
-    e.dockHidden = false;
+    e.splitter.dockHidden = false;
 
     // A drop on a lane adds to that track and shows it; the master chain stays the rack's choice.
     e.studio.addEffect (0, "eq");
@@ -145,10 +145,10 @@ TEST (EditorDock, AnEffectGoesToTheMasterWhileItsChainIsInTheDockAndToALaneAfter
     EXPECT_TRUE (e.dock.masterInDock);
     EXPECT_EQ (e.dock.dockTab, sv::ui::DockTab::effects);
 
-    e.dockHidden = true;
+    e.splitter.dockHidden = true;
     e.studio.pick (1);
     EXPECT_FALSE (e.dock.masterInDock);
-    EXPECT_FALSE (e.dockHidden);
+    EXPECT_FALSE (e.splitter.dockHidden);
     EXPECT_EQ (e.page, sv::ui::Page::studio);
     EXPECT_EQ (e.dock.trackEditor.calls.last ("select"), "1");
     EXPECT_EQ (e.dock.rack.track, 1);
@@ -165,12 +165,12 @@ TEST (EditorDock, AnEffectGoesToTheMasterWhileItsChainIsInTheDockAndToALaneAfter
     // Lanes outside the song's tracks change nothing.
     const auto count = adds.count ("add");
     e.dock.dockTab = sv::ui::DockTab::sample;
-    e.dockHidden = true;
+    e.splitter.dockHidden = true;
     for (const int lane : { 2, -1, 1000 })
         e.studio.addEffect (lane, "eq");
     EXPECT_EQ (adds.count ("add"), count);
     EXPECT_EQ (e.dock.dockTab, sv::ui::DockTab::sample);
-    EXPECT_TRUE (e.dockHidden);
+    EXPECT_TRUE (e.splitter.dockHidden);
 }
 
 TEST (EditorDock, OpeningATrackInTheDockShowsItsSampleAndMakesRoom)
@@ -186,17 +186,17 @@ TEST (EditorDock, OpeningATrackInTheDockShowsItsSampleAndMakesRoom)
         d.openSong();
         auto& e = d.editor;
         e.setSize (1120, c.height);
-        e.studioSplit = c.split;
-        e.dockHidden = true;
+        e.splitter.studioSplit = c.split;
+        e.splitter.dockHidden = true;
         e.dock.dockTab = sv::ui::DockTab::effects;
         e.dock.masterInDock = true;
         e.dock.trackEditor.dockTab = 1; // another view than the sample
         e.dock.trackEditor.calls.clear();
         e.studio.openInDock (0); // already the open track: selected again
         EXPECT_EQ (e.dock.trackEditor.calls.count ("select"), 1);
-        EXPECT_EQ (e.studioSplit, c.wantSplit) << c.height;
-        EXPECT_EQ (e.userSized, c.wantUserSized) << c.height;
-        EXPECT_FALSE (e.dockHidden);
+        EXPECT_EQ (e.splitter.studioSplit, c.wantSplit) << c.height;
+        EXPECT_EQ (e.splitter.userSized, c.wantUserSized) << c.height;
+        EXPECT_FALSE (e.splitter.dockHidden);
         EXPECT_EQ (e.dock.dockTab, sv::ui::DockTab::sample);
         EXPECT_TRUE (e.dock.masterInDock);
         EXPECT_EQ (e.dock.trackEditor.dockTab, 0);
@@ -285,7 +285,7 @@ TEST (EditorDock, TheStatusLineAndGhostsReadTheCollectorTheTakesTheSentencesAndT
 
     p.onMessage ("Take 2 saved"); // the processor's sentences reach the studio through the editor
     EXPECT_EQ (e.studio.statusText(), "Take 2 saved");
-    e.studioMessageAt = (int) (juce::Time::getMillisecondCounter() - 8000);
+    e.studioMessage.at = (int) (juce::Time::getMillisecondCounter() - 8000);
     EXPECT_EQ (e.studio.statusText(), "Added strings");
 
     for (auto* flag : { &svtest::takesOf (p).recording, &svtest::takesOf (p).midiTakeOn })

@@ -98,7 +98,7 @@ TEST (EditorKeys, TheSoundPagesPianoSendsNotesAndEachKeyEndsItsOwn)
     EXPECT_EQ (rig.drain(), (std::vector<std::pair<int, bool>>{ { 60, true } }));
 
     EXPECT_TRUE (editor.keyPressed (plain ('x')));
-    EXPECT_EQ (editor.keyboardOctave, 1);
+    EXPECT_EQ (editor.piano.keyboardOctave, 1);
     rig.down = {};
     EXPECT_TRUE (editor.keyStateChanged (false));
     EXPECT_EQ (rig.drain(), (std::vector<std::pair<int, bool>>{ { 60, false } })) << "off for 60, not 72";
@@ -110,13 +110,13 @@ TEST (EditorKeys, TheSoundPagesPianoSendsNotesAndEachKeyEndsItsOwn)
 
     for (int i = 0; i < 5; ++i)
         editor.keyPressed (plain ('z'));
-    EXPECT_EQ (editor.keyboardOctave, -3);
+    EXPECT_EQ (editor.piano.keyboardOctave, -3);
 
     // leaving the page: the next key change ends the held note
     editor.setPage (sv::ui::Page::write);
     EXPECT_FALSE (editor.keyStateChanged (false));
     EXPECT_EQ (rig.drain(), (std::vector<std::pair<int, bool>>{ { 74, false } }));
-    EXPECT_TRUE (editor.heldKeys.empty());
+    EXPECT_TRUE (editor.piano.heldKeys.empty());
     EXPECT_FALSE (editor.keyPressed (plain ('a'))) << "no piano off the sound page";
 }
 
@@ -152,7 +152,7 @@ TEST (EditorKeys, UndoNeedsAnUndoLabelAndExportAlwaysTakesTheKey)
         });
     EXPECT_FALSE (used) << "nothing to undo: the key falls through, and with Cmd held the piano doesn't take it";
     EXPECT_TRUE (pairs.empty());
-    EXPECT_EQ (editor.keyboardOctave, 0);
+    EXPECT_EQ (editor.piano.keyboardOctave, 0);
     EXPECT_TRUE (rig.drain().empty());
 
     editor.polled.undoLabel = "undo volume keys";

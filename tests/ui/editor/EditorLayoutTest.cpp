@@ -443,51 +443,51 @@ TEST (EditorLayout, TheSplitDragsStoresItsHeightAndADoubleClickFoldsTheDock)
     auto& e = *shell.editor;
     e.setPage (sv::ui::Page::studio);
     // A stored height beyond the drag limits is kept until the user drags.
-    EXPECT_EQ (e.studioSplit, 4000);
+    EXPECT_EQ (e.splitter.studioSplit, 4000);
     EXPECT_EQ (e.studioArea.getHeight(), 4000);
     EXPECT_EQ (e.dock.dockArea.getHeight(), 0);
 
-    e.studioSplit = 358;
+    e.splitter.studioSplit = 358;
     e.dock.dockWantsRoom = true;
     e.resized();
     EXPECT_EQ (e.studioArea.getHeight(), 232); // room for the dock until the user drags
 
     // Grabbed on the line under the studio: 232 + 100.
     shell.drag (500.0f, 318.0f, 418.0f);
-    EXPECT_TRUE (e.userSized);
-    EXPECT_FALSE (e.draggingSplit);
-    EXPECT_EQ (e.studioSplit, 332);
+    EXPECT_TRUE (e.splitter.userSized);
+    EXPECT_FALSE (e.splitter.dragging);
+    EXPECT_EQ (e.splitter.studioSplit, 332);
     EXPECT_EQ (e.studioArea.getHeight(), 332);
     EXPECT_EQ ((int) sv::ui::settings::get ("studioSplit", 0), 332);
 
     shell.drag (500.0f, 418.0f, 10.0f);
-    EXPECT_EQ (e.studioSplit, 200);
+    EXPECT_EQ (e.splitter.studioSplit, 200);
     shell.drag (500.0f, 286.0f, 750.0f); // 200 + 464 = 664 > H - 186
-    EXPECT_TRUE (e.dockHidden);
-    EXPECT_EQ (e.studioSplit, 524);
+    EXPECT_TRUE (e.splitter.dockHidden);
+    EXPECT_EQ (e.splitter.studioSplit, 524);
     EXPECT_EQ (e.studioArea.getHeight(), 594);
     EXPECT_FALSE (e.dock.trackEditor.isVisible());
     EXPECT_FALSE (e.dock.dockTabs.isVisible());
 
     const auto zoneY = (float) e.studioArea.getBottom() + 5.0f;
     e.mouseDoubleClick (shell.event (e, 500.0f, zoneY, { 500.0f, zoneY }, false, 2));
-    EXPECT_FALSE (e.dockHidden);
+    EXPECT_FALSE (e.splitter.dockHidden);
     EXPECT_EQ (e.studioArea.getHeight(), 524);
     EXPECT_TRUE (e.dock.trackEditor.isVisible());
 
     // A press on a child in the zone, or on the editor away from it, starts no drag.
     e.mouseDown (shell.event (e.studio, 500.0f, (float) e.studioArea.getBottom(), {}, false));
-    EXPECT_FALSE (e.draggingSplit);
+    EXPECT_FALSE (e.splitter.dragging);
     e.mouseDown (shell.event (e, 500.0f, 300.0f, { 500.0f, 300.0f }, false));
-    EXPECT_FALSE (e.draggingSplit);
+    EXPECT_FALSE (e.splitter.dragging);
     e.mouseUp (shell.event (e, 500.0f, 300.0f, { 500.0f, 300.0f }, false));
     EXPECT_EQ ((int) sv::ui::settings::get ("studioSplit", 0), 524);
 
     // Off the studio page the zone is nothing.
     e.setPage (sv::ui::Page::write);
-    const auto before = e.studioSplit;
+    const auto before = e.splitter.studioSplit;
     shell.drag (500.0f, (float) e.studioArea.getBottom(), 100.0f);
-    EXPECT_EQ (e.studioSplit, before);
+    EXPECT_EQ (e.splitter.studioSplit, before);
 }
 
 TEST (EditorLayout, ATabClickOnTheEditorSwitchesPagesAndAClickElsewhereDoesNot)
@@ -540,7 +540,7 @@ TEST (EditorLayout, AClickOnTheUndoChipUndoesTheLastEditAndAClickWhereNoneIsDoes
         juce::Graphics g (image);
         e.paint (g);
     }
-    ASSERT_TRUE (e.undoChip.isEmpty());
+    ASSERT_TRUE (e.undoChip.area.isEmpty());
     const float chipX = (float) e.getWidth() - 392.0f + 20.0f;
     e.mouseDown (shell.event (e, chipX, 35.0f, { chipX, 35.0f }, false));
     e.mouseUp (shell.event (e, chipX, 35.0f, { chipX, 35.0f }, false));
@@ -559,8 +559,8 @@ TEST (EditorLayout, AClickOnTheUndoChipUndoesTheLastEditAndAClickWhereNoneIsDoes
         juce::Graphics g (image);
         e.paint (g);
     }
-    ASSERT_FALSE (e.undoChip.isEmpty());
-    const auto centre = e.undoChip.getCentre();
+    ASSERT_FALSE (e.undoChip.area.isEmpty());
+    const auto centre = e.undoChip.area.getCentre();
     e.mouseDown (shell.event (e, centre.x, centre.y, centre, false));
     e.mouseUp (shell.event (e, centre.x, centre.y, centre, false));
     EXPECT_TRUE (waitFor ([&] { return job.getStatus().trackInfos.size() == 2u; }));

@@ -280,12 +280,12 @@ TEST (EditorPages, TheDockShowsTheRackOnTheEffectsTabPointedAtTheMasterOrTheOpen
     EXPECT_EQ (e.dock.rack.scrollX, 0.0f);
     EXPECT_EQ (e.dock.rack.getBounds(), e.dock.trackEditor.getBounds());
 
-    e.dockHidden = true;
+    e.splitter.dockHidden = true;
     e.showDock();
     EXPECT_FALSE (e.dock.rack.isVisible());
     EXPECT_FALSE (e.dock.trackEditor.isVisible());
 
-    e.dockHidden = false;
+    e.splitter.dockHidden = false;
     e.dock.dockTab = sv::ui::DockTab::sample;
     e.showDock();
     EXPECT_TRUE (e.dock.trackEditor.isVisible());

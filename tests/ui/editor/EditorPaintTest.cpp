@@ -138,10 +138,10 @@ TEST (EditorPaint, TheStudioWithASongDrawsTheDockCardAndTheGrip)
     const auto background = [&] (int y) { return t.backgroundTop.interpolatedWith (t.backgroundBottom, ((float) y + 0.5f) / 760.0f); };
     const int gripX = e.studioArea.getX() + e.studioArea.getWidth() / 2, gripY = e.studioArea.getBottom() + 4;
     EXPECT_COLOUR (image, gripX, gripY, over (background (gripY), t.textDim, 0.45f), 4);
-    e.draggingSplit = true;
+    e.splitter.dragging = true;
     image = shell.paint();
     EXPECT_COLOUR (image, gripX, gripY, over (background (gripY), t.textDim, 0.9f), 4);
-    e.draggingSplit = false;
+    e.splitter.dragging = false;
 }
 
 TEST (EditorPaint, TheTempoChipsDotIsTheAccentOnlyWithAHostTempo)
@@ -172,26 +172,26 @@ TEST (EditorPaint, TheUndoChipIsDrawnAndRecordedOnlyWithALabelAndASong)
     e.polled.undoLabel = "delete Drums";
     e.polled.songOpen = false;
     shell.paint();
-    EXPECT_TRUE (e.undoChip.isEmpty());
-    EXPECT_EQ (e.lastUndoLabel, "delete Drums");
+    EXPECT_TRUE (e.undoChip.area.isEmpty());
+    EXPECT_EQ (e.undoChip.label, "delete Drums");
 
     e.polled.songOpen = true;
     shell.paint();
-    ASSERT_FALSE (e.undoChip.isEmpty());
-    EXPECT_EQ (e.undoChip.getHeight(), 30.0f);
-    EXPECT_LT (e.undoChip.getWidth(), 260.0f);
-    EXPECT_LE (e.undoChip.getRight(), (float) e.getWidth() - 32.0f);
+    ASSERT_FALSE (e.undoChip.area.isEmpty());
+    EXPECT_EQ (e.undoChip.area.getHeight(), 30.0f);
+    EXPECT_LT (e.undoChip.area.getWidth(), 260.0f);
+    EXPECT_LE (e.undoChip.area.getRight(), (float) e.getWidth() - 32.0f);
 
     e.polled.undoLabel = "change the sound of the long named track number twelve and more";
     shell.paint();
     // Cut to what the tempo and library chips leave of the row (and never past 260).
-    EXPECT_EQ (e.undoChip.getX(), (float) e.getWidth() - 392.0f);
-    EXPECT_LE (e.undoChip.getWidth(), 260.0f);
+    EXPECT_EQ (e.undoChip.area.getX(), (float) e.getWidth() - 392.0f);
+    EXPECT_LE (e.undoChip.area.getWidth(), 260.0f);
 
     e.polled.undoLabel = {};
     shell.paint();
-    EXPECT_TRUE (e.undoChip.isEmpty());
-    EXPECT_TRUE (e.lastUndoLabel.isEmpty());
+    EXPECT_TRUE (e.undoChip.area.isEmpty());
+    EXPECT_TRUE (e.undoChip.label.isEmpty());
 }
 
 TEST (EditorPaint, TheWordmarkIsBuiltOnceCentredOnY34)

@@ -465,7 +465,7 @@ TEST_F (Refresh, TheDockFollowsTheOpenTrackAndAsksForRoom)
     // A folded dock is left folded.
     editor.dock.rack.setVisible (false);
     editor.dock.trackEditor.setVisible (false);
-    editor.dockHidden = true;
+    editor.splitter.dockHidden = true;
     editor.refreshDock();
     EXPECT_FALSE (editor.dock.rack.isVisible() || editor.dock.trackEditor.isVisible());
 }

@@ -132,7 +132,7 @@ TEST (EditorConstruction, SettingsAreClampedAndTheMasterBoxShowsTheProcessorsTar
     {
         resetSettings (settingsWith ({ { "studioSplit", c.split }, { "laneHeight", c.lanes } }));
         SkyvendaleEditor editor (host.processor());
-        EXPECT_EQ (editor.studioSplit, c.wantSplit);
+        EXPECT_EQ (editor.splitter.studioSplit, c.wantSplit);
         EXPECT_EQ (editor.studio.laneHeight, c.wantLanes);
         ASSERT_EQ (editor.studioHeader.masterBox.getNumItems(), 6);
         EXPECT_EQ (editor.studioHeader.masterBox.getSelectedId(), 5);

@@ -20,7 +20,7 @@ struct KeysDropsRig
     {
         svtest::skipTheTour();
         editor = std::make_unique<SkyvendaleEditor> (p);
-        editor->keyIsDown = [this] (int code) { return down.count (code) > 0; };
+        editor->piano.keyIsDown = [this] (int code) { return down.count (code) > 0; };
         editor->showDropMenu = [this] (const juce::PopupMenu& m, const juce::PopupMenu::Options&, std::function<void (int)> chosen)
         {
             menu = m;

@@ -36,6 +36,13 @@ bool wantsRoom (int viewIndex, std::optional<sv::song::PartKind> kind, bool bigD
 inline constexpr juce::uint32 messageShowsMs = 8000; // a sentence of the processor's
 inline constexpr juce::uint32 noticeShowsMs = 7000;  // the song job's notice
 
+/** A sentence shown for a while and when it came (the millisecond counter, read back as unsigned). */
+struct Flash
+{
+    juce::String text;
+    int at = 0;
+};
+
 /** What the status line reads from. Times are millisecond-counter values, which wrap. */
 struct StatusInputs
 {
