@@ -63,7 +63,8 @@ bool SkyvendaleEditor::keyStateChanged (bool)
                                   const sv::ui::keys::KeyIsDown isDown = piano.keyIsDown != nullptr ? piano.keyIsDown : [] (int code) {
                                       return juce::KeyPress::isKeyCurrentlyDown (code);
                                   };
-                                  auto step = sv::ui::keys::pianoStep (page == sv::ui::Page::sound, piano.keyboardOctave, piano.heldKeys, isDown);
+                                  auto step =
+                                      sv::ui::keys::pianoStep (page == sv::ui::Page::sound, piano.keyboardOctave, piano.heldKeys, isDown);
                                   pushNotes (processor, step.events);
                                   piano.heldKeys = std::move (step.held);
                                   return page == sv::ui::Page::sound && !step.events.empty();
