@@ -272,7 +272,9 @@ juce::var WeatherService::getJson (const juce::URL& url, juce::String& error)
 
         juce::MemoryOutputStream body;
         bool whole = true;
-        char piece[1024];
+        // Big pieces: each read of the framework's web stream costs a wait of its own, and 1 KiB
+        // pieces made a 1 MiB reply take seconds.
+        std::vector<char> piece (64 * 1024);
         for (;;)
         {
             if (threadShouldExit())
@@ -280,7 +282,7 @@ juce::var WeatherService::getJson (const juce::URL& url, juce::String& error)
                 whole = false;
                 break;
             }
-            const auto got = stream->read (piece, (int) sizeof (piece));
+            const auto got = stream->read (piece.data(), (int) piece.size());
             if (got <= 0)
                 break;
             if (body.getDataSize() + (size_t) got > maxReplyBytes)
