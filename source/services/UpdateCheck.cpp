@@ -1,6 +1,7 @@
 #include "services/UpdateCheck.h"
 
 #include "base/JsonText.h"
+#include "services/SameOrigin.h"
 
 #include <cmath>
 
@@ -15,34 +16,9 @@ namespace
 {
     const char* const requestHeaders = "User-Agent: Brakkensol\r\nAccept: application/vnd.github+json";
 
-    int defaultPort (const juce::String& scheme)
-    {
-        return scheme.equalsIgnoreCase ("https") ? 443 : (scheme.equalsIgnoreCase ("http") ? 80 : 0);
-    }
-
-    bool sameOrigin (const juce::URL& a, const juce::URL& b)
-    {
-        const auto portOf = [] (const juce::URL& u) { return u.getPort() > 0 ? u.getPort() : defaultPort (u.getScheme()); };
-        return a.getScheme().equalsIgnoreCase (b.getScheme()) && a.getDomain().equalsIgnoreCase (b.getDomain()) && portOf (a) == portOf (b);
-    }
-
-    // A redirect's target: absolute, or a path on the current origin.
-    juce::String resolve (const juce::URL& from, const juce::String& location)
-    {
-        if (location.startsWith ("//"))
-            return from.getScheme() + ":" + location;
-        if (location.startsWithChar ('/'))
-        {
-            const auto port = from.getPort();
-            return from.getScheme() + "://" + from.getDomain() + (port > 0 ? ":" + juce::String (port) : juce::String()) + location;
-        }
-        return location;
-    }
-
-    bool isRedirect (int status)
-    {
-        return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-    }
+    using http::isRedirect;
+    using http::resolve;
+    using http::sameOrigin;
 } // namespace
 
 int buildOf (const juce::String& tag)

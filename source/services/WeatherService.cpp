@@ -3,6 +3,7 @@
 #include "services/WeatherService.h"
 
 #include "base/JsonText.h"
+#include "services/SameOrigin.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,6 +15,7 @@ namespace
 {
     const juce::String unreachableSentence = "Couldn't reach the weather service. Check your internet connection.";
     constexpr int maxTries = 4;
+    constexpr int maxRedirects = 5;
     constexpr size_t maxReplyBytes = 1 << 20; // a weather reply is a few kB; more is not one
     constexpr int maxNameLength = 100;
     const char* const currentKeys = "temperature_2m,relative_humidity_2m,is_day,precipitation,rain,showers,snowfall,weather_code,"
@@ -261,12 +263,28 @@ juce::var WeatherService::getJson (const juce::URL& url, juce::String& error)
         if (threadShouldExit())
             break;
 
+        // Redirects are followed here, and only within the service's own scheme, host and port.
         int status = 0;
-        auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                 .withExtraHeaders ("User-Agent: Skyvendale/0.1")
-                                                 .withConnectionTimeoutMs (timing.connectTimeoutMs)
-                                                 .withNumRedirectsToFollow (5)
-                                                 .withStatusCode (&status));
+        std::unique_ptr<juce::InputStream> stream;
+        juce::String next;
+        for (int hop = 0; hop <= maxRedirects && !threadShouldExit(); ++hop)
+        {
+            juce::StringPairArray headers;
+            status = 0;
+            const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                     .withExtraHeaders ("User-Agent: Skyvendale/0.1")
+                                     .withConnectionTimeoutMs (timing.connectTimeoutMs)
+                                     .withNumRedirectsToFollow (0)
+                                     .withStatusCode (&status)
+                                     .withResponseHeaders (&headers);
+            stream = hop == 0 ? url.createInputStream (options) : juce::URL (next).createInputStream (options);
+            if (!http::isRedirect (status))
+                break;
+            stream.reset();
+            next = http::resolve (url, headers["Location"].trim()); // every hop so far kept url's origin
+            if (!http::sameOrigin (juce::URL (next), url))
+                break;
+        }
         if (stream == nullptr || status != 200 || stream->getTotalLength() > (juce::int64) maxReplyBytes)
             continue;
 

@@ -343,6 +343,46 @@ TEST_F (WeatherServiceTest, SlowRepliesAndOneRedirectSucceedAndAChainOfSixFails)
     }
 }
 
+// A redirect to another port, host or protocol is never followed: a reply on 127.0.0.1 once sent the
+// client to another port's service, whose answer it took, and to an ftp:// address.
+TEST_F (WeatherServiceTest, RedirectsLeadNowhereButTheServiceItself)
+{
+    FakeHttpServer elsewhere;
+    elsewhere.on ("/v1/forecast", FakeReply::text (goodCurrent));
+    const struct
+    {
+        const char* what;
+        juce::String location;
+    } away[] = {
+        { "another port", elsewhere.base() + "/v1/forecast" },
+        { "another protocol", "ftp://127.0.0.1:" + juce::String (elsewhere.port()) + "/v1/forecast" },
+        { "another host", "http://localhost:" + juce::String (server.port()) + "/v1/same" },
+        { "protocol-relative to another port", "//127.0.0.1:" + juce::String (elsewhere.port()) + "/v1/forecast" },
+    };
+    server.on ("/v1/same", FakeReply::text (goodCurrent));
+    for (const auto& a : away)
+    {
+        SCOPED_TRACE (a.what);
+        server.on ("/v1/forecast", FakeReply::redirect (a.location));
+        sv::WeatherService service (server.base(), server.base(), quick());
+        service.requestCoordinates ("Away", 1, 2);
+        const auto result = firstOutcome (service);
+        EXPECT_FALSE (result.ok);
+        EXPECT_EQ (result.status, "Couldn't reach the weather service. Check your internet connection.");
+    }
+    EXPECT_EQ (elsewhere.connections(), 0);
+    EXPECT_TRUE (server.requestsFor ("/v1/same").empty());
+
+    // Within the service itself, by path or in full, the redirect still leads to the reading.
+    for (const auto& location : { juce::String ("/v1/same"), server.base() + "/v1/same" })
+    {
+        server.on ("/v1/forecast", FakeReply::redirect (location, 307));
+        sv::WeatherService service (server.base(), server.base(), quick());
+        service.requestCoordinates ("Here", 1, 2);
+        EXPECT_TRUE (firstOutcome (service).ok) << location;
+    }
+}
+
 TEST_F (WeatherServiceTest, WorkIsTakenInOrderAndEachRequestKeepsItsOwnName)
 {
     server.on ("/v1/search",
