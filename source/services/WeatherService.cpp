@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace sv
 {
@@ -308,7 +309,7 @@ juce::var WeatherService::getJson (const juce::URL& url, juce::String& error)
                 whole = false;
                 break;
             }
-            body.write (piece, (size_t) got);
+            body.write (piece.data(), (size_t) got);
         }
         if (!whole)
             continue;
