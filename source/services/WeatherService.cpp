@@ -92,6 +92,11 @@ bool WeatherService::stop()
 {
     signalThreadShouldExit();
     notify();
+    {
+        const juce::ScopedLock sl (streamLock);
+        if (current != nullptr)
+            current->cancel();
+    }
     return stopThread (15000);
 }
 
@@ -248,6 +253,32 @@ WeatherService::Result WeatherService::pass (const juce::String& search, juce::S
     return result;
 }
 
+std::unique_ptr<juce::WebInputStream> WeatherService::open (const juce::URL& url)
+{
+    auto stream = std::make_unique<juce::WebInputStream> (url, false);
+    stream->withExtraHeaders ("User-Agent: Skyvendale/0.1").withConnectionTimeout (timing.connectTimeoutMs).withNumRedirectsToFollow (0);
+    {
+        const juce::ScopedLock sl (streamLock);
+        if (threadShouldExit())
+            return {};
+        current = stream.get();
+    }
+    if (!stream->connect (nullptr) || threadShouldExit())
+    {
+        release (stream);
+        return {};
+    }
+    return stream;
+}
+
+// Forgets the stream under the lock before it goes, so a stop never cancels a dead one.
+void WeatherService::release (std::unique_ptr<juce::WebInputStream>& stream)
+{
+    const juce::ScopedLock sl (streamLock);
+    current = nullptr;
+    stream.reset();
+}
+
 // Up to four tries; a try counts only when the status is 200 and the whole body, at most 1 MiB, is a
 // JSON object. The exit request is checked before every try and pause and between the body's pieces.
 juce::var WeatherService::getJson (const juce::URL& url, juce::String& error)
@@ -265,34 +296,28 @@ juce::var WeatherService::getJson (const juce::URL& url, juce::String& error)
             break;
 
         // Redirects are followed here, and only within the service's own scheme, host and port.
-        int status = 0;
-        std::unique_ptr<juce::InputStream> stream;
+        std::unique_ptr<juce::WebInputStream> stream;
         juce::String next;
-        for (int hop = 0; hop <= maxRedirects && !threadShouldExit(); ++hop)
+        for (int hop = 0; hop <= maxRedirects; ++hop)
         {
-            juce::StringPairArray headers;
-            status = 0;
-            const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                     .withExtraHeaders ("User-Agent: Skyvendale/0.1")
-                                     .withConnectionTimeoutMs (timing.connectTimeoutMs)
-                                     .withNumRedirectsToFollow (0)
-                                     .withStatusCode (&status)
-                                     .withResponseHeaders (&headers);
-            stream = hop == 0 ? url.createInputStream (options) : juce::URL (next).createInputStream (options);
-            if (!http::isRedirect (status))
+            stream = open (hop == 0 ? url : juce::URL (next));
+            if (stream == nullptr || !http::isRedirect (stream->getStatusCode()))
                 break;
-            stream.reset();
-            next = http::resolve (url, headers["Location"].trim()); // every hop so far kept url's origin
+            next = http::resolve (url, stream->getResponseHeaders()["Location"].trim()); // every hop so far kept url's origin
+            release (stream);
             if (!http::sameOrigin (juce::URL (next), url))
                 break;
         }
-        if (stream == nullptr || status != 200 || stream->getTotalLength() > (juce::int64) maxReplyBytes)
+        if (stream == nullptr || stream->getStatusCode() != 200 || stream->getTotalLength() > (juce::int64) maxReplyBytes)
+        {
+            release (stream);
             continue;
+        }
 
         juce::MemoryOutputStream body;
         bool whole = true;
-        // Big pieces: each read of the framework's web stream costs a wait of its own, and 1 KiB
-        // pieces made a 1 MiB reply take seconds.
+        // Big pieces: the framework's web stream moves what it holds back by each piece read, so 1 KiB
+        // pieces made a 1 MiB reply take seconds. A stop cancels the stream, which ends a long read.
         std::vector<char> piece (64 * 1024);
         for (;;)
         {
@@ -311,7 +336,9 @@ juce::var WeatherService::getJson (const juce::URL& url, juce::String& error)
             }
             body.write (piece.data(), (size_t) got);
         }
-        if (!whole)
+        const auto complete = whole && !stream->isError();
+        release (stream);
+        if (!complete)
             continue;
 
         juce::var parsed;

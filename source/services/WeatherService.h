@@ -61,6 +61,9 @@ public:
 
 private:
     juce::var getJson (const juce::URL& url, juce::String& error);
+    /** A connected stream of url that follows no redirect, or none (no connection or a stop). */
+    std::unique_ptr<juce::WebInputStream> open (const juce::URL& url);
+    void release (std::unique_ptr<juce::WebInputStream>& stream);
     Result pass (const juce::String& search, juce::String city, juce::String country, double lat, double lon);
 
     const juce::String searchBase, weatherBase;
@@ -77,6 +80,8 @@ private:
     Result latest;
     bool fresh = false;
     std::atomic<bool> busy{ false };
+    juce::CriticalSection streamLock; // guards current, so a stop can cancel the request under way
+    juce::WebInputStream* current = nullptr;
 };
 
 /** The weather of a current-conditions object, each value checked and bounded; missing, null or
