@@ -1,7 +1,7 @@
 #pragma once
 
-// Counts heap allocations made by the current thread while a ScopedAllocationCount is alive, so a
-// test can prove that an audio-thread `process` never allocates.
+// Counts heap calls (allocations and frees) made by the current thread while a ScopedAllocationCount
+// is alive, so a test can prove that an audio-thread `process` never allocates or frees.
 
 #include <cstddef>
 
@@ -13,7 +13,7 @@ public:
     ScopedAllocationCount();
     ~ScopedAllocationCount();
 
-    /** Allocations on this thread since construction. */
+    /** Heap calls (allocations and frees) on this thread since construction. */
     std::size_t count() const noexcept;
 
 private:

@@ -12,10 +12,25 @@ namespace
 {
 TEST (EngineRealtime, TheCounterSeesAllocations)
 {
-    svtest::ScopedAllocationCount counting;
-    auto* v = new std::vector<int> (100);
-    delete v;
-    EXPECT_EQ (counting.count(), 2u);
+    {
+        svtest::ScopedAllocationCount counting;
+        auto* v = new std::vector<int> (100);
+        delete v;
+        EXPECT_EQ (counting.count(), 4u) << "two allocations and their two frees";
+    }
+    // JUCE's heap blocks skip operator new: malloc, realloc, calloc and free are each seen.
+    juce::HeapBlock<float> block;
+    const auto heapCalls = [] (auto&& call)
+    {
+        svtest::ScopedAllocationCount counting;
+        call();
+        return counting.count();
+    };
+    EXPECT_GT (heapCalls ([&] { block.malloc (64); }), 0u);
+    EXPECT_GT (heapCalls ([&] { block.realloc (128); }), 0u);
+    EXPECT_GT (heapCalls ([&] { block.free(); }), 0u);
+    EXPECT_GT (heapCalls ([&] { block.calloc (16); }), 0u);
+    EXPECT_EQ (heapCalls ([&] { block.free(); }), 1u);
 }
 
 // A new engine does not wait for the bank: it is silent until the bank is built, and a key

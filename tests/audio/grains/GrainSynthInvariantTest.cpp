@@ -216,11 +216,11 @@ TEST (GrainSynthInvariants, ProcessAllocatesNothing)
     for (int i = 0; i < 16; ++i)
         synth->queueNote (60 + i, 1.0f, true);
 
-    // The counter itself sees an allocation.
+    // The counter itself sees an allocation and its free.
     {
         svtest::ScopedAllocationCount counting;
         ::operator delete (::operator new (16));
-        ASSERT_EQ (counting.count(), 1u);
+        ASSERT_EQ (counting.count(), 2u);
     }
 
     long counted = 0;
