@@ -1,10 +1,7 @@
 #include "ui/pages/grains/GrainsPage.h"
 
 #include "audio/grains/GrainSettingsJson.h"
-#include "ui/Guarded.h"
-
-#include <cstdio>
-#include <cstdlib>
+#include "ui/widgets/Guarded.h"
 
 namespace
 {
@@ -54,9 +51,10 @@ struct KnobSpec
     bool returnsToZero;
 };
 
-constexpr KnobSpec knobSpecs[sv::grains::numKnobs] = { { "grains", 0.0, 1.0, 0.0, 0.0, false },  { "length", 10.0, 1000.0, 1.0, 180.0, false },
-                                                       { "position", 0.0, 1.0, 0.0, 0.0, true }, { "space", 0.0, 1.0, 0.0, 0.0, false },
-                                                       { "chaos", 0.0, 1.0, 0.0, 0.0, false },   { "tune", -24.0, 24.0, 0.01, 0.0, true } };
+constexpr KnobSpec knobSpecs[sv::grains::numKnobs] = {
+    { "grains", 0.0, 1.0, 0.0, 0.0, false }, { "length", 10.0, 1000.0, 1.0, 180.0, false }, { "position", 0.0, 1.0, 0.0, 0.0, true },
+    { "space", 0.0, 1.0, 0.0, 0.0, false },  { "chaos", 0.0, 1.0, 0.0, 0.0, false },        { "tune", -24.0, 24.0, 0.01, 0.0, true }
+};
 } // namespace
 
 GrainsPage::GrainsPage (sv::ui::PageContext& c, const sv::ui::Theme*& t) : Page (c), theme (t), helpDot ("Grains", helpText)
@@ -84,23 +82,12 @@ GrainsPage::GrainsPage (sv::ui::PageContext& c, const sv::ui::Theme*& t) : Page 
 
     presetButton.setButtonText (firstPresetName);
 
-    if (std::getenv ("SV_DEMO_SCRIPT") != nullptr)
-    {
-        // "do grainsDump": the live grain settings on standard error, one line of JSON.
-        juce::Component::SafePointer<GrainsPage> self (this);
-        demoWords.push_back (sv::demo::Word::action ("grainsDump", sv::ui::guard ("the demo's grainsDump",
-                                                                                  [self] (const sv::demo::WordCall&)
-                                                                                  {
-                                                                                      if (self == nullptr)
-                                                                                          return juce::String ("no grains page");
-                                                                                      const auto json = juce::JSON::toString (
-                                                                                          sv::grains::toVar (self->settings()), true);
-                                                                                      std::fprintf (stderr, "demo: grains %s\n", json.toRawUTF8());
-                                                                                      return juce::String();
-                                                                                  })));
-    }
-
     followSettings();
+}
+
+juce::String GrainsPage::settingsLine()
+{
+    return "grains " + juce::JSON::toString (sv::grains::toVar (settings()), true);
 }
 
 GrainsPage::~GrainsPage()
@@ -186,8 +173,9 @@ void GrainsPage::buildSmallDials()
            });
     build (driveDial, "drive", 44, 0.0, 1.0, 0.0, 0.0, percent, [] (auto& s, float v) { s.drive = v; });
     build (mixDial, "mix", 44, 0.0, 1.0, 0.0, 0.0, percent, [] (auto& s, float v) { s.filterMix = v; });
-    build (outputDial, "output", 56, -30.0, 6.0, 0.1, 0.0, [] (double v) { return rules::outputText ((float) v); },
-           [] (auto& s, float v) { s.outputDb = v; });
+    build (
+        outputDial, "output", 56, -30.0, 6.0, 0.1, 0.0, [] (double v) { return rules::outputText ((float) v); },
+        [] (auto& s, float v) { s.outputDb = v; });
     outputDial.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
 }
 
@@ -209,7 +197,8 @@ void GrainsPage::buildButtons()
     addButtonWithTip (prevPresetButton, nullptr, [this] { calls.add ("pickPreset", presetIndex - 1); });
     addButtonWithTip (nextPresetButton, nullptr, [this] { calls.add ("pickPreset", presetIndex + 1); });
     addButtonWithTip (saveButton, "Save what you've made as a preset", [this] { calls.add ("savePreset"); });
-    addButtonWithTip (loadButton, "Load a sound from your computer (or just drop one on the screen)", [this] { calls.add ("chooseSound"); });
+    addButtonWithTip (loadButton, "Load a sound from your computer (or just drop one on the screen)",
+                      [this] { calls.add ("chooseSound"); });
     addButtonWithTip (songButton, "Play one of your song's tracks as grains", [this] { calls.add ("showSongMenu"); });
     addButtonWithTip (libraryButton, "Search your sample library", [this] { calls.add ("showLibrary"); });
     addButtonWithTip (addButton, "Record it into your song as a new track (holding a note, in time with the song)",
@@ -244,8 +233,10 @@ void GrainsPage::buildButtons()
     addButtonWithTip (chopsButtons[1], nullptr, [this] { change ([] (S& s) { s.chops = 16; }); });
 
     const int slowest = sv::grains::numSteps - 1;
-    addButtonWithTip (slowerButton, "slower steps", [this, slowest] { change ([slowest] (S& s) { s.clock = juce::jlimit (0, slowest, s.clock + 1); }); });
-    addButtonWithTip (fasterButton, "faster steps", [this, slowest] { change ([slowest] (S& s) { s.clock = juce::jlimit (0, slowest, s.clock - 1); }); });
+    addButtonWithTip (slowerButton, "slower steps",
+                      [this, slowest] { change ([slowest] (S& s) { s.clock = juce::jlimit (0, slowest, s.clock + 1); }); });
+    addButtonWithTip (fasterButton, "faster steps",
+                      [this, slowest] { change ([slowest] (S& s) { s.clock = juce::jlimit (0, slowest, s.clock - 1); }); });
     addButtonWithTip (resetButton, "every cell on, each on its own chop again",
                       [this]
                       {

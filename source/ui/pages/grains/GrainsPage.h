@@ -6,7 +6,6 @@
 // Message thread.
 
 #include "ui/look/Theme.h"
-#include "ui/demo/DemoWords.h"
 #include "ui/pages/common/CallLog.h"
 #include "ui/pages/common/Page.h"
 #include "ui/pages/grains/GrainsRules.h"
@@ -19,10 +18,7 @@
 #include <set>
 #include <vector>
 
-class GrainsPage : public sv::ui::pages::Page,
-                   public juce::FileDragAndDropTarget,
-                   public juce::DragAndDropTarget,
-                   public juce::Timer
+class GrainsPage : public sv::ui::pages::Page, public juce::FileDragAndDropTarget, public juce::DragAndDropTarget, public juce::Timer
 {
 public:
     GrainsPage (sv::ui::PageContext& context, const sv::ui::Theme*& theme);
@@ -52,6 +48,9 @@ public:
 
     /** The page's computer keyboard; true when it used the key. */
     bool keyPressed (const juce::KeyPress& key) override;
+
+    /** "grains " and the live grain settings as one line of JSON (the scripted demo prints it). */
+    juce::String settingsLine();
 
     /** Adds the grains sound to the song as a Grains MIDI track (at most 16 tracks). */
     void addAsMidiTrack();
@@ -114,6 +113,4 @@ private:
     void buildButtons();
     void addButtonWithTip (juce::TextButton& button, const char* tooltip, std::function<void()> click);
     double songTempo() const;
-
-    std::vector<sv::demo::Word> demoWords; // the scripted demo's words, only for a script
 };

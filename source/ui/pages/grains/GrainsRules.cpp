@@ -7,18 +7,18 @@ namespace sv::ui::grains
 {
 namespace
 {
-constexpr int slowestStep = sv::grains::numSteps - 1;
+    constexpr int slowestStep = sv::grains::numSteps - 1;
 
-/** 100^v grains a second, v clamped to 0..1: the free density's range of 1 to 100. */
-double freeRate (float v)
-{
-    return std::pow (100.0, (double) juce::jlimit (0.0f, 1.0f, v));
-}
+    /** 100^v grains a second, v clamped to 0..1: the free density's range of 1 to 100. */
+    double freeRate (float v)
+    {
+        return std::pow (100.0, (double) juce::jlimit (0.0f, 1.0f, v));
+    }
 
-double tempoOr120 (double bpm)
-{
-    return bpm > 0.0 && std::isfinite (bpm) ? bpm : 120.0;
-}
+    double tempoOr120 (double bpm)
+    {
+        return bpm > 0.0 && std::isfinite (bpm) ? bpm : 120.0;
+    }
 } // namespace
 
 juce::String densityText (float v, bool sync)
@@ -147,8 +147,8 @@ Layout layout (int w, int h)
     Layout l;
     const float p = juce::jmax (0.4f * (float) h, 160.0f);
     const int y = (int) (p + 56.0f) + 14;
-    const int top = (int) (p + 172.0f);          // the dials' row
-    const float e = (float) (w - 300) / 6.0f;    // one dial's column
+    const int top = (int) (p + 172.0f);             // the dials' row
+    const float e = (float) (w - 300) / 6.0f;       // one dial's column
     const int d = juce::jmax (h - (top + 34), 128); // the dials' height with their link dots
 
     l.prevPreset = { 0, 8, 30, 34 };
@@ -163,7 +163,7 @@ Layout layout (int w, int h)
     l.add = { w - 140, 8, 140, 34 };
     for (int i = 0; i < 3; ++i)
         l.modes[(size_t) i] = { 68 * i, y, 64, 30 };
-    l.chops = { juce::Rectangle<int> { 218, y, 40, 30 }, { 262, y, 40, 30 } };
+    l.chops = { juce::Rectangle<int>{ 218, y, 40, 30 }, { 262, y, 40, 30 } };
     l.slower = { 320, y, 30, 30 };
     l.faster = { 420, y, 30, 30 };
     l.reset = { 466, y, 64, 30 };

@@ -4,6 +4,7 @@
 
 #include "ui/pages/PageFixture.h"
 
+#include "audio/grains/GrainSettingsJson.h"
 #include "ui/pages/grains/GrainsPage.h"
 
 #include <functional>
@@ -71,7 +72,7 @@ TEST_F (GrainsPageTest, SettingsButtonsMakeOneUndoStepPublishAndMarkThePreset)
           [] (const GrainsPage&, const Settings& s) { EXPECT_EQ (s.env, 4); } },
         { "keys", [] (GrainsPage&, Settings&) {}, [] (GrainsPage& g) -> juce::TextButton& { return g.modeButtons[2]; },
           [] (const GrainsPage&, const Settings& s) { EXPECT_EQ (s.mode, 2); } },
-        { "reset", 
+        { "reset",
           [] (GrainsPage&, Settings& s)
           {
               s.cellOn[3] = false;
@@ -275,5 +276,19 @@ TEST_F (GrainsPageTest, PaintedWithEveryControlWhereTheLayoutPutsIt)
     // A button's face differs from the page behind it: the controls are painted.
     const auto add = l.add.getCentre();
     EXPECT_NE (image.getPixelAt (add.x, add.y), image.getPixelAt (add.x, add.y - 30));
+}
+} // namespace
+
+namespace
+{
+TEST_F (GrainsPageTest, TheSettingsLineIsOneLineOfTheLiveSettingsThatReadsBack)
+{
+    page.modeButtons[2].onClick();
+    page.reverseButton.onClick();
+    const auto line = page.settingsLine();
+    ASSERT_TRUE (line.startsWith ("grains {\"mode\": 2,"));
+    EXPECT_FALSE (line.containsAnyOf ("\r\n"));
+    const auto back = sv::grains::fromVar (juce::JSON::parse (line.fromFirstOccurrenceOf ("grains ", false, false)));
+    EXPECT_EQ (back, context.grains);
 }
 } // namespace

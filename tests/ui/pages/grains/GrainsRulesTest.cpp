@@ -18,18 +18,14 @@ TEST (GrainsRules, ValueTextsRoundAsTheDialsShowThem)
         float v;
         const char* expected;
     } cases[] = {
-        { rules::tuneText, 0.0f, "0 st" },          { rules::tuneText, 0.003f, "0 st" },
-        { rules::tuneText, 0.0045f, "+0 st" },      { rules::tuneText, 2.5f, "+2 st +50c" },
-        { rules::tuneText, -0.3f, "0 st -30c" },    { rules::tuneText, -1.25f, "-1 st -25c" },
-        { rules::tuneText, 24.0f, "+24 st" },       { rules::tuneText, -24.0f, "-24 st" },
-        { rules::hzText, 200.0f, "200" },           { rules::hzText, 999.6f, "1000" },
-        { rules::hzText, 1000.0f, "1.0k" },         { rules::hzText, 4000.0f, "4.0k" },
-        { rules::hzText, 20000.0f, "20.0k" },       { rules::outputText, 3.0f, "+3.0 dB" },
-        { rules::outputText, 0.0f, "0.0 dB" },      { rules::outputText, -12.5f, "-12.5 dB" },
-        { rules::outputText, 0.1f, "+0.1 dB" },     { rules::lengthText, 180.4f, "180 ms" },
-        { rules::lengthText, 10.5f, "10 ms" },      { rules::spacedPercentText, 0.3f, "30 %" },
-        { rules::spacedPercentText, 1.0f, "100 %" }, { rules::percentText, 0.15f, "15%" },
-        { rules::percentText, 0.0f, "0%" },
+        { rules::tuneText, 0.0f, "0 st" },         { rules::tuneText, 0.003f, "0 st" },        { rules::tuneText, 0.0045f, "+0 st" },
+        { rules::tuneText, 2.5f, "+2 st +50c" },   { rules::tuneText, -0.3f, "0 st -30c" },    { rules::tuneText, -1.25f, "-1 st -25c" },
+        { rules::tuneText, 24.0f, "+24 st" },      { rules::tuneText, -24.0f, "-24 st" },      { rules::hzText, 200.0f, "200" },
+        { rules::hzText, 999.6f, "1000" },         { rules::hzText, 1000.0f, "1.0k" },         { rules::hzText, 4000.0f, "4.0k" },
+        { rules::hzText, 20000.0f, "20.0k" },      { rules::outputText, 3.0f, "+3.0 dB" },     { rules::outputText, 0.0f, "0.0 dB" },
+        { rules::outputText, -12.5f, "-12.5 dB" }, { rules::outputText, 0.1f, "+0.1 dB" },     { rules::lengthText, 180.4f, "180 ms" },
+        { rules::lengthText, 10.5f, "10 ms" },     { rules::spacedPercentText, 0.3f, "30 %" }, { rules::spacedPercentText, 1.0f, "100 %" },
+        { rules::percentText, 0.15f, "15%" },      { rules::percentText, 0.0f, "0%" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (c.text (c.v), c.expected) << c.v;
@@ -43,10 +39,11 @@ TEST (GrainsRules, TheDensityReadsAsANoteValueWhenSyncedAndGrainsASecondWhenFree
         bool sync;
         const char* expected;
     } cases[] = {
-        { 1.0f, true, "1/32T" },  { 0.75f, true, "1/16" }, { 0.0f, true, "2" },
-        { 0.96875f, true, "1/32T" }, // 15.5 rounds away from zero to 16
-        { -0.5f, true, "2" },     { 1.5f, true, "1/32T" }, // a host's value outside 0..1 still names a step
-        { 0.0f, false, "1 /s" },  { 1.0f, false, "100 /s" }, { 0.5f, false, "10 /s" }, { 2.0f, false, "100 /s" },
+        { 1.0f, true, "1/32T" },  { 0.75f, true, "1/16" },
+        { 0.0f, true, "2" },      { 0.96875f, true, "1/32T" }, // 15.5 rounds away from zero to 16
+        { -0.5f, true, "2" },     { 1.5f, true, "1/32T" },     // a host's value outside 0..1 still names a step
+        { 0.0f, false, "1 /s" },  { 1.0f, false, "100 /s" },
+        { 0.5f, false, "10 /s" }, { 2.0f, false, "100 /s" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (rules::densityText (c.v, c.sync), c.expected) << c.v << " sync " << c.sync;
