@@ -30,11 +30,16 @@ void styleDial (juce::Slider& slider, const juce::String& name, int size)
     slider.setMouseClickGrabsKeyboardFocus (false);
 }
 
+// Made once: a dial move's change tail runs these on every step of the drag.
+const juce::Identifier primaryProperty{ "primary" };
+const juce::String syncText{ "sync" }, freeText{ "free" };
+
 void setPrimary (juce::Component& c, bool on)
 {
-    if (c.getProperties().contains ("primary") && (bool) c.getProperties()["primary"] == on)
+    auto& properties = c.getProperties();
+    if (const auto* now = properties.getVarPointer (primaryProperty); now != nullptr && (bool) *now == on)
         return;
-    c.getProperties().set ("primary", on);
+    properties.set (primaryProperty, on);
     c.repaint();
 }
 
@@ -360,9 +365,9 @@ void GrainsPage::followSettings()
     setPrimary (lowCutButton, s.hpOn);
     setPrimary (highCutButton, s.lpOn);
     setPrimary (holdButton, holding);
-    const juce::String syncText = s.sync ? "sync" : "free";
-    if (syncButton.getButtonText() != syncText)
-        syncButton.setButtonText (syncText);
+    const auto& syncLabel = s.sync ? syncText : freeText;
+    if (syncButton.getButtonText() != syncLabel)
+        syncButton.setButtonText (syncLabel);
 
     // 5. What can be used.
     setEnabledIfDiffers (lowCutDial, s.hpOn);
@@ -373,9 +378,15 @@ void GrainsPage::followSettings()
     setEnabledIfDiffers (redoButton, history.canRedo());
 
     // 6. The preset's name, " *" while changed.
-    const auto presetName = rules::presetText (presetButton.getButtonText(), changed);
-    if (presetButton.getButtonText() != presetName)
-        presetButton.setButtonText (presetName);
+    // Worked out again only when the name or the mark moved (a drag runs this on every step).
+    if (presetButton.getButtonText() != presetShown || changed != presetMarked)
+    {
+        const auto presetName = rules::presetText (presetButton.getButtonText(), changed);
+        if (presetButton.getButtonText() != presetName)
+            presetButton.setButtonText (presetName);
+        presetShown = presetName;
+        presetMarked = changed;
+    }
 
     // 7. Adding needs a sound, an open song and no recording under way; no status is read without a sound.
     const bool canAdd = context.grainsSoundLoaded() && !busy && context.status().songOpen;

@@ -103,6 +103,9 @@ private:
     /** What syncControls does; the page's own changes call it directly (the call log keeps the
         calls made on the page from outside). */
     void followSettings();
+
+    juce::String presetShown; // the preset text followSettings last set, with presetMarked its " *"
+    bool presetMarked = false;
     /** After every change: the synth gets a copy, the preset shows " *", the controls follow. */
     void changeTail();
     /** A settings button's click: one undo step, the change, the tail. */

@@ -5,6 +5,7 @@
 #include "ui/pages/PageFixture.h"
 
 #include "audio/grains/GrainSettingsJson.h"
+#include "support/AllocationCounter.h"
 #include "ui/pages/grains/GrainsPage.h"
 
 #include <functional>
@@ -290,5 +291,33 @@ TEST_F (GrainsPageTest, TheSettingsLineIsOneLineOfTheLiveSettingsThatReadsBack)
     EXPECT_FALSE (line.containsAnyOf ("\r\n"));
     const auto back = sv::grains::fromVar (juce::JSON::parse (line.fromFirstOccurrenceOf ("grains ", false, false)));
     EXPECT_EQ (back, context.grains);
+}
+} // namespace
+
+namespace
+{
+/** The fake without its call log on the hot path: a dial move's own allocations are the ones counted. */
+class QuietContext : public svtest::FakePageContext
+{
+public:
+    using FakePageContext::FakePageContext;
+    void publishGrainSettings() override { published = grains; }
+};
+
+TEST_F (GrainsPageTest, ADialMoveAllocatesNothingOnceTheDragRuns)
+{
+    QuietContext quiet (p.parameters);
+    GrainsPage grains (quiet, theme);
+    grains.setSize (1064, 644);
+    auto& length = grains.knobs[sv::grains::knobLength].dial;
+    length.onDragStart();
+    length.setValue (300.0, juce::sendNotificationSync); // the first step marks the preset
+
+    svtest::ScopedAllocationCount count;
+    for (const double v : { 310.0, 320.0, 330.0 })
+        length.setValue (v, juce::sendNotificationSync);
+    EXPECT_EQ (count.count(), 0u);
+    EXPECT_FLOAT_EQ (quiet.published.knob[1], 330.0f);
+    EXPECT_EQ (grains.presetButton.getButtonText(), "Init *");
 }
 } // namespace
