@@ -9,6 +9,7 @@
 #include "ui/VoiceDemo.h"
 
 #include <array>
+#include <cstdio>
 
 int SkyvendaleEditor::keyModeIndex() const
 {
@@ -93,6 +94,10 @@ void SkyvendaleEditor::demoCommand (const juce::String& action)
         const auto last = lastTrack();
         processor.takes.armMidiTrack (last);
         processor.sounds.loadTrackSound (last);
+    }
+    else if (action == "grainsDump")
+    {
+        std::fprintf (stderr, "demo: %s\n", grainsPage.settingsLine().toRawUTF8());
     }
 }
 void SkyvendaleEditor::voiceDemo()

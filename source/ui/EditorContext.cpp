@@ -129,6 +129,16 @@ void EditorContext::grainsNote (int note, float velocity, bool on)
     processor.sounds.grainSynth().queueNote (note, velocity, on);
 }
 
+sv::grains::Settings& EditorContext::grainSettings()
+{
+    return processor.sounds.grainSettings();
+}
+
+void EditorContext::publishGrainSettings()
+{
+    processor.sounds.grainSynth().setSettings (processor.sounds.grainSettings());
+}
+
 //==================================================================================================
 // The studio's status line and the lanes on their way.
 

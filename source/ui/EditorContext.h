@@ -35,6 +35,8 @@ public:
     juce::Image popupBackdrop() override;
     bool grainsSoundLoaded() const override;
     void grainsNote (int note, float velocity, bool on) override;
+    sv::grains::Settings& grainSettings() override;
+    void publishGrainSettings() override;
 
     juce::String studioStatusText() const override;
     std::vector<sv::ui::PendingLane> pendingLanes() const override;

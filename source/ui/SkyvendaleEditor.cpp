@@ -62,7 +62,7 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
                                                       self->demoMidi (note, on);
                                               });
         demoHookOwner = this;
-        for (const auto* name : { "grainsTrack", "notesLast", "freezeGrains1", "armLast" })
+        for (const auto* name : { "grainsTrack", "notesLast", "freezeGrains1", "armLast", "grainsDump" })
             demoWords.push_back (sv::demo::Word::action (name, sv::ui::guard ("the demo's do",
                                                                               [self, word = juce::String (name)] (const sv::demo::WordCall&)
                                                                               {

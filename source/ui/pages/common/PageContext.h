@@ -6,6 +6,7 @@
 // implements it (EditorContext); a test hands a page a fake. Pages hold a PageContext&, never the
 // processor. Message thread unless a method says otherwise.
 
+#include "audio/grains/GrainSettings.h"
 #include "song/job/EditOp.h"
 #include "song/job/SongJobStatus.h"
 #include "song/library/PackSources.h"
@@ -167,6 +168,11 @@ public:
     virtual bool grainsSoundLoaded() const = 0;
     /** Sends a grains note on or off. */
     virtual void grainsNote (int note, float velocity, bool on) = 0;
+    /** The live grain settings, edited in place (the automation mirror writes them too, on this
+        thread); the synth sees them only through publishGrainSettings. */
+    virtual sv::grains::Settings& grainSettings() = 0;
+    /** Hands the grains synth a copy of the grain settings. */
+    virtual void publishGrainSettings() = 0;
 
     //==============================================================================================
     // The studio's status line and the lanes of results on their way.

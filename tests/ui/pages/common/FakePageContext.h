@@ -47,6 +47,9 @@ public:
     float inputPeak = 0.0f;
     sv::ui::VoiceCaptureState capture;
 
+    // The grains page's: the live settings it edits and the copy it last handed the synth.
+    sv::grains::Settings grains, published;
+
     sv::ui::CallLog calls; // every request and navigation, with its arguments
 
     const sv::song::job::Status& status() const override
@@ -90,6 +93,12 @@ public:
     juce::Image popupBackdrop() override { return backdrop; }
     bool grainsSoundLoaded() const override { return grainsLoaded; }
     void grainsNote (int note, float velocity, bool on) override { calls.add ("grainsNote", note, velocity, on); }
+    sv::grains::Settings& grainSettings() override { return grains; }
+    void publishGrainSettings() override
+    {
+        calls.add ("publishGrainSettings");
+        published = grains;
+    }
 
     juce::String studioStatusText() const override { return statusLine; }
     std::vector<sv::ui::PendingLane> pendingLanes() const override { return lanes; }

@@ -1,0 +1,75 @@
+// The grains page in the editor: setting every control from the settings with no sound loaded (target
+// under 0.1 ms) and with a sound and a 16-track song open (under 0.3 ms; the page reads the poll's
+// status copy), and one step of a dial's drag: the edit, the hand-over to the synth and the controls
+// following (under 0.3 ms).
+
+#include "plugin/HeadlessHost.h"
+#include "ui/SkyvendaleEditor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+/** A second of a 220 Hz sine at 48 kHz in a WAV file of its own. */
+juce::File sineFile()
+{
+    auto file = juce::File::createTempFile (".wav");
+    juce::AudioBuffer<float> buffer (1, 48000);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) i / 48000.0f));
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 24, {}, 0));
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return file;
+}
+
+struct GrainsOpen
+{
+    explicit GrainsOpen (bool withSound)
+    {
+        editor = std::make_unique<SkyvendaleEditor> (host.processor());
+        editor->setSize (1120, 760);
+        editor->setPage (sv::ui::Page::grains);
+        if (!withSound)
+            return;
+        sound = sineFile();
+        host.processor().sounds.loadGrainSound (sound);
+        editor->polled.songOpen = true;
+        editor->polled.song.bpm = 120.0;
+        editor->polled.trackInfos.resize (16);
+    }
+    ~GrainsOpen() { sound.deleteFile(); }
+
+    sv::plugin::HeadlessHost host;
+    std::unique_ptr<SkyvendaleEditor> editor;
+    juce::File sound;
+};
+
+void grainsSyncControls (benchmark::State& state)
+{
+    GrainsOpen open (state.range (0) != 0);
+    auto& page = open.editor->grainsPage;
+    for (auto _ : state)
+        page.syncControls();
+    state.counters["add enabled"] = page.addButton.isEnabled() ? 1.0 : 0.0;
+}
+BENCHMARK (grainsSyncControls)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
+void grainsDialStep (benchmark::State& state)
+{
+    GrainsOpen open (false);
+    auto& dial = open.editor->grainsPage.knobs[sv::grains::knobLength].dial;
+    dial.onDragStart();
+    double value = 300.0;
+    for (auto _ : state)
+    {
+        value = value == 300.0 ? 310.0 : 300.0;
+        dial.setValue (value, juce::sendNotificationSync);
+    }
+}
+BENCHMARK (grainsDialStep)->Unit (benchmark::kMicrosecond);
+} // namespace
