@@ -35,7 +35,10 @@ void TrackEditor::select (int t)
 {
     calls.add ("select", t);
     if (t != track)
+    {
         drumGrid.stopLoop(); // the processor's loop of any grid ends with it
+        noteGrid.stopLoop();
+    }
     const int count = (int) context.status().trackInfos.size();
     track = count < 1 || t < 0 ? 0 : std::min (t, count - 1);
     notesShown = false;
