@@ -62,6 +62,12 @@ void SongTransport::auditionLoop (int track, double start, double length) noexce
     loopTrack = track;
 }
 
+void SongTransport::setAuditionRange (double start, double length) noexcept
+{
+    loopStart = start;
+    loopLength = length;
+}
+
 void SongTransport::hostReported (double bpm, bool playing) noexcept
 {
     if (bpm > 0.0)

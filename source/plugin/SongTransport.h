@@ -76,6 +76,12 @@ public:
         built-in transport; it ends when the song stops. Message thread. */
     void auditionLoop (int track, double start, double length) noexcept;
     int auditionLoopTrack() const noexcept { return loopTrack.load(); }
+    /** Moves the audition loop's beats, its track kept. Message thread. */
+    void setAuditionRange (double start, double length) noexcept;
+    /** Ends the audition loop (no track). Message thread. */
+    void endAuditionLoop() noexcept { loopTrack = -1; }
+    double auditionStart() const noexcept { return loopStart.load(); }
+    double auditionLength() const noexcept { return loopLength.load(); }
 
     /** The host's tempo and whether it played in the last block (0 and false: none reported). Any thread. */
     double hostTempo() const noexcept { return hostBpm.load(); }

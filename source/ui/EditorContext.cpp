@@ -8,7 +8,30 @@
 #include "ui/VoiceFeatures.h"
 #include "ui/pages/studio/DockRules.h"
 
-EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : editor (e), processor (p) {}
+#include <cstdlib>
+
+EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : editor (e), processor (p), grids (p)
+{
+    if (std::getenv ("SV_DEMO_SCRIPT") == nullptr)
+        return;
+    // "do openDrums": the studio with the song's first drum part in the dock; "wait gridCommitted": the
+    // track editor's grid edits came back from the song job, which holds no edit waiting.
+    gridWords.push_back (
+        sv::demo::Word::action ("openDrums", sv::ui::guard ("the demo's openDrums",
+                                                            [this] (const sv::demo::WordCall&)
+                                                            {
+                                                                const int count = (int) processor.song.getStatus().trackInfos.size();
+                                                                for (int i = 0; i < count; ++i)
+                                                                    if (processor.song.partKind (i) == sv::song::PartKind::drums)
+                                                                    {
+                                                                        openTrackInStudio (i);
+                                                                        return juce::String();
+                                                                    }
+                                                                return juce::String ("the song has no drum part");
+                                                            })));
+    gridWords.push_back (sv::demo::Word::condition (
+        "gridCommitted", [this] { return editor.dock.trackEditor.gridsCommitted() && !processor.song.getStatus().editsPending; }));
+}
 
 //==================================================================================================
 // What the poll copied and the look.
@@ -499,4 +522,17 @@ void EditorContext::openInDrawSing (const juce::File& take, int section, const j
 void EditorContext::openExport()
 {
     sv::ui::guarded ("openExport", [&] { editor.handOff.openExport(); });
+}
+
+//==================================================================================================
+// The track editor's grids.
+
+sv::song::job::PartView EditorContext::partView (int track) const
+{
+    return processor.song.partView (track);
+}
+
+void EditorContext::setNotes (int track, std::vector<sv::song::Note> notes)
+{
+    processor.song.setNotes (track, std::move (notes));
 }

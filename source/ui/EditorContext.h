@@ -4,9 +4,12 @@
 // processor and the editor. Every call forwards to a named processor operation, the song job, the
 // settings or one of the editor's actions. Message thread unless PageContext says otherwise.
 
+#include "ui/EditorGridTransport.h"
+#include "ui/demo/DemoWords.h"
 #include "ui/pages/common/PageContext.h"
 
 #include <memory>
+#include <vector>
 
 class SkyvendaleEditor;
 class SkyvendaleProcessor;
@@ -63,6 +66,9 @@ public:
     bool copyVoiceSnapshot (sv::voice::Snapshot& copy, int& seen) override;
 
     sv::ui::Navigator& navigator() override { return *this; }
+    sv::song::job::PartView partView (int track) const override;
+    void setNotes (int track, std::vector<sv::song::Note> notes) override;
+    sv::ui::GridTransport& gridTransport() override { return grids; }
 
     void showPage (sv::ui::Page page) override;
     void showVocalTab (sv::ui::VocalTab tab) override;
@@ -91,5 +97,7 @@ public:
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;
+    sv::ui::EditorGridTransport grids;
+    std::vector<sv::demo::Word> gridWords;                      // a scripted demo's words for the track editor's grids
     std::shared_ptr<bool> life = std::make_shared<bool> (true); // gone with the editor: posted calls are dropped
 };

@@ -165,12 +165,13 @@ TEST (EditorPages, PlayStopsInAGestureOutsideTheSoundPageAndTheGridLoopOutsideTh
     {
         Page from, to;
         bool playAfter;
-        int gestures, loopStops;
+        int gestures;
+        bool loopStops;
     } cases[] = {
-        { Page::sound, Page::write, false, 1, 1 },  // sound to write: "play" off
-        { Page::studio, Page::sound, true, 0, 1 },  // studio to sound: "play" stays, the grid's loop stops
-        { Page::sound, Page::studio, false, 1, 0 }, // sound to studio: "play" off, the loop runs on
-        { Page::sound, Page::sound, true, 0, 1 },
+        { Page::sound, Page::write, false, 1, true },   // sound to write: "play" off
+        { Page::studio, Page::sound, true, 0, true },   // studio to sound: "play" stays, the grid's loop stops
+        { Page::sound, Page::studio, false, 1, false }, // sound to studio: "play" off, the loop runs on
+        { Page::sound, Page::sound, true, 0, true },
     };
     for (const auto& c : cases)
     {
@@ -181,14 +182,19 @@ TEST (EditorPages, PlayStopsInAGestureOutsideTheSoundPageAndTheGridLoopOutsideTh
         play->setValueNotifyingHost (1.0f);
         GestureCount gestures;
         play->addListener (&gestures);
-        const auto stops = shell.editor.dock.trackEditor.drumGrid.calls.count ("stopLoop");
+        // a grid's audition loop playing on track 0
+        shell.p.songTransport.auditionLoop (0, 0.0, 4.0);
+        shell.p.player.liveTrack = 0;
+        shell.p.songTransport.playOn();
         shell.editor.setPage (c.to);
         play->removeListener (&gestures);
         EXPECT_EQ (play->getValue() > 0.5f, c.playAfter) << sv::ui::pageNumber (c.from) << " -> " << sv::ui::pageNumber (c.to);
         EXPECT_EQ (gestures.begun, c.gestures) << sv::ui::pageNumber (c.from) << " -> " << sv::ui::pageNumber (c.to);
         EXPECT_EQ (gestures.ended, c.gestures) << sv::ui::pageNumber (c.from) << " -> " << sv::ui::pageNumber (c.to);
-        EXPECT_EQ (shell.editor.dock.trackEditor.drumGrid.calls.count ("stopLoop") - stops, c.loopStops)
+        EXPECT_EQ (shell.p.songTransport.auditionLoopTrack() < 0, c.loopStops)
             << sv::ui::pageNumber (c.from) << " -> " << sv::ui::pageNumber (c.to);
+        EXPECT_EQ (shell.p.player.liveTrack.load() < 0, c.loopStops) << sv::ui::pageNumber (c.from) << " -> " << sv::ui::pageNumber (c.to);
+        EXPECT_EQ (shell.p.songTransport.isPlaying(), !c.loopStops) << sv::ui::pageNumber (c.from) << " -> " << sv::ui::pageNumber (c.to);
     }
 }
 

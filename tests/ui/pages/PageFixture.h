@@ -8,6 +8,7 @@
 #include "plugin/PluginTestEnvironment.h"
 #include "ui/pages/common/FakePageContext.h"
 
+#include "ui/EditorGridTransport.h"
 #include "ui/look/Theme.h"
 
 namespace svtest
@@ -19,12 +20,17 @@ protected:
     SkyvendaleProcessor& p = host.processor();
     FakePageContext context{ p.parameters };
     const sv::ui::Theme* theme = sv::ui::theme (2);
+    sv::ui::EditorGridTransport grids{ p };
 
     void SetUp() override
     {
         p.theme = 2;
         context.follow = [this] { return p.song.getStatus(); };
         context.onEdit = [this] (int track, sv::song::EditOp op) { p.song.editTrack (track, op); };
+        context.part = [this] (int track) { return p.song.partView (track); };
+        context.onNotes = [this] (int track, std::vector<sv::song::Note> notes) { p.song.setNotes (track, std::move (notes)); };
+        context.transport = &grids;
+        context.kindOf = [this] (int track) { return p.song.partKind (track); };
     }
 
     /** A poll tick over the context's status. */

@@ -51,7 +51,6 @@ const Page pages[] = {
     { "SectionsPanel",
       [] (auto&, auto&) { return std::make_unique<SectionsPanel> (std::vector<std::pair<juce::String, int>>{}, "Bitwig", nullptr); } },
     { "TrackEditor", withTheme<TrackEditor> },
-    { "DrumGrid", withTheme<DrumGrid> },
     { "VocalPanel", [] (auto& c, auto&) { return std::make_unique<VocalPanel> (c, 1, nullptr); } },
     { "GrainsPage", withTheme<GrainsPage> },
     { "GrainView", withContext<GrainView> },

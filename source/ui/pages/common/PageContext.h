@@ -27,6 +27,7 @@ struct Snapshot;
 namespace sv::ui
 {
 class ProcessorControls;
+class GridTransport;
 
 /** One tick of the editor's poll: its one status copy of the song job and when it was taken (the
     millisecond counter). */
@@ -228,5 +229,15 @@ public:
     virtual bool copyVoiceSnapshot (sv::voice::Snapshot& copy, int& seen) = 0;
 
     virtual Navigator& navigator() = 0;
+
+    //==============================================================================================
+    // The track editor's grids.
+
+    /** The track as the track editor sees it: its notes, the song's sections and bars, the title. */
+    virtual sv::song::job::PartView partView (int track) const = 0;
+    /** Hands the track's edited notes to the song job, which renders them on its thread. */
+    virtual void setNotes (int track, std::vector<sv::song::Note> notes) = 0;
+    /** The transport and the drum player as the grids' audition loop drives them. */
+    virtual GridTransport& gridTransport() = 0;
 };
 } // namespace sv::ui

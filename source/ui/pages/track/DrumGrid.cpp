@@ -1,13 +1,17 @@
 #include "ui/pages/track/DrumGrid.h"
 
-DrumGrid::DrumGrid (sv::ui::PageContext& c, const sv::ui::Theme*& t) : context (c), theme (t) {}
-
-void DrumGrid::stopLoop()
+DrumGrid::DrumGrid (sv::ui::PageContext& c, const sv::ui::Theme*& t) : GridFrame (c, t, true)
 {
-    calls.add ("stopLoop");
+    addToolbarButton (recButton, true, 6, 62);
+    addToolbarButton (feelButton, false, 4, 104);
 }
 
-void DrumGrid::paint (juce::Graphics& g)
+juce::String DrumGrid::hintText() const
 {
-    sv::ui::paintSkeleton (g, getLocalBounds(), *theme, "DrumGrid");
+    if (nowMessage.isNotEmpty() && juce::Time::getMillisecondCounter() < nowUntil)
+        return "NOW: " + nowMessage.toUpperCase();
+    if (dirty || committing)
+        return "RECORDING YOUR CHANGES...";
+    return "SCROLL: MOVE   |   CMD + SCROLL OR PINCH: ZOOM   |   CLICK A SECTION OR DRAG THE RULER: PICK BARS   |   CLICK: ADD OR "
+           "ERASE   |   DRAG: PAINT   |   OPTION + SCROLL ON A HIT: HOW HARD";
 }

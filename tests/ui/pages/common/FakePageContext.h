@@ -5,6 +5,7 @@
 
 #include "services/VoiceSnapshot.h"
 #include "ui/pages/common/CallLog.h"
+#include "ui/pages/common/GridTransport.h"
 #include "ui/pages/common/PageContext.h"
 
 #include <functional>
@@ -72,7 +73,7 @@ public:
         done ({});
     }
 
-    std::optional<sv::song::PartKind> partKind (int) const override { return kind; }
+    std::optional<sv::song::PartKind> partKind (int track) const override { return kind || !kindOf ? kind : kindOf (track); }
     juce::AudioProcessorValueTreeState& parameters() override { return params; }
     juce::String promptText() const override { return prompt; }
     void setPromptText (const juce::String& text) override { prompt = text; }
@@ -191,6 +192,26 @@ public:
         calls.add ("openInDrawSing", take, section, words, seconds, voice);
     }
     void openExport() override { calls.add ("openExport"); }
+
+    // The grids': the part each track gives (an invalid view without one), where committed notes go
+    // (recorded either way) and the transport (a test that builds a grid sets it).
+    std::function<sv::song::job::PartView (int)> part;
+    std::function<void (int, std::vector<sv::song::Note>)> onNotes;
+    std::function<std::optional<sv::song::PartKind> (int)> kindOf; // partKind's answer while kind is empty
+    sv::ui::GridTransport* transport = nullptr;
+
+    sv::song::job::PartView partView (int track) const override { return part ? part (track) : sv::song::job::PartView{}; }
+    void setNotes (int track, std::vector<sv::song::Note> notes) override
+    {
+        calls.add ("setNotes", track, (int) notes.size());
+        if (onNotes)
+            onNotes (track, std::move (notes));
+    }
+    sv::ui::GridTransport& gridTransport() override
+    {
+        jassert (transport != nullptr);
+        return *transport;
+    }
 
 private:
     juce::AudioProcessorValueTreeState& params;
