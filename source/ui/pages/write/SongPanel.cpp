@@ -4,8 +4,6 @@
 #include "ui/pages/write/WriteRequestRules.h"
 #include "ui/pages/write/WriteRules.h"
 
-#include <cstdlib>
-
 namespace
 {
 /** Makes a box keep its focus off and run next after whatever it ran before. */
@@ -191,20 +189,6 @@ SongPanel::SongPanel (sv::ui::PageContext& c, const sv::ui::Theme*& t)
     addAndMakeVisible (writeButton);
 
     setUpPrompt();
-
-    if (std::getenv ("SV_DEMO_SCRIPT") != nullptr)
-    {
-        // "wait written": the write the script asked for has ended (a new song, or a failure).
-        demoWords.push_back (sv::demo::Word::condition ("written",
-                                                        [this]
-                                                        {
-                                                            const auto& status = context.status();
-                                                            if (!wrote || (status.stage >= 1 && status.stage <= 3))
-                                                                return false;
-                                                            return status.stage == sv::song::job::failed ||
-                                                                   (status.songOpen && status.rendered.folder != folderAtWrite);
-                                                        }));
-    }
 }
 
 void SongPanel::setUpPrompt()
@@ -242,7 +226,6 @@ void SongPanel::sourcesClicked()
 
 SongPanel::~SongPanel()
 {
-    demoWords.clear();
     // The attachments go before the widgets they bind.
     playAlongAttachment.reset();
     dawTempoAttachment.reset();
@@ -286,7 +269,7 @@ void SongPanel::write()
     in.weather = context.currentWeather();
 
     folderAtWrite = status.rendered.folder;
-    wrote = true;
+    ++writesAsked;
     context.submitWrite (w::writeRequest (in, juce::Random::getSystemRandom()));
     calls.add ("write");
     repaint();

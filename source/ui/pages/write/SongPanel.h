@@ -4,7 +4,6 @@
 // settings card (key, tempo, sounds, playing along, a new key, the length) and the style chips. The
 // write button turns all of it into one write request for the song job. Message thread.
 
-#include "ui/demo/DemoWords.h"
 #include "ui/look/Theme.h"
 #include "ui/pages/common/CallLog.h"
 #include "ui/pages/common/Page.h"
@@ -16,7 +15,6 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 using ComboAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
 
@@ -75,6 +73,9 @@ public:
     // In the panel's own coordinates: the reference card and the settings card.
     juce::Rectangle<int> leftArea, rightArea;
 
+    int writesAsked = 0;      // how many writes the button sent
+    juce::File folderAtWrite; // the open song's folder when the last one was sent
+
     sv::ui::CallLog calls;
 
 private:
@@ -82,8 +83,4 @@ private:
     void layOutSettings();
     void paintReferenceCard (juce::Graphics& g, const sv::song::job::Status& status);
     void paintSettingsCard (juce::Graphics& g, const sv::song::job::Status& status);
-
-    juce::File folderAtWrite;              // the open song's folder when the last write was asked for
-    bool wrote = false;                    // a write was asked for
-    std::vector<sv::demo::Word> demoWords; // "wait written", only for a demo script
 };
