@@ -25,6 +25,14 @@ void SkyvendaleProcessor::checkLibrary()
         rescanLibrary();
 }
 
+sv::Weather SkyvendaleProcessor::currentWeather() const
+{
+    auto now = getManualWeather();
+    if (own (0) > 0.5f) // "live"
+        sky.copyLiveWeather (now);
+    return now;
+}
+
 SkyvendaleProcessor::SkyStatus SkyvendaleProcessor::skyStatus()
 {
     return sky.status (own (0) > 0.5f); // "live"

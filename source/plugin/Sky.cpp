@@ -110,6 +110,16 @@ bool Sky::readLiveWeather (sv::Weather& now) const noexcept
     return true;
 }
 
+bool Sky::copyLiveWeather (sv::Weather& now) const
+{
+    // Held only for a copy by the tick and the state restore; the audio thread merely tries it.
+    const juce::SpinLock::ScopedLockType hold (placeLock);
+    if (!weatherSlot.valid)
+        return false;
+    now = weatherSlot.weather;
+    return true;
+}
+
 Sky::Status Sky::status (bool live)
 {
     Status sky;

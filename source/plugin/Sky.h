@@ -74,6 +74,10 @@ public:
     /** The live reading into now when one arrived and the lock is free; false leaves now alone. Audio thread. */
     bool readLiveWeather (sv::Weather& now) const noexcept;
 
+    /** The live reading into now when one arrived, waiting for the lock; false leaves now alone.
+        Message thread. */
+    bool copyLiveWeather (sv::Weather& now) const;
+
     /** The place's seed. Any thread. */
     int placeSeed() const noexcept { return seed.load(); }
 

@@ -108,6 +108,10 @@ public:
     /** The weather the manual-weather parameters describe. Any thread. */
     sv::Weather getManualWeather() const;
 
+    /** One whole copy of the weather a write takes: the live reading while "live" is on and one has
+        arrived, else the manual weather. Message thread. */
+    sv::Weather currentWeather() const;
+
     /** Asks the song job to rebuild the library index from the known sample folders; returns once
         the request is stored. Message thread. */
     void rescanLibrary();
@@ -144,6 +148,7 @@ public:
     const WrapperType loadedAs = juce::PluginHostType::getPluginLoadedAs(); // the build kind, as the buses were chosen
     sv::plugin::Previews previews;
     juce::String promptText;
+    bool promptIsSuggestion = false; // the last written prompt was the reference's untouched description
     std::function<void (const juce::String&)> onMessage;
     sv::plugin::Takes takes{ *this };
     sv::plugin::Sky sky;

@@ -119,8 +119,8 @@ void SkyvendaleEditor::startTour()
     ++tourStarts;
     // Each highlight is read when its step is entered, after the page switch has laid it out.
     sv::ui::TourTargets targets;
-    targets.optionsColumn = [this] { return write.songPanel.optionsArea + write.songPanel.getPosition(); };
-    targets.referenceArea = [this] { return write.songPanel.refArea + write.songPanel.getPosition(); };
+    targets.optionsColumn = [this] { return write.songPanel.rightArea + write.songPanel.getPosition(); };
+    targets.referenceArea = [this] { return write.songPanel.leftArea + write.songPanel.getPosition(); };
     targets.studioArea = [this] { return studioArea; };
     targets.studioView = [this] { return studio.getBounds(); };
     targets.trackEditor = [this] { return dock.trackEditor.getBounds(); };

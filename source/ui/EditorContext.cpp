@@ -82,6 +82,11 @@ std::optional<sv::song::PartKind> EditorContext::partKind (int track) const
     return processor.song.partKind (track);
 }
 
+void EditorContext::submitWrite (const sv::song::WriteRequest& request)
+{
+    processor.song.submitWrite (request);
+}
+
 //==================================================================================================
 // The processor.
 
@@ -98,6 +103,21 @@ juce::String EditorContext::promptText() const
 void EditorContext::setPromptText (const juce::String& text)
 {
     processor.promptText = text;
+}
+
+void EditorContext::setPromptIsSuggestion (bool suggestion)
+{
+    processor.promptIsSuggestion = suggestion;
+}
+
+sv::Weather EditorContext::currentWeather() const
+{
+    return processor.currentWeather();
+}
+
+double EditorContext::hostTempo() const
+{
+    return processor.songTransport.hostTempo();
 }
 
 void EditorContext::post (std::function<void()> call)

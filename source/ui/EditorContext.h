@@ -25,10 +25,14 @@ public:
     void queueTrackEdit (int track, sv::song::EditOp op) override;
     void readSourceRows (std::function<void (std::vector<sv::song::library::PackRow>)> done) override;
     std::optional<sv::song::PartKind> partKind (int track) const override;
+    void submitWrite (const sv::song::WriteRequest& request) override;
 
     juce::AudioProcessorValueTreeState& parameters() override;
     juce::String promptText() const override;
     void setPromptText (const juce::String& text) override;
+    void setPromptIsSuggestion (bool suggestion) override;
+    sv::Weather currentWeather() const override;
+    double hostTempo() const override;
     void post (std::function<void()> call) override;
     void stopPreviews() override;
     void addEffect (int track, const juce::String& effectId) override;

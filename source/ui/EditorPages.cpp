@@ -106,7 +106,6 @@ void SkyvendaleEditor::applyTheme()
     prompt.setColour (juce::CaretComponent::caretColourId, theme.accent);
     prompt.setColour (juce::TextEditor::highlightColourId, theme.accent.withAlpha ((juce::uint8) 0x59));
     prompt.applyColourToAllText (theme.text);
-    prompt.setTextToShowWhenEmpty ("Describe it: dark trap in F minor with piano and flute", theme.textDim);
 
     for (auto* child : getChildren())
         child->repaint();

@@ -85,6 +85,18 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
                                                             last = at;
                                                             return moved;
                                                         }));
+        // "wait written": the last write the song panel sent has ended, in a new song or a failure.
+        demoWords.push_back (sv::demo::Word::condition ("written",
+                                                        [self]
+                                                        {
+                                                            if (self == nullptr || self->write.songPanel.writesAsked == 0)
+                                                                return false;
+                                                            const auto status = self->processor.song.getStatus();
+                                                            if (status.stage == sv::song::job::failed)
+                                                                return true;
+                                                            return status.stage == sv::song::job::done && status.songOpen &&
+                                                                   status.rendered.folder != self->write.songPanel.folderAtWrite;
+                                                        }));
         // A key the script holds counts as held beside the real keyboard.
         piano.keyIsDown = [] (int code) { return sv::demo::keyHeld (code) || juce::KeyPress::isKeyCurrentlyDown (code); };
     }

@@ -110,6 +110,7 @@ TEST (SongJobViews, StatusCopyLeavesOutPartsAndArrays)
     status.reference.kickPattern[0] = 1.0f;
     status.reference.tone.bands[2] = 3.0f;
     status.reference.sections.push_back ({ "chorus", 8, 8, 0.9f, { 1, 2 }, { true, false } });
+    status.reference.levels = { -6.0f, -9.5f, -100.0f, -12.0f };
     status.trackInfos.resize (3);
     status.trackInfos[1].silent.add (0, 1024);
 
@@ -131,6 +132,7 @@ TEST (SongJobViews, StatusCopyLeavesOutPartsAndArrays)
     EXPECT_EQ (copy.reference.sections[0].name, "chorus");
     EXPECT_EQ (copy.reference.sections[0].startBar, 8);
     EXPECT_TRUE (copy.reference.sections[0].chordRoots.empty());
+    EXPECT_EQ (copy.reference.levels, status.reference.levels) << "the write page draws the stem balance from the copy";
 }
 
 TEST (EditOp, LabelsNameTracksOnlyWhereTheyShould)

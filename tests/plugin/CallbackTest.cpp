@@ -76,6 +76,24 @@ TEST (Callback, TheEngineRestsWhileTheSoundPageIsHiddenOrKeysWereJustPlayed)
     EXPECT_GT (ons, 0);
 }
 
+TEST (Callback, AWriteTakesTheLiveReadingOnlyWhileLiveIsOnAndOneArrived)
+{
+    HeadlessHost host;
+    auto& p = host.processor();
+    const auto manual = p.getManualWeather();
+    EXPECT_EQ (p.currentWeather(), manual) << "live is on, but nothing has arrived yet";
+
+    sv::Weather storm;
+    storm.rain = 9.0f;
+    storm.thunder = true;
+    storm.code = 95;
+    p.sky.setLiveWeather (storm);
+    EXPECT_EQ (p.currentWeather(), storm);
+
+    set (p, "live", 0.0f);
+    EXPECT_EQ (p.currentWeather(), manual);
+}
+
 TEST (Callback, TheEngineTakesLiveWeatherOnlyWhenItCanAndHasOne)
 {
     HeadlessHost host;

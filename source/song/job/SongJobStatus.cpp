@@ -35,6 +35,7 @@ namespace
         out.tone.bands = {};
         out.hasLevels = p.hasLevels;
         out.hasVocals = p.hasVocals;
+        out.levels = p.levels; // the write page's stem balance
         out.tonalHold = p.tonalHold;
         out.subShare = p.subShare;
         out.name = p.name;

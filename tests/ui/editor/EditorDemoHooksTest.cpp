@@ -124,3 +124,39 @@ TEST_F (DemoHooks, WithoutASongTheLastTrackIsMinusOne)
     EXPECT_EQ (editor->studio.calls.count ("freezeTrack"), 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F (DemoHooks, WrittenHoldsOnceTheSentWriteEndsInANewSongOrAFailure)
+{
+    const auto set = [this] (sv::song::job::Stage stage, const juce::File& folder)
+    {
+        p().song.withLock (
+            [&] (sv::song::EditArgs&, sv::song::Status& s)
+            {
+                s.stage = stage;
+                s.songOpen = true;
+                s.rendered.folder = folder;
+            });
+        return sv::demo::conditionHolds ("written").value_or (false);
+    };
+    const juce::File before ("/songs/Before"), after ("/songs/After");
+    EXPECT_FALSE (set (sv::song::job::done, after)) << "nothing was sent";
+
+    auto& panel = editor->write.songPanel;
+    panel.writesAsked = 1;
+    panel.folderAtWrite = before;
+    const struct
+    {
+        sv::song::job::Stage stage;
+        juce::File folder;
+        bool holds;
+    } cases[] = {
+        { sv::song::job::done, before, false }, // not taken up yet
+        { sv::song::job::writing, before, false }, { sv::song::job::rendering, after, false },
+        { sv::song::job::done, after, true },      { sv::song::job::failed, before, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (set (c.stage, c.folder), c.holds) << (int) c.stage << " " << c.folder.getFullPathName();
+}
+} // namespace

@@ -139,7 +139,7 @@ TEST (EditorConstruction, SettingsAreClampedAndTheMasterBoxShowsTheProcessorsTar
         EXPECT_EQ (editor.studioHeader.masterBox.getText(), "Master: SoundCloud (-10 LUFS)");
         EXPECT_EQ (editor.studioHeader.masterBox.getItemText (0), "Master: off");
         EXPECT_EQ (editor.studioHeader.masterBox.getItemText (5), "Master: Club / loud (-8 LUFS)");
-        EXPECT_EQ (editor.write.songPanel.prompt.getTextToShowWhenEmpty(), "Describe it: dark trap in F minor with piano and flute");
+        EXPECT_EQ (editor.write.songPanel.prompt.getTextToShowWhenEmpty(), "describe it: dark trap 140 in f minor with piano + flute");
         EXPECT_EQ (editor.tourDot.getTooltip(), "Take the tour again");
         EXPECT_EQ (editor.handOff.helpDots[2].title, "Locators");
         EXPECT_TRUE (editor.handOff.pills[HandOffRow::locatorsPill].getTooltip().startsWith ("Your song's tempo and sections as markers"));

@@ -44,7 +44,6 @@ template <typename T> std::unique_ptr<juce::Component> withContext (sv::ui::Page
 }
 
 const Page pages[] = {
-    { "SongPanel", withTheme<SongPanel> },
     { "SongView", withContext<SongView> },
     { "StudioView", withContext<StudioView> },
     { "ExportPanel", [] (auto& c, auto&) { return std::make_unique<ExportPanel> (c, nullptr); } },

@@ -9,6 +9,7 @@
 #include "audio/grains/GrainSettings.h"
 #include "song/job/EditOp.h"
 #include "song/job/SongJobStatus.h"
+#include "song/job/WriteRequest.h"
 #include "song/library/PackSources.h"
 #include "song/model/PartKind.h"
 #include "ui/pages/common/PageIds.h"
@@ -139,6 +140,8 @@ public:
     virtual void readSourceRows (std::function<void (std::vector<sv::song::library::PackRow>)> done) = 0;
     /** The kind of track's part, read without copying the part; empty for no such track. */
     virtual std::optional<sv::song::PartKind> partKind (int track) const = 0;
+    /** Hands the job a request to write a new song; it replaces one not yet taken up. */
+    virtual void submitWrite (const sv::song::WriteRequest& request) = 0;
 
     //==============================================================================================
     // The processor: parameters, the prompt and named operations.
@@ -146,6 +149,13 @@ public:
     virtual juce::AudioProcessorValueTreeState& parameters() = 0;
     virtual juce::String promptText() const = 0;
     virtual void setPromptText (const juce::String& text) = 0;
+    /** Whether the last written prompt was the reference's description, left untouched. */
+    virtual void setPromptIsSuggestion (bool suggestion) = 0;
+    /** One whole copy of the weather a write takes: the live reading while "live" is on and one has
+        arrived, else the manual-weather parameters'. */
+    virtual sv::Weather currentWeather() const = 0;
+    /** The host's tempo the audio callback last saw (0 when none). */
+    virtual double hostTempo() const = 0;
     /** Runs call later on the message thread, unless the processor or the context has gone by then.
         Any thread. */
     virtual void post (std::function<void()> call) = 0;

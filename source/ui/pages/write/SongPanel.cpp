@@ -1,5 +1,7 @@
 #include "ui/pages/write/SongPanel.h"
 
+#include "ui/pages/write/SongPanelRules.h"
+#include "ui/pages/write/WriteRequestRules.h"
 #include "ui/pages/write/WriteRules.h"
 
 namespace
@@ -45,13 +47,176 @@ void queueSongKeyChange (sv::ui::PageContext& context)
     context.queueTrackEdit (sv::ui::write::songKeyTarget (key, mode, status), sv::song::EditOp::keyChange);
 }
 
-SongPanel::SongPanel (sv::ui::PageContext& c, const sv::ui::Theme*& t) : Page (c), theme (t)
+namespace
 {
-    prompt.setText (context.promptText(), juce::dontSendNotification);
+using sv::ui::write::StatusInk;
+
+constexpr const char* soundsTip =
+    "Where the song's sounds come from. My samples: only loops and sounds from your own sample folders. Mine + "
+    "built-in: your samples, filled out with the plugin's built-in instruments. Built-in: only the plugin's own "
+    "instruments.";
+
+/** A parameter's plain value (a choice's index, 1 for a switch that is on); 0 when it is missing. */
+float valueOf (juce::AudioProcessorValueTreeState& params, const char* id)
+{
+    const auto* value = params.getRawParameterValue (id);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+bool isOn (juce::AudioProcessorValueTreeState& params, const char* id)
+{
+    return valueOf (params, id) > 0.5f;
+}
+
+/** Sets a switch the way a host-notifying set does, without a gesture; a missing one is skipped. */
+void setSwitch (juce::AudioProcessorValueTreeState& params, const char* id, bool on)
+{
+    if (auto* param = params.getParameter (id))
+        param->setValueNotifyingHost (param->convertTo0to1 (on ? 1.0f : 0.0f));
+}
+
+float textWidth (const juce::Font& font, const juce::String& text)
+{
+    return font.getStringWidthFloat (text);
+}
+
+/** A rounded outline half a pixel inside area, so its one-pixel line lands on whole pixels. */
+void outline (juce::Graphics& g, juce::Rectangle<float> area, float corner)
+{
+    const juce::Rectangle<float> inset (area.getX() + 0.5f, area.getY() + 0.5f, std::max (0.0f, area.getWidth() - 1.0f),
+                                        std::max (0.0f, area.getHeight() - 1.0f));
+    g.drawRoundedRectangle (inset, corner, 1.0f);
+}
+
+/** The column of the reference card: each item takes its height from what is left and moves down. */
+struct Column
+{
+    float x, y, width, rest;
+
+    juce::Rectangle<float> take (float nominal, float w)
+    {
+        const float h = std::min (nominal, rest);
+        const juce::Rectangle<float> area{ x, y, std::max (0.0f, w), h };
+        y += h;
+        rest -= h;
+        return area;
+    }
+    juce::Rectangle<float> take (float nominal) { return take (nominal, width); }
+};
+
+/** A pill-shaped label at area's origin, as wide as its text plus 22 and as high as area. */
+void pillLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)
+{
+    const auto font = sv::ui::mono (10.0f, false, 0.14f);
+    const juce::Rectangle<float> pill{ area.getX(), area.getY(), textWidth (font, text) + 22.0f, area.getHeight() };
+    g.setColour (juce::Colours::black.withAlpha (0.35f));
+    g.fillRoundedRectangle (pill, pill.getHeight() / 2.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.85f));
+    g.setFont (font);
+    g.drawText (text, pill, juce::Justification::centred, false);
+}
+} // namespace
+
+SongPanel::SongPanel (sv::ui::PageContext& c, const sv::ui::Theme*& t)
+    : Page (c), theme (t), lengthSwitch (
+                               { "Full song", "Sketch", "3 takes" }, [this] { return threeTakes ? 2 : (fullSong ? 0 : 1); },
+                               [this] (int i)
+                               {
+                                   fullSong = i != 1;
+                                   threeTakes = i == 2;
+                               },
+                               t),
+      soundsSwitch (
+          { "My samples", "Mine + built-in", "Built-in" },
+          [this]
+          {
+              auto& params = context.parameters();
+              return isOn (params, "samplesonly") ? 0 : (isOn (params, "usesamples") ? 1 : 2);
+          },
+          [this] (int i)
+          {
+              auto& params = context.parameters();
+              setSwitch (params, "usesamples", i < 2);
+              setSwitch (params, "samplesonly", i == 0);
+          },
+          t),
+      tempoHelp ("Follow my DAW's tempo",
+                 "On: the song is written at your project's tempo, so everything lines up when you drag it in. Off: "
+                 "it uses the tempo of the song you dropped, or the one you describe."),
+      soundsHelp ("Sounds", "My samples: only loops and sounds from your own sample folders. Mine + built-in: your samples, filled out "
+                            "with the plugin's own instruments where your library has nothing that fits. Built-in: only the plugin's own "
+                            "instruments."),
+      playAlongHelp ("Play along with my DAW", "On: press play in your DAW and the plugin plays the song in time with it, from where your "
+                                               "playhead is. Turn it off once you've dragged the tracks into your project, so you don't "
+                                               "hear them twice."),
+      newKeyHelp ("New key", "Off: the song stays in your reference's key (or the key you pick above). On: it moves to a different key, "
+                             "so it feels less like the song you dropped."),
+      lengthHelp ("Full song, sketch or 3 takes", "Full song: a whole arrangement, intro to outro. Sketch: a short idea, quick to write. 3 "
+                                                  "takes: three versions of the song to compare, and you can take a track from one into "
+                                                  "another.")
+{
+    auto& params = context.parameters();
+    newKeyToggle.setName ("new key");
+    playAlongToggle.setName ("play it with my song");
+    dawTempoToggle.setName ("daw tempo");
     writeButton.getProperties().set ("primary", true);
+
+    newKeyToggle.setToggleState (false, juce::dontSendNotification);
+    addAndMakeVisible (newKeyToggle);
+    addAndMakeVisible (lengthSwitch);
+
+    styleChips = std::make_unique<ChoiceChips> (params.getParameter ("songstyle"), theme);
+
     setUpKeyBoxes (context, keyBox, modeBox, keyAttachment, modeAttachment);
-    for (auto* c : std::initializer_list<juce::Component*>{ &prompt, &keyBox, &modeBox, &writeButton })
-        addAndMakeVisible (c);
+    addAndMakeVisible (keyBox);
+    addAndMakeVisible (modeBox);
+    addAndMakeVisible (*styleChips);
+    soundsSwitch.setTooltip (soundsTip);
+    addAndMakeVisible (soundsSwitch);
+    addAndMakeVisible (playAlongToggle);
+    if (params.getParameter ("songplay") != nullptr)
+        playAlongAttachment = std::make_unique<ButtonAttachment> (params, "songplay", playAlongToggle);
+    addAndMakeVisible (dawTempoToggle);
+    for (auto* dot : { &tempoHelp, &soundsHelp, &playAlongHelp, &newKeyHelp, &lengthHelp })
+        addAndMakeVisible (dot);
+
+    dawTempoToggle.setWantsKeyboardFocus (false);
+    dawTempoToggle.setTooltip ("write the song at your project's tempo so every loop lines up");
+    if (params.getParameter ("dawtempo") != nullptr)
+        dawTempoAttachment = std::make_unique<ButtonAttachment> (params, "dawtempo", dawTempoToggle);
+
+    writeButton.onClick = [this] { write(); };
+    addAndMakeVisible (writeButton);
+
+    setUpPrompt();
+}
+
+void SongPanel::setUpPrompt()
+{
+    // Theme 0's grey whatever theme is current: the editor's theme change recolours only the text.
+    prompt.setTextToShowWhenEmpty ("describe it: dark trap 140 in f minor with piano + flute", sv::ui::theme (0)->textDim);
+    prompt.setFont (sv::ui::font (14.5f, sv::ui::light, 0.0f));
+    prompt.setIndents (18, 13);
+    // The panel draws the box's frame itself.
+    for (const int id :
+         { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId, juce::TextEditor::focusedOutlineColourId })
+        prompt.setColour (id, juce::Colours::transparentBlack);
+    prompt.setText (context.promptText(), juce::dontSendNotification);
+
+    prompt.onTextChange = [this]
+    {
+        context.setPromptText (prompt.getText());
+        repaint(); // the status line shows what the text is understood as
+    };
+    prompt.onReturnKey = [this]
+    {
+        prompt.giveAwayKeyboardFocus();
+        // isEnabled asks the parents too: a hidden or disabled page writes nothing.
+        if (writeButton.isEnabled())
+            writeButton.triggerClick();
+    };
+    prompt.onEscapeKey = [this] { prompt.giveAwayKeyboardFocus(); };
+    addAndMakeVisible (prompt);
 }
 
 void SongPanel::sourcesClicked()
@@ -61,24 +226,282 @@ void SongPanel::sourcesClicked()
 
 SongPanel::~SongPanel()
 {
-    // The attachments go before the boxes they bind.
+    // The attachments go before the widgets they bind.
+    playAlongAttachment.reset();
+    dawTempoAttachment.reset();
     keyAttachment.reset();
     modeAttachment.reset();
 }
 
-void SongPanel::paint (juce::Graphics& g)
+void SongPanel::write()
 {
-    sv::ui::paintSkeleton (g, getLocalBounds(), *theme, "SongPanel");
+    namespace w = sv::ui::write;
+    const auto text = prompt.getText();
+    const bool suggestion = w::isSuggestion (text, autoPrompt);
+    context.setPromptText (text);
+    context.setPromptIsSuggestion (suggestion);
+
+    auto& params = context.parameters();
+    const auto choice = [&params] (const char* id) { return juce::roundToInt (valueOf (params, id)); };
+    const auto& status = context.status();
+
+    w::WriteInputs in;
+    in.prompt = text;
+    in.promptIsSuggestion = suggestion;
+    in.threeTakes = threeTakes;
+    in.fullSong = fullSong;
+    in.newKey = newKeyToggle.getToggleState();
+    in.styleChoice = choice ("songstyle");
+    in.keyChoice = choice ("songkey");
+    in.modeChoice = choice ("songmode");
+    in.soundChoice = choice ("sound");
+    in.dawTempo = isOn (params, "dawtempo");
+    in.hostBpm = context.hostTempo();
+    in.nostalgia = valueOf (params, "nostalgia");
+    in.space = valueOf (params, "space");
+    in.warmth = valueOf (params, "warmth");
+    in.echo = valueOf (params, "echo");
+    in.useSamples = isOn (params, "usesamples");
+    in.samplesOnly = isOn (params, "samplesonly");
+    in.referenceValid = status.reference.valid;
+    in.referenceKey = status.reference.key;
+    in.referenceMinor = status.reference.minor;
+    in.weather = context.currentWeather();
+
+    folderAtWrite = status.rendered.folder;
+    ++writesAsked;
+    context.submitWrite (w::writeRequest (in, juce::Random::getSystemRandom()));
+    calls.add ("write");
+    repaint();
 }
 
 void SongPanel::resized()
 {
     const int w = getWidth();
-    refArea = { 0, 0, w - 364, 290 };
-    optionsArea = { w - 348, 0, 348, 290 };
-    prompt.setBounds (refArea.getX() + 20, 200, std::max (0, refArea.getWidth() - 40), 36);
-    keyBox.setBounds (optionsArea.getX(), 20, 110, 28);
-    modeBox.setBounds (optionsArea.getX() + 120, 20, 110, 28);
-    writeButton.setBounds (optionsArea.getX(), 250, 160, 36);
+    leftArea = { 0, 0, std::max (0, w - 364), 290 };
+    rightArea = { w - 348, 0, 348, 290 };
+
+    // The prompt row: the button at the right end of the reference card's width, the box before it.
+    const int a = std::max (0, w - 412);
+    const int b = std::min (156, a);
+    writeButton.setBounds (24 + a - b, 220, b, 48);
+    prompt.setBounds (24, 220, a - b - std::min (10, a - b), 48);
+
+    layOutSettings();
+    styleChips->setBounds (0, 306, w, 34);
     calls.add ("resized", w, getHeight());
+}
+
+void SongPanel::layOutSettings()
+{
+    auto inner = rightArea.withTrimmedLeft (22).withTrimmedRight (22).withTrimmedTop (18).withTrimmedBottom (18);
+    inner.setWidth (std::max (0, inner.getWidth()));
+    inner.setHeight (std::max (0, inner.getHeight()));
+
+    inner.removeFromTop (40); // the card's title
+    auto keyRow = inner.removeFromTop (30);
+    keyRow.removeFromLeft (64); // the "Key" label
+    modeBox.setBounds (keyRow.removeFromRight (std::min (92, keyRow.getWidth())));
+    keyRow.removeFromRight (std::min (8, keyRow.getWidth()));
+    keyBox.setBounds (keyRow);
+
+    inner.removeFromTop (6);
+    dawTempoToggle.setBounds (inner.removeFromTop (25));
+    inner.removeFromTop (3);
+    soundsSwitch.setBounds (inner.removeFromTop (28).withTrimmedLeft (64)); // after the "Sounds" label
+    inner.removeFromTop (4);
+    playAlongToggle.setBounds (inner.removeFromTop (25));
+    newKeyToggle.setBounds (inner.removeFromTop (25));
+    inner.removeFromTop (6);
+    lengthSwitch.setBounds (inner.removeFromTop (28));
+
+    const auto labelFont = sv::ui::font (13.5f, sv::ui::medium, 0.0f);
+    const auto dotAfter = [&labelFont] (HelpDot& dot, const juce::ToggleButton& toggle)
+    {
+        dot.setTopLeftPosition (toggle.getX() + (int) textWidth (labelFont, toggle.getButtonText()) + 8,
+                                toggle.getY() + (toggle.getHeight() - 16) / 2);
+    };
+    dotAfter (tempoHelp, dawTempoToggle);
+    dotAfter (playAlongHelp, playAlongToggle);
+    dotAfter (newKeyHelp, newKeyToggle);
+    soundsHelp.setTopLeftPosition (soundsSwitch.getX() + (int) textWidth (labelFont, "Sounds") - 58, soundsSwitch.getY() + 6);
+    lengthHelp.setTopLeftPosition (lengthSwitch.getRight() - 8, lengthSwitch.getY() - 8);
+}
+
+void SongPanel::paint (juce::Graphics& g)
+{
+    const auto& status = context.status();
+    paintReferenceCard (g, status);
+    paintSettingsCard (g, status);
+}
+
+void SongPanel::paintReferenceCard (juce::Graphics& g, const sv::song::job::Status& status)
+{
+    namespace w = sv::ui::write;
+    const auto& t = *theme;
+    const auto L = leftArea.toFloat();
+    const float corner = 14.0f;
+
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        juce::Path card;
+        card.addRoundedRectangle (L, corner);
+        g.reduceClipRegion (card);
+        g.setColour (t.inset); // the sunken card's tone
+        g.fillRect (L);
+        const juce::Point<float> glow (L.getX() + 0.78f * L.getWidth(), L.getY() + 0.18f * L.getHeight());
+        g.setGradientFill (
+            juce::ColourGradient (t.accent.withAlpha (0.55f), glow, t.accent.withAlpha (0.0f), glow.translated (420.0f, 0.0f), true));
+        g.fillRect (L);
+        const juce::Point<float> corner2 (L.getX() + 0.98f * L.getWidth(), L.getBottom());
+        g.setGradientFill (juce::ColourGradient (t.accentLight.withAlpha (0.22f), corner2, t.accentLight.withAlpha (0.0f),
+                                                 corner2.translated (300.0f, 0.0f), true));
+        g.fillRect (L);
+        g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.55f), L.getX(), L.getY(),
+                                                 juce::Colours::black.withAlpha (0.0f), L.getX() + 0.65f * L.getWidth(), L.getY(), false));
+        g.fillRect (L);
+        g.setColour (juce::Colours::white.withAlpha (0.025f));
+        for (float y = L.getY(); y < L.getBottom(); y += 3.0f)
+            g.fillRect (L.getX(), y, L.getWidth(), 1.0f);
+    }
+    g.setColour (t.line);
+    outline (g, L, corner);
+
+    Column column{ L.getX() + 26.0f, L.getY() + 22.0f, std::max (0.0f, L.getWidth() - 52.0f), std::max (0.0f, L.getHeight() - 44.0f) };
+    const bool analysing = status.stage == sv::song::job::analysing;
+    const bool showReference = status.hasReference && !analysing;
+    const auto& ref = status.reference;
+    if (showReference)
+    {
+        pillLabel (g, "REFERENCE", column.take (22.0f));
+        column.take (14.0f);
+        g.setColour (t.text);
+        g.setFont (sv::ui::font (34.0f, sv::ui::medium, -0.02f));
+        g.drawText (status.referenceName, column.take (44.0f, column.width - 30.0f), juce::Justification::centredLeft, true);
+        g.setColour (juce::Colours::white.withAlpha (0.65f));
+        g.setFont (sv::ui::mono (11.5f, false, 0.12f));
+        g.drawText (w::referenceReadout (ref), column.take (22.0f), juce::Justification::centredLeft, false);
+
+        // The remove button (the click handler removes the reference there).
+        const juce::Rectangle<float> remove{ L.getRight() - 46.0f, L.getY() + 18.0f, 26.0f, 26.0f };
+        g.setColour (juce::Colours::black.withAlpha (0.35f));
+        g.fillEllipse (remove);
+        g.setColour (juce::Colours::white.withAlpha (0.8f));
+        const float x = remove.getX(), y = remove.getY();
+        g.drawLine (x + 9.0f, y + 9.0f, x + 17.0f, y + 17.0f, 1.4f);
+        g.drawLine (x + 17.0f, y + 9.0f, x + 9.0f, y + 17.0f, 1.4f);
+    }
+    else
+    {
+        pillLabel (g, status.stage >= 1 && status.stage <= 3 ? "LISTENING" : "START HERE", column.take (22.0f));
+        column.take (14.0f);
+        g.setColour (t.text);
+        g.setFont (sv::ui::font (34.0f, sv::ui::medium, -0.02f));
+        g.drawText ("Drop a song you love", column.take (44.0f), juce::Justification::centredLeft, false);
+        g.setColour (juce::Colours::white.withAlpha (0.6f));
+        g.setFont (sv::ui::font (14.5f, sv::ui::light, 0.0f));
+        g.drawText ("It learns the feel, never the melody. Or just describe the song below.", column.take (22.0f),
+                    juce::Justification::centredLeft, false);
+    }
+
+    if (showReference && ref.hasLevels)
+    {
+        column.take (18.0f);
+        const auto block = column.take (34.0f);
+        const float loudest = w::loudestStem (ref.levels);
+        const char* const names[] = { "DRUMS", "BASS", "VOCALS", "MUSIC" };
+        float x = block.getX(), left = column.width;
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const float width = std::min (124.0f, left);
+            const juce::Rectangle<float> label{ x, block.getY(), width, std::min (14.0f, block.getHeight()) };
+            g.setColour (juce::Colours::white.withAlpha (0.55f));
+            g.setFont (sv::ui::mono (9.5f, false, 0.14f));
+            g.drawText (names[i], label, juce::Justification::centredLeft, false);
+            const bool missing = i == sv::song::layer::vocal && !ref.hasVocals;
+            const int lit = w::litSegments (ref.levels[i], loudest, missing);
+            for (int j = 0; j < 10; ++j)
+            {
+                g.setColour (j < lit ? t.accentLight.withAlpha (0.95f) : juce::Colours::white.withAlpha (0.1f));
+                g.fillRoundedRectangle (x + 10.0f * (float) j, label.getBottom() + 6.0f, 7.0f, 10.0f, 1.5f);
+            }
+            x += width;
+            left -= width;
+        }
+    }
+
+    // The status line: what the job says, or what the prompt is understood as.
+    column.take (14.0f);
+    const auto row = column.take (18.0f);
+    const auto line = w::statusLine (status.stage, status.message, status.progress, sv::song::parsePrompt (prompt.getText()));
+    const auto statusFont = sv::ui::mono (10.5f, false, 0.1f);
+    if (line.ink == StatusInk::busy)
+    {
+        const float h = std::min (3.0f, row.getHeight());
+        const juce::Rectangle<float> track{ row.getX(), row.getBottom() - h, w::progressTrackWidth, h };
+        g.setColour (juce::Colours::white.withAlpha (0.12f));
+        g.fillRoundedRectangle (track, 1.5f);
+        g.setColour (t.accent);
+        g.fillRoundedRectangle (track.withWidth (line.progressWidth), 1.5f);
+        g.setColour (juce::Colours::white.withAlpha (0.75f));
+        g.setFont (statusFont);
+        g.drawText (line.text, column.take (18.0f), juce::Justification::centredLeft, true);
+    }
+    else
+    {
+        g.setColour (line.ink == StatusInk::failed   ? juce::Colour (w::failedInk)
+                     : line.ink == StatusInk::making ? t.accentLight
+                                                     : juce::Colours::white.withAlpha (0.6f));
+        g.setFont (statusFont);
+        g.drawText (line.text, row, juce::Justification::centredLeft, true);
+    }
+
+    // The prompt box's frame, under the transparent box.
+    const auto P = prompt.getBounds().toFloat();
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    g.fillRoundedRectangle (P, P.getHeight() / 2.0f);
+    g.setColour (prompt.hasKeyboardFocus (true) ? t.accent.withAlpha (0.8f) : juce::Colours::white.withAlpha (0.14f));
+    outline (g, P, P.getHeight() / 2.0f);
+}
+
+void SongPanel::paintSettingsCard (juce::Graphics& g, const sv::song::job::Status& status)
+{
+    const auto& t = *theme;
+    const auto R = rightArea.toFloat();
+    g.setColour (t.panel); // the page's card tone
+    g.fillRoundedRectangle (R, 12.0f);
+    g.setColour (t.line);
+    outline (g, R, 12.0f);
+
+    g.setColour (t.text);
+    g.setFont (sv::ui::font (19.0f, sv::ui::medium, -0.01f));
+    g.drawText ("Settings",
+                juce::Rectangle<float> (R.getX() + 22.0f, R.getY() + 18.0f, std::max (0.0f, R.getWidth() - 44.0f),
+                                        std::min (26.0f, std::max (0.0f, R.getHeight() - 36.0f))),
+                juce::Justification::centredLeft, false);
+    g.setColour (t.text.withAlpha (0.88f));
+    g.setFont (sv::ui::font (13.5f, sv::ui::medium, 0.0f));
+    g.drawText ("Key", juce::Rectangle<float> (R.getX() + 22.0f, (float) keyBox.getY(), 60.0f, (float) keyBox.getHeight()),
+                juce::Justification::centredLeft, false);
+    g.drawText ("Sounds", juce::Rectangle<float> (R.getX() + 22.0f, (float) soundsSwitch.getY(), 60.0f, (float) soundsSwitch.getHeight()),
+                juce::Justification::centredLeft, false);
+
+    const auto font = sv::ui::mono (10.0f, false, 0.1f);
+    const auto line = sv::ui::write::libraryLine (R, status.scanning, status.libraryCount, status.toHearCount,
+                                                  [&font] (const juce::String& text) { return textWidth (font, text); });
+    scanArea = line.scanArea;
+    addFolderArea = line.addFolderArea;
+    sourcesArea = line.sourcesArea;
+    songsArea = line.songsArea;
+
+    g.setFont (font);
+    g.setColour (t.textDim);
+    g.drawText ("SONGS", songsArea, juce::Justification::centredRight, false);
+    if (line.showText)
+        g.drawText (line.text, line.textArea, juce::Justification::centredLeft, false);
+    g.setColour (t.text);
+    g.drawText ("SCAN", scanArea, juce::Justification::centredLeft, false);
+    g.drawText (line.folderText, addFolderArea, juce::Justification::centredLeft, false);
+    g.setColour (t.accentLight);
+    g.drawText ("SOURCES", sourcesArea, juce::Justification::centredLeft, false);
 }

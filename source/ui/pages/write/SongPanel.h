@@ -1,12 +1,15 @@
 #pragma once
 
-// The WRITE page's upper half: the describe-it box, the reference area, the options and the write
-// button. A stand-in so far: it builds the children the editor reaches, paints its name and records
-// the calls made on it. Message thread.
+// The WRITE page's upper half: the reference card, the describe-it box with the write button, the
+// settings card (key, tempo, sounds, playing along, a new key, the length) and the style chips. The
+// write button turns all of it into one write request for the song job. Message thread.
 
 #include "ui/look/Theme.h"
 #include "ui/pages/common/CallLog.h"
 #include "ui/pages/common/Page.h"
+#include "ui/widgets/ChoiceChips.h"
+#include "ui/widgets/Help.h"
+#include "ui/widgets/Segmented.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,24 +36,51 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** The write button's action: stores the prompt, builds the request from everything the panel
+        shows and hands it to the song job. */
+    void write();
+
+    /** The sample-sources link: the panel of the packs the writer draws from. */
+    void sourcesClicked();
+
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
     juce::TextEditor prompt;    // the one-line describe-the-song box
     juce::String autoPrompt;    // the reference description the editor last wrote into prompt
     juce::String lastReference; // the reference that description was written for
     const sv::ui::Theme*& theme;
 
+    juce::ToggleButton newKeyToggle{ "New key (move away from the reference)" }; // no parameter: read by a write
+    juce::ToggleButton playAlongToggle{ "Play along with my DAW" };
+    juce::ToggleButton dawTempoToggle{ "Follow my DAW's tempo" };
+    Segmented lengthSwitch, soundsSwitch;
+    std::unique_ptr<ChoiceChips> styleChips;
     juce::ComboBox keyBox, modeBox;
     std::unique_ptr<ComboAttachment> keyAttachment, modeAttachment;
+    std::unique_ptr<ButtonAttachment> playAlongAttachment, dawTempoAttachment;
     juce::TextButton writeButton{ "write a song", "write a song" };
+    bool fullSong = true;    // the length switch is not on "Sketch"
+    bool threeTakes = false; // the length switch is on "3 takes"
+
+    // The library line's links, laid out by every paint (empty before the first, so nothing is hit).
+    juce::Rectangle<float> scanArea, addFolderArea, sourcesArea, songsArea;
+
+    HelpDot tempoHelp, soundsHelp, playAlongHelp, newKeyHelp, lengthHelp;
 
     // Written only by the editor's poll: its last suggestion and the reference it was made for.
     juce::String lastSuggestion, suggestedFor;
 
-    /** The sample-sources link: the panel of the packs the writer draws from. */
-    void sourcesClicked();
+    // In the panel's own coordinates: the reference card and the settings card.
+    juce::Rectangle<int> leftArea, rightArea;
 
-    // In the panel's own coordinates, for the tour: the reference and prompt area, and the options
-    // column whose bottom row holds the sample-folder buttons.
-    juce::Rectangle<int> refArea, optionsArea;
+    int writesAsked = 0;      // how many writes the button sent
+    juce::File folderAtWrite; // the open song's folder when the last one was sent
 
     sv::ui::CallLog calls;
+
+private:
+    void setUpPrompt();
+    void layOutSettings();
+    void paintReferenceCard (juce::Graphics& g, const sv::song::job::Status& status);
+    void paintSettingsCard (juce::Graphics& g, const sv::song::job::Status& status);
 };

@@ -25,6 +25,11 @@ public:
     std::function<void (int, sv::song::EditOp)> onEdit; // when set, queued edits go on there
     int theme = 2;
     juce::String prompt;
+    bool promptSuggestion = false;                               // what setPromptIsSuggestion set last
+    std::vector<sv::song::WriteRequest> writes;                  // every submitted write, oldest first
+    std::function<void (const sv::song::WriteRequest&)> onWrite; // when set, writes go on there
+    sv::Weather weather;                                         // what currentWeather() gives
+    double hostBpm = 0.0;                                        // what hostTempo() gives
     bool voice = false, helperRuns = false, grainsLoaded = false;
     int shownTrack = 0;
     bool masterShown = false;
@@ -74,9 +79,19 @@ public:
     }
 
     std::optional<sv::song::PartKind> partKind (int track) const override { return kind || !kindOf ? kind : kindOf (track); }
+    void submitWrite (const sv::song::WriteRequest& request) override
+    {
+        calls.add ("submitWrite");
+        writes.push_back (request);
+        if (onWrite)
+            onWrite (request);
+    }
     juce::AudioProcessorValueTreeState& parameters() override { return params; }
     juce::String promptText() const override { return prompt; }
     void setPromptText (const juce::String& text) override { prompt = text; }
+    void setPromptIsSuggestion (bool suggestion) override { promptSuggestion = suggestion; }
+    sv::Weather currentWeather() const override { return weather; }
+    double hostTempo() const override { return hostBpm; }
     void post (std::function<void()> call) override
     {
         juce::MessageManager::callAsync (
