@@ -91,7 +91,7 @@ double barAtX (float x, int viewWidth, int songBars, const ArrView* window)
 {
     const int n = std::max (songBars, 1);
     if (window == nullptr)
-        return n * (double) ((x - laneLeft) / laneWidth (viewWidth));
+        return n * (double) (x - laneLeft) / (double) laneWidth (viewWidth); // in double: a section's first bar stays on its edge
     return window->barAt (x, laneLeft, laneWidth (viewWidth), n);
 }
 
