@@ -135,6 +135,9 @@ TEST_F (DemoHooks, WithoutASongTheLastTrackIsMinusOne)
     EXPECT_EQ (std::count (pairs.begin(), pairs.end(), std::pair{ -1, EditOp::notes }), 1);
     sv::demo::runWord ("armLast", {});
     EXPECT_EQ (svtest::takesOf (p()).midiTakeTrack.load(), -1);
+    const auto until = juce::Time::getMillisecondCounter() + 10000;
+    while (p().jobs.load() > 0 && juce::Time::getMillisecondCounter() < until)
+        HeadlessHost::pumpMessages (10);
     sv::demo::runWord ("freezeGrains1", {});
     EXPECT_EQ (p().jobs.load(), 0) << "no freeze started";
 }

@@ -313,10 +313,10 @@ TEST (EditorDrops, ADropFindsItsLaneUnderAFoldedGroupWithoutWaitingForAPaint)
 {
     KeysDropsRig rig;
     auto& editor = *rig.editor;
-    rig.song = makePluginSong (rig.folder.getChildFile ("song"), { { "keys" }, { "vocal (lead)" }, { "strings" } }, { { "verse", 0, 8, 0.8f } });
+    rig.song = svtest::makePluginSong (rig.folder.getChildFile ("song"), { { "keys" }, { "vocal (lead)" }, { "strings" } }, { { "verse", 0, 8, 0.8f } });
     rig.song.infos[0].group = "Pads";
     rig.song.infos[2].group = "Pads";
-    openIn (rig.p, rig.song);
+    svtest::openIn (rig.p, rig.song);
     rig.poll();
     editor.setPage (sv::ui::Page::studio);
     editor.studio.setBounds (0, 100, 1120, 400);
