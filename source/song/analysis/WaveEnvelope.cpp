@@ -9,8 +9,8 @@ namespace sv::song::inline analysis
 {
 namespace
 {
-constexpr double pointsPerSecond = 400.0;
-constexpr int pointsPerBlock = 256;
+    constexpr double pointsPerSecond = 400.0;
+    constexpr int pointsPerBlock = 256;
 } // namespace
 
 int envelopeStep (double sampleRate)

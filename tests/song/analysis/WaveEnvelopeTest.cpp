@@ -1,7 +1,7 @@
 // Waveform envelopes of WAV files the tests write, and the cache that reads each file version once.
 
-#include "song/analysis/EnvelopeCache.h"
 #include "song/analysis/WaveEnvelope.h"
+#include "song/analysis/EnvelopeCache.h"
 #include "support/AudioFixtures.h"
 
 #include <gtest/gtest.h>
@@ -296,7 +296,8 @@ TEST_F (Cache, ReadersOnRealThreadsKeepTheCacheAliveAfterItsOwnerLetsGo)
     const auto file = wav ("a.wav", 48000);
     std::atomic<int> done{ 0 };
     std::weak_ptr<EnvelopeCache> watch = cache;
-    cache->envelopeOf (file, [] (std::function<void()> work) { return juce::Thread::launch (std::move (work)); }, [&done] { ++done; });
+    cache->envelopeOf (
+        file, [] (std::function<void()> work) { return juce::Thread::launch (std::move (work)); }, [&done] { ++done; });
     cache.reset();
     for (int i = 0; i < 500 && done.load() == 0; ++i)
         juce::Thread::sleep (10);

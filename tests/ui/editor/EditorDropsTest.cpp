@@ -313,7 +313,8 @@ TEST (EditorDrops, ADropFindsItsLaneUnderAFoldedGroupWithoutWaitingForAPaint)
 {
     KeysDropsRig rig;
     auto& editor = *rig.editor;
-    rig.song = svtest::makePluginSong (rig.folder.getChildFile ("song"), { { "keys" }, { "vocal (lead)" }, { "strings" } }, { { "verse", 0, 8, 0.8f } });
+    rig.song = svtest::makePluginSong (rig.folder.getChildFile ("song"), { { "keys" }, { "vocal (lead)" }, { "strings" } },
+                                       { { "verse", 0, 8, 0.8f } });
     rig.song.infos[0].group = "Pads";
     rig.song.infos[2].group = "Pads";
     svtest::openIn (rig.p, rig.song);

@@ -165,7 +165,8 @@ bool StudioView::isAudioTrack (int track) const
 const StudioView::Env* StudioView::envelopeOf (const juce::File& file)
 {
     auto& c = context;
-    const auto launch = [&c] (std::function<void()> work) { return c.launchCounted ([work = std::move (work)] (sv::ui::ProcessorJobs&) { work(); }); };
+    const auto launch = [&c] (std::function<void()> work)
+    { return c.launchCounted ([work = std::move (work)] (sv::ui::ProcessorJobs&) { work(); }); };
     // The reader may finish after the view has gone: the repaint finds it through a safe pointer.
     juce::Component::SafePointer<StudioView> self (this);
     return envs->envelopeOf (file, launch,

@@ -181,7 +181,8 @@ juce::Rectangle<float> masterRow (int viewWidth, int viewHeight, int laneHeight)
 Controls controlsFor (int viewWidth, int viewHeight, int laneHeight, bool barWindow)
 {
     const float w = (float) viewWidth, ht = (float) viewHeight;
-    const auto span = [] (float left, float right, float top, float bottom) { return juce::Rectangle<float> (left, top, right - left, bottom - top); };
+    const auto span = [] (float left, float right, float top, float bottom)
+    { return juce::Rectangle<float> (left, top, right - left, bottom - top); };
     Controls c;
     c.snap = span (w - 192, w - 110, 3, 25);
     if (barWindow)

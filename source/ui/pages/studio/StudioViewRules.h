@@ -16,7 +16,7 @@
 namespace sv::ui::studio
 {
 inline constexpr int ticksPerBar = 1024;
-inline constexpr int rowsTop = 30;       // the rows start under the ruler
+inline constexpr int rowsTop = 30;        // the rows start under the ruler
 inline constexpr float laneLeft = 310.0f; // lanes span laneLeft .. W - laneRightMargin
 inline constexpr float laneRightMargin = 14.0f;
 inline constexpr int hiddenRowY = -10000; // the box of a track without a row: nothing hits it
@@ -99,7 +99,7 @@ std::optional<float> feelAtX (int feel, float x, int viewWidth);
 struct Controls
 {
     juce::Rectangle<float> snap, zoomOut, zoomIn, fit; // the last three empty without a bar window
-    juce::Rectangle<float> laneHeights[3];            // 24, 42, 64
+    juce::Rectangle<float> laneHeights[3];             // 24, 42, 64
     juce::Rectangle<float> ruler, loopStrip, scrollBar, master;
     juce::Rectangle<float> feel[4];
     juce::Rectangle<float> autoMix;

@@ -117,10 +117,22 @@ public:
         return launcher ? launcher (std::move (run)) : juce::Thread::launch (std::move (run));
     }
     sv::ui::TrackMix trackMix (int track) const override { return track >= 0 && track < 16 ? mixes[(size_t) track] : sv::ui::TrackMix(); }
-    void setTrackGain (int track, float dB) override { slot (track, [dB] (auto& m) { m.gain = dB; }); }
-    void setTrackPan (int track, float pan) override { slot (track, [pan] (auto& m) { m.pan = pan; }); }
-    void setTrackMute (int track, bool on) override { slot (track, [on] (auto& m) { m.mute = on; }); }
-    void setTrackSolo (int track, bool on) override { slot (track, [on] (auto& m) { m.solo = on; }); }
+    void setTrackGain (int track, float dB) override
+    {
+        slot (track, [dB] (auto& m) { m.gain = dB; });
+    }
+    void setTrackPan (int track, float pan) override
+    {
+        slot (track, [pan] (auto& m) { m.pan = pan; });
+    }
+    void setTrackMute (int track, bool on) override
+    {
+        slot (track, [on] (auto& m) { m.mute = on; });
+    }
+    void setTrackSolo (int track, bool on) override
+    {
+        slot (track, [on] (auto& m) { m.solo = on; });
+    }
     sv::ui::Feel feel() const override { return feelValues; }
     void setFeel (int slider, float value) override
     {

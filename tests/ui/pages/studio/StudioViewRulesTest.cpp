@@ -93,10 +93,10 @@ TEST (StudioLanes, BarsUnderXWithAndWithoutAWindow)
         float x;
         double bar;
     } cases[] = {
-        { nullptr, 12, 310, 0 },          { nullptr, 12, 310 + 512, 6 },  { nullptr, 12, 310 + 1024, 12 },
-        { nullptr, 0, 310, 0 },           { nullptr, 0, width - 14, 1 },   // no sections: one bar
-        { &whole, 12, 310 + 256, 3 },     { &zoomed, 12, 310, 4 },         { &zoomed, 12, 310 + 512, 6 },
-        { &tooWide, 12, 310 + 512, 6 },   { &past, 12, 310, 8 },           // first bar held inside the song
+        { nullptr, 12, 310, 0 },        { nullptr, 12, 310 + 512, 6 }, { nullptr, 12, 310 + 1024, 12 },
+        { nullptr, 0, 310, 0 },         { nullptr, 0, width - 14, 1 }, // no sections: one bar
+        { &whole, 12, 310 + 256, 3 },   { &zoomed, 12, 310, 4 },       { &zoomed, 12, 310 + 512, 6 },
+        { &tooWide, 12, 310 + 512, 6 }, { &past, 12, 310, 8 }, // first bar held inside the song
         { nullptr, 12, 310 - 256, -3 },
     };
     for (const auto& c : cases)
@@ -114,11 +114,11 @@ TEST (StudioLanes, TicksSnapToAGridAtLeastNinePixelsWide)
         int width, songBars;
         int grid;
     } grids[] = {
-        { 1024 + 324, 1, 16 },     // a pixel a tick: 8 ticks are 8 px, 16 are 16 px
-        { 1024 + 324, 4, 64 },     // 256 px a bar: 32 ticks are 8 px
-        { 1024 + 324, 32, 512 },   // 32 px a bar: half a bar is 16 px
-        { 1024 + 324, 64, 1024 },  // 16 px a bar: half a bar is 8 px, too narrow
-        { 324, 12, 1024 },         // no lanes
+        { 1024 + 324, 1, 16 },    // a pixel a tick: 8 ticks are 8 px, 16 are 16 px
+        { 1024 + 324, 4, 64 },    // 256 px a bar: 32 ticks are 8 px
+        { 1024 + 324, 32, 512 },  // 32 px a bar: half a bar is 16 px
+        { 1024 + 324, 64, 1024 }, // 16 px a bar: half a bar is 8 px, too narrow
+        { 324, 12, 1024 },        // no lanes
     };
     for (const auto& g : grids)
         EXPECT_EQ (studio::gridTicks (g.width, g.songBars, nullptr), g.grid) << g.width << " " << g.songBars;
@@ -135,11 +135,14 @@ TEST (StudioLanes, TicksSnapToAGridAtLeastNinePixelsWide)
         int songBars;
         int tick;
     } ticks[] = {
-        { 310 + 0.5f, false, 1, 1 },          // half a tick rounds away from zero
-        { 310 + 10.4f, false, 1, 10 },        { 310 + 10.4f, true, 1, 16 }, // 16-tick grid: 10.4 -> 16
-        { 310 + 7.9f, true, 1, 0 },           { 310 + 8.0f, true, 1, 16 },  // the half rounds up
-        { 310 + 700, true, 128, 88 * 1024 },  // coarse zoom: whole bars (700 / 8 = 87.5 -> 88)
-        { 100, false, 12, 0 },                { 100, true, 12, 0 },         // left of the lanes: never negative
+        { 310 + 0.5f, false, 1, 1 }, // half a tick rounds away from zero
+        { 310 + 10.4f, false, 1, 10 },
+        { 310 + 10.4f, true, 1, 16 }, // 16-tick grid: 10.4 -> 16
+        { 310 + 7.9f, true, 1, 0 },
+        { 310 + 8.0f, true, 1, 16 },         // the half rounds up
+        { 310 + 700, true, 128, 88 * 1024 }, // coarse zoom: whole bars (700 / 8 = 87.5 -> 88)
+        { 100, false, 12, 0 },
+        { 100, true, 12, 0 }, // left of the lanes: never negative
     };
     for (const auto& t : ticks)
         EXPECT_EQ (studio::tickAtX (t.x, t.snap, width, t.songBars, nullptr), t.tick) << t.x << " " << t.snap;
@@ -148,7 +151,7 @@ TEST (StudioLanes, TicksSnapToAGridAtLeastNinePixelsWide)
 TEST (StudioLanes, SectionsUnderX)
 {
     const auto song = sections ({ { 0, 4 }, { 4, 4 }, { 10, 2 } }); // a gap at bars 8-9
-    const int width = 1200 + 324;                                    // 100 px a bar
+    const int width = 1200 + 324;                                   // 100 px a bar
     const struct
     {
         float x;
@@ -172,16 +175,16 @@ TEST (StudioMixer, ColumnsOverAGridOfPointsInTableOrder)
         bool grouped;
         Col col;
     } cases[] = {
-        { 14, 92, false, Col::mute },      { 13.9f, 92, false, Col::none },     { 35, 92, false, Col::mute }, // overlap: mute first
-        { 36, 92, false, Col::solo },      { 56, 92, false, Col::solo },        { 57, 92, false, Col::lockOrArm },
-        { 77.9f, 92, false, Col::lockOrArm }, { 78, 92, false, Col::none },
-        { 14, 79, false, Col::mute },      { 14, 78.9f, false, Col::none },     { 14, 105, false, Col::none }, // top in, bottom out
-        { 14, 92, true, Col::none },       { 24, 92, true, Col::mute },         { 45, 92, true, Col::mute },
-        { 46, 92, true, Col::solo },       { 87, 92, true, Col::lockOrArm },    { 88, 92, true, Col::none },
-        { 238, 84, false, Col::volume },   { 295.9f, 99.9f, false, Col::volume }, { 238, 83.9f, false, Col::none },
-        { 296, 92, false, Col::none },     { 238, 100, false, Col::none },      { 238, 100, true, Col::none },
-        { 192, 77, false, Col::pan },      { 217.9f, 106.9f, false, Col::pan }, { 192, 76.9f, false, Col::none },
-        { 218, 92, false, Col::none },     { 150, 92, false, Col::none },       { 400, 92, false, Col::none },
+        { 14, 92, false, Col::mute },         { 13.9f, 92, false, Col::none },       { 35, 92, false, Col::mute }, // overlap: mute first
+        { 36, 92, false, Col::solo },         { 56, 92, false, Col::solo },          { 57, 92, false, Col::lockOrArm },
+        { 77.9f, 92, false, Col::lockOrArm }, { 78, 92, false, Col::none },          { 14, 79, false, Col::mute },
+        { 14, 78.9f, false, Col::none },      { 14, 105, false, Col::none }, // top in, bottom out
+        { 14, 92, true, Col::none },          { 24, 92, true, Col::mute },           { 45, 92, true, Col::mute },
+        { 46, 92, true, Col::solo },          { 87, 92, true, Col::lockOrArm },      { 88, 92, true, Col::none },
+        { 238, 84, false, Col::volume },      { 295.9f, 99.9f, false, Col::volume }, { 238, 83.9f, false, Col::none },
+        { 296, 92, false, Col::none },        { 238, 100, false, Col::none },        { 238, 100, true, Col::none },
+        { 192, 77, false, Col::pan },         { 217.9f, 106.9f, false, Col::pan },   { 192, 76.9f, false, Col::none },
+        { 218, 92, false, Col::none },        { 150, 92, false, Col::none },         { 400, 92, false, Col::none },
     };
     for (const auto& c : cases)
         EXPECT_EQ (studio::colAt ({ c.x, c.y }, 72.0f, 42, c.grouped), c.col) << c.x << ", " << c.y << (c.grouped ? " grouped" : "");
@@ -211,11 +214,10 @@ TEST (StudioMixer, VolumePanAndFeelFromX)
         float x;
         std::optional<float> value;
     } feels[] = {
-        { 0, 182, 0.0f },   { 0, 242, 0.5f },   { 0, 302, 1.0f },  { 0, 100, 0.0f },  { 0, 900, 1.0f },
-        { 2, 582, 0.0f },   { 3, 872, 0.75f },  { 3, 782, 0.0f },                       // other slots start further right
-        { 1, 442, 0.0f },   { 1, 446.7f, 0.0f }, { 1, 437.3f, 0.0f },                   // within 0.04 of the middle
-        { 1, 447.0f, 0.0833333f }, { 1, 382, -1.0f }, { 1, 502, 1.0f },
-        { 4, 300, std::nullopt }, { -1, 300, std::nullopt },
+        { 0, 182, 0.0f },          { 0, 242, 0.5f },    { 0, 302, 1.0f },    { 0, 100, 0.0f },         { 0, 900, 1.0f },
+        { 2, 582, 0.0f },          { 3, 872, 0.75f },   { 3, 782, 0.0f },    // other slots start further right
+        { 1, 442, 0.0f },          { 1, 446.7f, 0.0f }, { 1, 437.3f, 0.0f }, // within 0.04 of the middle
+        { 1, 447.0f, 0.0833333f }, { 1, 382, -1.0f },   { 1, 502, 1.0f },    { 4, 300, std::nullopt }, { -1, 300, std::nullopt },
     };
     for (const auto& f : feels)
     {
@@ -259,11 +261,11 @@ TEST (StudioControls, FixedControlsAndTheMasterRowAtSeveralSizes)
         int height, laneHeight;
         juce::Rectangle<float> master;
     } masters[] = {
-        { 600, 42, { 10, 534, 980, 26 } },  // yB 534, room 34: 26 high under the rows
-        { 600, 64, { 10, 478, 980, 26 } },  // V 7, yB 478: room to spare, the row stays under the rows
-        { 100, 42, { 10, 52, 980, 16 } },   // one row, yB 72, room -4: 16 high, lifted to 52
-        { 120, 42, { 10, 72, 980, 16 } },   // one row: yB 72, room 16
-        { 60, 42, { 10, 12, 980, 16 } },    // shorter than one row: lifted over it
+        { 600, 42, { 10, 534, 980, 26 } }, // yB 534, room 34: 26 high under the rows
+        { 600, 64, { 10, 478, 980, 26 } }, // V 7, yB 478: room to spare, the row stays under the rows
+        { 100, 42, { 10, 52, 980, 16 } },  // one row, yB 72, room -4: 16 high, lifted to 52
+        { 120, 42, { 10, 72, 980, 16 } },  // one row: yB 72, room 16
+        { 60, 42, { 10, 12, 980, 16 } },   // shorter than one row: lifted over it
     };
     for (const auto& m : masters)
         EXPECT_EQ (studio::masterRow (1000, m.height, m.laneHeight), m.master) << m.height << " " << m.laneHeight;
@@ -279,8 +281,13 @@ TEST (StudioRows, AudioNamesBeginWithVocalOrLayerInSmallLetters)
     {
         const char* name;
         bool audio;
-    } cases[] = { { "vocal (lead)", true }, { "layer (strings)", true }, { "Vocal (lead)", false }, { "LAYER (x)", false },
-                  { "vocal chops", false }, { "my vocal (lead)", false }, { "", false } };
+    } cases[] = { { "vocal (lead)", true },
+                  { "layer (strings)", true },
+                  { "Vocal (lead)", false },
+                  { "LAYER (x)", false },
+                  { "vocal chops", false },
+                  { "my vocal (lead)", false },
+                  { "", false } };
     for (const auto& c : cases)
         EXPECT_EQ (studio::isAudioName (c.name), c.audio) << c.name;
 }

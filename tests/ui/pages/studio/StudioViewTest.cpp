@@ -151,7 +151,9 @@ TEST_F (StudioTest, WithoutASongTheLanesSpanOneBarAndClipsHitFromTheirTopLeft)
     EXPECT_EQ (studio.sectionAt (400), -1);
     EXPECT_EQ (studio.tickAtX (310 + 676, false), 1024);
 
-    studio.clipHits = { { 0, 0, 0, 1024, { 310, 30, 100, 40 } }, { 1, 0, 0, 1024, { 310, 72, 100, 40 } }, { 1, 1, 1024, 2048, { 400, 72, 100, 40 } } };
+    studio.clipHits = { { 0, 0, 0, 1024, { 310, 30, 100, 40 } },
+                        { 1, 0, 0, 1024, { 310, 72, 100, 40 } },
+                        { 1, 1, 1024, 2048, { 400, 72, 100, 40 } } };
     EXPECT_EQ (studio.clipAt (1, { 310, 72 }), &studio.clipHits[1]);
     EXPECT_EQ (studio.clipAt (1, { 405, 80 }), &studio.clipHits[1]) << "the first painted clip wins";
     EXPECT_EQ (studio.clipAt (1, { 500, 80 }), nullptr) << "right edge out";
