@@ -177,6 +177,7 @@ class ProcessorSide final : public sv::ui::ProcessorJobs
 public:
     explicit ProcessorSide (SkyvendaleProcessor& p) : processor (p) {}
 
+    juce::File songFolder() override { return processor.song.getStatus().songOpen ? processor.song.songFolder() : juce::File(); }
     juce::File fileToDrag (int track) override { return processor.mastering.fileToDrag (track); }
     void postToProcessor (std::function<void (sv::ui::ProcessorJobs&)> step) override
     {
@@ -203,11 +204,6 @@ bool isSlot (int track)
     return track >= 0 && track < sv::StudioPlayer::numSlots;
 }
 } // namespace
-
-juce::File EditorContext::songFolder() const
-{
-    return editor.polled.songOpen ? processor.song.songFolder() : juce::File();
-}
 
 bool EditorContext::launchCounted (std::function<void (sv::ui::ProcessorJobs&)> work)
 {

@@ -40,7 +40,6 @@ public:
     std::vector<sv::ui::PendingLane> pendingLanes() const override;
     juce::String autoAddStatus() const override;
     juce::String drawTakeFile (const juce::String& token) const override;
-    juce::File songFolder() const override;
     bool launchCounted (std::function<void (sv::ui::ProcessorJobs&)> work) override;
     sv::ui::TrackMix trackMix (int track) const override;
     void setTrackGain (int track, float dB) override;

@@ -89,6 +89,8 @@ class ProcessorJobs
 public:
     virtual ~ProcessorJobs() = default;
 
+    /** The open song's folder; empty without one. Waits for the song job's lock: worker thread. */
+    virtual juce::File songFolder() = 0;
     /** The file to drag out for track: its stem, or a print with its effects. Blocks. Worker thread. */
     virtual juce::File fileToDrag (int track) = 0;
     /** Runs step on the message thread while the processor lives (never once it has gone). Any thread. */
@@ -210,8 +212,6 @@ public:
     /** The file of the take a helper job (its token) sang for Draw & sing; empty when none. */
     virtual juce::String drawTakeFile (const juce::String& token) const = 0;
 
-    /** The open song's folder; empty without one. */
-    virtual juce::File songFolder() const = 0;
     /** Runs work on a worker the processor counts among its jobs (it waits for them as it goes), with
         what the worker may reach of the processor; false, with work not run, when none could start. */
     virtual bool launchCounted (std::function<void (ProcessorJobs&)> work) = 0;

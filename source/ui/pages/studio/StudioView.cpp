@@ -189,13 +189,13 @@ void StudioView::freezeTrack (int track)
     if (track < 0 || !status.songOpen || track >= count || count >= maxTracks)
         return;
     const auto& info = status.trackInfos[(size_t) track];
-    const auto frozen = context.songFolder().getChildFile ("frozen");
-    if (frozen == juce::File())
-        return;
-
     context.launchCounted (
-        [track, name = info.name, stem = info.file, frozen] (sv::ui::ProcessorJobs& jobs)
+        [track, name = info.name, stem = info.file] (sv::ui::ProcessorJobs& jobs)
         {
+            const auto folder = jobs.songFolder(); // the job's lock is never taken on the message thread
+            if (folder == juce::File())
+                return;
+            const auto frozen = folder.getChildFile ("frozen");
             auto source = jobs.fileToDrag (track);
             if (source.getFullPathName().isEmpty() || !source.existsAsFile())
                 source = juce::File::isAbsolutePath (stem) ? juce::File (stem) : juce::File();

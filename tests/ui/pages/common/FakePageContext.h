@@ -50,7 +50,7 @@ public:
 
     // The studio's: the song folder, the mix and feel the setters write, and what counted workers
     // reach (a test on the processor's harness points the hooks at it).
-    std::function<juce::File()> folderOf;
+    std::function<juce::File()> folderOf; // songFolder, called on the worker
     std::array<sv::ui::TrackMix, 16> mixes{};
     sv::ui::Feel feelValues;
     std::function<bool (std::function<void()>)> launcher;       // default: a plain thread
@@ -109,7 +109,6 @@ public:
         const auto found = drawTakes.find (token);
         return found != drawTakes.end() ? found->second : juce::String();
     }
-    juce::File songFolder() const override { return folderOf ? folderOf() : juce::File(); }
     bool launchCounted (std::function<void (sv::ui::ProcessorJobs&)> work) override
     {
         calls.add ("launchCounted");
@@ -230,6 +229,7 @@ private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
         explicit Jobs (FakePageContext& o) : owner (o) {}
+        juce::File songFolder() override { return owner.folderOf ? owner.folderOf() : juce::File(); }
         juce::File fileToDrag (int track) override { return owner.dragFile ? owner.dragFile (track) : juce::File(); }
         void postToProcessor (std::function<void (sv::ui::ProcessorJobs&)> step) override
         {
