@@ -8,6 +8,7 @@
 #include "ui/VoiceFeatures.h"
 #include "ui/pages/studio/DockRules.h"
 
+#include <cmath>
 #include <cstdlib>
 
 EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : editor (e), processor (p), grids (p)
@@ -218,6 +219,104 @@ juce::String EditorContext::drawTakeFile (const juce::String& token) const
     const auto& takes = processor.takes.drawTakes();
     const auto found = takes.find (token);
     return found != takes.end() ? found->second : juce::String();
+}
+
+namespace
+{
+/** The processor's side of a counted worker: holds the processor alone, never the editor. */
+class ProcessorSide final : public sv::ui::ProcessorJobs
+{
+public:
+    explicit ProcessorSide (SkyvendaleProcessor& p) : processor (p) {}
+
+    juce::File songFolder() override { return processor.song.getStatus().songOpen ? processor.song.songFolder() : juce::File(); }
+    juce::File fileToDrag (int track) override { return processor.mastering.fileToDrag (track); }
+    void postToProcessor (std::function<void (sv::ui::ProcessorJobs&)> step) override
+    {
+        sv::plugin::postToProcessor (processor,
+                                     [step = std::move (step)] (SkyvendaleProcessor& p)
+                                     {
+                                         ProcessorSide side (p);
+                                         step (side);
+                                     });
+    }
+    void placeAudio (const juce::File& file, int track, int bar) override { processor.placeAudio (file, track, bar); }
+    void setMute (int track, bool on) override
+    {
+        if (track >= 0 && track < sv::StudioPlayer::numSlots)
+            processor.player.mixes[(size_t) track].mute.exchange (on);
+    }
+
+private:
+    SkyvendaleProcessor& processor;
+};
+
+bool isSlot (int track)
+{
+    return track >= 0 && track < sv::StudioPlayer::numSlots;
+}
+} // namespace
+
+bool EditorContext::launchCounted (std::function<void (sv::ui::ProcessorJobs&)> work)
+{
+    auto& owner = processor;
+    return sv::plugin::launchCounted (processor,
+                                      [&owner, work = std::move (work)]
+                                      {
+                                          ProcessorSide side (owner);
+                                          work (side);
+                                      });
+}
+
+sv::ui::TrackMix EditorContext::trackMix (int track) const
+{
+    if (!isSlot (track))
+        return {};
+    const auto& mix = processor.player.mixes[(size_t) track];
+    return { mix.gain.load(), mix.pan.load(), mix.mute.load(), mix.solo.load() };
+}
+
+void EditorContext::setTrackGain (int track, float dB)
+{
+    if (isSlot (track))
+        processor.player.mixes[(size_t) track].gain.exchange (dB);
+}
+
+void EditorContext::setTrackPan (int track, float pan)
+{
+    if (isSlot (track))
+        processor.player.mixes[(size_t) track].pan.exchange (pan);
+}
+
+void EditorContext::setTrackMute (int track, bool on)
+{
+    if (isSlot (track))
+        processor.player.mixes[(size_t) track].mute.exchange (on);
+}
+
+void EditorContext::setTrackSolo (int track, bool on)
+{
+    if (isSlot (track))
+        processor.player.mixes[(size_t) track].solo.exchange (on);
+}
+
+sv::ui::Feel EditorContext::feel() const
+{
+    const auto& player = processor.player;
+    return { player.pump.load(), player.feelBright.load(), player.feelSparse.load(), player.feelPunch.load(), player.autoMix.load() };
+}
+
+void EditorContext::setFeel (int slider, float value)
+{
+    auto& player = processor.player;
+    std::atomic<float>* slots[] = { &player.pump, &player.feelBright, &player.feelSparse, &player.feelPunch };
+    if (slider >= 0 && slider < 4 && std::isfinite (value))
+        slots[slider]->exchange (value);
+}
+
+void EditorContext::setAutoMix (bool on)
+{
+    processor.player.autoMix.exchange (on);
 }
 
 //==================================================================================================

@@ -49,6 +49,15 @@ public:
     std::vector<sv::ui::PendingLane> pendingLanes() const override;
     juce::String autoAddStatus() const override;
     juce::String drawTakeFile (const juce::String& token) const override;
+    bool launchCounted (std::function<void (sv::ui::ProcessorJobs&)> work) override;
+    sv::ui::TrackMix trackMix (int track) const override;
+    void setTrackGain (int track, float dB) override;
+    void setTrackPan (int track, float pan) override;
+    void setTrackMute (int track, bool on) override;
+    void setTrackSolo (int track, bool on) override;
+    sv::ui::Feel feel() const override;
+    void setFeel (int slider, float value) override;
+    void setAutoMix (bool on) override;
 
     void openTake (int take) override;
     bool readTakeFolders (std::function<void (const juce::Array<juce::File>& folders)> work, std::function<void()> done) override;

@@ -69,6 +69,7 @@ void SkyvendaleEditor::filesDropped (const juce::StringArray& files, int x, int 
                          if (page == sv::ui::Page::studio && studio.isVisible())
                          {
                              const auto p = studio.getLocalPoint (this, juce::Point<int> (x, y));
+                             studio.buildRows(); // the rows as the song stands now, not as last painted
                              drops::LaneQuery q;
                              q.x = p.x;
                              q.y = p.y;

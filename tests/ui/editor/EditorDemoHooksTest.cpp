@@ -92,12 +92,27 @@ TEST_F (DemoHooks, NotesLastFilesFourNotesUnderTheLastTrack)
 TEST_F (DemoHooks, FreezeGrainsTakesTheFirstTrackOfThatNameAndOnlyTheExactAction)
 {
     openFiveTracks();
+    editor->polled = p().song.getStatus(); // the poll's copy the studio reads
+    const auto frozen = p().song.songFolder().getChildFile ("frozen");
+    const auto waitForJobs = [this]
+    {
+        const auto until = juce::Time::getMillisecondCounter() + 10000;
+        while (p().jobs.load() > 0 && juce::Time::getMillisecondCounter() < until)
+            HeadlessHost::pumpMessages (10);
+        HeadlessHost::pumpMessages (50); // the posted hand-over
+    };
+
     sv::demo::runWord ("FreezeGrains1", {});
     sv::demo::runWord ("freezeGrains1 ", {});
-    EXPECT_EQ (editor->studio.calls.count ("freezeTrack"), 0);
+    waitForJobs();
+    EXPECT_FALSE (frozen.exists());
+
     sv::demo::runWord ("freezeGrains1", {});
-    EXPECT_EQ (editor->studio.calls.count ("freezeTrack"), 1);
-    EXPECT_EQ (editor->studio.calls.last ("freezeTrack"), "1");
+    waitForJobs();
+    EXPECT_TRUE (frozen.getChildFile ("Grains 1 (frozen).wav").existsAsFile());
+    EXPECT_EQ (frozen.findChildFiles (juce::File::findFiles, false).size(), 1);
+    EXPECT_TRUE (p().player.mixes[1].mute.load()) << "the first \"Grains 1\"";
+    EXPECT_FALSE (p().player.mixes[3].mute.load());
 
     sv::demo::runWord ("grainsTrack", {});
     EXPECT_EQ (editor->grainsPage.calls.count ("addAsMidiTrack"), 1);
@@ -120,8 +135,11 @@ TEST_F (DemoHooks, WithoutASongTheLastTrackIsMinusOne)
     EXPECT_EQ (std::count (pairs.begin(), pairs.end(), std::pair{ -1, EditOp::notes }), 1);
     sv::demo::runWord ("armLast", {});
     EXPECT_EQ (svtest::takesOf (p()).midiTakeTrack.load(), -1);
+    const auto until = juce::Time::getMillisecondCounter() + 10000;
+    while (p().jobs.load() > 0 && juce::Time::getMillisecondCounter() < until)
+        HeadlessHost::pumpMessages (10);
     sv::demo::runWord ("freezeGrains1", {});
-    EXPECT_EQ (editor->studio.calls.count ("freezeTrack"), 0);
+    EXPECT_EQ (p().jobs.load(), 0) << "no freeze started";
 }
 } // namespace
 

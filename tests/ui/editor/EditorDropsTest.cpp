@@ -309,6 +309,28 @@ TEST (EditorDrops, ADropOnAStudioLanePlacesTheFirstFileAtTheBarUnderThePointer)
     }
 }
 
+TEST (EditorDrops, ADropFindsItsLaneUnderAFoldedGroupWithoutWaitingForAPaint)
+{
+    KeysDropsRig rig;
+    auto& editor = *rig.editor;
+    rig.song = svtest::makePluginSong (rig.folder.getChildFile ("song"), { { "keys" }, { "vocal (lead)" }, { "strings" } },
+                                       { { "verse", 0, 8, 0.8f } });
+    rig.song.infos[0].group = "Pads";
+    rig.song.infos[2].group = "Pads";
+    svtest::openIn (rig.p, rig.song);
+    rig.poll();
+    editor.setPage (sv::ui::Page::studio);
+    editor.studio.setBounds (0, 100, 1120, 400);
+    editor.studio.folded = { "Pads" }; // rows: the Pads header, then the vocal
+
+    const auto wav = tone (rig.folder.getChildFile ("take.wav"));
+    const int x = 700;
+    const int bar = std::max ((int) std::floor (editor.studio.barAtX ((float) x)), 0);
+    editor.filesDropped ({ wav.getFullPathName() }, x, 100 + 30 + 42 + 5);
+    EXPECT_TRUE (rig.waitFor ([&] { return rig.messages.size() >= 1; }));
+    EXPECT_EQ (rig.messages, juce::StringArray ("Dropped into lead, from bar " + juce::String (bar + 1)));
+}
+
 TEST (EditorDrops, TheSoundPagesMenuIsHeadedByTheFileAndHasItsSongItemsOnlyWithASong)
 {
     KeysDropsRig rig;

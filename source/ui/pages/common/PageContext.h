@@ -70,6 +70,40 @@ struct VoiceCaptureState
     double rate = 0.0;
 };
 
+/** One track's mix as the studio's mixer strip shows it. */
+struct TrackMix
+{
+    float gain = 0.0f; // dB, -30..+6 from the strip
+    float pan = 0.0f;  // -1..+1
+    bool mute = false, solo = false;
+};
+
+/** The song-wide feel: pump, sparse and punch 0..1, bright -1..+1 (0 neutral), and the auto mix. */
+struct Feel
+{
+    float pump = 0.0f, bright = 0.0f, sparse = 0.0f, punch = 0.0f;
+    bool autoMix = true;
+};
+
+/** What a counted worker may reach of the processor: valid for the worker's whole run and for the
+    steps it posts, even after the editor closed. */
+class ProcessorJobs
+{
+public:
+    virtual ~ProcessorJobs() = default;
+
+    /** The open song's folder; empty without one. Waits for the song job's lock: worker thread. */
+    virtual juce::File songFolder() = 0;
+    /** The file to drag out for track: its stem, or a print with its effects. Blocks. Worker thread. */
+    virtual juce::File fileToDrag (int track) = 0;
+    /** Runs step on the message thread while the processor lives (never once it has gone). Any thread. */
+    virtual void postToProcessor (std::function<void (ProcessorJobs&)> step) = 0;
+    /** Places an audio file at bar into track, or as a new track for -1 (on its own worker). Message thread. */
+    virtual void placeAudio (const juce::File& file, int track, int bar) = 0;
+    /** Switches track's (0-15) mute in the mix. Message thread. */
+    virtual void setMute (int track, bool on) = 0;
+};
+
 /** Where a page may send the user. Each call runs inside the gesture that asked. */
 class Navigator
 {
@@ -186,7 +220,7 @@ public:
     virtual void publishGrainSettings() = 0;
 
     //==============================================================================================
-    // The studio's status line and the lanes of results on their way.
+    // The studio's status line, the lanes of results on their way, its mix and its workers.
 
     virtual juce::String studioStatusText() const = 0;
     virtual std::vector<PendingLane> pendingLanes() const = 0;
@@ -194,6 +228,22 @@ public:
     virtual juce::String autoAddStatus() const = 0;
     /** The file of the take a helper job (its token) sang for Draw & sing; empty when none. */
     virtual juce::String drawTakeFile (const juce::String& token) const = 0;
+
+    /** Runs work on a worker the processor counts among its jobs (it waits for them as it goes), with
+        what the worker may reach of the processor; false, with work not run, when none could start. */
+    virtual bool launchCounted (std::function<void (ProcessorJobs&)> work) = 0;
+
+    /** Track's (0-15) mix, and its atomics stored one by one; other tracks read as defaults and are
+        not written. */
+    virtual TrackMix trackMix (int track) const = 0;
+    virtual void setTrackGain (int track, float dB) = 0;
+    virtual void setTrackPan (int track, float pan) = 0;
+    virtual void setTrackMute (int track, bool on) = 0;
+    virtual void setTrackSolo (int track, bool on) = 0;
+    /** The feel, and one of its sliders stored (0 pump, 1 bright, 2 sparse, 3 punch). */
+    virtual Feel feel() const = 0;
+    virtual void setFeel (int slider, float value) = 0;
+    virtual void setAutoMix (bool on) = 0;
 
     //==============================================================================================
     // The studio header: the takes and the master.

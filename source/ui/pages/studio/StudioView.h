@@ -1,62 +1,113 @@
 #pragma once
 
-// The studio: one lane per track over the song's bars, the mixer columns and the master row. A
-// stand-in so far: it holds the hooks and fields the editor reaches, answers the geometry the
-// editor's drops use, paints its name and records the calls made on it. Message thread.
+// The studio: one row per track with its mixer strip on the left and its lane on the right, tracks
+// of one group gathered under a fold header, the ruler and header buttons above, the master row and
+// the FEEL row below. It owns no song data: rows are rebuilt from the poll's status copy on every
+// event and paint. Mix and feel values go to the processor's atomics through the context. Message
+// thread; the waveform envelopes and the freeze read files on counted workers.
 
+#include "song/analysis/EnvelopeCache.h"
 #include "ui/pages/common/ArrView.h"
-#include "ui/pages/common/CallLog.h"
 #include "ui/pages/common/Page.h"
+#include "ui/pages/studio/StudioViewRules.h"
+#include "ui/widgets/Help.h"
+#include "ui/widgets/MeterBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
+#include <array>
+#include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
-class StudioView : public sv::ui::pages::Page
+class StudioView : public sv::ui::pages::Page, public juce::TooltipClient, public juce::DragAndDropTarget
 {
 public:
     /** A placeholder lane of a track still being made (an AI layer, a drawn melody being sung). */
     using Ghost = sv::ui::PendingLane;
-
     /** One displayed row: a track, or a fold group's header (track -1). */
-    struct DRow
+    using DRow = sv::ui::studio::Row;
+    using Col = sv::ui::studio::Col;
+    /** The waveform envelope of one file version, and the cache of them the view and its readers share. */
+    using Env = sv::song::WaveEnvelope;
+    using Envs = sv::song::EnvelopeCache;
+
+    /** One clip as last painted: its track, its section (-1: not one section's), its ticks and bounds. */
+    struct ClipHit
     {
         int track = -1;
-        juce::String group;
+        int section = -1;
+        int firstTick = 0;
+        int endTick = 0; // exclusive
+        juce::Rectangle<float> bounds;
     };
 
-    enum class Col
-    {
-        none = 0,
-        mute = 1,
-        solo = 2,
-        lockOrArm = 3,
-        volume = 4,
-        pan = 5
-    };
+    static constexpr int maxTracks = 16;
 
     explicit StudioView (sv::ui::PageContext& context);
+    ~StudioView() override;
 
     /** The poll's tick while the studio shows: it repaints with the tick's status. */
     void refresh (const sv::ui::Tick& tick) override;
 
-    /** Rebuilds rows and rowOfTrack from the song's tracks (ungrouped here: one row per track). */
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+    void itemDropped (const SourceDetails& details) override;
+    juce::String getTooltip() override;
+
+    //==============================================================================================
+    // The model and the geometry every gesture uses.
+
+    /** Rebuilds rows, rowOfTrack and grouped from the status. */
     void buildRows();
+    /** The row of track: its own, -1 for a negative index, the add row past the last track. */
+    int rowIndexOf (int track) const;
+    /** Rows that fit the view's height (at least one). */
+    int shownRowCount() const;
+    bool rowShown (int track) const;
+    /** The add and rewrite buttons of the row after the last (called with the track count). */
+    juce::Rectangle<float> addBounds (int track) const;
+    juce::Rectangle<float> rewriteBounds (int track) const;
+    /** The mixer column under p in track's row; none for a track without a shown row. */
+    Col colAt (int track, juce::Point<float> p) const;
+    /** Sets track's volume or pan from a drag at x. */
+    void setFromX (int track, Col column, float x);
+    /** Sets FEEL slider feel from x and repaints; nothing when the view is too narrow for the sliders. */
+    void setFeel (int feel, float x);
 
     /** The bar (fractional) under an x of the lanes, through the bar window when there is one. */
     double barAtX (float x) const;
-
+    int tickAtX (float x, bool snap) const;
+    int gridTicks() const;
+    /** The setting "snapGrid" (default on). */
+    bool snapOn() const;
+    int sectionAt (float x) const;
+    /** The first clip of track painted at p; null when none. */
+    const ClipHit* clipAt (int track, juce::Point<float> p) const;
+    /** The tracks of group (exact name), in track order. */
+    std::vector<int> membersOf (const juce::String& group) const;
     /** A track whose name begins "vocal (" or "layer ("; false for an index out of range. */
     bool isAudioTrack (int track) const;
 
-    /** "Freeze to audio": copies the track's rendered file into the song and adds it as audio. */
+    //==============================================================================================
+    // Files read on workers.
+
+    /** The finished envelope of file's current version; null while it is read (one read is queued),
+        or for an empty path, a missing file or a folder. The pointer lives as long as the view. */
+    const Env* envelopeOf (const juce::File& file);
+
+    /** "Freeze to audio": on a counted worker, copies the track as heard (or its stem) into the song's
+        "frozen" folder, then adds the copy as a new track and mutes this one. Nothing without a song,
+        for a bad index, or when the song already has the most tracks. */
     void freezeTrack (int track);
 
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-
+    //==============================================================================================
     // What the lanes, the mixer and the master row ask of the editor, through the context.
+
     void addEffect (int track, const juce::String& effectId); // an effect dropped on a lane
     void openInDock (int track);                              // a lane's "open" action
     void pick (int track);                                    // a click on a lane
@@ -71,12 +122,58 @@ public:
     void grainsToTrack();            // the grains sound as a new track
     bool hasGrainsSound() const;
 
-    float masterLevel = 0.0f;
+    //==============================================================================================
+    // State; the gesture fields are the editing's.
+
+    float masterLevel = 0.0f; // the master's linear level, set by the editor's poll
+    int fxDropTarget = -1;    // the row under a dragged effect: a track, -2 the master, -1 none
+    HelpDot feelHelp;
+    HelpDot tracksHelp;
     ArrView* bars = nullptr;
     int laneHeight = 42;
+    bool ghostScrolled = false;
+    std::vector<ClipHit> clipHits;
+    std::set<std::tuple<int, int, int>> pickedClips; // track, first tick, end tick
+    bool tracksPicked = false;
+    double laneWheel = 0.0;
+    double playBar = -1.0;
+    bool loopDrag = false;
+    bool loopDragged = false;
+    bool loopStrip = false;
+    double loopAnchor = 0.0;
+    int dragTrack = -1;
+    int dragStart = 0, dragEnd = 0;
+    int dragEdge = 0; // 0 body, 1 left edge, 2 right edge
+    int grabTicks = 0;
+    int newStart = -1, newEnd = -1;
+    double newPos = -1.0;
+    float panAtDown = 0.0f;
+    int trackDrag = -1;
+    bool trackDragging = false;
+    bool dropChangesGroup = false;
+    juce::String dropGroup;
+    bool clipDragging = false;
+    bool clipCopy = false;
+    bool hoverRewrite = false;
+    juce::Point<float> mouse;
+    bool hoverAdd = false;
     int firstRow = 0;
+    double rowWheel = 0.0;
     std::vector<DRow> rows;
     std::vector<int> rowOfTrack;
+    std::vector<bool> grouped;
+    std::set<juce::String> folded;
+    std::set<int> pickedTracks;
+    juce::String groupDrag;
+    std::vector<float> groupGains;
+    std::unique_ptr<juce::FileChooser> chooser;
+    int hoverTrack = -1;
+    int colDragTrack = -1;
+    std::array<sv::ui::MeterBallistics, maxTracks> meterL{}, meterR{};
+    std::shared_ptr<Envs> envs = std::make_shared<Envs>();
+    int feelDrag = -1; // 0 pump, 1 bright, 2 sparse, 3 punch
+    Col colDragKind = Col::none;
 
-    sv::ui::CallLog calls;
+private:
+    int songBars() const;
 };

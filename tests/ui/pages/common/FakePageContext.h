@@ -8,6 +8,7 @@
 #include "ui/pages/common/GridTransport.h"
 #include "ui/pages/common/PageContext.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,6 +56,14 @@ public:
 
     // The grains page's: the live settings it edits and the copy it last handed the synth.
     sv::grains::Settings grains, published;
+    // The studio's: the song folder, the mix and feel the setters write, and what counted workers
+    // reach (a test on the processor's harness points the hooks at it).
+    std::function<juce::File()> folderOf; // songFolder, called on the worker
+    std::array<sv::ui::TrackMix, 16> mixes{};
+    sv::ui::Feel feelValues;
+    std::function<bool (std::function<void()>)> launcher;       // default: a plain thread
+    std::function<juce::File (int)> dragFile;                   // fileToDrag, called on the worker
+    std::function<void (const juce::File&, int, int)> onPlaced; // after placeAudio is recorded
 
     sv::ui::CallLog calls; // every request and navigation, with its arguments
 
@@ -124,6 +133,38 @@ public:
         const auto found = drawTakes.find (token);
         return found != drawTakes.end() ? found->second : juce::String();
     }
+    bool launchCounted (std::function<void (sv::ui::ProcessorJobs&)> work) override
+    {
+        calls.add ("launchCounted");
+        auto run = [this, work = std::move (work)] { work (jobs); };
+        return launcher ? launcher (std::move (run)) : juce::Thread::launch (std::move (run));
+    }
+    sv::ui::TrackMix trackMix (int track) const override { return track >= 0 && track < 16 ? mixes[(size_t) track] : sv::ui::TrackMix(); }
+    void setTrackGain (int track, float dB) override
+    {
+        slot (track, [dB] (auto& m) { m.gain = dB; });
+    }
+    void setTrackPan (int track, float pan) override
+    {
+        slot (track, [pan] (auto& m) { m.pan = pan; });
+    }
+    void setTrackMute (int track, bool on) override
+    {
+        slot (track, [on] (auto& m) { m.mute = on; });
+    }
+    void setTrackSolo (int track, bool on) override
+    {
+        slot (track, [on] (auto& m) { m.solo = on; });
+    }
+    sv::ui::Feel feel() const override { return feelValues; }
+    void setFeel (int slider, float value) override
+    {
+        calls.add ("setFeel", slider, value);
+        float* slots[] = { &feelValues.pump, &feelValues.bright, &feelValues.sparse, &feelValues.punch };
+        if (slider >= 0 && slider < 4)
+            *slots[slider] = value;
+    }
+    void setAutoMix (bool on) override { feelValues.autoMix = on; }
 
     void openTake (int take) override { calls.add ("openTake", take); }
     bool readTakeFolders (std::function<void (const juce::Array<juce::File>&)> work, std::function<void()> done) override
@@ -229,6 +270,32 @@ public:
     }
 
 private:
+    struct Jobs final : sv::ui::ProcessorJobs
+    {
+        explicit Jobs (FakePageContext& o) : owner (o) {}
+        juce::File songFolder() override { return owner.folderOf ? owner.folderOf() : juce::File(); }
+        juce::File fileToDrag (int track) override { return owner.dragFile ? owner.dragFile (track) : juce::File(); }
+        void postToProcessor (std::function<void (sv::ui::ProcessorJobs&)> step) override
+        {
+            owner.post ([this, step = std::move (step)] { step (*this); });
+        }
+        void placeAudio (const juce::File& file, int track, int bar) override
+        {
+            owner.calls.add ("placeAudio", file, track, bar);
+            if (owner.onPlaced)
+                owner.onPlaced (file, track, bar);
+        }
+        void setMute (int track, bool on) override { owner.setTrackMute (track, on); }
+        FakePageContext& owner;
+    };
+
+    template <typename Change> void slot (int track, Change change)
+    {
+        if (track >= 0 && track < 16)
+            change (mixes[(size_t) track]);
+    }
+
+    Jobs jobs{ *this };
     juce::AudioProcessorValueTreeState& params;
     std::shared_ptr<bool> life = std::make_shared<bool> (true); // posted calls die with the fake
 };
