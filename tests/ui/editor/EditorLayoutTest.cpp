@@ -400,6 +400,14 @@ TEST (EditorLayout, ChildrenGoWhereTheLayoutPutsThem)
     EXPECT_EQ (e.soundPage.keyStepper->getBounds(), Rect (50, 484, 145, 32));
     EXPECT_EQ (e.soundPage.spaceCard, Rect (544, 574, 548, 154));
 
+    // The page spans the editor, so its controls keep the editor's coordinates and a click on one
+    // reaches it (a page of no size would clip every one of them away).
+    EXPECT_EQ (e.soundPage.getBounds(), e.getLocalBounds());
+    e.setVisible (true);
+    for (juce::Component* c : { (juce::Component*) &e.soundPage.loadSampleButton, (juce::Component*) &e.soundPage.chopVocalButton,
+                                (juce::Component*) &e.soundPage.knobsById.at ("grain")->slider })
+        EXPECT_EQ (e.getComponentAt (e.getLocalPoint (c, juce::Point<int> (4, 4))), c) << c->getName();
+
     // A host that ignores the size limits.
     e.setSize (300, 200);
     for (auto* child : e.getChildren())
