@@ -148,7 +148,8 @@ TEST_F (SoundPageTest, AShortOrEmptyCaptureIsToldOnThePageAndALongOneIsChoppedAn
         { juce::AudioProcessor::wrapperType_Standalone, 14399, true, "too short: record at least a second" },
         { juce::AudioProcessor::wrapperType_Standalone, 48000, false,
           "no sound came in: Options > Audio settings, pick your mic and untick Mute audio input" },
-        { juce::AudioProcessor::wrapperType_VST3, 48000, false, "no sound came in: set Brakkensol's sidechain (audio from) to your mic's track" },
+        { juce::AudioProcessor::wrapperType_VST3, 48000, false,
+          "no sound came in: set Brakkensol's sidechain (audio from) to your mic's track" },
     };
     for (const auto& c : cases)
     {
@@ -172,7 +173,7 @@ TEST_F (SoundPageTest, AShortOrEmptyCaptureIsToldOnThePageAndALongOneIsChoppedAn
     EXPECT_EQ (context.calls.last ("copyVoiceTake"), "48000");
     EXPECT_EQ (context.calls.last ("chopVoiceTake"), "48000, 48000, 48000");
     EXPECT_EQ (page->samplerTicket->load(), 1u); // a newer choice supersedes the chops
-    EXPECT_TRUE (page->soundNote.isEmpty());      // told only when they are made
+    EXPECT_TRUE (page->soundNote.isEmpty());     // told only when they are made
     context.chopTold ("5 chops from your recording (saved in Music > Brakkensol > Recordings)");
     EXPECT_TRUE (page->shownSoundNote().startsWith ("5 chops"));
 
