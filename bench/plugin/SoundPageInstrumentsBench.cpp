@@ -85,8 +85,8 @@ void BM_OneShotMenuTwentyThousandEntries (benchmark::State& state)
     int items = 0;
     for (auto _ : state)
     {
-        const auto model = editor.currentOneShotMenu();
-        const auto menu = SkyvendaleEditor::oneShotMenu (model);
+        const auto model = editor.soundPage.currentOneShotMenu();
+        const auto menu = sv::ui::sound::SoundPage::oneShotMenu (model);
         items = model.paths.size() - 2;
         benchmark::DoNotOptimize (menu.getNumItems());
     }
@@ -110,7 +110,7 @@ void BM_EndSixtySecondCaptureMessageThread (benchmark::State& state)
         p.takes.startVoiceCapture();
         p.takes.captureInput (sung, 2, full);
         state.ResumeTiming();
-        editor.endVocalCapture();
+        editor.soundPage.endVocalCapture();
         state.PauseTiming();
         while (p.jobs.load() > 0 || editor.soundPage.soundNote.isEmpty())
             sv::plugin::HeadlessHost::pumpMessages (5);

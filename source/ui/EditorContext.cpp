@@ -5,6 +5,7 @@
 #include "ui/EditorSettings.h"
 #include "ui/Guarded.h"
 #include "ui/SkyvendaleEditor.h"
+#include "ui/SoundLoadWorker.h"
 #include "ui/VoiceFeatures.h"
 #include "ui/pages/studio/DockRules.h"
 
@@ -654,4 +655,99 @@ sv::song::job::PartView EditorContext::partView (int track) const
 void EditorContext::setNotes (int track, std::vector<sv::song::Note> notes)
 {
     processor.song.setNotes (track, std::move (notes));
+}
+
+//==================================================================================================
+// The sound page's instruments.
+
+sv::song::Library EditorContext::libraryCopy() const
+{
+    return processor.songWork.libraryCopy (processor.song);
+}
+
+std::set<std::pair<int, juce::String>> EditorContext::packsOn (const std::set<std::pair<int, juce::String>>& packs) const
+{
+    // The lock is held only to read each switch once; the menu is filtered and built after it.
+    auto& job = processor.song;
+    auto& work = processor.songWork;
+    std::set<std::pair<int, juce::String>> on;
+    job.withLock (
+        [&] (auto&, auto&)
+        {
+            for (const auto& pack : packs)
+                if (work.packOn (job, pack.first, pack.second))
+                    on.insert (pack);
+        });
+    return on;
+}
+
+sv::ui::InstrumentState EditorContext::instruments() const
+{
+    sv::ui::InstrumentState state;
+    state.samplerOn = processor.sounds.samplerIsOn();
+    if (state.samplerOn)
+    {
+        const auto sampler = processor.sounds.samplerStatus();
+        state.samplerName = sampler.name;
+        state.samplerInfo = sampler.info;
+    }
+    const auto sample = processor.sounds.userSample();
+    state.sampleLoaded = sample.path.isNotEmpty();
+    state.sampleName = sample.name;
+    state.sampleInfo = sample.info;
+    return state;
+}
+
+void EditorContext::loadSound (sv::ui::SoundRequest request, const sv::ui::LoadCalls& calls,
+                               std::function<void (const sv::ui::SoundLoaded&)> done)
+{
+    // Play follows a sampler sound even when the editor has closed before it loaded.
+    sv::ui::loadSoundOnWorker (processor, std::move (request), calls,
+                               [&p = processor, done = std::move (done)] (const sv::ui::SoundLoaded& result)
+                               {
+                                   if (result.kind == sv::ui::SoundKind::samplerInstrument ||
+                                       (result.kind == sv::ui::SoundKind::vocalChops && result.loaded))
+                                       sv::ui::keyModeToPlay (p);
+                                   if (done)
+                                       done (result);
+                               });
+}
+
+void EditorContext::samplerOff()
+{
+    processor.sounds.samplerOff();
+}
+
+bool EditorContext::hasAudioInput() const
+{
+    return processor.getTotalNumInputChannels() > 0;
+}
+
+void EditorContext::startVoiceCapture()
+{
+    processor.takes.startVoiceCapture();
+}
+
+void EditorContext::stopVoiceCapture()
+{
+    processor.takes.stopVoiceCapture();
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> EditorContext::copyVoiceTake (int count)
+{
+    // Read only after the capture's flag went off, so the audio side no longer writes it.
+    const auto& buffer = processor.takes.voiceCapture();
+    if (buffer.hasBeenCleared() || buffer.getNumChannels() < 1)
+        return nullptr;
+    const int kept = juce::jlimit (0, buffer.getNumSamples(), count);
+    auto take = std::make_shared<juce::AudioBuffer<float>> (buffer.getNumChannels(), kept);
+    for (int c = 0; c < take->getNumChannels(); ++c)
+        take->copyFrom (c, 0, buffer, c, 0, kept);
+    return take;
+}
+
+void EditorContext::chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCalls& calls, std::function<void (const juce::String&)> told)
+{
+    sv::ui::chopTakeOnWorker (processor, std::move (take), processor.loadedAs == juce::AudioProcessor::wrapperType_Standalone, calls,
+                              std::move (told));
 }

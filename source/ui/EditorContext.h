@@ -107,6 +107,18 @@ public:
                          const juce::String& voice) override;
     void openExport() override;
 
+    sv::song::Library libraryCopy() const override;
+    std::set<std::pair<int, juce::String>> packsOn (const std::set<std::pair<int, juce::String>>& packs) const override;
+    sv::ui::InstrumentState instruments() const override;
+    void loadSound (sv::ui::SoundRequest request, const sv::ui::LoadCalls& calls,
+                    std::function<void (const sv::ui::SoundLoaded&)> done) override;
+    void samplerOff() override;
+    bool hasAudioInput() const override;
+    void startVoiceCapture() override;
+    void stopVoiceCapture() override;
+    std::shared_ptr<juce::AudioBuffer<float>> copyVoiceTake (int count) override;
+    void chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCalls& calls, std::function<void (const juce::String&)> told) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

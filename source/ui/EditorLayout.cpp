@@ -85,6 +85,7 @@ void SkyvendaleEditor::resized()
     grainsPage.setBounds (l.grainsPage);
 
     // 9.
+    soundPage.setBounds (getLocalBounds()); // its controls keep the editor's coordinates
     soundPage.instrumentCard = l.instrumentCard;
     soundPage.presetBrowser.setBounds (l.presetBrowser);
     soundPage.soundKeys.setBounds (l.soundKeys);

@@ -256,17 +256,4 @@ juce::String dockCaption (bool dockHidden, bool masterShown, int openTrack, int 
                                           : "TRACK " + juce::String (openTrack + 1) + " OF " + juce::String (trackCount);
     return what + dot() + "DRAG THE LINE ABOVE FOR MORE ROOM, DOUBLE-CLICK IT TO HIDE THIS";
 }
-
-juce::String soundStatusLine (const SoundStatus& s)
-{
-    if (s.recordingVoice)
-        return "recording your voice: sing with short gaps between words, then click Stop";
-    if (s.soundNote.isNotEmpty() && (juce::int32) (s.soundNoteUntil - s.now) > 0) // the counter wraps
-        return s.soundNote;
-    if (s.samplerOn)
-        return s.samplerName + dot() + s.samplerInfo;
-    if (s.sampleLoaded)
-        return s.sampleName + dot() + s.sampleInfo;
-    return "or drop a sound here (a vocal from Ableton: drop it to chop it)";
-}
 } // namespace sv::ui::layout

@@ -137,17 +137,4 @@ int undoChipWidth (const juce::String& text, int remaining);
 
 /** The dock's caption on the studio page. */
 juce::String dockCaption (bool dockHidden, bool masterShown, int openTrack, int trackCount);
-
-/** What the sound page's status line says, the first that applies. */
-struct SoundStatus
-{
-    bool recordingVoice = false;
-    juce::String soundNote;
-    juce::uint32 now = 0, soundNoteUntil = 0;
-    bool samplerOn = false;
-    juce::String samplerName, samplerInfo;
-    bool sampleLoaded = false;
-    juce::String sampleName, sampleInfo;
-};
-juce::String soundStatusLine (const SoundStatus& s);
 } // namespace sv::ui::layout

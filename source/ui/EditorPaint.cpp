@@ -98,7 +98,7 @@ void SkyvendaleEditor::paint (juce::Graphics& g)
     if (page == sv::ui::Page::write || page == sv::ui::Page::studio)
         paintStudioPage (g, theme);
     if (page == sv::ui::Page::sound)
-        paintSoundPage (g, theme);
+        soundPage.paintBehind (g);
 
     // 11.
     const auto dots = themeDots.getBounds();
@@ -224,56 +224,5 @@ void SkyvendaleEditor::paintStudioPage (juce::Graphics& g, const sv::ui::Theme& 
         g.setFont (sv::ui::font (16.0f, sv::ui::medium, 0.0f));
         g.setColour (theme.textDim);
         g.drawText ("Write a song first: every track shows up here to mix, swap and remix.", empty, juce::Justification::centred, false);
-    }
-}
-
-void SkyvendaleEditor::paintSoundPage (juce::Graphics& g, const sv::ui::Theme& theme)
-{
-    // 10.
-    const auto& c = soundPage.instrumentCard;
-    const int innerWidth = std::max (c.getWidth() - 44, 0);
-    const int t = std::min (std::max (c.getHeight() - 36, 0), 26);
-    card (g, c, theme);
-    title (g, "Instrument", { c.getX() + 22, c.getY() + 18, innerWidth, t }, theme);
-    label (g, soundPage.nowPlayingLine, { c.getX() + 22, c.getY() + 18 + t + 2, innerWidth, 16 }, theme, juce::Justification::centredLeft);
-
-    ly::SoundStatus status;
-    status.recordingVoice = processor.takes.voiceCaptureOn();
-    status.soundNote = soundPage.soundNote;
-    status.now = soundPage.soundClock();
-    status.soundNoteUntil = soundPage.soundNoteUntil;
-    status.samplerOn = processor.sounds.samplerIsOn();
-    if (status.samplerOn)
-    {
-        const auto sampler = processor.sounds.samplerStatus();
-        status.samplerName = sampler.name;
-        status.samplerInfo = sampler.info;
-    }
-    const auto sample = processor.sounds.userSample();
-    status.sampleLoaded = sample.path.isNotEmpty();
-    status.sampleName = sample.name;
-    status.sampleInfo = sample.info;
-    g.setFont (sv::ui::font (12.0f, sv::ui::light, 0.0f));
-    g.setColour (theme.textDim);
-    g.drawText (ly::soundStatusLine (status), c.getX() + 22, soundPage.oneShotButton.getBottom() + 4, innerWidth, 20,
-                juce::Justification::centredLeft, true);
-
-    const std::pair<const char*, juce::Component*> captions[] = { { "key", soundPage.keyStepper.get() },
-                                                                  { "scale", soundPage.scaleStepper.get() },
-                                                                  { "keyboard", &soundPage.keyMode } };
-    for (const auto& [text, control] : captions)
-        if (control != nullptr)
-        {
-            const auto b = control->getBounds();
-            label (g, text, { b.getX(), b.getY() - 20, b.getWidth(), 16 }, theme, juce::Justification::centredLeft);
-        }
-
-    const std::pair<const char*, const juce::Rectangle<int>*> cards[] = { { "Mix", &soundPage.mixCard },
-                                                                          { "Texture", &soundPage.textureCard },
-                                                                          { "Space", &soundPage.spaceCard } };
-    for (const auto& [name, r] : cards)
-    {
-        card (g, *r, theme);
-        title (g, name, { r->getX() + 22, r->getY() + 14, std::max (r->getWidth() - 44, 0), 24 }, theme);
     }
 }

@@ -104,5 +104,5 @@ void SkyvendaleEditor::pollRecording()
 {
     if (processor.takes.poll())
         recordButton.repaint();
-    checkVocalCapture(); // a capture from "Record now" whose buffer filled ends as Stop ends it
+    soundPage.checkVocalCapture(); // a capture from "Record now" whose buffer filled ends as Stop ends it
 }

@@ -27,10 +27,7 @@ int settingInt (const char* key, int fallback)
 
 SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
     : processor (owner), soundPage (pageContext, lookAndFeel.theme,
-                                    { [this] { return keyModeIndex(); }, sv::ui::guard ("keyMode", [this] (int i) { setKeyMode (i); }),
-                                      sv::ui::guard ("Load sample", [this] { chooseSample(); }),
-                                      sv::ui::guard ("One-shot instrument", [this] { showOneShotMenu(); }),
-                                      sv::ui::guard ("Chop my vocal", [this] { chopMyVocal(); }) }),
+                                    { [this] { return keyModeIndex(); }, sv::ui::guard ("keyMode", [this] (int i) { setKeyMode (i); }) }),
       playButton ([this] { return playsSong(); }, controls),
       recordButton (sv::ui::guard ("recordButton", [this] (const juce::String& text) { showRecordMessage (text); }), controls),
       write (pageContext, lookAndFeel.theme), studio (pageContext), voicePage (pageContext, lookAndFeel.theme),

@@ -21,7 +21,6 @@
 #include "ui/pages/export/HandOffRow.h"
 #include "ui/pages/grains/GrainView.h"
 #include "ui/pages/grains/GrainsPage.h"
-#include "ui/pages/sound/OneShotMenu.h"
 #include "ui/pages/sound/SoundPage.h"
 #include "ui/pages/studio/DockRules.h"
 #include "ui/pages/studio/StudioHeader.h"
@@ -88,9 +87,6 @@ public:
     void themeChanged();
     void showRecordMessage (const juce::String& text);
     bool playsSong() const;
-    void chooseSample();    // later
-    void showOneShotMenu(); // later
-    void chopMyVocal();     // later
     void takeTourAgain();
     void repaintSong();
     void flashStudioMessage (const juce::String& text); // later
@@ -151,7 +147,6 @@ public:
     void paintHeader (juce::Graphics& g, const sv::ui::Theme& theme);
     void paintChips (juce::Graphics& g, const sv::ui::Theme& theme);
     void paintStudioPage (juce::Graphics& g, const sv::ui::Theme& theme);
-    void paintSoundPage (juce::Graphics& g, const sv::ui::Theme& theme);
 
     //==============================================================================================
     // The poll (EditorPoll.cpp).
@@ -200,31 +195,6 @@ public:
         juce::Component::SafePointer<juce::Component> window; // where the key listener sits
     };
     HeldKeysRelease heldKeysRelease{ *this };
-
-    //==============================================================================================
-    // The sound page's instruments (EditorInstruments.cpp). Files are read and prepared on workers
-    // counted in processor.jobs; what they make is handed over in posted calls. Message thread.
-
-    /** The one-shot menu's model from a copy of the library and the pack switches, read once. */
-    sv::ui::OneShotMenuModel currentOneShotMenu() const;
-    /** The menus as shown: the one-shot menu of a model, and the chop menu with or without an input. */
-    static juce::PopupMenu oneShotMenu (const sv::ui::OneShotMenuModel& model);
-    static juce::PopupMenu chopMenu (bool hasInput);
-
-    /** The result handlers of the dialogs and menus. */
-    void sampleChosen (const juce::File& file);
-    void oneShotChosen (int result, const juce::StringArray& paths);
-    void chopMenuChosen (int result);
-    void vocalFileChosen (const juce::File& file);
-    /** Opens the dialog for a recording to chop. */
-    void chopFromFile();
-
-    /** Ends the running capture as a vocal chop: the button at once, the checks, then saving and
-        chopping on a worker, with the sentence in a posted call. */
-    void endVocalCapture();
-    /** The poll's step: a capture started from "Record now" that the audio side stopped itself (its
-        buffer is full) is ended as a click ends it. */
-    void checkVocalCapture();
 
     //==============================================================================================
 

@@ -1,7 +1,9 @@
 #include "ui/SoundLoadWorker.h"
 
 #include "plugin/ProcessorWorkers.h"
+#include "song/files/AppFolder.h"
 #include "ui/Guarded.h"
+#include "ui/pages/sound/VoiceCapture.h"
 
 namespace sv::ui
 {
@@ -84,6 +86,57 @@ void loadSoundOnWorker (SkyvendaleProcessor& processor, SoundRequest request, co
                                                                              });
                                                                 });
                                });
+}
+
+void chopTakeOnWorker (SkyvendaleProcessor& processor, VoiceTake take, bool standalone, const LoadCalls& calls,
+                       std::function<void (const juce::String&)> told)
+{
+    const unsigned call = calls != nullptr ? ++*calls : 0u;
+    const auto folder = sv::song::appFolder().getChildFile ("Recordings");
+    const auto when = juce::Time::getCurrentTime();
+    auto* target = &processor;
+    sv::plugin::launchCounted (
+        processor,
+        [target, take = std::move (take), standalone, folder, when, calls, call, told = std::move (told)]() mutable
+        {
+            const auto tell = [target, told] (std::function<juce::String (SkyvendaleProcessor&)> step)
+            {
+                sv::plugin::postToProcessor (*target,
+                                             [told, step] (SkyvendaleProcessor& p)
+                                             {
+                                                 guarded ("Chop my vocal",
+                                                          [&]
+                                                          {
+                                                              const auto sentence = step (p);
+                                                              if (told)
+                                                                  told (sentence);
+                                                          });
+                                             });
+            };
+            auto& audio = *take.audio;
+            const auto verdict = judgeCapture (take.count, take.rate, capturePeak (audio, take.count), standalone);
+            if (verdict.sentence.isNotEmpty())
+            {
+                tell ([sentence = verdict.sentence] (SkyvendaleProcessor&) { return sentence; });
+                return;
+            }
+            audio.applyGain (verdict.gain);
+            const auto file = saveRecording (folder, audio, take.rate, when);
+            take.audio.reset();
+            // An unsaved take leaves nothing to chop, and is told as no syllables.
+            auto chops = std::make_shared<sv::song::PreparedChops> (
+                file == juce::File() ? sv::song::PreparedChops{} : sv::song::prepareChops (file, target->sounds.chopKey()));
+            tell (
+                [chops, calls, call] (SkyvendaleProcessor& p)
+                {
+                    if (calls != nullptr && calls->load() != call)
+                        return chopsSentence ((int) chops->layers.size()); // a newer choice plays; this take stays saved
+                    const int n = p.sounds.publishChops (std::move (*chops));
+                    if (n > 0)
+                        keyModeToPlay (p);
+                    return chopsSentence (n);
+                });
+        });
 }
 
 void keyModeToPlay (SkyvendaleProcessor& processor)

@@ -1,8 +1,8 @@
 #pragma once
 
-// The boundary every posted call, key or mouse handler and callback of the editor runs behind: an
-// exception must never reach the host's message loop. It is reported on standard error and stops a
-// debug build at the boundary. Message thread.
+// The boundary every posted call, key or mouse handler and callback of the editor and its pages runs
+// behind: an exception must never reach the host's message loop. It is reported on standard error
+// and stops a debug build at the boundary. Message thread.
 
 #include <juce_core/juce_core.h>
 

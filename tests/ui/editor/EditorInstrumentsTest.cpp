@@ -227,7 +227,7 @@ TEST (OneShotMenu, TheMenuShowsTheModelAndAResultPicksOffALoadOrNothing)
 {
     auto model = modelOf ({ entry ("/s/Big/tone.wav", "Big") }, true);
     model.packs[0].more = "(7 more in this pack)";
-    const auto menu = SkyvendaleEditor::oneShotMenu (model);
+    const auto menu = sv::ui::sound::SoundPage::oneShotMenu (model);
     juce::PopupMenu::MenuItemIterator it (menu);
     ASSERT_TRUE (it.next());
     EXPECT_TRUE (it.getItem().isSectionHeader);
@@ -362,7 +362,7 @@ struct Rig
     /** Captures audio through the audio callback, block by block, from the chop menu's "Record now". */
     void sing (const juce::AudioBuffer<float>& audio)
     {
-        editor->chopMenuChosen (1);
+        editor->soundPage.chopMenuChosen (1);
         for (int at = 0; at < audio.getNumSamples(); at += 512)
         {
             const int n = std::min (512, audio.getNumSamples() - at);
@@ -394,8 +394,9 @@ juce::String itemTexts (const juce::PopupMenu& menu)
 
 TEST (ChopMyVocal, TheMenuOffersTheMicOnlyWithAnInputAndStartingACaptureEmptiesTheNote)
 {
-    EXPECT_EQ (itemTexts (SkyvendaleEditor::chopMenu (true)), "1 Record now (from your mic) | 2 From a file...");
-    EXPECT_EQ (itemTexts (SkyvendaleEditor::chopMenu (false)), "3 (off) Record in your DAW, then drop the file here | 2 From a file...");
+    EXPECT_EQ (itemTexts (sv::ui::sound::SoundPage::chopMenu (true)), "1 Record now (from your mic) | 2 From a file...");
+    EXPECT_EQ (itemTexts (sv::ui::sound::SoundPage::chopMenu (false)),
+               "3 (off) Record in your DAW, then drop the file here | 2 From a file...");
     {
         Rig plugin (juce::AudioProcessor::wrapperType_VST3);
         EXPECT_EQ (plugin.p.getTotalNumInputChannels(), 0); // so its menu is the second
@@ -404,12 +405,12 @@ TEST (ChopMyVocal, TheMenuOffersTheMicOnlyWithAnInputAndStartingACaptureEmptiesT
     Rig rig;
     rig.editor->soundPage.showSoundNote ("an old sentence");
     svtest::takesOf (rig.p).voiceTakeLength = 777;
-    rig.editor->chopMenuChosen (1);
+    rig.editor->soundPage.chopMenuChosen (1);
     EXPECT_TRUE (svtest::takesOf (rig.p).voiceTakeOn.load());
     EXPECT_EQ (svtest::takesOf (rig.p).voiceTakeLength.load(), 0);
     EXPECT_TRUE (rig.editor->soundPage.soundNote.isEmpty());
     EXPECT_TRUE (rig.editor->soundPage.vocalCaptureStarted);
-    rig.editor->chopMenuChosen (0); // dismissed: nothing
+    rig.editor->soundPage.chopMenuChosen (0); // dismissed: nothing
     EXPECT_TRUE (svtest::takesOf (rig.p).voiceTakeOn.load());
 }
 
@@ -421,7 +422,7 @@ TEST (ChopMyVocal, ACaptureIsSavedAtPeakPointNineChoppedAndToldForEightSeconds)
     EXPECT_GT (svtest::takesOf (rig.p).voiceTakeLength.load(), (int) (2.9 * rate));
     rig.editor->soundPage.chopVocalButton.setButtonText ("0:03 stop"); // as the poll shows a running capture
 
-    rig.editor->chopMyVocal(); // the click while it runs ends it
+    rig.editor->soundPage.chopMyVocal(); // the click while it runs ends it
     EXPECT_FALSE (svtest::takesOf (rig.p).voiceTakeOn.load());
     EXPECT_EQ (rig.editor->soundPage.chopVocalButton.getButtonText(), "Chop my vocal"); // at once
     ASSERT_TRUE (rig.waitFor ([&] { return rig.editor->soundPage.soundNote.isNotEmpty(); }));
@@ -465,12 +466,12 @@ TEST (ChopMyVocal, ShortOrSilentCapturesSayWhyForTheBuildAndSaveNothing)
     for (const auto& c : cases)
     {
         Rig rig (c.kind);
-        rig.editor->chopMenuChosen (1);
+        rig.editor->soundPage.chopMenuChosen (1);
         // Filled as the audio side fills it (a plug-in here has no input to fill it from).
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill (svtest::takesOf (rig.p).voiceTakeBuffer.getWritePointer (ch), c.level, c.samples);
         svtest::takesOf (rig.p).voiceTakeLength = c.samples;
-        rig.editor->chopMyVocal();
+        rig.editor->soundPage.chopMyVocal();
         EXPECT_TRUE (rig.waitFor ([&] { return rig.editor->soundPage.soundNote.isNotEmpty(); }));
         EXPECT_EQ (rig.editor->soundPage.soundNote, c.sentence);
         EXPECT_EQ (rig.editor->soundPage.soundNoteUntil, rig.clock + 8000);
@@ -489,11 +490,11 @@ TEST (ChopMyVocal, AFullBufferEndsACaptureStartedHereAsTheClickDoesAndNoOtherOne
     // Another page's capture that stops itself is not this button's.
     svtest::takesOf (rig.p).voiceTakeOn = true;
     svtest::takesOf (rig.p).voiceTakeOn = false;
-    rig.editor->checkVocalCapture();
+    rig.editor->soundPage.checkVocalCapture();
     HeadlessHost::pumpMessages (20);
     EXPECT_TRUE (rig.editor->soundPage.soundNote.isEmpty());
 
-    rig.editor->chopMenuChosen (1);
+    rig.editor->soundPage.chopMenuChosen (1);
     const auto sung = syllables (3.0, 0.3f);
     buffer.clear();
     for (int ch = 0; ch < 2; ++ch)
@@ -502,13 +503,13 @@ TEST (ChopMyVocal, AFullBufferEndsACaptureStartedHereAsTheClickDoesAndNoOtherOne
     juce::AudioBuffer<float> block (2, 512);
     block.clear();
     rig.host.process (512, {}, &block);
-    rig.editor->checkVocalCapture(); // still room: nothing yet
+    rig.editor->soundPage.checkVocalCapture(); // still room: nothing yet
     EXPECT_TRUE (svtest::takesOf (rig.p).voiceTakeOn.load());
     rig.host.process (512, {}, &block); // fills it: the audio side stops
     EXPECT_FALSE (svtest::takesOf (rig.p).voiceTakeOn.load());
     EXPECT_EQ (svtest::takesOf (rig.p).voiceTakeLength.load(), size);
 
-    rig.editor->checkVocalCapture();
+    rig.editor->soundPage.checkVocalCapture();
     EXPECT_FALSE (rig.editor->soundPage.vocalCaptureStarted);
     ASSERT_TRUE (rig.waitFor ([&] { return rig.editor->soundPage.soundNote.isNotEmpty(); }));
     EXPECT_TRUE (rig.editor->soundPage.soundNote.contains ("chops from your recording")) << rig.editor->soundPage.soundNote;
@@ -518,7 +519,7 @@ TEST (ChopMyVocal, AFullBufferEndsACaptureStartedHereAsTheClickDoesAndNoOtherOne
     EXPECT_NEAR (read.peak, 0.9f, 1.0e-3f);
 
     rig.editor->soundPage.soundNote.clear();
-    rig.editor->checkVocalCapture(); // once only
+    rig.editor->soundPage.checkVocalCapture(); // once only
     HeadlessHost::pumpMessages (20);
     EXPECT_TRUE (rig.editor->soundPage.soundNote.isEmpty());
 }
@@ -530,13 +531,13 @@ TEST (ChopMyVocal, AFileIsChoppedQuietlyAndAFolderOrMissingFileChangesNothing)
     writeWav (vocal, syllables (3.0, 0.5f));
 
     rig.chordMode();
-    rig.editor->vocalFileChosen (vocal.getParentDirectory());
-    rig.editor->vocalFileChosen (vocal.getSiblingFile ("none.wav"));
+    rig.editor->soundPage.vocalFileChosen (vocal.getParentDirectory());
+    rig.editor->soundPage.vocalFileChosen (vocal.getSiblingFile ("none.wav"));
     HeadlessHost::pumpMessages (50);
     EXPECT_EQ (rig.p.jobs.load(), 0);
     EXPECT_FALSE (rig.p.sounds.samplerIsOn());
 
-    rig.editor->vocalFileChosen (vocal);
+    rig.editor->soundPage.vocalFileChosen (vocal);
     ASSERT_TRUE (rig.waitFor ([&] { return rig.p.sounds.samplerIsOn() && rig.p.jobs.load() == 0; }));
     EXPECT_EQ (rig.keyMode(), 0.0f);
     EXPECT_TRUE (rig.editor->soundPage.soundNote.isEmpty());
@@ -559,28 +560,28 @@ TEST (OneShotInstrument, TheMenuReadsTheLibraryAndSwitchesAndAChoiceLoadsInPlayM
                         entry (root.getChildFile ("Mine/Keys/Bell Loop.wav").getFullPathName(), "Keys") };
     rig.p.songWork.setLibrary (rig.p.song, library);
 
-    auto model = rig.editor->currentOneShotMenu(); // the WAVS pack is off until switched on
+    auto model = rig.editor->soundPage.currentOneShotMenu(); // the WAVS pack is off until switched on
     ASSERT_EQ (model.packs.size(), 1u);
     EXPECT_EQ (model.packs[0].title, "Keys   (1)");
     EXPECT_FALSE (model.offItem);
 
     rig.p.songWork.setPackOn (rig.p.song, 1, "Glow", true);
-    model = rig.editor->currentOneShotMenu();
+    model = rig.editor->soundPage.currentOneShotMenu();
     ASSERT_EQ (model.packs.size(), 2u);
     EXPECT_EQ (model.packs[0].title, "Glow   (1)");
     rig.p.songWork.setPackOn (rig.p.song, 1, "Glow", false);
 
     rig.chordMode();
-    rig.editor->oneShotChosen (3, model.paths); // the bell
+    rig.editor->soundPage.oneShotChosen (3, model.paths); // the bell
     ASSERT_TRUE (rig.waitFor ([&] { return rig.p.sounds.samplerIsOn() && rig.p.jobs.load() == 0; }));
     EXPECT_EQ (rig.keyMode(), 0.0f);
     EXPECT_TRUE (svtest::soundsOf (rig.p).samplerFiles.contains (bell.getFullPathName()))
         << svtest::soundsOf (rig.p).samplerFiles.joinIntoString (",");
-    EXPECT_TRUE (rig.editor->currentOneShotMenu().offItem);
+    EXPECT_TRUE (rig.editor->soundPage.currentOneShotMenu().offItem);
 
     // Off while a newer load is still on its way: the load must not switch it back on.
-    rig.editor->oneShotChosen (2, model.paths);
-    rig.editor->oneShotChosen (1, model.paths);
+    rig.editor->soundPage.oneShotChosen (2, model.paths);
+    rig.editor->soundPage.oneShotChosen (1, model.paths);
     EXPECT_FALSE (rig.p.sounds.samplerIsOn());
     ASSERT_TRUE (rig.waitFor ([&] { return rig.p.jobs.load() == 0; }));
     HeadlessHost::pumpMessages (50);
@@ -588,7 +589,7 @@ TEST (OneShotInstrument, TheMenuReadsTheLibraryAndSwitchesAndAChoiceLoadsInPlayM
 
     rig.chordMode();
     for (int result : { 0, 99, -3 })
-        rig.editor->oneShotChosen (result, model.paths);
+        rig.editor->soundPage.oneShotChosen (result, model.paths);
     HeadlessHost::pumpMessages (20);
     EXPECT_EQ (rig.keyMode(), 1.0f);
 }
@@ -599,11 +600,11 @@ TEST (LoadSample, AChosenFileBecomesYourSampleOnAWorkerEvenWhenTheEditorHasGone)
     const auto file = svtest::pluginTestFolder().getChildFile ("my sound.wav");
     writeWav (file, note());
 
-    rig.editor->sampleChosen (file.getParentDirectory()); // a folder: nothing
+    rig.editor->soundPage.sampleChosen (file.getParentDirectory()); // a folder: nothing
     HeadlessHost::pumpMessages (20);
     EXPECT_TRUE (svtest::soundsOf (rig.p).sampleName.isEmpty());
 
-    rig.editor->sampleChosen (file);
+    rig.editor->soundPage.sampleChosen (file);
     rig.editor.reset(); // the window closes before the worker is done
     ASSERT_TRUE (rig.waitFor ([&] { return rig.p.jobs.load() == 0 && svtest::soundsOf (rig.p).sampleName.isNotEmpty(); }));
     EXPECT_EQ (svtest::soundsOf (rig.p).sampleName, "my sound");

@@ -321,7 +321,7 @@ TEST (EditorLayoutRules, ChipTextsAndWidths)
     EXPECT_EQ (ly::undoChipWidth (longText, 360), 260);
 }
 
-TEST (EditorLayoutRules, TheDockCaptionAndTheSoundStatusLine)
+TEST (EditorLayoutRules, TheDockCaption)
 {
     const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
     EXPECT_EQ (ly::dockCaption (true, true, 2, 5),
@@ -330,35 +330,6 @@ TEST (EditorLayoutRules, TheDockCaptionAndTheSoundStatusLine)
                "MASTER CHANNEL: THE WHOLE SONG GOES THROUGH IT" + dot + "DRAG THE LINE ABOVE FOR MORE ROOM, DOUBLE-CLICK IT TO HIDE THIS");
     EXPECT_EQ (ly::dockCaption (false, false, 2, 5),
                "TRACK 3 OF 5" + dot + "DRAG THE LINE ABOVE FOR MORE ROOM, DOUBLE-CLICK IT TO HIDE THIS");
-
-    const juce::uint32 now = 100000;
-    ly::SoundStatus all;
-    all.recordingVoice = true;
-    all.soundNote = "loaded Piano";
-    all.now = now;
-    all.soundNoteUntil = now + 3000;
-    all.samplerOn = true;
-    all.samplerName = "Grand";
-    all.samplerInfo = "3 layers";
-    all.sampleLoaded = true;
-    all.sampleName = "kick";
-    all.sampleInfo = "0.4 s";
-
-    auto s = all;
-    EXPECT_EQ (ly::soundStatusLine (s), "recording your voice: sing with short gaps between words, then click Stop");
-    s.recordingVoice = false;
-    EXPECT_EQ (ly::soundStatusLine (s), "loaded Piano");
-    s.soundNoteUntil = now - 8000; // set 8 s ago and shown for less
-    EXPECT_EQ (ly::soundStatusLine (s), "Grand" + dot + "3 layers");
-    s.soundNoteUntil = now; // due now: gone
-    EXPECT_EQ (ly::soundStatusLine (s), "Grand" + dot + "3 layers");
-    s.samplerOn = false;
-    EXPECT_EQ (ly::soundStatusLine (s), "kick" + dot + "0.4 s");
-    s.sampleLoaded = false;
-    EXPECT_EQ (ly::soundStatusLine (s), "or drop a sound here (a vocal from Ableton: drop it to chop it)");
-    s.soundNote = {};
-    s.soundNoteUntil = now + 3000;
-    EXPECT_EQ (ly::soundStatusLine (s), "or drop a sound here (a vocal from Ableton: drop it to chop it)");
 }
 
 //==================================================================================================
@@ -428,6 +399,14 @@ TEST (EditorLayout, ChildrenGoWhereTheLayoutPutsThem)
     ASSERT_NE (e.soundPage.keyStepper, nullptr);
     EXPECT_EQ (e.soundPage.keyStepper->getBounds(), Rect (50, 484, 145, 32));
     EXPECT_EQ (e.soundPage.spaceCard, Rect (544, 574, 548, 154));
+
+    // The page spans the editor, so its controls keep the editor's coordinates and a click on one
+    // reaches it (a page of no size would clip every one of them away).
+    EXPECT_EQ (e.soundPage.getBounds(), e.getLocalBounds());
+    e.setVisible (true);
+    for (juce::Component* c : { (juce::Component*) &e.soundPage.loadSampleButton, (juce::Component*) &e.soundPage.chopVocalButton,
+                                (juce::Component*) &e.soundPage.knobsById.at ("grain")->slider })
+        EXPECT_EQ (e.getComponentAt (e.getLocalPoint (c, juce::Point<int> (4, 4))), c) << c->getName();
 
     // A host that ignores the size limits.
     e.setSize (300, 200);

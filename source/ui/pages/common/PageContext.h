@@ -10,14 +10,18 @@
 #include "song/job/EditOp.h"
 #include "song/job/SongJobStatus.h"
 #include "song/job/WriteRequest.h"
+#include "song/library/Library.h"
 #include "song/library/PackSources.h"
 #include "song/model/PartKind.h"
 #include "ui/pages/common/PageIds.h"
+#include "ui/pages/common/SoundLoad.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace sv::voice
@@ -299,5 +303,34 @@ public:
     virtual void setNotes (int track, std::vector<sv::song::Note> notes) = 0;
     /** The transport and the drum player as the grids' audition loop drives them. */
     virtual GridTransport& gridTransport() = 0;
+
+    //==============================================================================================
+    // The sound page's instruments. Files are read and prepared on workers counted in the
+    // processor's jobs and published in posted calls; done and told run after that on the message
+    // thread while the processor lives, even when the page has gone (they check it themselves).
+
+    /** A copy of the song job's library. */
+    virtual sv::song::Library libraryCopy() const = 0;
+    /** Those of packs (source kind, pack) switched on, each switch read once under one holding of
+        the song job's lock. */
+    virtual std::set<std::pair<int, juce::String>> packsOn (const std::set<std::pair<int, juce::String>>& packs) const = 0;
+    /** What the sampler and the live instrument's own sample play. */
+    virtual InstrumentState instruments() const = 0;
+    /** Reads and prepares request's file on a worker and publishes it, unless a newer call on calls
+        started first; a sampler sound (a one-shot, or chops that loaded) then sets "keymode" to Play
+        before done runs (for a failed read too). */
+    virtual void loadSound (SoundRequest request, const LoadCalls& calls, std::function<void (const SoundLoaded&)> done) = 0;
+    /** The sampler off: the live instrument plays again. */
+    virtual void samplerOff() = 0;
+    /** Whether the processor has an audio input to record from. */
+    virtual bool hasAudioInput() const = 0;
+    /** The voice recorder starts from empty, and stops (its take kept until the next start). */
+    virtual void startVoiceCapture() = 0;
+    virtual void stopVoiceCapture() = 0;
+    /** A copy of the stopped recorder's first count samples; null when it holds none. */
+    virtual std::shared_ptr<juce::AudioBuffer<float>> copyVoiceTake (int count) = 0;
+    /** Judges, saves and chops take on a worker and puts the chops on the sampler unless a newer call
+        on calls started first; told gets the sentence for the page. */
+    virtual void chopVoiceTake (VoiceTake take, const LoadCalls& calls, std::function<void (const juce::String&)> told) = 0;
 };
 } // namespace sv::ui

@@ -1,9 +1,10 @@
 // The sound page's own controls: the key mode, the piano, the preset browser, the sample view, the
 // notes to drag, the key and scale steppers, the sampler's buttons, the input meter and the fourteen
-// knobs, each tied to one of the processor's parameters.
+// knobs, each tied to one of the processor's parameters; and the cards painted under them.
 
 #include "ui/pages/sound/SoundPage.h"
 
+#include "ui/widgets/Guarded.h"
 #include "ui/pages/sound/SoundPageRules.h"
 #include "ui/pages/sound/VoiceCapture.h"
 #include "ui/widgets/processor/ProcessorControls.h"
@@ -16,6 +17,30 @@ namespace
     {
         if (c.isVisible() != visible)
             c.setVisible (visible);
+    }
+
+    void card (juce::Graphics& g, const juce::Rectangle<int>& r, const Theme& theme)
+    {
+        const auto f = r.toFloat();
+        g.setColour (theme.panel);
+        g.fillRoundedRectangle (f, 12.0f);
+        g.setColour (theme.line);
+        g.drawRoundedRectangle (
+            { f.getX() + 0.5f, f.getY() + 0.5f, std::max (f.getWidth() - 1.0f, 0.0f), std::max (f.getHeight() - 1.0f, 0.0f) }, 12.0f, 1.0f);
+    }
+
+    void label (juce::Graphics& g, const juce::String& text, const juce::Rectangle<int>& r, const Theme& theme)
+    {
+        g.setFont (mono (10.5f, false, 0.14f));
+        g.setColour (theme.textDim);
+        g.drawText (text.toUpperCase(), r, juce::Justification::centredLeft, false);
+    }
+
+    void title (juce::Graphics& g, const juce::String& text, const juce::Rectangle<int>& r, const Theme& theme)
+    {
+        g.setFont (font (19.0f, medium, -0.01f));
+        g.setColour (theme.text);
+        g.drawText (text, r, juce::Justification::centredLeft, false);
     }
 } // namespace
 
@@ -38,13 +63,13 @@ SoundPage::SoundPage (PageContext& contextIn, const Theme*& themeIn, SoundHooks 
     addChildComponent (*scaleStepper);
 
     // 2.
-    loadSampleButton.onClick = [this] { hooks.chooseSample(); };
+    loadSampleButton.onClick = guard ("Load sample", [this] { chooseSample(); });
     addChildComponent (loadSampleButton);
-    oneShotButton.onClick = [this] { hooks.showOneShotMenu(); };
+    oneShotButton.onClick = guard ("One-shot instrument", [this] { showOneShotMenu(); });
     oneShotButton.setTooltip ("Play a one-shot from your library across the keyboard (keyboard: Play)");
     addChildComponent (oneShotButton);
     chopVocalButton.setTooltip ("Pick a recording of your voice: it's cut into its syllables, one on each key from C3 up. Keyboard: Play.");
-    chopVocalButton.onClick = [this] { hooks.chopMyVocal(); };
+    chopVocalButton.onClick = guard ("Chop my vocal", [this] { chopMyVocal(); });
     addChildComponent (chopVocalButton);
     chopVocalButton.getProperties().set ("warn", true);
 
@@ -136,6 +161,53 @@ void SoundPage::poll (bool onSound)
     const auto card = instrumentCard.getIntersection (getLocalBounds());
     if (!card.isEmpty())
         repaint (card);
+}
+
+void SoundPage::paintBehind (juce::Graphics& g) const
+{
+    const auto& look = *theme;
+    const auto& c = instrumentCard;
+    const int innerWidth = std::max (c.getWidth() - 44, 0);
+    const int t = std::min (std::max (c.getHeight() - 36, 0), 26);
+    card (g, c, look);
+    title (g, "Instrument", { c.getX() + 22, c.getY() + 18, innerWidth, t }, look);
+    label (g, nowPlayingLine, { c.getX() + 22, c.getY() + 18 + t + 2, innerWidth, 16 }, look);
+
+    SoundStatus status;
+    status.recordingVoice = context.voiceCapture().on;
+    status.soundNote = soundNote;
+    status.now = soundClock();
+    status.soundNoteUntil = soundNoteUntil;
+    const auto playing = context.instruments();
+    status.samplerOn = playing.samplerOn;
+    status.samplerName = playing.samplerName;
+    status.samplerInfo = playing.samplerInfo;
+    status.sampleLoaded = playing.sampleLoaded;
+    status.sampleName = playing.sampleName;
+    status.sampleInfo = playing.sampleInfo;
+    g.setFont (font (12.0f, light, 0.0f));
+    g.setColour (look.textDim);
+    g.drawText (soundStatusLine (status), c.getX() + 22, oneShotButton.getBottom() + 4, innerWidth, 20, juce::Justification::centredLeft,
+                true);
+
+    const std::pair<const char*, const juce::Component*> captions[] = { { "key", keyStepper.get() },
+                                                                        { "scale", scaleStepper.get() },
+                                                                        { "keyboard", &keyMode } };
+    for (const auto& [text, control] : captions)
+        if (control != nullptr)
+        {
+            const auto b = control->getBounds();
+            label (g, text, { b.getX(), b.getY() - 20, b.getWidth(), 16 }, look);
+        }
+
+    const std::pair<const char*, const juce::Rectangle<int>*> cards[] = { { "Mix", &mixCard },
+                                                                          { "Texture", &textureCard },
+                                                                          { "Space", &spaceCard } };
+    for (const auto& [name, r] : cards)
+    {
+        card (g, *r, look);
+        title (g, name, { r->getX() + 22, r->getY() + 14, std::max (r->getWidth() - 44, 0), 24 }, look);
+    }
 }
 
 void SoundPage::showSoundNote (const juce::String& text)

@@ -1,14 +1,14 @@
 #pragma once
 
 // The sound page: the key mode switch, the piano, the preset browser, the sample view and the notes
-// to drag, the key and scale steppers, the sampler's buttons, the input meter and the knobs, with the
-// sentence and the cards the editor paints around them. It lies over the whole editor and takes no
-// clicks itself, so its controls keep the editor's coordinates: the editor places them from its layout
-// and polls the page. The instruments' actions stay with the editor and come in as hooks. Message
-// thread.
+// to drag, the key and scale steppers, the sampler's buttons and their instruments (a sample, a
+// one-shot, a chopped vocal), the input meter and the knobs, with the sentence and the cards painted
+// around them. It lies over the whole editor and takes no clicks itself, so its controls keep the
+// editor's coordinates: the editor places them from its layout and polls the page. Message thread.
 
 #include "ui/look/Theme.h"
 #include "ui/pages/common/Page.h"
+#include "ui/pages/sound/OneShotMenu.h"
 #include "ui/widgets/MeterBar.h"
 #include "ui/widgets/PresetBrowser.h"
 #include "ui/widgets/Segmented.h"
@@ -25,13 +25,11 @@
 
 namespace sv::ui::sound
 {
-/** What the page's controls ask of the editor: the key mode and the instruments' actions (each
-    behind the editor's exception boundary). */
+/** What the page's controls ask of the editor: the key mode (behind the editor's exception boundary). */
 struct SoundHooks
 {
     std::function<int()> keyModeIndex;
     std::function<void (int)> setKeyMode;
-    std::function<void()> chooseSample, showOneShotMenu, chopMyVocal;
 };
 
 class SoundPage : public sv::ui::pages::Page
@@ -61,6 +59,42 @@ public:
     };
     /** Makes one knob for parameter id (construction only, in the knobs' order). */
     void addKnob (const char* id, const juce::String& label, int size);
+
+    /** The cards, their titles, the captions and the status line, under every child: the editor
+        paints them in its own paint on the sound page (the grain view lies on the Texture card). */
+    void paintBehind (juce::Graphics& g) const;
+
+    //==============================================================================================
+    // The instruments (SoundPageInstruments.cpp). Files are read and prepared on workers the context
+    // starts; what they make is published there, and the page hears of it only while it still exists.
+
+    /** "Load sample": the file dialog, then sampleChosen. */
+    void chooseSample();
+    /** "One-shot instrument": the menu of the library's one-shots, then oneShotChosen. */
+    void showOneShotMenu();
+    /** "Chop my vocal": ends a running capture, else the chop menu, then chopMenuChosen. */
+    void chopMyVocal();
+
+    /** The one-shot menu's model from a copy of the library and the pack switches, read once. */
+    OneShotMenuModel currentOneShotMenu() const;
+    /** The menus as shown: the one-shot menu of a model, and the chop menu with or without an input. */
+    static juce::PopupMenu oneShotMenu (const OneShotMenuModel& model);
+    static juce::PopupMenu chopMenu (bool hasInput);
+
+    /** The result handlers of the dialogs and menus. */
+    void sampleChosen (const juce::File& file);
+    void oneShotChosen (int result, const juce::StringArray& paths);
+    void chopMenuChosen (int result);
+    void vocalFileChosen (const juce::File& file);
+    /** Opens the dialog for a recording to chop. */
+    void chopFromFile();
+
+    /** Ends the running capture as a vocal chop: the button at once, the checks, then saving and
+        chopping on a worker, with the sentence when it is done. */
+    void endVocalCapture();
+    /** The poll's step: a capture started from "Record now" that the audio side stopped itself (its
+        buffer is full) is ended as a click ends it. */
+    void checkVocalCapture();
 
     /** soundNote for 8 s from now on soundClock. */
     void showSoundNote (const juce::String& text);

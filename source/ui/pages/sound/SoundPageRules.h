@@ -1,7 +1,7 @@
 #pragma once
 
-// The sound page's rules, as pure functions: its knobs, when the sample view shows and how long the
-// page's sentence stays.
+// The sound page's rules, as pure functions: its knobs, when the sample view shows, how long the
+// page's sentence stays and what its status line says.
 
 #include <juce_core/juce_core.h>
 
@@ -32,4 +32,17 @@ juce::String noteStillShown (const juce::String& text, juce::uint32 until, juce:
 /** The "Chop my vocal" button's text: "● Stop  m:ss" while the voice recorder runs, from its sample
     count and rate (below 1 counts as 1), else "Chop my vocal". */
 juce::String chopText (bool recording, int samples, double rate);
+
+/** What the sound page's status line says, the first that applies. */
+struct SoundStatus
+{
+    bool recordingVoice = false;
+    juce::String soundNote;
+    juce::uint32 now = 0, soundNoteUntil = 0;
+    bool samplerOn = false;
+    juce::String samplerName, samplerInfo;
+    bool sampleLoaded = false;
+    juce::String sampleName, sampleInfo;
+};
+juce::String soundStatusLine (const SoundStatus& s);
 } // namespace sv::ui::sound

@@ -99,8 +99,8 @@ TEST (InstrumentMenusOnScreen, TheOneShotAndChopMenusOpenBesideTheirButtons)
         std::function<void()> open;
         juce::Component& button;
     } menus[] = {
-        { "one-shot-menu", [&] { editor.showOneShotMenu(); }, editor.soundPage.oneShotButton },
-        { "chop-menu", [&] { editor.chopMyVocal(); }, editor.soundPage.chopVocalButton },
+        { "one-shot-menu", [&] { editor.soundPage.showOneShotMenu(); }, editor.soundPage.oneShotButton },
+        { "chop-menu", [&] { editor.soundPage.chopMyVocal(); }, editor.soundPage.chopVocalButton },
     };
     for (const auto& m : menus)
     {

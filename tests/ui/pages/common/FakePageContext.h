@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 namespace svtest
@@ -267,6 +268,69 @@ public:
     {
         jassert (transport != nullptr);
         return *transport;
+    }
+
+    // The sound page's instruments: what the library, the switches, the sounds and the recorder give,
+    // and the last load's and chop's callbacks, which a test runs as the posted call would.
+    sv::song::Library library;
+    std::set<std::pair<int, juce::String>> packsSwitchedOn;
+    sv::ui::InstrumentState playing;
+    bool audioInput = true;
+    std::shared_ptr<juce::AudioBuffer<float>> recorded; // what copyVoiceTake copies from; none: empty
+    std::function<void (const sv::ui::SoundLoaded&)> loadDone;
+    std::function<void (const juce::String&)> chopTold;
+
+    sv::song::Library libraryCopy() const override { return library; }
+    std::set<std::pair<int, juce::String>> packsOn (const std::set<std::pair<int, juce::String>>& packs) const override
+    {
+        std::set<std::pair<int, juce::String>> on;
+        for (const auto& pack : packs)
+            if (packsSwitchedOn.count (pack) > 0)
+                on.insert (pack);
+        return on;
+    }
+    sv::ui::InstrumentState instruments() const override { return playing; }
+    void loadSound (sv::ui::SoundRequest request, const sv::ui::LoadCalls& loads,
+                    std::function<void (const sv::ui::SoundLoaded&)> done) override
+    {
+        calls.add ("loadSound", (int) request.kind, request.file.getFileName(), request.key.has_value() ? request.key->key : -1);
+        if (loads != nullptr)
+            ++*loads;
+        loadDone = std::move (done);
+    }
+    void samplerOff() override
+    {
+        calls.add ("samplerOff");
+        playing.samplerOn = false;
+    }
+    bool hasAudioInput() const override { return audioInput; }
+    void startVoiceCapture() override
+    {
+        calls.add ("startVoiceCapture");
+        capture = { true, 0, capture.rate };
+    }
+    void stopVoiceCapture() override
+    {
+        calls.add ("stopVoiceCapture");
+        capture.on = false;
+    }
+    std::shared_ptr<juce::AudioBuffer<float>> copyVoiceTake (int count) override
+    {
+        calls.add ("copyVoiceTake", count);
+        if (recorded == nullptr)
+            return nullptr;
+        const int kept = juce::jlimit (0, recorded->getNumSamples(), count);
+        auto take = std::make_shared<juce::AudioBuffer<float>> (recorded->getNumChannels(), kept);
+        for (int c = 0; c < take->getNumChannels(); ++c)
+            take->copyFrom (c, 0, *recorded, c, 0, kept);
+        return take;
+    }
+    void chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCalls& loads, std::function<void (const juce::String&)> told) override
+    {
+        calls.add ("chopVoiceTake", take.count, take.rate, take.audio != nullptr ? take.audio->getNumSamples() : -1);
+        if (loads != nullptr)
+            ++*loads;
+        chopTold = std::move (told);
     }
 
 private:

@@ -1,5 +1,5 @@
-// The sound page's rules: its knobs reach real parameters, the sample view follows "Your Sample", and
-// the page's sentence expires on a wrapping counter.
+// The sound page's rules: its knobs reach real parameters, the sample view follows "Your Sample", the
+// page's sentence expires on a wrapping counter, and the status line says the first that applies.
 
 #include "ui/pages/sound/SoundPageRules.h"
 #include "plugin/SkyvendaleProcessor.h"
@@ -52,5 +52,38 @@ TEST (SoundPageRules, TheSentenceShowsUntilItsTimeAcrossTheCountersWrap)
     };
     for (const auto& c : cases)
         EXPECT_EQ (sv::ui::sound::noteStillShown ("Saved", c.until, c.now).isNotEmpty(), c.shown) << c.until << " " << c.now;
+}
+
+TEST (SoundPageRules, TheStatusLineSaysTheFirstThatApplies)
+{
+    const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
+    const juce::uint32 now = 100000;
+    sv::ui::sound::SoundStatus all;
+    all.recordingVoice = true;
+    all.soundNote = "loaded Piano";
+    all.now = now;
+    all.soundNoteUntil = now + 3000;
+    all.samplerOn = true;
+    all.samplerName = "Grand";
+    all.samplerInfo = "3 layers";
+    all.sampleLoaded = true;
+    all.sampleName = "kick";
+    all.sampleInfo = "0.4 s";
+
+    auto s = all;
+    EXPECT_EQ (sv::ui::sound::soundStatusLine (s), "recording your voice: sing with short gaps between words, then click Stop");
+    s.recordingVoice = false;
+    EXPECT_EQ (sv::ui::sound::soundStatusLine (s), "loaded Piano");
+    s.soundNoteUntil = now - 8000; // set 8 s ago and shown for less
+    EXPECT_EQ (sv::ui::sound::soundStatusLine (s), "Grand" + dot + "3 layers");
+    s.soundNoteUntil = now; // due now: gone
+    EXPECT_EQ (sv::ui::sound::soundStatusLine (s), "Grand" + dot + "3 layers");
+    s.samplerOn = false;
+    EXPECT_EQ (sv::ui::sound::soundStatusLine (s), "kick" + dot + "0.4 s");
+    s.sampleLoaded = false;
+    EXPECT_EQ (sv::ui::sound::soundStatusLine (s), "or drop a sound here (a vocal from Ableton: drop it to chop it)");
+    s.soundNote = {};
+    s.soundNoteUntil = now + 3000;
+    EXPECT_EQ (sv::ui::sound::soundStatusLine (s), "or drop a sound here (a vocal from Ableton: drop it to chop it)");
 }
 } // namespace
