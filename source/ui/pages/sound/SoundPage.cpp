@@ -4,9 +4,9 @@
 
 #include "ui/pages/sound/SoundPage.h"
 
-#include "ui/widgets/Guarded.h"
 #include "ui/pages/sound/SoundPageRules.h"
 #include "ui/pages/sound/VoiceCapture.h"
+#include "ui/widgets/Guarded.h"
 #include "ui/widgets/processor/ProcessorControls.h"
 
 namespace sv::ui::sound

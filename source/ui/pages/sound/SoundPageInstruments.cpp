@@ -4,8 +4,8 @@
 
 #include "ui/pages/sound/SoundPage.h"
 
-#include "ui/widgets/Guarded.h"
 #include "ui/pages/sound/VoiceCapture.h"
+#include "ui/widgets/Guarded.h"
 
 namespace sv::ui::sound
 {
