@@ -111,7 +111,10 @@ TEST_F (PageTest, PlayLoopsThePickedBarsWithTheSongAndStopGivesEverythingBack)
     g.grid.pickEnd = 40;
 
     g.grid.playButton.triggerClick();
-    sv::plugin::HeadlessHost::pumpMessages (30);
+    // The click, and the housekeeping tick that hands the opened song's stems to the player.
+    for (int tick = 0; tick < 500 && p.songTransport.length() == 0; ++tick)
+        sv::plugin::HeadlessHost::pumpMessages (10);
+    ASSERT_GT (p.songTransport.length(), 0);
     EXPECT_EQ (g.grid.playButton.getButtonText(), "stop");
     EXPECT_EQ (p.songTransport.auditionLoopTrack(), 2);
     EXPECT_EQ (p.player.liveTrack.load(), 2) << "the track's own stem is left out";
