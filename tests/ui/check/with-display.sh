@@ -23,9 +23,7 @@ screen=${SV_SCREEN:-1920x1200x24}
 limit=${SV_LIMIT:-600}
 
 scratch=$(mktemp -d)
-# -noreset: a server resets when its last client leaves (xdotool below), and a program connecting
-# during that reset finds its atoms gone (BadAtom) and the X libraries' state half made.
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$scratch"' EXIT
 for _ in $(seq 400); do
