@@ -3,6 +3,7 @@
 
 #include "ui/EditorLayoutRules.h"
 #include "ui/SkyvendaleEditor.h"
+#include "ui/widgets/Cards.h"
 
 #include <algorithm>
 
@@ -12,35 +13,9 @@ namespace
 {
 using Theme = sv::ui::Theme;
 
-juce::Rectangle<float> toFloat (const juce::Rectangle<int>& r)
-{
-    return r.toFloat();
-}
-
-void card (juce::Graphics& g, const juce::Rectangle<int>& r, const Theme& theme)
-{
-    const auto f = toFloat (r);
-    g.setColour (theme.panel);
-    g.fillRoundedRectangle (f, 12.0f);
-    g.setColour (theme.line);
-    g.drawRoundedRectangle (
-        { f.getX() + 0.5f, f.getY() + 0.5f, std::max (f.getWidth() - 1.0f, 0.0f), std::max (f.getHeight() - 1.0f, 0.0f) }, 12.0f, 1.0f);
-}
-
-void label (juce::Graphics& g, const juce::String& text, const juce::Rectangle<int>& r, const Theme& theme,
-            juce::Justification justification)
-{
-    g.setFont (sv::ui::mono (10.5f, false, 0.14f));
-    g.setColour (theme.textDim);
-    g.drawText (text.toUpperCase(), r, justification, false);
-}
-
-void title (juce::Graphics& g, const juce::String& text, const juce::Rectangle<int>& r, const Theme& theme)
-{
-    g.setFont (sv::ui::font (19.0f, sv::ui::medium, -0.01f));
-    g.setColour (theme.text);
-    g.drawText (text, r, juce::Justification::centredLeft, false);
-}
+using sv::ui::cards::card;
+using sv::ui::cards::label;
+using sv::ui::cards::title;
 
 juce::Rectangle<float> halfPixelInset (const juce::Rectangle<float>& r)
 {

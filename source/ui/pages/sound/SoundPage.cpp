@@ -6,6 +6,7 @@
 
 #include "ui/pages/sound/SoundPageRules.h"
 #include "ui/pages/sound/VoiceCapture.h"
+#include "ui/widgets/Cards.h"
 #include "ui/widgets/Guarded.h"
 #include "ui/widgets/processor/ProcessorControls.h"
 
@@ -19,29 +20,9 @@ namespace
             c.setVisible (visible);
     }
 
-    void card (juce::Graphics& g, const juce::Rectangle<int>& r, const Theme& theme)
-    {
-        const auto f = r.toFloat();
-        g.setColour (theme.panel);
-        g.fillRoundedRectangle (f, 12.0f);
-        g.setColour (theme.line);
-        g.drawRoundedRectangle (
-            { f.getX() + 0.5f, f.getY() + 0.5f, std::max (f.getWidth() - 1.0f, 0.0f), std::max (f.getHeight() - 1.0f, 0.0f) }, 12.0f, 1.0f);
-    }
-
-    void label (juce::Graphics& g, const juce::String& text, const juce::Rectangle<int>& r, const Theme& theme)
-    {
-        g.setFont (mono (10.5f, false, 0.14f));
-        g.setColour (theme.textDim);
-        g.drawText (text.toUpperCase(), r, juce::Justification::centredLeft, false);
-    }
-
-    void title (juce::Graphics& g, const juce::String& text, const juce::Rectangle<int>& r, const Theme& theme)
-    {
-        g.setFont (font (19.0f, medium, -0.01f));
-        g.setColour (theme.text);
-        g.drawText (text, r, juce::Justification::centredLeft, false);
-    }
+    using cards::card;
+    using cards::label;
+    using cards::title;
 } // namespace
 
 SoundPage::SoundPage (PageContext& contextIn, const Theme*& themeIn, SoundHooks hooksIn)
