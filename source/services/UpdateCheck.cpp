@@ -66,11 +66,7 @@ Checker::~Checker()
 {
     cancelled = true;
     signalThreadShouldExit();
-    {
-        const juce::ScopedLock sl (streamLock);
-        if (current != nullptr)
-            current->cancel();
-    }
+    request.cancel();
     stopThread (5000);
 }
 
@@ -95,35 +91,9 @@ void Checker::run()
     finished = true;
 }
 
-std::unique_ptr<juce::WebInputStream> Checker::open (const juce::URL& url)
-{
-    auto stream = std::make_unique<juce::WebInputStream> (url, false);
-    stream->withExtraHeaders (requestHeaders).withConnectionTimeout (feed.connectTimeoutMs).withNumRedirectsToFollow (0);
-    {
-        const juce::ScopedLock sl (streamLock);
-        if (cancelled)
-            return {};
-        current = stream.get();
-    }
-    const auto connected = stream->connect (nullptr);
-    if (!connected || cancelled)
-    {
-        const juce::ScopedLock sl (streamLock);
-        current = nullptr;
-        return {};
-    }
-    return stream;
-}
-
 juce::String Checker::fetchTag()
 {
-    // Forgets the stream under the lock before it is destroyed, so a cancel never reaches a dead one.
-    const auto release = [this] (std::unique_ptr<juce::WebInputStream>& stream)
-    {
-        const juce::ScopedLock sl (streamLock);
-        current = nullptr;
-        stream.reset();
-    };
+    const auto release = [this] (std::unique_ptr<juce::WebInputStream>& stream) { request.release (stream); };
 
     // Addresses are kept as text: this framework version's URL assignment trips on an empty body.
     const juce::URL origin (feed.address);
@@ -131,7 +101,7 @@ juce::String Checker::fetchTag()
     for (int hop = 0; hop <= feed.maxRedirects; ++hop)
     {
         const juce::URL url (address);
-        auto stream = open (url);
+        auto stream = request.open (url, requestHeaders, feed.connectTimeoutMs, [this] { return cancelled.load(); });
         if (stream == nullptr)
             return {};
         const auto status = stream->getStatusCode();

@@ -5,6 +5,8 @@
 // followed by hand only within the feed's own scheme, host and port). Only "tag_name" is read; nothing
 // from the reply is stored or run. Every failure is silent.
 
+#include "services/CancellableRequest.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -59,15 +61,13 @@ public:
 
 private:
     void run() override;
-    std::unique_ptr<juce::WebInputStream> open (const juce::URL& url);
 
     const Feed feed;
     const std::function<int()> skippedBuild;
     const Found found;
     std::atomic<bool> finished{ false };
     std::atomic<bool> cancelled{ false };
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* current = nullptr; // the stream being read, cancelled from the destructor
+    http::CancellableRequest request; // the stream being read, cancelled from the destructor
 };
 
 /** The feed the process's check asks; tests set it before the first editor opens. */

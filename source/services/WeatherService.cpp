@@ -92,11 +92,7 @@ bool WeatherService::stop()
 {
     signalThreadShouldExit();
     notify();
-    {
-        const juce::ScopedLock sl (streamLock);
-        if (current != nullptr)
-            current->cancel();
-    }
+    request.cancel();
     return stopThread (15000);
 }
 
@@ -253,32 +249,6 @@ WeatherService::Result WeatherService::pass (const juce::String& search, juce::S
     return result;
 }
 
-std::unique_ptr<juce::WebInputStream> WeatherService::open (const juce::URL& url)
-{
-    auto stream = std::make_unique<juce::WebInputStream> (url, false);
-    stream->withExtraHeaders ("User-Agent: Skyvendale/0.1").withConnectionTimeout (timing.connectTimeoutMs).withNumRedirectsToFollow (0);
-    {
-        const juce::ScopedLock sl (streamLock);
-        if (threadShouldExit())
-            return {};
-        current = stream.get();
-    }
-    if (!stream->connect (nullptr) || threadShouldExit())
-    {
-        release (stream);
-        return {};
-    }
-    return stream;
-}
-
-// Forgets the stream under the lock before it goes, so a stop never cancels a dead one.
-void WeatherService::release (std::unique_ptr<juce::WebInputStream>& stream)
-{
-    const juce::ScopedLock sl (streamLock);
-    current = nullptr;
-    stream.reset();
-}
-
 // Up to four tries; a try counts only when the status is 200 and the whole body, at most 1 MiB, is a
 // JSON object. The exit request is checked before every try and pause and between the body's pieces.
 juce::var WeatherService::getJson (const juce::URL& url, juce::String& error)
@@ -300,17 +270,18 @@ juce::var WeatherService::getJson (const juce::URL& url, juce::String& error)
         juce::String next;
         for (int hop = 0; hop <= maxRedirects; ++hop)
         {
-            stream = open (hop == 0 ? url : juce::URL (next));
+            stream = request.open (hop == 0 ? url : juce::URL (next), "User-Agent: Skyvendale/0.1", timing.connectTimeoutMs,
+                                   [this] { return threadShouldExit(); });
             if (stream == nullptr || !http::isRedirect (stream->getStatusCode()))
                 break;
             next = http::resolve (url, stream->getResponseHeaders()["Location"].trim()); // every hop so far kept url's origin
-            release (stream);
+            request.release (stream);
             if (!http::sameOrigin (juce::URL (next), url))
                 break;
         }
         if (stream == nullptr || stream->getStatusCode() != 200 || stream->getTotalLength() > (juce::int64) maxReplyBytes)
         {
-            release (stream);
+            request.release (stream);
             continue;
         }
 
@@ -337,7 +308,7 @@ juce::var WeatherService::getJson (const juce::URL& url, juce::String& error)
             body.write (piece.data(), (size_t) got);
         }
         const auto complete = whole && !stream->isError();
-        release (stream);
+        request.release (stream);
         if (!complete)
             continue;
 

@@ -4,6 +4,7 @@
 // for a place, publishes each outcome once, and refreshes the last good place every 15 minutes.
 
 #include "base/Weather.h"
+#include "services/CancellableRequest.h"
 
 #include <juce_core/juce_core.h>
 
@@ -61,9 +62,6 @@ public:
 
 private:
     juce::var getJson (const juce::URL& url, juce::String& error);
-    /** A connected stream of url that follows no redirect, or none (no connection or a stop). */
-    std::unique_ptr<juce::WebInputStream> open (const juce::URL& url);
-    void release (std::unique_ptr<juce::WebInputStream>& stream);
     Result pass (const juce::String& search, juce::String city, juce::String country, double lat, double lon);
 
     const juce::String searchBase, weatherBase;
@@ -80,8 +78,7 @@ private:
     Result latest;
     bool fresh = false;
     std::atomic<bool> busy{ false };
-    juce::CriticalSection streamLock; // guards current, so a stop can cancel the request under way
-    juce::WebInputStream* current = nullptr;
+    http::CancellableRequest request; // so a stop can cancel the request under way
 };
 
 /** The weather of a current-conditions object, each value checked and bounded; missing, null or
