@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 # Checks a demo capture folder after a run that ended with "end":
-#   capture-check.py FOLDER WIDTH
+#   capture-check.py FOLDER WIDTH [STALL_MS]
 # "capture.json" parses, its keys in order; one N.jpg per frame; frame times never fall and, outside
-# the cuts marked in its log, are never more than 1500 ms apart (a stalled message thread); "audio.wav"
+# the cuts marked in its log, are never more than STALL_MS (1500) apart (a stalled message thread); "audio.wav"
 # is a readable 24-bit stereo WAV at "audioRate". Prints "frame0 WIDTH HEIGHT" (the size the first frame
 # must have) for the caller to check, then one line per failure; exits 1 on any failure.
 import json, os, subprocess, sys
 
 folder, width = sys.argv[1], int(sys.argv[2])
+stall = int(sys.argv[3]) if len(sys.argv) > 3 else 1500
 failures = []
 try:
     with open(os.path.join(folder, 'capture.json'), encoding='utf-8') as f:
@@ -47,7 +48,7 @@ for a, b in zip(frames, frames[1:]):
     if b < a:
         failures.append(f'frame times fall: {a} then {b}')
         break
-    if b - a > 1500 and not any(s <= a and b <= e + 1500 for s, e in cuts):
+    if b - a > stall and not any(s <= a and b <= e + stall for s, e in cuts):
         failures.append(f'frames {a} and {b} are {b - a} ms apart outside a cut: the message thread stalled')
         break
 

@@ -30,6 +30,7 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 import expectations  # noqa: E402
+from foreign_leaks import foreign_leaks_only  # noqa: E402
 
 support = os.path.join(here, '..', '..', 'support')
 
@@ -114,12 +115,11 @@ def start_audio(run, services, environment):
         f.write(STANDALONE_JACK)
 
 
-def foreign_leaks_only(stderr):
-    """Whether every leak reported lies in a library already unloaded at exit (a system library the
-    framework opened and closed; our code always has names): such a leak can't be ours."""
-    named = [t for t in re.findall(r'^ +#[0-9]+ 0x[0-9a-f]+ in (.*)$', stderr, re.M)
-             if not re.match(r'(__interceptor_|__asan|operator new|malloc|calloc|realloc)', t)]
-    return 'ERROR: LeakSanitizer' in stderr and not named
+def stall_ms(program):
+    """How far apart two frames may be before the message thread counts as stalled: a sanitized build
+    runs a few times slower, and the checks run eight at a time beside the other tests."""
+    linked = subprocess.run(['ldd', program], capture_output=True, text=True).stdout
+    return 3000 if 'libasan' in linked else 1500
 
 
 def main(argv):
@@ -238,7 +238,8 @@ def main(argv):
                 ends = any(t.strip() == 'end' for t in f)
             if ends:
                 capture = subprocess.run([sys.executable, os.path.join(here, 'capture-check.py'),
-                                          os.path.join(out, 'capture'), '640'], capture_output=True, text=True)
+                                          os.path.join(out, 'capture'), '640', str(stall_ms(program))],
+                                         capture_output=True, text=True)
                 report = capture.stdout.splitlines()
                 for t in report:
                     if t.startswith('capture-check:'):

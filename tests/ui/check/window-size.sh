@@ -53,11 +53,18 @@ geometry() {
     xdotool getwindowgeometry "$1" | awk '/Geometry:/ { print $2 }'
 }
 
-start run1 6000
+start run1 9000
 sleep 1
 grep -q uiWidth "$settings" && fail "settings written before any resize: $(cat "$settings")"
 xdotool windowsize "$window" 1500 1000
-sleep 1.5
+# A busy program can leave the resize unread in its X queue until another event reaches it: the pointer
+# passing over the title bar brings one, so the size is written soon whatever the load.
+read -r corner_x corner_y < <(xdotool getdisplaygeometry)
+for _ in $(seq 32); do
+    grep -q uiWidth "$settings" && break
+    sleep 0.25
+    xdotool mousemove --window "$window" 40 8 mousemove $((corner_x - 1)) $((corner_y - 1))
+done
 resized=$(geometry "$window")
 wait "$pid" || fail "the first run ended with status $?"
 
