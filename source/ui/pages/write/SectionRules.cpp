@@ -79,8 +79,12 @@ Buttons buttons (bool songOpen, bool inStudio, bool edited, int selected, int pi
     b.undoShown = b.shown && edited;
     b.duplicateOn = selected >= 0;
     b.removeOn = (selected >= 0 || pickedCount > 0) && entries > 1;
-    b.removeText = pickedCount < 2 ? juce::String ("remove") : "remove " + juce::String (pickedCount);
     return b;
+}
+
+juce::String removeText (int pickedCount)
+{
+    return pickedCount < 2 ? juce::String ("remove") : "remove " + juce::String (pickedCount);
 }
 
 //==================================================================================================

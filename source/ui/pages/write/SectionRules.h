@@ -49,10 +49,12 @@ bool sendEnded (bool rebuilding, const sv::song::job::Status& status, int seenCh
 struct Buttons
 {
     bool shown = false, undoShown = false, duplicateOn = false, removeOn = false;
-    juce::String removeText = "remove";
 };
 
 Buttons buttons (bool songOpen, bool inStudio, bool edited, int selected, int pickedCount, int entries);
+
+/** The remove button's text: "remove", or "remove N" for two picks or more. */
+juce::String removeText (int pickedCount);
 
 //==================================================================================================
 // Edits of the shape. Each leaves the shape unchanged where it says it does nothing.

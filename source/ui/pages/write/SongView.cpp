@@ -78,8 +78,10 @@ void SongView::follow (const sv::song::job::Status& status, juce::uint32 now, bo
     set (duplicateButton, b.shown, b.duplicateOn);
     set (removeButton, b.shown, b.removeOn);
     set (undoButton, b.undoShown, true);
-    if (removeButton.getButtonText() != b.removeText)
-        removeButton.setButtonText (b.removeText);
+    // Built only for two picks or more: a tick with nothing changed allocates nothing here.
+    const int picks = (int) picked.size();
+    if (picks < 2 ? removeButton.getButtonText() != "remove" : removeButton.getButtonText() != rules::removeText (picks))
+        removeButton.setButtonText (rules::removeText (picks));
     if (aiLayerButton.isVisible())
         aiLayerButton.setVisible (false);
     repaint();

@@ -124,7 +124,7 @@ TEST (SectionRules, ButtonsFollowTheSongThePicksAndTheShape)
         EXPECT_EQ (b.undoShown, c.undo) << what;
         EXPECT_EQ (b.duplicateOn, c.duplicate) << what;
         EXPECT_EQ (b.removeOn, c.remove) << what;
-        EXPECT_EQ (b.removeText, c.removeText) << what;
+        EXPECT_EQ (rules::removeText (c.picked), c.removeText) << what;
     }
 }
 

@@ -9,6 +9,8 @@
 #include "ui/pages/write/SectionRules.h"
 #include "ui/pages/write/SongView.h"
 
+#include "support/AllocationCounter.h"
+
 #include <set>
 
 namespace
@@ -153,6 +155,14 @@ TEST_F (PageTest, ARefreshWhileEditedKeepsTheShapeAndUndoGoesBackToTheSong)
 
     view.undoButton.triggerClick();
     host.pumpMessages (5);
+    {
+        // The poll's tick with nothing new: no work on the heap beyond the status copy the poll made.
+        const sv::ui::Tick same = tick();
+        view.refresh (same);
+        const svtest::ScopedAllocationCount heap;
+        view.refresh (same);
+        EXPECT_EQ (heap.count(), 0u);
+    }
     EXPECT_FALSE (view.edited);
     EXPECT_EQ (order (view), (std::vector<int>{ 0, 1 }));
     EXPECT_EQ (view.seenChange, 2);
