@@ -33,6 +33,13 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                             })));
     gridWords.push_back (sv::demo::Word::condition (
         "gridCommitted", [this] { return editor.dock.trackEditor.gridsCommitted() && !processor.song.getStatus().editsPending; }));
+    // "wait shapeChanged": the section view holds a new shape, waiting to be sent or rebuilt.
+    shapeWords.push_back (sv::demo::Word::condition ("shapeChanged",
+                                                     [this]
+                                                     {
+                                                         const auto& view = editor.write.songView;
+                                                         return view.edited || view.rebuilding;
+                                                     }));
     // "wait shapeSettled": the section view holds no shape to send and awaits no rebuild, and the job
     // holds no edit and no work.
     shapeWords.push_back (sv::demo::Word::condition ("shapeSettled",
