@@ -310,8 +310,37 @@ TEST_F (PageTest, TheViewPaintsBlocksByKindAndEnergyOnBothFaces)
     EXPECT_FALSE (text.contains ("BPM")) << "no header on the strip while nothing happens";
     EXPECT_TRUE (text.contains ("VERSE56")) << text;
     EXPECT_TRUE (text.contains ("CHORUS8")) << text;
+
+    // Before a song: the reference's shape, its labels only on blocks wider than 40 px, no editing;
+    // with neither, the invitation.
+    context.shownStatus = {};
+    context.shownStatus.hasReference = true;
+    context.shownStatus.reference.sections = { { "intro", 0, 1, 0.2f }, { "chorus", 1, 31, 0.8f } };
+    SongView before (context);
+    before.setLookAndFeel (&look);
+    before.setSize (1040, 182);
+    before.refresh (tick());
+    EXPECT_FALSE (before.addButton.isVisible());
+    before.mouseDown (mouse (before, { 500.0f, 170.0f }));
+    EXPECT_EQ (before.selected, -1) << "a reference's blocks don't take presses";
+    d = svtest::drawComponent (before);
+    text.clear();
+    for (const auto& run : d.runs)
+        text += run.text + "|";
+    EXPECT_TRUE (text.contains ("THESHAPEOFYOURREFERENCE")) << text;
+    EXPECT_TRUE (text.contains ("CHORUS")) << text;
+    EXPECT_FALSE (text.contains ("INTRO")) << "28 px wide: no label";
+    EXPECT_TRUE (svtest::near (d.at (20, 170), blockColourOf (t, "intro"), 3));
+    context.shownStatus.hasReference = false;
+    d = svtest::drawComponent (before);
+    text.clear();
+    for (const auto& run : d.runs)
+        text += run.text;
+    EXPECT_TRUE (text.startsWith ("Yoursong'ssectionsappearhere")) << text;
+
     view.setLookAndFeel (nullptr);
     strip.setLookAndFeel (nullptr);
+    before.setLookAndFeel (nullptr);
 }
 
 TEST_F (PageTest, TheSectionViewFollowsTheSongAndRunsItsAiLayerOverOneRun)
