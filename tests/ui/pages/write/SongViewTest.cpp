@@ -99,6 +99,10 @@ TEST_F (PageTest, TheShapeIsSentAfterThePauseAndASectionChangeQueuesBehindIt)
     EXPECT_EQ (context.calls.count ("rearrange"), 0);
     view.dragMode = 0;
 
+    view.sectionMenuChosen (4, 1);
+    EXPECT_EQ (context.calls.count ("changeSection"), 0) << "a menu whose block went does nothing";
+    EXPECT_TRUE (view.edited);
+
     // A section change while edited sends the shape first: the job holds both, the shape first.
     std::vector<std::pair<int, EditOp>> queued;
     p.song.withLock (
@@ -252,6 +256,15 @@ TEST_F (PageTest, BlocksMoveLengthenAndArePickedByMouse)
     view.mouseDown (mouse (view, { 1030.0f, 20.0f }));
     EXPECT_EQ (view.selected, -1) << "a press beside every block clears the selection";
     EXPECT_TRUE (view.picked.empty());
+
+    // A pinch zooms the shared bar window only on the studio strip.
+    ArrView window;
+    view.barWindow = &window;
+    view.mouseMagnify (mouse (view, { 500.0f, 170.0f }), 2.0f);
+    EXPECT_EQ (window.visibleBars, 0.0) << "the write page ignores a pinch";
+    view.inStudio = true;
+    view.mouseMagnify (mouse (view, { 500.0f, 170.0f }), 2.0f);
+    EXPECT_DOUBLE_EQ (window.visibleBars, 8.0) << "half of the 16 bars";
 }
 
 TEST_F (PageTest, TheViewPaintsBlocksByKindAndEnergyOnBothFaces)
