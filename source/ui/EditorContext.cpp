@@ -33,6 +33,36 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                             })));
     gridWords.push_back (sv::demo::Word::condition (
         "gridCommitted", [this] { return editor.dock.trackEditor.gridsCommitted() && !processor.song.getStatus().editsPending; }));
+    // "wait shapeChanged": the section view holds a new shape, waiting to be sent or rebuilt.
+    shapeWords.push_back (sv::demo::Word::condition ("shapeChanged",
+                                                     [this]
+                                                     {
+                                                         const auto& view = editor.write.songView;
+                                                         return view.edited || view.rebuilding;
+                                                     }));
+    // "wait shapeSettled": the section view holds no shape to send and awaits no rebuild, and the job
+    // holds no edit and no work.
+    shapeWords.push_back (sv::demo::Word::condition ("shapeSettled",
+                                                     [this]
+                                                     {
+                                                         const auto& view = editor.write.songView;
+                                                         const auto status = processor.song.getStatus();
+                                                         const bool busy = status.stage == sv::song::job::analysing ||
+                                                                           status.stage == sv::song::job::writing ||
+                                                                           status.stage == sv::song::job::rendering;
+                                                         return !view.edited && !view.rebuilding && !status.editsPending && !busy;
+                                                     }));
+    // "wait sectionVaried": a section change from the section menu was applied (the job's sentence
+    // names the variation) and nothing else is queued.
+    shapeWords.push_back (sv::demo::Word::condition ("sectionVaried",
+                                                     [this]
+                                                     {
+                                                         const auto status = processor.song.getStatus();
+                                                         const auto& said = status.message;
+                                                         return !status.editsPending &&
+                                                                (said.endsWith (" hits harder") || said.endsWith (" is a breakdown") ||
+                                                                 said.endsWith (" builds into what comes next"));
+                                                     }));
 }
 
 //==================================================================================================
@@ -87,6 +117,22 @@ std::optional<sv::song::PartKind> EditorContext::partKind (int track) const
 void EditorContext::submitWrite (const sv::song::WriteRequest& request)
 {
     processor.song.submitWrite (request);
+}
+
+void EditorContext::rearrange (std::vector<sv::song::arrange::Item> order)
+{
+    processor.song.rearrange (std::move (order));
+}
+
+void EditorContext::changeSection (int section, sv::song::job::VaryKind kind)
+{
+    processor.song.changeSection (section, kind);
+}
+
+sv::ui::SongPlayhead EditorContext::songPlayhead() const
+{
+    const auto& transport = processor.songTransport;
+    return { (double) transport.length(), transport.playPosition(), transport.isPlaying() };
 }
 
 //==================================================================================================

@@ -26,6 +26,9 @@ public:
     void readSourceRows (std::function<void (std::vector<sv::song::library::PackRow>)> done) override;
     std::optional<sv::song::PartKind> partKind (int track) const override;
     void submitWrite (const sv::song::WriteRequest& request) override;
+    void rearrange (std::vector<sv::song::arrange::Item> order) override;
+    void changeSection (int section, sv::song::job::VaryKind kind) override;
+    sv::ui::SongPlayhead songPlayhead() const override;
 
     juce::AudioProcessorValueTreeState& parameters() override;
     juce::String promptText() const override;
@@ -124,5 +127,6 @@ private:
     SkyvendaleProcessor& processor;
     sv::ui::EditorGridTransport grids;
     std::vector<sv::demo::Word> gridWords;                      // a scripted demo's words for the track editor's grids
+    std::vector<sv::demo::Word> shapeWords;                     // and for the section view
     std::shared_ptr<bool> life = std::make_shared<bool> (true); // gone with the editor: posted calls are dropped
 };

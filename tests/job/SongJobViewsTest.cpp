@@ -131,6 +131,7 @@ TEST (SongJobViews, StatusCopyLeavesOutPartsAndArrays)
     ASSERT_EQ (copy.reference.sections.size(), 1u);
     EXPECT_EQ (copy.reference.sections[0].name, "chorus");
     EXPECT_EQ (copy.reference.sections[0].startBar, 8);
+    EXPECT_EQ (copy.reference.sections[0].energy, 0.9f) << "the section view draws the reference's shape by it";
     EXPECT_TRUE (copy.reference.sections[0].chordRoots.empty());
     EXPECT_EQ (copy.reference.levels, status.reference.levels) << "the write page draws the stem balance from the copy";
 }

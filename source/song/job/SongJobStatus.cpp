@@ -46,6 +46,7 @@ namespace
             light.name = section.name;
             light.startBar = section.startBar;
             light.bars = section.bars;
+            light.energy = section.energy; // the section view draws the reference's shape by it
             out.sections.push_back (std::move (light));
         }
         return out;

@@ -90,6 +90,8 @@ namespace
             return juce::ModifierKeys::altModifier;
         if (name == "cmd")
             return juce::ModifierKeys::commandModifier;
+        if (name == "right")
+            return juce::ModifierKeys::rightButtonModifier; // a click with the right button instead of the left
         return 0;
     }
 } // namespace
@@ -487,9 +489,11 @@ void Director::click()
     }
     juce::Component::SafePointer<juce::Component> alive (target);
     const auto downTime = juce::Time::getCurrentTime();
-    target->mouseDown (mouseEvent (*target, local, mods | juce::ModifierKeys::leftButtonModifier, local, downTime, 1, false));
+    const int right = juce::ModifierKeys::rightButtonModifier;
+    const int pressed = (mods & right) != 0 ? mods : mods | juce::ModifierKeys::leftButtonModifier;
+    target->mouseDown (mouseEvent (*target, local, pressed, local, downTime, 1, false));
     if (auto* still = alive.getComponent())
-        still->mouseUp (mouseEvent (*still, local, mods, local, downTime, 1, false));
+        still->mouseUp (mouseEvent (*still, local, mods & ~right, local, downTime, 1, false));
 }
 
 void Director::doubleClick()

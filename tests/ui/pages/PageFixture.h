@@ -31,6 +31,8 @@ protected:
         context.onNotes = [this] (int track, std::vector<sv::song::Note> notes) { p.song.setNotes (track, std::move (notes)); };
         context.transport = &grids;
         context.kindOf = [this] (int track) { return p.song.partKind (track); };
+        context.onRearrange = [this] (std::vector<sv::song::arrange::Item> order) { p.song.rearrange (std::move (order)); };
+        context.onSectionChange = [this] (int section, sv::song::job::VaryKind kind) { p.song.changeSection (section, kind); };
     }
 
     /** A poll tick over the context's status. */

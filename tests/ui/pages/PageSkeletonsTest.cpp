@@ -19,7 +19,6 @@
 #include "ui/pages/voice/VoicePage.h"
 #include "ui/pages/write/LayerPopup.h"
 #include "ui/pages/write/SongPanel.h"
-#include "ui/pages/write/SongView.h"
 
 #include <memory>
 
@@ -44,7 +43,6 @@ template <typename T> std::unique_ptr<juce::Component> withContext (sv::ui::Page
 }
 
 const Page pages[] = {
-    { "SongView", withContext<SongView> },
     { "StudioView", withContext<StudioView> },
     { "ExportPanel", [] (auto& c, auto&) { return std::make_unique<ExportPanel> (c, nullptr); } },
     { "SectionsPanel",

@@ -7,6 +7,7 @@
 // processor. Message thread unless a method says otherwise.
 
 #include "audio/grains/GrainSettings.h"
+#include "song/job/EditArgs.h"
 #include "song/job/EditOp.h"
 #include "song/job/SongJobStatus.h"
 #include "song/job/WriteRequest.h"
@@ -58,6 +59,14 @@ struct MasterState
     bool after = false;  // the master is heard instead of the mix before it
     juce::String report; // the last master's line; read only while none is made and a preset is set
     int resets = 0;      // how often a new song switched mastering off
+};
+
+/** The song player as the section view's playhead reads it: the loaded song's length and the play
+    position, samples at 48 kHz, and whether it plays. */
+struct SongPlayhead
+{
+    double length = 0.0, position = 0.0;
+    bool playing = false;
 };
 
 /** The output's peaks since they were last taken. */
@@ -180,6 +189,12 @@ public:
     virtual std::optional<sv::song::PartKind> partKind (int track) const = 0;
     /** Hands the job a request to write a new song; it replaces one not yet taken up. */
     virtual void submitWrite (const sv::song::WriteRequest& request) = 0;
+    /** Queues the song recorded again in order (the section view's new shape). */
+    virtual void rearrange (std::vector<sv::song::arrange::Item> order) = 0;
+    /** Queues a variation of section (hit harder, breakdown, build). */
+    virtual void changeSection (int section, sv::song::job::VaryKind kind) = 0;
+    /** The song player's length, position and play state (atomics, no lock). */
+    virtual SongPlayhead songPlayhead() const = 0;
 
     //==============================================================================================
     // The processor: parameters, the prompt and named operations.

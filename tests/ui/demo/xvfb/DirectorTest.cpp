@@ -118,6 +118,21 @@ TEST_F (DirectorTest, MoveThenClickLandsAfterTheGlideWithTheLeftButton)
     EXPECT_GT (tree.recorder.count ("move"), 10);
 }
 
+TEST_F (DirectorTest, ClickWithTheRightButtonModPressesTheRightButtonOnly)
+{
+    start ({ "move 100 200 16", "mods right shift", "click", "mods", "click" });
+    run (400);
+    std::vector<int> downs, ups;
+    for (const auto& s : tree.recorder.seen)
+        if (s.kind == "down")
+            downs.push_back (s.mods);
+        else if (s.kind == "up")
+            ups.push_back (s.mods);
+    const int right = juce::ModifierKeys::rightButtonModifier, shift = juce::ModifierKeys::shiftModifier;
+    EXPECT_EQ (downs, (std::vector<int>{ right | shift, juce::ModifierKeys::leftButtonModifier }));
+    EXPECT_EQ (ups, (std::vector<int>{ shift, 0 })) << "the release holds no button";
+}
+
 TEST_F (DirectorTest, GlideEasesInAndOut)
 {
     start ({ "move 800 0 1000" });

@@ -96,6 +96,26 @@ public:
         if (onWrite)
             onWrite (request);
     }
+    // The section view's: where rearrangements and section changes go on (recorded either way), and
+    // what songPlayhead() gives.
+    std::function<void (std::vector<sv::song::arrange::Item>)> onRearrange;
+    std::function<void (int, sv::song::job::VaryKind)> onSectionChange;
+    sv::ui::SongPlayhead playhead;
+
+    void rearrange (std::vector<sv::song::arrange::Item> order) override
+    {
+        calls.add ("rearrange", (int) order.size());
+        if (onRearrange)
+            onRearrange (std::move (order));
+    }
+    void changeSection (int section, sv::song::job::VaryKind kind) override
+    {
+        calls.add ("changeSection", section, (int) kind);
+        if (onSectionChange)
+            onSectionChange (section, kind);
+    }
+    sv::ui::SongPlayhead songPlayhead() const override { return playhead; }
+
     juce::AudioProcessorValueTreeState& parameters() override { return params; }
     juce::String promptText() const override { return prompt; }
     void setPromptText (const juce::String& text) override { prompt = text; }
