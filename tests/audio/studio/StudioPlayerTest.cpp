@@ -396,7 +396,7 @@ TEST (StudioPlayer, ALocateOntoAHeldCuePlaysFromMemory)
     constexpr auto lead = StudioPlayer::cueLead;
     EXPECT_EQ (player.heldCueStarts(), (std::vector<std::int64_t>{ cue - lead, 8 * 48000 + 10 - lead }));
 
-    const auto from = cue - 1; // a host's locate rounded down a frame
+    const auto from = cue - 1;                     // a host's locate rounded down a frame
     constexpr int block = 1024, span = 10 * block; // under cueFrames
     static_assert (span <= StudioPlayer::cueFrames);
     std::vector<float> left (block), right (block), heard;
