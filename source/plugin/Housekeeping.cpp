@@ -310,6 +310,7 @@ void Housekeeping::handOverSong (const SongJob::Status& status, const juce::Stri
     const int bars = handover::songLengthBars (status.song.sections);
     state.barMasks = handover::thinningMap (tracks, status.song.sections, jobSong.parts, bars);
     state.barMaskBpm = status.song.bpm;
+    state.cueStarts = handover::locateCues (status.song.sections, status.song.bpm, bars);
     state.kickBeats = sv::song::kickBeatsOf (jobSong);
     state.kickBpm = status.song.bpm;
     player.publishSongState (std::move (state));

@@ -99,7 +99,7 @@ void SkyvendaleProcessor::prepareToPlay (double sampleRate, int blockSize)
     const int n = bufferLengthFor (blockSize);
     player.prepare (n, sampleRate);
     mastering.prepare (sampleRate);
-    sv::demo::tap().sampleRate = sampleRate;
+    sv::demo::setSampleRate (sampleRate);
 
     previewFx.prepare (sampleRate, n);
     sounds.prepare (sampleRate, n);

@@ -37,6 +37,31 @@ int songLengthBars (const std::vector<Section>& sections)
     return end >= 2 ? (int) std::min<long long> (end, std::numeric_limits<int>::max()) : 1;
 }
 
+std::vector<std::int64_t> locateCues (const std::vector<Section>& sections, double bpm, int bars)
+{
+    std::vector<std::int64_t> cues;
+    if (!(bpm > 0.0) || !std::isfinite (bpm) || bars <= 0)
+        return cues;
+    // more than the player's memory could hold for a single stem
+    constexpr size_t mostCues = 512;
+    const double framesPerBar = 240.0 / bpm * sv::StudioPlayer::stemRate;
+    std::vector<int> taken;
+    auto add = [&] (int bar)
+    {
+        if (bar >= 0 && bar < bars && cues.size() < mostCues && std::find (taken.begin(), taken.end(), bar) == taken.end())
+        {
+            taken.push_back (bar);
+            cues.push_back (std::llround (bar * framesPerBar));
+        }
+    };
+    for (const auto& section : sections)
+        add (section.startBar);
+    for (int step : { 4, 2, 1 })
+        for (int bar = 0; bar < bars && cues.size() < mostCues; bar += step)
+            add (bar);
+    return cues;
+}
+
 bool isVocal (const TrackInfo& track)
 {
     return sv::song::isVocalTrackName (track.name);

@@ -29,6 +29,10 @@ TrackSends defaultSends (const TrackInfo& track);
 /** The last section's end bar when that is 2 or more, else 1 (also without sections). Any thread. */
 int songLengthBars (const std::vector<Section>& sections);
 
+/** The stem frames a host's locate is likeliest to land on, likeliest first: every section's first
+    bar, then every fourth bar, every second bar and every bar, up to bars (4/4 at bpm). Any thread. */
+std::vector<std::int64_t> locateCues (const std::vector<Section>& sections, double bpm, int bars);
+
 /** True when the track's name marks it as a vocal ("vocal", "vox", "voice", "chops", "choir"). */
 bool isVocal (const TrackInfo& track);
 

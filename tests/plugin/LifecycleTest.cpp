@@ -264,7 +264,7 @@ TEST (Lifecycle, ASecondProcessorHasItsOwnThreadsTimersAndSeedButSharesTheTap)
 
     first.destroy();
     EXPECT_TRUE (b.sky.client().isThreadRunning());
-    EXPECT_EQ (sv::demo::tapIfBuilt(), &sv::demo::tap());
+    // built or not by the prepares (only a demo needs it), the tap records at the last prepared rate
     EXPECT_EQ (sv::demo::tap().sampleRate.load(), 44100.0);
     second.process (256); // the survivor still plays
 }

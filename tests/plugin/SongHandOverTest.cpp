@@ -239,6 +239,7 @@ TEST_F (HandOver, ThinningAndPumpReachThePlayerFromTheJobsParts)
     EXPECT_EQ (state.kickBeats, (std::vector<double>{ 0.0 }));
     EXPECT_EQ (state.kickBpm, 120.0);
     EXPECT_FALSE (state.leadVocal);
+    EXPECT_EQ (state.cueStarts, (std::vector<std::int64_t>{ 0, 192000, 96000, 288000 }));
 
     // A lead vocal appears with an edit; a choir alone is no lead.
     s.infos[1].name = "Choir";
@@ -267,6 +268,21 @@ TEST (HandOverMaps, SongLengthIsTheLastSectionsEnd)
     };
     for (const auto& c : cases)
         EXPECT_EQ (handover::songLengthBars (c.sections), c.bars) << c.sections.size();
+}
+
+TEST (HandOverMaps, LocateCuesPutSectionStartsFirstThenBarsByPhrase)
+{
+    // 120 bpm: a bar is 2 s, 96,000 stem frames
+    const std::vector<Section> sections{ { "intro", 0, 3, 0.5f }, { "verse", 3, 5, 0.6f }, { "drop", 8, 2, 0.9f } };
+    std::vector<std::int64_t> expected;
+    for (int bar : { 0, 3, 8, 4, 2, 6, 1, 5, 7, 9 })
+        expected.push_back (bar * 96000);
+    EXPECT_EQ (handover::locateCues (sections, 120.0, 10), expected);
+
+    EXPECT_TRUE (handover::locateCues (sections, 0.0, 10).empty());
+    EXPECT_TRUE (handover::locateCues (sections, std::nan (""), 10).empty());
+    // a damaged song's length never makes the list huge
+    EXPECT_EQ (handover::locateCues ({ { "long", 0, 2000000000, 0.5f } }, 120.0, 2000000000).size(), 512u);
 }
 
 TEST (HandOverMaps, QuietSectionsThinAllButTheFirstSoundingLayer)

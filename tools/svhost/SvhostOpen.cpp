@@ -80,6 +80,8 @@ juce::var openedSong (SkyvendaleProcessor& p)
                      { "limiterGainDb", p.mastering.playbackMakeupDb() },
                      { "songLength", (juce::int64) p.songTransport.length() },
                      { "readers", p.player.getNumReaders() },
+                     { "heldCues", (int) p.player.heldCueStarts().size() },
+                     { "heldMegabytes", (double) p.player.heldBytes() / 1.0e6 },
                      { "barMasks", masks },
                      { "leadVocal", state.leadVocal },
                      { "pumpBeats", (int) state.kickBeats.size() },

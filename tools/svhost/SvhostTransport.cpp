@@ -178,6 +178,8 @@ void Transport::beforeBlock (sv::plugin::HeadlessHost& host, juce::int64 start, 
     {
         host.playHead.ppq = jumps[nextJump].value;
         jumpGaps.push_back (0);
+        jumpRuns.push_back (0);
+        runOver = false;
     }
     auto& p = host.processor();
     for (; nextBeep < beeps.size() && beeps[nextBeep].seconds < end; ++nextBeep)
@@ -191,7 +193,15 @@ void Transport::afterBlock (const SkyvendaleProcessor& p, juce::int64 start, dou
 {
     const int underruns = p.player.underruns.load();
     if (underruns > underrunsSeen)
+    {
         ++(jumpGaps.empty() ? startGap : jumpGaps.back());
+        if (!runOver)
+            ++(jumpRuns.empty() ? startRun : jumpRuns.back());
+    }
+    else
+    {
+        runOver = true;
+    }
     underrunsSeen = underruns;
     if ((double) start < nextSecond * rate)
         return;
@@ -208,9 +218,14 @@ juce::var Transport::report (const SkyvendaleProcessor& p) const
     juce::Array<juce::var> gaps;
     for (int g : jumpGaps)
         gaps.add (g);
+    juce::Array<juce::var> runs;
+    for (int r : jumpRuns)
+        runs.add (r);
     return object ({ { "perSecond", perSecond },
                      { "startGapBlocks", startGap },
                      { "jumpGapBlocks", gaps },
+                     { "startRunBlocks", startRun },
+                     { "jumpRunBlocks", runs },
                      { "ppqOffset", p.songTransport.bridgeOffset() },
                      { "notePreviewDone", p.previews.notePreviewEnded() },
                      { "beepsAsked", beepsAsked },

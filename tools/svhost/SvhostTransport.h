@@ -69,5 +69,9 @@ private:
     int underrunsSeen = 0;
     int startGap = 0;          // blocks with missing stem frames before the first jump
     std::vector<int> jumpGaps; // and after each jump, until the next
+    // of those, the ones in a row straight after the start or the jump: the locate's own gap
+    int startRun = 0;
+    std::vector<int> jumpRuns;
+    bool runOver = false;
 };
 } // namespace svhost

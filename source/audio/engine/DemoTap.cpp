@@ -5,10 +5,12 @@ namespace sv::demo
 namespace
 {
     std::atomic<AudioTap*> builtTap{ nullptr };
-}
+    std::atomic<double> preparedRate{ 48000.0 };
+} // namespace
 
 AudioTap::AudioTap()
 {
+    sampleRate = preparedRate.load();
     buffer.clear();
 }
 
@@ -42,6 +44,13 @@ AudioTap& tap()
     static AudioTap theTap;
     builtTap.store (&theTap);
     return theTap;
+}
+
+void setSampleRate (double rate) noexcept
+{
+    preparedRate = rate;
+    if (auto* built = builtTap.load())
+        built->sampleRate = rate;
 }
 
 AudioTap* tapIfBuilt() noexcept

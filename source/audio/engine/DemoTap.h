@@ -39,9 +39,12 @@ private:
     juce::AudioBuffer<float> buffer{ 2, capacity };
 };
 
-/** The one tap, built on first use. Call it first from the processor's prepare or the demo driver,
-    never from the audio thread. Any thread but audio. */
+/** The one tap, built on first use (11.5 MB, so only a demo builds it). Call it first from the demo
+    driver, never from the audio thread. Any thread but audio. */
 AudioTap& tap();
+
+/** The rate the processor prepared for: the tap's now if built, and the one it is built with. Any thread but audio. */
+void setSampleRate (double rate) noexcept;
 
 /** The tap when it has been built, else nullptr; never builds it. Audio thread. */
 AudioTap* tapIfBuilt() noexcept;

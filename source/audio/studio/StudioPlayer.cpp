@@ -63,17 +63,42 @@ StudioPlayer::StudioPlayer()
     for (auto* peaks : { &peakLeft, &peakRight })
         for (auto& p : *peaks)
             p = 0.0f;
+    upkeep.owner = this;
+    thread.addTimeSliceClient (&upkeep);
     thread.startThread();
 }
 
 StudioPlayer::~StudioPlayer()
 {
     load ({}, 0);
+    thread.removeTimeSliceClient (&upkeep);
     thread.stopThread (2000);
+}
+
+void StudioPlayer::waitForEffects() const
+{
+    while (upkeep.effectsPending.load (std::memory_order_acquire))
+        juce::Thread::sleep (1);
+}
+
+int StudioPlayer::Upkeep::useTimeSlice()
+{
+    if (effectsPending.load (std::memory_order_acquire))
+    {
+        owner->prepareEffects();
+        effectsPending.store (false, std::memory_order_release);
+    }
+    auto& thread = owner->thread;
+    if (jumped.exchange (false))
+        for (int i = thread.getNumClients(); --i >= 0;)
+            if (auto* client = thread.getClient (i); client != nullptr && client != this)
+                thread.moveToFrontOfQueue (client);
+    return 2; // a jump is noticed within 2 ms, for a few microseconds of work
 }
 
 void StudioPlayer::prepare (int maxBlock, double sampleRate)
 {
+    waitForEffects();
     maxBlockSize = std::max (1, maxBlock);
     const int workFrames = 4 * maxBlockSize + 64;
     if (work.getNumChannels() != 2 || work.getNumSamples() != workFrames)
@@ -86,8 +111,21 @@ void StudioPlayer::prepare (int maxBlock, double sampleRate)
         list->assign (blockList, 0.0f);
 
     lastSampleRate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 0.0;
-    if (lastSampleRate > 0.0)
+    if (lastSampleRate <= 0.0)
+        return;
+    bool loaded = false;
+    {
+        const juce::SpinLock::ScopedLockType hold (lock);
+        loaded = !readers.empty();
+    }
+    if (loaded)
+    {
         prepareEffects();
+        return;
+    }
+    // Nothing to play yet, so a new instance's first block need not wait for the effects' memory:
+    // render adds nothing without stems, and load waits for them.
+    upkeep.effectsPending.store (true, std::memory_order_release);
 }
 
 void StudioPlayer::prepareEffects()
@@ -128,10 +166,39 @@ void StudioPlayer::prepareEffects()
     tailSamples = 0;
 }
 
+std::vector<std::int64_t> StudioPlayer::chooseCues (const std::vector<std::int64_t>& wished, int stemCount)
+{
+    std::vector<std::int64_t> chosen;
+    if (stemCount <= 0)
+        return chosen;
+    const auto perCue = (std::int64_t) stemCount * 2 * (std::int64_t) sizeof (float) * cueFrames;
+    const auto most = (size_t) (cueBudgetBytes / perCue);
+    for (auto at : wished)
+    {
+        if (chosen.size() >= most)
+            break;
+        // a little before the position: a host's locate lands on it give or take its rounding
+        const auto from = std::max<std::int64_t> (0, at - cueLead);
+        // inside the opening a locate already plays from memory
+        if (at >= 0 && from + cueFrames > heldFrames && std::find (chosen.begin(), chosen.end(), from) == chosen.end())
+            chosen.push_back (from);
+    }
+    std::sort (chosen.begin(), chosen.end());
+    return chosen;
+}
+
 void StudioPlayer::load (const juce::Array<juce::File>& stems, int readTimeoutMs)
 {
+    waitForEffects();
     std::vector<std::unique_ptr<juce::BufferingAudioReader>> fresh;
-    std::vector<juce::AudioBuffer<float>> freshHeads;
+    std::vector<juce::AudioBuffer<float>> freshHeads, freshCues;
+    std::vector<std::int64_t> wished;
+    {
+        const juce::SpinLock::ScopedLockType hold (lock);
+        wished = cueStarts;
+    }
+    auto freshCueStarts = chooseCues (wished, std::min (stems.size(), numSlots));
+    const int cueLength = (int) freshCueStarts.size() * cueFrames;
     std::int64_t longest = 0;
     for (const auto& file : stems)
     {
@@ -142,6 +209,7 @@ void StudioPlayer::load (const juce::Array<juce::File>& stems, int readTimeoutMs
         {
             fresh.push_back (nullptr);
             freshHeads.emplace_back();
+            freshCues.emplace_back();
             continue;
         }
         // Read here, before the read-ahead thread owns the source.
@@ -149,6 +217,14 @@ void StudioPlayer::load (const juce::Array<juce::File>& stems, int readTimeoutMs
         if (!source->read (&head, 0, head.getNumSamples(), 0, true, true))
             head.setSize (2, 0);
         freshHeads.push_back (std::move (head));
+        juce::AudioBuffer<float> cue (2, cueLength);
+        for (size_t k = 0; k < freshCueStarts.size(); ++k)
+            if (!source->read (&cue, (int) k * cueFrames, cueFrames, freshCueStarts[k], true, true))
+            {
+                cue.setSize (2, 0);
+                break;
+            }
+        freshCues.push_back (std::move (cue));
         auto reader = std::make_unique<juce::BufferingAudioReader> (source.release(), thread, samplesToBuffer);
         reader->setReadTimeout (readTimeoutMs);
         longest = std::max (longest, (std::int64_t) reader->lengthInSamples);
@@ -159,11 +235,30 @@ void StudioPlayer::load (const juce::Array<juce::File>& stems, int readTimeoutMs
         const juce::SpinLock::ScopedLockType hold (lock);
         std::swap (readers, fresh);
         std::swap (heads, freshHeads);
+        std::swap (cues, freshCues);
+        std::swap (heldCues, freshCueStarts);
         lengthFrames = longest;
         loadTimeoutMs = appliedTimeoutMs = readTimeoutMs;
     }
     fresh.clear(); // the old readers and openings are freed outside the lock
     freshHeads.clear();
+    freshCues.clear();
+}
+
+std::vector<std::int64_t> StudioPlayer::heldCueStarts() const
+{
+    const juce::SpinLock::ScopedLockType hold (lock);
+    return heldCues;
+}
+
+std::int64_t StudioPlayer::heldBytes() const
+{
+    const juce::SpinLock::ScopedLockType hold (lock);
+    std::int64_t bytes = 0;
+    for (const auto* list : { &heads, &cues })
+        for (const auto& b : *list)
+            bytes += (std::int64_t) b.getNumChannels() * b.getNumSamples() * (std::int64_t) sizeof (float);
+    return bytes;
 }
 
 std::int64_t StudioPlayer::getLengthFrames() const
@@ -205,6 +300,7 @@ void StudioPlayer::publishSongState (SongState state)
         const juce::SpinLock::ScopedLockType hold (lock);
         std::swap (kickBeats, state.kickBeats);
         std::swap (barMasks, state.barMasks);
+        std::swap (cueStarts, state.cueStarts);
         kickBpm = state.kickBpm > 0.0 ? state.kickBpm : 120.0;
         barMaskBpm = state.barMaskBpm > 0.0 ? state.barMaskBpm : 120.0;
         leadVocal = state.leadVocal;
@@ -221,6 +317,7 @@ StudioPlayer::SongState StudioPlayer::songState() const
     copy.barMasks = barMasks;
     copy.barMaskBpm = barMaskBpm;
     copy.leadVocal = leadVocal;
+    copy.cueStarts = cueStarts;
     return copy;
 }
 

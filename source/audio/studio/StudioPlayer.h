@@ -32,6 +32,12 @@ public:
     /** The opening of every stem kept in memory from load on: a start or a locate inside it plays from
         memory while the read-ahead catches up (16 stereo stems hold 16 x 2 x 144,000 floats, 18.4 MB). */
     static constexpr int heldFrames = 144000;
+    /** Beyond the opening, a locate onto a held position (section and bar starts the owner names)
+        plays from memory too: the first cueFrames after each, as many positions as fit in
+        cueBudgetBytes (16 stereo stems: 2.1 MB a position, 22 positions; 6 stems: 61). */
+    static constexpr int cueFrames = 16384;
+    static constexpr std::int64_t cueBudgetBytes = 48'000'000;
+    static constexpr int cueLead = 64; // frames held before each position
     /** How long a read waits for its frames while the host renders offline. */
     static constexpr int offlineWaitMs = 2000;
 
@@ -85,6 +91,7 @@ public:
         std::vector<std::vector<std::uint8_t>> barMasks; // per track, one byte per bar
         double barMaskBpm = 120.0;
         bool leadVocal = false;
+        std::vector<std::int64_t> cueStarts; // stem frames a locate is likely to land on, likeliest first
     };
 
     /** Starts the read-ahead thread. Message thread. */
@@ -94,11 +101,13 @@ public:
 
     /** Sizes every buffer, delay line and chain processor for blocks of up to maxBlock samples at
         sampleRate and clears all effect state. A render at any other rate adds nothing until the
-        next prepare. Message thread, never while render runs. */
+        next prepare. With no stems loaded the effects (tens of MB) are made on the read-ahead
+        thread, and the next load waits for them. Message thread, never while render runs. */
     void prepare (int maxBlock, double sampleRate);
 
-    /** Replaces the stems (track order; an unreadable file gives a silent track). readTimeoutMs 0:
-        frames not yet buffered read as silence; above 0: a read waits up to that long. Message thread. */
+    /** Replaces the stems (track order; an unreadable file gives a silent track) and reads their
+        openings and the cues of the song state installed last. readTimeoutMs 0: frames not yet
+        buffered read as silence; above 0: a read waits up to that long. Message thread. */
     void load (const juce::Array<juce::File>& stems, int readTimeoutMs);
 
     /** Mixes one block into left/right (added, never cleared). position is in stem frames, ratio in
@@ -144,6 +153,10 @@ public:
     std::int64_t getLengthFrames() const;
     /** Readers loaded (including silent slots). Any thread. */
     int getNumReaders() const;
+    /** Where the held cues start (cueLead before their positions), ascending. Any thread but the audio thread. */
+    std::vector<std::int64_t> heldCueStarts() const;
+    /** Bytes held for the openings and cues of the loaded stems. Any thread but the audio thread. */
+    std::int64_t heldBytes() const;
 
     // Written directly by their owners (the processor, the studio view, the effects rack...).
     std::array<std::atomic<float>, 5> classGain;
@@ -177,6 +190,21 @@ private:
                       float* sendRight, bool routed, bool anySoloNow, const juce::BufferingAudioReader* reader);
     void runBuses (float* left, float* right, int numSamples, double tempoBpm) noexcept;
     void fillKickEnvelopes (int numSamples, double position, double ratio) noexcept;
+    static std::vector<std::int64_t> chooseCues (const std::vector<std::int64_t>& wished, int stemCount);
+    bool readFromMemory (size_t slot, juce::AudioBuffer<float>& target, std::int64_t from, int count) const noexcept;
+
+    void waitForEffects() const;
+
+    /** The read-ahead thread's own chores, looked at every 2 ms: after a jump in the play position it
+        wakes the readers at once (an idle reader looks at the new position only on its next 100 ms
+        turn), and it makes the effects prepare left to it. */
+    struct Upkeep : juce::TimeSliceClient
+    {
+        StudioPlayer* owner = nullptr;
+        std::atomic<bool> jumped{ false };
+        std::atomic<bool> effectsPending{ false };
+        int useTimeSlice() override;
+    };
 
     bool leadVocal = false;
     std::vector<double> kickBeats;
@@ -203,12 +231,17 @@ private:
     double lastSampleRate = 0.0; // the rate prepare sized everything for; 0 before the first prepare
     int tailSamples = 0;
 
+    std::vector<std::int64_t> cueStarts; // the song state's wish list
+    Upkeep upkeep;
+    double expectedPosition = -1.0; // where the next block starts if nothing jumps (audio thread)
     juce::TimeSliceThread thread{ "Brakkensol studio" };
     // The framework's buffering reader copies under a short lock of its own that the read-ahead
     // thread takes only to swap in a finished block (a few pointer moves, never during a disk read),
     // so the audio thread can at worst wait for that swap. Frames not yet buffered read as silence.
     std::vector<std::unique_ptr<juce::BufferingAudioReader>> readers;
     std::vector<juce::AudioBuffer<float>> heads; // each stem's first heldFrames, both channels
+    std::vector<std::int64_t> heldCues;          // ascending
+    std::vector<juce::AudioBuffer<float>> cues;  // each stem's cueFrames after every held cue, one after another
     int loadTimeoutMs = 0;                       // the wait load asked for
     int appliedTimeoutMs = 0;                    // the wait the readers have now (audio thread)
     juce::AudioBuffer<float> work;

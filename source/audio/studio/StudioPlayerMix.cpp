@@ -112,6 +112,33 @@ void StudioPlayer::fillKickEnvelopes (int numSamples, double position, double ra
     }
 }
 
+bool StudioPlayer::readFromMemory (size_t slot, juce::AudioBuffer<float>& target, std::int64_t from, int count) const noexcept
+{
+    const juce::AudioBuffer<float>* source = nullptr;
+    std::int64_t offset = 0;
+    if (from + count <= heads[slot].getNumSamples())
+    {
+        source = &heads[slot];
+        offset = from;
+    }
+    else if (auto above = std::upper_bound (heldCues.begin(), heldCues.end(), from); above != heldCues.begin())
+    {
+        // the nearest held position at or before the read
+        const auto index = (std::int64_t) (above - heldCues.begin()) - 1;
+        const auto into = from - heldCues[(size_t) index];
+        if (slot < cues.size() && into + count <= cueFrames && cues[slot].getNumSamples() >= (index + 1) * cueFrames)
+        {
+            source = &cues[slot];
+            offset = index * cueFrames + into;
+        }
+    }
+    if (source == nullptr)
+        return false;
+    target.copyFrom (0, 0, *source, 0, (int) offset, count);
+    target.copyFrom (1, 0, *source, 1, (int) offset, count);
+    return true;
+}
+
 void StudioPlayer::render (float* left, float* right, int numSamples, double position, double ratio, double sampleRate, float* fxLeft,
                            float* fxRight, float* fxSendLeft, float* fxSendRight, double tempoBpm) noexcept
 {
@@ -205,14 +232,8 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
             juce::AudioBuffer<float> target (into, 2, framesToRead);
             if (!reader->read (&target, 0, framesToRead, (juce::int64) p0, true, true))
             {
-                // Not buffered yet: the opening plays from memory, anything later is silence.
-                const auto& head = heads[slot];
-                if ((juce::int64) p0 + framesToRead <= head.getNumSamples())
-                {
-                    target.copyFrom (0, 0, head, 0, (int) p0, framesToRead);
-                    target.copyFrom (1, 0, head, 1, (int) p0, framesToRead);
-                }
-                else
+                // Not buffered yet: the opening and the held cues play from memory, anything else is silence.
+                if (!readFromMemory (slot, target, (std::int64_t) p0, framesToRead))
                 {
                     missedFrames = true;
                     if (reader->numChannels < 2)
@@ -405,6 +426,10 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
 
     if (missedFrames)
         underruns.fetch_add (1);
+    // after the reads, so the readers woken already know the new position
+    if (expectedPosition >= 0.0 && std::abs (position - expectedPosition) > 1.0)
+        upkeep.jumped.store (true, std::memory_order_relaxed);
+    expectedPosition = position + numSamples * ratio;
 
     if (anySend)
         tailSamples = (int) (6.0 * sampleRate);

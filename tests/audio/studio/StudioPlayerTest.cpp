@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -374,6 +375,76 @@ TEST (StudioPlayer, TheOpeningPlaysFromMemoryAtAStartAndAfterALocate)
     }
     EXPECT_LT (worstStart, 1e-6f) << "the opening is the stems, not silence";
     EXPECT_LT (worstLocate, 1e-6f);
+}
+
+// A locate far from the opening onto a position the song state names (a section or bar start)
+// plays from memory at once, without touching the heap. Prepared before any stems, as a new
+// instance is, the effects made meanwhile on the read-ahead thread are ready when the song is.
+TEST (StudioPlayer, ALocateOntoAHeldCuePlaysFromMemory)
+{
+    TempFolder folder;
+    const int length = 9 * 48000;
+    const auto stems = sixteenStems (folder, length);
+    StudioPlayer player;
+    setUpBusyMix (player);
+    auto state = player.songState();
+    const std::int64_t cue = 7 * 48000;
+    state.cueStarts = { cue, 100, 8 * 48000 + 10 }; // one inside the opening, which holds it already
+    player.publishSongState (state);
+    player.prepare (1024, rate); // the bounce's block: the feel's ramps follow the block
+    player.load (stems, 0);
+    constexpr auto lead = StudioPlayer::cueLead;
+    EXPECT_EQ (player.heldCueStarts(), (std::vector<std::int64_t>{ cue - lead, 8 * 48000 + 10 - lead }));
+
+    const auto from = cue - 1;                     // a host's locate rounded down a frame
+    constexpr int block = 1024, span = 10 * block; // under cueFrames
+    static_assert (span <= StudioPlayer::cueFrames);
+    std::vector<float> left (block), right (block), heard;
+    heard.reserve (span);
+    {
+        svtest::ScopedAllocationCount allocations;
+        for (int at = 0; at < span; at += block) // straight after loading, where no read-ahead is yet
+        {
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            player.render (left.data(), right.data(), block, (double) (from + at), 1.0, rate, nullptr, nullptr, nullptr, nullptr, 120.0);
+            heard.insert (heard.end(), left.begin(), left.end());
+        }
+        EXPECT_EQ (allocations.count(), 0u);
+    }
+    EXPECT_EQ (player.underruns.load(), 0);
+
+    const auto bounced = StudioPlayer::bounce (stems, player.mixes, 120.0, &player, from, span);
+    ASSERT_EQ (bounced.getNumSamples(), span);
+    float worst = 0.0f;
+    for (int j = 0; j < span; ++j)
+        worst = std::max (worst, std::abs (heard[(size_t) j] - bounced.getSample (0, j)));
+    EXPECT_LT (worst, 1e-6f) << "the cue is the stems at that position, not silence";
+}
+
+// The cues take as many wished positions as the budget holds for the stems loaded, likeliest first.
+TEST (StudioPlayer, HeldCuesStayWithinTheirMemoryBudget)
+{
+    TempFolder folder;
+    const auto stems = sixteenStems (folder, 9 * 48000);
+    StudioPlayer player;
+    StudioPlayer::SongState state;
+    for (int k = 100; k > 0; --k)
+        state.cueStarts.push_back (200000 + k * 1000);
+    player.publishSongState (state);
+    player.load (stems, 0);
+
+    const auto perCue = 16 * 2 * (std::int64_t) sizeof (float) * StudioPlayer::cueFrames;
+    const auto fit = (size_t) (StudioPlayer::cueBudgetBytes / perCue);
+    const auto held = player.heldCueStarts();
+    ASSERT_EQ (held.size(), fit);
+    EXPECT_TRUE (std::is_sorted (held.begin(), held.end()));
+    EXPECT_EQ (held.back(), 200000 + 100 * 1000 - StudioPlayer::cueLead) << "the first wished are kept";
+    EXPECT_EQ (player.heldBytes(), 16 * 2 * (std::int64_t) sizeof (float) * StudioPlayer::heldFrames + (std::int64_t) fit * perCue);
+    EXPECT_LE (player.heldBytes() - 16 * 2 * (std::int64_t) sizeof (float) * StudioPlayer::heldFrames, StudioPlayer::cueBudgetBytes);
+
+    player.load ({}, 0);
+    EXPECT_EQ (player.heldBytes(), 0);
 }
 
 TEST (StudioPlayer, EchoRepeatsEveryThreeQuartersOfABeatAcrossSides)
