@@ -71,6 +71,10 @@ public:
 
     /** Loops the song between song samples start and end while it plays. Message thread. */
     void loopSong (double start, double end) noexcept;
+    /** The loop region (song samples) and whether it loops. Any thread. */
+    double loopRegionStart() const noexcept { return songLoopStart.load(); }
+    double loopRegionEnd() const noexcept { return songLoopEnd.load(); }
+    bool loopRegionOn() const noexcept { return songLoopOn.load(); }
 
     /** Plays the track editor's audition loop of track from beat start for length beats on the
         built-in transport; it ends when the song stops. Message thread. */

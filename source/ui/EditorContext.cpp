@@ -63,6 +63,8 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                                 (said.endsWith (" hits harder") || said.endsWith (" is a breakdown") ||
                                                                  said.endsWith (" builds into what comes next"));
                                                      }));
+    // "wait envelopes": every audio lane of the studio has its waveform to draw.
+    gridWords.push_back (sv::demo::Word::condition ("envelopes", [this] { return editor.studio.envelopesReady(); }));
 }
 
 //==================================================================================================
@@ -364,6 +366,36 @@ void EditorContext::setFeel (int slider, float value)
 void EditorContext::setAutoMix (bool on)
 {
     processor.player.autoMix.exchange (on);
+}
+
+sv::ui::StudioLive EditorContext::studioLive() const
+{
+    const auto& transport = processor.songTransport;
+    sv::ui::StudioLive live;
+    live.loopStart = transport.loopRegionStart();
+    live.loopEnd = transport.loopRegionEnd();
+    live.loopOn = transport.loopRegionOn();
+    live.playPosition = transport.playPosition();
+    live.playing = transport.isPlaying();
+    live.songLength = transport.length();
+    live.midiTrack = processor.takes.midiTrack();
+    live.recordTrack = processor.takes.audioTrack();
+    live.recording = processor.takes.recordingMode() || processor.takes.recordingAudio();
+    live.masterGain = processor.mastering.bus().gain.load();
+    return live;
+}
+
+sv::ui::OutputPeaks EditorContext::takeTrackPeaks (int track)
+{
+    if (!isSlot (track))
+        return {};
+    auto& player = processor.player;
+    return { player.peakLeft[(size_t) track].exchange (0.0f), player.peakRight[(size_t) track].exchange (0.0f) };
+}
+
+bool EditorContext::effectOn (int track, const juce::String& id) const
+{
+    return sv::fx::isOn (processor, track, id);
 }
 
 //==================================================================================================

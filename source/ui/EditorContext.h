@@ -61,6 +61,9 @@ public:
     sv::ui::Feel feel() const override;
     void setFeel (int slider, float value) override;
     void setAutoMix (bool on) override;
+    sv::ui::StudioLive studioLive() const override;
+    sv::ui::OutputPeaks takeTrackPeaks (int track) override;
+    bool effectOn (int track, const juce::String& id) const override;
 
     void openTake (int take) override;
     bool readTakeFolders (std::function<void (const juce::Array<juce::File>& folders)> work, std::function<void()> done) override;
@@ -126,7 +129,7 @@ private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;
     sv::ui::EditorGridTransport grids;
-    std::vector<sv::demo::Word> gridWords;                      // a scripted demo's words for the track editor's grids
+    std::vector<sv::demo::Word> gridWords;                      // a scripted demo's words for the grids and the studio
     std::vector<sv::demo::Word> shapeWords;                     // and for the section view
     std::shared_ptr<bool> life = std::make_shared<bool> (true); // gone with the editor: posted calls are dropped
 };

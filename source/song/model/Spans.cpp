@@ -62,4 +62,19 @@ bool Spans::any (int a, int b) const
             return true;
     return false;
 }
+
+bool Spans::contains (int tick) const
+{
+    auto r = ranges.upper_bound (tick);
+    return r != ranges.begin() && tick < std::prev (r)->second;
+}
+
+int Spans::nextBoundary (int tick, int limit) const
+{
+    // Ranges never touch, so the range holding or starting after tick gives the nearest boundary.
+    auto r = ranges.upper_bound (tick);
+    if (r != ranges.begin() && tick < std::prev (r)->second)
+        return std::min (std::prev (r)->second, limit);
+    return r != ranges.end() ? std::min (r->first, limit) : limit;
+}
 } // namespace sv::song::model

@@ -19,6 +19,12 @@ struct Spans
     /** Whether any covered range overlaps [first, end); touching does not count. */
     bool any (int first, int end) const;
 
+    /** Whether tick lies inside a covered range. */
+    bool contains (int tick) const;
+
+    /** The first range start or end strictly after tick, limit when none comes before it. */
+    int nextBoundary (int tick, int limit) const;
+
     bool empty() const noexcept { return ranges.empty(); }
     bool operator== (const Spans&) const = default;
 };

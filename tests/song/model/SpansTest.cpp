@@ -66,6 +66,30 @@ TEST (Spans, AnyIgnoresTouchingRanges)
     EXPECT_FALSE (Spans().any (0, 100000));
 }
 
+TEST (Spans, ContainsAndNextBoundaryOfAHalfOpenSet)
+{
+    sv::song::Spans spans;
+    spans.add (1024, 2048);
+    spans.add (3072, 3584);
+    const struct
+    {
+        int tick;
+        bool inside;
+        int next; // limit 4096
+    } cases[] = {
+        { 0, false, 1024 },    { 1023, false, 1024 }, { 1024, true, 2048 },  { 2047, true, 2048 },
+        { 2048, false, 3072 }, { 3500, true, 3584 },  { 3584, false, 4096 }, { 5000, false, 4096 },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (spans.contains (c.tick), c.inside) << c.tick;
+        EXPECT_EQ (spans.nextBoundary (c.tick, 4096), c.next) << c.tick;
+    }
+    EXPECT_EQ (spans.nextBoundary (0, 512), 512) << "capped at the limit";
+    EXPECT_EQ (sv::song::Spans().nextBoundary (7, 99), 99);
+    EXPECT_FALSE (sv::song::Spans().contains (0));
+}
+
 TEST (VoiceFx, DefaultUsesAbsoluteValuesOnlyForTheFirstThreeDials)
 {
     sv::song::VoiceFx fx;

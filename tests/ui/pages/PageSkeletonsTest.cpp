@@ -12,7 +12,6 @@
 #include "ui/pages/grains/GrainView.h"
 #include "ui/pages/grains/GrainsPage.h"
 #include "ui/pages/studio/SourcesPanel.h"
-#include "ui/pages/studio/StudioView.h"
 #include "ui/pages/track/TrackEditor.h"
 #include "ui/pages/vocals/VocalPanel.h"
 #include "ui/pages/vocals/VocalsHub.h"
@@ -43,7 +42,6 @@ template <typename T> std::unique_ptr<juce::Component> withContext (sv::ui::Page
 }
 
 const Page pages[] = {
-    { "StudioView", withContext<StudioView> },
     { "ExportPanel", [] (auto& c, auto&) { return std::make_unique<ExportPanel> (c, nullptr); } },
     { "SectionsPanel",
       [] (auto&, auto&) { return std::make_unique<SectionsPanel> (std::vector<std::pair<juce::String, int>>{}, "Bitwig", nullptr); } },

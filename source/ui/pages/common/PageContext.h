@@ -19,6 +19,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -89,6 +90,21 @@ struct TrackMix
     float gain = 0.0f; // dB, -30..+6 from the strip
     float pan = 0.0f;  // -1..+1
     bool mute = false, solo = false;
+};
+
+/** What the studio draws of the transport, the takes and the master bus, read from the processor's
+    atomics without locks (two related values may come from different blocks). */
+struct StudioLive
+{
+    double loopStart = 0.0, loopEnd = 0.0; // song samples at 48 kHz
+    bool loopOn = false;
+    double playPosition = 0.0; // song samples at 48 kHz
+    bool playing = false;
+    std::int64_t songLength = 0; // song samples loaded, 0 without a song
+    int midiTrack = -1;          // the track taking MIDI input
+    int recordTrack = -1;        // the track armed for an audio take
+    bool recording = false;
+    float masterGain = 0.0f; // dB
 };
 
 /** The song-wide feel: pump, sparse and punch 0..1, bright -1..+1 (0 neutral), and the auto mix. */
@@ -263,6 +279,11 @@ public:
     virtual Feel feel() const = 0;
     virtual void setFeel (int slider, float value) = 0;
     virtual void setAutoMix (bool on) = 0;
+    virtual StudioLive studioLive() const = 0;
+    /** Track's (0-15) output peaks since they were last taken; zero for other tracks. */
+    virtual OutputPeaks takeTrackPeaks (int track) = 0;
+    /** Whether effect id is on for track (0-15) or the master (1000). */
+    virtual bool effectOn (int track, const juce::String& id) const = 0;
 
     //==============================================================================================
     // The studio header: the takes and the master.

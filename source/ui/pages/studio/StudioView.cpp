@@ -1,7 +1,6 @@
 #include "ui/pages/studio/StudioView.h"
 
 #include "ui/look/Theme.h"
-#include "ui/pages/common/CallLog.h"
 
 #include <algorithm>
 
@@ -243,12 +242,6 @@ void StudioView::mouseExit (const juce::MouseEvent&)
 {
     hoverTrack = -1;
     hoverAdd = hoverRewrite = false;
-}
-
-void StudioView::paint (juce::Graphics& g)
-{
-    buildRows();
-    sv::ui::paintSkeleton (g, getLocalBounds(), *sv::ui::theme (context.themeIndex()), "StudioView");
 }
 
 void StudioView::resized()

@@ -9,6 +9,7 @@
 #include "song/analysis/EnvelopeCache.h"
 #include "ui/pages/common/ArrView.h"
 #include "ui/pages/common/Page.h"
+#include "ui/pages/studio/StudioDrawRules.h"
 #include "ui/pages/studio/StudioViewRules.h"
 #include "ui/widgets/Help.h"
 #include "ui/widgets/MeterBar.h"
@@ -99,6 +100,9 @@ public:
     /** The finished envelope of file's current version; null while it is read (one read is queued),
         or for an empty path, a missing file or a folder. The pointer lives as long as the view. */
     const Env* envelopeOf (const juce::File& file);
+    /** Whether every audio lane of the song has its envelope (asking for those missing); false without
+        an audio lane. */
+    bool envelopesReady();
 
     /** "Freeze to audio": on a counted worker, copies the track as heard (or its stem) into the song's
         "frozen" folder, then adds the copy as a new track and mutes this one. Nothing without a song,
@@ -175,5 +179,51 @@ public:
     Col colDragKind = Col::none;
 
 private:
+    /** One paint's inputs: the status copy, the processor's values and the geometry (StudioPaint.cpp). */
+    struct Frame;
+
+    /** A MIDI track's notes and clips as last copied, kept until the song's version or the track's name
+        changes, so a paint copies a part only after an edit. */
+    struct MidiLane
+    {
+        int version = -1;
+        juce::String name;
+        std::vector<sv::song::Note> notes;
+        std::vector<sv::ui::studio::ClipSpan> clips;
+        std::pair<int, int> pitches{ 0, 6 };
+    };
+
+    /** An audio lane's loudest envelope point and section means, kept for one envelope and song version. */
+    struct AudioLane
+    {
+        const Env* env = nullptr;
+        int version = -1;
+        float loudest = 0.0f;
+        std::vector<float> means;
+    };
+
     int songBars() const;
+    Frame frameNow();
+    void paintView (juce::Graphics& g);
+    void paintRuler (juce::Graphics& g, const Frame& f);
+    void paintTopButtons (juce::Graphics& g, const Frame& f);
+    void paintGroupHeaders (juce::Graphics& g, const Frame& f);
+    void paintTrack (juce::Graphics& g, const Frame& f, int track);
+    void paintOverlays (juce::Graphics& g, const Frame& f);
+    void paintAddAndFeel (juce::Graphics& g, const Frame& f);
+    void paintPillAndHint (juce::Graphics& g, const Frame& f);
+    void paintMaster (juce::Graphics& g, const Frame& f);
+    // The lanes (StudioLanes.cpp).
+    void paintMidiLane (juce::Graphics& g, const Frame& f, int track, juce::Rectangle<float> lane);
+    void paintAudioLane (juce::Graphics& g, const Frame& f, int track, juce::Rectangle<float> lane);
+    void paintGhosts (juce::Graphics& g, const Frame& f);
+    void paintClipDrag (juce::Graphics& g, const Frame& f);
+    const MidiLane& midiLaneOf (int track, int version, const juce::String& name);
+
+    std::array<MidiLane, maxTracks> midiLanes;
+    std::array<AudioLane, maxTracks> audioLanes;
+    std::vector<juce::Rectangle<float>> clipBoxes;   // the MIDI clips' note areas, by clip
+    std::vector<sv::ui::studio::ClipSpan> laneClips; // scratch, reused paint after paint
+    std::vector<float> lowerEdge;
+    juce::Path wave, scratchPath;
 };

@@ -65,6 +65,10 @@ public:
     std::function<bool (std::function<void()>)> launcher;       // default: a plain thread
     std::function<juce::File (int)> dragFile;                   // fileToDrag, called on the worker
     std::function<void (const juce::File&, int, int)> onPlaced; // after placeAudio is recorded
+    // What the studio draws: the transport and takes, each track's peaks (taken once) and the effects on.
+    sv::ui::StudioLive live;
+    std::array<sv::ui::OutputPeaks, 16> trackPeaks{};
+    std::set<std::pair<int, juce::String>> effectsOn; // (track, id); the master is track 1000
 
     sv::ui::CallLog calls; // every request and navigation, with its arguments
 
@@ -186,6 +190,12 @@ public:
             *slots[slider] = value;
     }
     void setAutoMix (bool on) override { feelValues.autoMix = on; }
+    sv::ui::StudioLive studioLive() const override { return live; }
+    sv::ui::OutputPeaks takeTrackPeaks (int track) override
+    {
+        return track >= 0 && track < 16 ? std::exchange (trackPeaks[(size_t) track], {}) : sv::ui::OutputPeaks();
+    }
+    bool effectOn (int track, const juce::String& id) const override { return effectsOn.count ({ track, id }) > 0; }
 
     void openTake (int take) override { calls.add ("openTake", take); }
     bool readTakeFolders (std::function<void (const juce::Array<juce::File>&)> work, std::function<void()> done) override
