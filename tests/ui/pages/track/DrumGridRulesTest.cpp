@@ -99,14 +99,14 @@ TEST (DrumGridRules, ATakenHitSnapsWrapsIntoTheLoopAndIsDroppedNearTheSameNote)
         double wantStart; // -1: dropped
         float wantVelocity;
     } cases[] = {
-        { 36, 0.5f, 9.13, 9.25, 0.5f },    // snapped to the nearest 16th
-        { 36, 0.5f, 9.125, 9.25, 0.5f },   // a half rounds away from zero
-        { 36, 0.5f, 15.9, 8.0, 0.5f },     // the loop's last half step lands on its first
-        { 36, 0.5f, 17.0, 9.0, 0.5f },     // past the loop: wrapped into it
-        { 36, 0.5f, 6.5, 14.5, 0.5f },     // before it too
-        { 38, 0.5f, 9.1, -1, 0 },          // the same note within half a step: dropped
-        { 36, 0.1f, 10.0, 10.0, 0.2f },    // soft hits count as 0.2
-        { 36, 3.0f, 10.0, 10.0, 1.0f },    // and loud ones at most 1
+        { 36, 0.5f, 9.13, 9.25, 0.5f },  // snapped to the nearest 16th
+        { 36, 0.5f, 9.125, 9.25, 0.5f }, // a half rounds away from zero
+        { 36, 0.5f, 15.9, 8.0, 0.5f },   // the loop's last half step lands on its first
+        { 36, 0.5f, 17.0, 9.0, 0.5f },   // past the loop: wrapped into it
+        { 36, 0.5f, 6.5, 14.5, 0.5f },   // before it too
+        { 38, 0.5f, 9.1, -1, 0 },        // the same note within half a step: dropped
+        { 36, 0.1f, 10.0, 10.0, 0.2f },  // soft hits count as 0.2
+        { 36, 3.0f, 10.0, 10.0, 1.0f },  // and loud ones at most 1
         { 36, std::numeric_limits<float>::quiet_NaN(), 10.0, 10.0, 0.2f },
         { 36, 0.5f, std::numeric_limits<double>::infinity(), -1, 0 },
     };
@@ -198,7 +198,12 @@ TEST (DrumGridRules, TheFeelSwingsDelaysAccentsAndHumanisesTheSameWayEveryTime)
     EXPECT_NEAR (drums::feelHits ({ hit (0.25, 42, 1.0f) }, range, accent, bpm)[0].velocity, 0.65, 0.65 * 0.06 + 1e-6);
 
     // No valid feel, or amount 0: starts and velocities unchanged (still inside the loop).
-    for (auto off : { sv::song::Groove{}, [] { auto o = groove(); o.amount = 0; return o; }() })
+    for (auto off : { sv::song::Groove{}, []
+                      {
+                          auto o = groove();
+                          o.amount = 0;
+                          return o;
+                      }() })
     {
         const auto plain = drums::feelHits ({ hit (0.25, 42, 0.7f), hit (20, 36) }, range, off, bpm);
         ASSERT_EQ (plain.size(), 1u) << "notes outside the range are left out";
@@ -214,7 +219,7 @@ TEST (DrumGridRules, TheFeelButtonCyclesAndNamesTheAmount)
         float amount, next;
         const char* text;
     } cases[] = {
-        { 1.0f, 1.5f, "feel 100%" }, { 1.5f, 0.0f, "feel 150%" }, { 0.0f, 0.5f, "feel: straight" }, { 0.5f, 1.0f, "feel 50%" },
+        { 1.0f, 1.5f, "feel 100%" }, { 1.5f, 0.0f, "feel 150%" },   { 0.0f, 0.5f, "feel: straight" },  { 0.5f, 1.0f, "feel 50%" },
         { 0.7f, 0.5f, "feel 70%" },  { 0.996f, 1.5f, "feel 100%" }, { 0.01f, 0.5f, "feel: straight" }, { -3.0f, 0.5f, "feel: straight" },
     };
     for (const auto& c : cases)
@@ -259,8 +264,8 @@ TEST (DrumGridRules, TheKitRendersThePartsVoicesAndMatchesItsLoudestHitToTheStem
         double expected, stem;
         float want;
     } gains[] = {
-        { 0.5, 0.25, 0.5f }, { 0.01, 1.0, 8.0f }, { 1.0, 0.001, 0.05f }, { 0.00005, 1.0, 0.6f },
-        { 0.5, 0.0, 0.6f },  { std::numeric_limits<double>::quiet_NaN(), 1.0, 0.6f },
+        { 0.5, 0.25, 0.5f },    { 0.01, 1.0, 8.0f }, { 1.0, 0.001, 0.05f },
+        { 0.00005, 1.0, 0.6f }, { 0.5, 0.0, 0.6f },  { std::numeric_limits<double>::quiet_NaN(), 1.0, 0.6f },
     };
     for (const auto& c : gains)
         EXPECT_FLOAT_EQ (drums::kitGain (c.expected, c.stem), c.want) << c.expected << " " << c.stem;

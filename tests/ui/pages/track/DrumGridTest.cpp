@@ -277,7 +277,8 @@ TEST_F (PageTest, TheKitWorkerHandsEveryVoiceToTheDrumPlayerAndAlwaysRaisesTheGe
             });
         return source;
     };
-    context.onKitGain = [this] (int track, float gain) { p.song.withLock ([&] (sv::song::EditArgs& a, auto&) { a.kitGains[track] = gain; }); };
+    context.onKitGain = [this] (int track, float gain)
+    { p.song.withLock ([&] (sv::song::EditArgs& a, auto&) { a.kitGains[track] = gain; }); };
     context.onKit = [this] (sv::ui::DrumKit kit) { p.pads.drums().setSamples (std::move (kit)); };
     const auto waitFor = [this] (DrumGrid& grid, int generation)
     {
