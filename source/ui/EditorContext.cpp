@@ -34,6 +34,13 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                             })));
     gridWords.push_back (sv::demo::Word::condition (
         "gridCommitted", [this] { return editor.dock.trackEditor.gridsCommitted() && !processor.song.getStatus().editsPending; }));
+    // "wait drumGrid": the drum grid shows its rows where the dock laid it out for a drum track.
+    gridWords.push_back (sv::demo::Word::condition ("drumGrid",
+                                                    [this]
+                                                    {
+                                                        const auto& grid = editor.dock.trackEditor.drumGrid;
+                                                        return grid.isShowing() && !grid.rows.empty() && editor.dock.dockWantsRoom;
+                                                    }));
 }
 
 //==================================================================================================
