@@ -23,6 +23,14 @@ void Pads::prepare()
         liveNotes.reserve (1024);
 }
 
+void Pads::beginBlock() noexcept
+{
+    liveNotes.clear();
+    PadHit hit;
+    for (int i = 0; i < editorHitSlots && editorHits.pop (hit); ++i)
+        notePadHit (hit.pad, hit.velocity, 0);
+}
+
 void Pads::panelTicked() noexcept
 {
     padPanelTime = juce::Time::getMillisecondCounter();

@@ -48,6 +48,7 @@ public:
     };
 
     static constexpr int keyRingSlots = 256;
+    static constexpr int editorHitSlots = 64;
     static constexpr int maxPadHits = 512;
     static constexpr std::int64_t keysIdleCap = std::int64_t (1) << 40;
 
@@ -72,6 +73,10 @@ public:
 
     /** The pad hits kept so far, oldest first. */
     std::vector<PadHit> takePadHits();
+
+    /** A pad hit played on the editor, kept by the next block (the pad hits' one writer is the
+        audio thread); false, and dropped, when editorHitSlots - 1 wait. */
+    bool keepEditorHit (int pad, float velocity) noexcept { return editorHits.push ({ pad, velocity, 0.0, false }); }
 
     /** Plays note on track's instrument from the note grid: through the track synth when it holds
         that track, else as a drum-pad audition; seconds above 0 ends it after that long. */
@@ -98,8 +103,8 @@ public:
     //==============================================================================================
     // The audio callback. Audio thread.
 
-    /** Starts a block: the live keys of the last one are dropped. */
-    void beginBlock() noexcept { liveNotes.clear(); }
+    /** Starts a block: the live keys of the last one are dropped and the editor's pad hits kept. */
+    void beginBlock() noexcept;
 
     /** Whether the drum pad panel takes this block's notes: it is on screen, and neither a chop panel
         nor an armed track (armedTrack, -1 for none) takes them first. */
@@ -139,6 +144,8 @@ private:
     std::atomic<int> padTrackNow{ -1 };
     SpscRing<PadHit, maxPadHits + 1> padHits; // the callback writes, the pad editors read
     SpscRing<KeyPress, keyRingSlots> keyRing; // the editor writes, the callback reads
+    // The editor writes, the callback reads and keeps each as a pad hit.
+    SpscRing<PadHit, editorHitSlots> editorHits;
     std::atomic<bool> soundPageOn{ false };
     std::atomic<unsigned> padPanelTime{ 0 };
     std::int64_t keysIdle = keysIdleCap; // no key played yet counts as long idle

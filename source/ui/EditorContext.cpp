@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : editor (e), processor (p), grids (p)
 {
@@ -65,6 +66,13 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                      }));
     // "wait envelopes": every audio lane of the studio has its waveform to draw.
     gridWords.push_back (sv::demo::Word::condition ("envelopes", [this] { return editor.studio.envelopesReady(); }));
+    // "wait drumGrid": the drum grid shows its rows where the dock laid it out for a drum track.
+    gridWords.push_back (sv::demo::Word::condition ("drumGrid",
+                                                    [this]
+                                                    {
+                                                        const auto& grid = editor.dock.trackEditor.drumGrid;
+                                                        return grid.isShowing() && !grid.rows.empty() && editor.dock.dockWantsRoom;
+                                                    }));
 }
 
 //==================================================================================================
@@ -295,6 +303,25 @@ public:
         if (track >= 0 && track < sv::StudioPlayer::numSlots)
             processor.player.mixes[(size_t) track].mute.exchange (on);
     }
+    std::optional<sv::ui::DrumKitSource> drumKitSource (int track) override
+    {
+        std::optional<sv::ui::DrumKitSource> source;
+        processor.song.withLock (
+            [&] (sv::song::EditArgs&, sv::song::Status& status)
+            {
+                if (status.songOpen && track >= 0 && track < (int) status.song.parts.size())
+                    source = sv::ui::DrumKitSource{ status.song,
+                                                    track < (int) status.trackInfos.size()
+                                                        ? juce::File::createFileWithoutCheckingPath (status.trackInfos[(size_t) track].file)
+                                                        : juce::File() };
+            });
+        return source;
+    }
+    void storeKitGain (int track, float gain) override
+    {
+        processor.song.withLock ([&] (sv::song::EditArgs& args, sv::song::Status&) { args.kitGains[track] = gain; });
+    }
+    void setDrumKit (sv::ui::DrumKit kit) override { processor.pads.drums().setSamples (std::move (kit)); }
 
 private:
     SkyvendaleProcessor& processor;
@@ -733,6 +760,86 @@ sv::song::job::PartView EditorContext::partView (int track) const
 void EditorContext::setNotes (int track, std::vector<sv::song::Note> notes)
 {
     processor.song.setNotes (track, std::move (notes));
+}
+
+sv::ui::DrumTrackState EditorContext::drumTrackState (int track) const
+{
+    sv::ui::DrumTrackState state;
+    processor.song.withLock (
+        [&] (sv::song::EditArgs& args, sv::song::Status& status)
+        {
+            const auto& song = status.song;
+            if (!status.songOpen)
+                return;
+            const bool valid = track >= 0 && track < (int) song.parts.size();
+            state.canSwap = (!valid || song.parts[(size_t) track].kit.empty()) && !song.drumSamples.empty();
+            if (!valid)
+                return;
+            for (const auto& [voice, fx] : song.parts[(size_t) track].voiceFx)
+                if (!fx.isDefault())
+                    state.voicesWithFx.insert (voice);
+            if (const auto pending = args.voiceFx.find (track); pending != args.voiceFx.end())
+                for (const auto& [voice, fx] : pending->second)
+                {
+                    if (fx.isDefault())
+                        state.voicesWithFx.erase (voice);
+                    else
+                        state.voicesWithFx.insert (voice);
+                }
+        });
+    std::tie (state.swappedIn, state.swapCount) = processor.song.lastDrumSwap();
+    return state;
+}
+
+void EditorContext::auditionDrum (int note, float velocity)
+{
+    processor.pads.drums().audition (note, velocity, 0.0);
+}
+
+void EditorContext::playDrumKey (int note, float velocity)
+{
+    processor.pads.drums().audition (note, velocity, 0.0);
+    processor.pads.keepEditorHit (note, velocity); // a full ring drops it
+}
+
+std::vector<sv::ui::PadHit> EditorContext::takePadHits()
+{
+    std::vector<sv::ui::PadHit> hits;
+    for (const auto& hit : processor.pads.takePadHits())
+        hits.push_back ({ hit.pad, hit.velocity, hit.beat, hit.playing });
+    return hits;
+}
+
+void EditorContext::routeDrumInput (int track, bool on)
+{
+    auto& pads = processor.pads;
+    if (on && track >= 0)
+    {
+        pads.setPadTrack (track);
+        pads.panelTicked();
+    }
+    else if (pads.padTrack() == track)
+    {
+        pads.setPadTrack (-1);
+    }
+}
+
+bool EditorContext::chopPadsTakeNotes() const
+{
+    return processor.pads.chopTrack() >= 0;
+}
+
+void EditorContext::swapDrumSound (int track, int note, int direction)
+{
+    processor.song.editWith (track, sv::song::EditOp::drumSwap,
+                             [&] (sv::song::EditArgs& args) {
+                                 args.drumSwaps[track] = { note, direction < 0 ? -1 : 1 };
+                             });
+}
+
+void EditorContext::setDrumFeel (int track, float amount)
+{
+    processor.song.setDrumFeel (track, amount);
 }
 
 //==================================================================================================

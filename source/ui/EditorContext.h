@@ -88,6 +88,14 @@ public:
     sv::song::job::PartView partView (int track) const override;
     void setNotes (int track, std::vector<sv::song::Note> notes) override;
     sv::ui::GridTransport& gridTransport() override { return grids; }
+    sv::ui::DrumTrackState drumTrackState (int track) const override;
+    void auditionDrum (int note, float velocity) override;
+    void playDrumKey (int note, float velocity) override;
+    std::vector<sv::ui::PadHit> takePadHits() override;
+    void routeDrumInput (int track, bool on) override;
+    bool chopPadsTakeNotes() const override;
+    void swapDrumSound (int track, int note, int direction) override;
+    void setDrumFeel (int track, float amount) override;
 
     void showPage (sv::ui::Page page) override;
     void showVocalTab (sv::ui::VocalTab tab) override;

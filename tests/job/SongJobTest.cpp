@@ -289,6 +289,9 @@ TEST (SongJob, SettersStoreReplaceAndGuardAsDocumented)
     job.setTune (2, { "/v.wav", 3, 1, 0, 0, 1, 0 });
     job.setVoiceFx (0, 36, { -3, 0, 0, 0, 0, 0, 0, 0 });
     job.setVoiceFx (0, 38, { -6, 0, 0, 0, 0, 0, 0, 0 });
+    job.editTrack (1, EditOp::drumFeel);
+    job.setDrumFeel (0, 0.5f);
+    job.setDrumFeel (2, 1.5f); // the feel is the song's: one queued pair at most, of any track
     // guards
     job.duplicateTrack (-1);
     job.duplicateTrack (3);
@@ -304,8 +307,10 @@ TEST (SongJob, SettersStoreReplaceAndGuardAsDocumented)
                                           { 0, EditOp::tempoChange },
                                           { 2, EditOp::tuning },
                                           { 0, EditOp::drumEffects },
+                                          { 2, EditOp::drumFeel },
                                           { 2, EditOp::duplicate } }));
     auto args = job.editArgs();
+    EXPECT_EQ (args.drumFeel, 1.5f);
     EXPECT_EQ (args.newBpm, 110.0);
     EXPECT_EQ (args.tunes[2].key, 3);
     EXPECT_EQ (args.voiceFx[0].size(), 2u);

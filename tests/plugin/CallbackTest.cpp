@@ -319,6 +319,8 @@ TEST (Callback, TheAudioThreadAllocatesNothingWithEveryStageBusy)
         EXPECT_EQ (count.count(), 0u) << "pad hits";
     }
     EXPECT_EQ (svtest::padsOf (p).padHits.size(), 512u);
+    for (int i = 0; i < 100; ++i)
+        p.pads.keepEditorHit (38, 1.0f); // typed drums, kept by the blocks below
     EXPECT_EQ (run (400), 0u) << "16 stems, chains and the master";
     EXPECT_EQ (player.underruns.load(), 0);
     EXPECT_TRUE (svtest::transportOf (p).songRolling.load());

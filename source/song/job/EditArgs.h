@@ -80,6 +80,7 @@ struct EditArgs
     std::map<int, std::pair<juce::String, bool>> resoundText;                 // 35
     std::map<int, std::pair<int, int>> resoundSpan;                           // 35
     int varyArgs[2]{ -1, 0 };                                                 // 22: section, VaryKind
+    std::map<int, float> kitGains;                                            // the drum grid's kit gain per track; no edit reads it
 };
 
 /** A vocal file for codes 19 (tuned vocal) and 14 (vocal chops). */

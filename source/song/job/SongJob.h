@@ -110,6 +110,9 @@ public:
     void setNotes (int track, std::vector<Note> notes);
     void setRegion (int track, int startBar, int bars);
     void setVoiceFx (int track, int voice, const VoiceFx& fx);
+    /** Stores the drums' feel amount and queues (track, drumFeel); the feel queued for any track
+        before is dropped, as the amount is the song's. */
+    void setDrumFeel (int track, float amount);
     void setTune (int track, const VocalTune& tune);
     void silenceTicks (int track, std::vector<std::pair<int, int>> ranges, bool silence);
     void moveClip (int track, int clipStart, int clipEnd, double newStart, bool modifier);

@@ -55,6 +55,17 @@ void SongJob::setVoiceFx (int track, int voice, const VoiceFx& fx)
         track, EditOp::drumEffects, [&] (EditArgs& a) { a.voiceFx[track][voice] = fx; }, true);
 }
 
+void SongJob::setDrumFeel (int track, float amount)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        args.drumFeel = amount;
+        std::erase_if (edits, [] (const QueuedEdit& e) { return e.op == EditOp::drumFeel; });
+        enqueue ({ track, EditOp::drumFeel, nullptr }, false);
+    }
+    wake();
+}
+
 void SongJob::setTune (int track, const VocalTune& tune)
 {
     editWith (

@@ -19,8 +19,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -114,6 +117,35 @@ struct Feel
     bool autoMix = true;
 };
 
+/** A pad hit the processor kept: the pad or drum note, how hard, the song's beat then and whether
+    the song sounded. */
+struct PadHit
+{
+    int pad = 0;
+    float velocity = 0.0f;
+    double beat = 0.0;
+    bool playing = false;
+};
+
+/** What the dock shows of a drum track, read in one holding of the song job's lock. */
+struct DrumTrackState
+{
+    bool canSwap = false;       // no kit of its own, and the song has shared drum samples
+    std::set<int> voicesWithFx; // voices whose effects are not the defaults, pending ones counted
+    juce::String swappedIn;     // the sample the last drum swap put in
+    int swapCount = 0;          // how many drum swaps the job made
+};
+
+/** What the drum grid's kit worker renders from: a copy of the song and the track's stem. */
+struct DrumKitSource
+{
+    sv::song::Song song;
+    juce::File stem;
+};
+
+/** A kit for the drum player: a 48 kHz stereo buffer per drum note. */
+using DrumKit = std::map<int, std::shared_ptr<juce::AudioBuffer<float>>>;
+
 /** What a counted worker may reach of the processor: valid for the worker's whole run and for the
     steps it posts, even after the editor closed. */
 class ProcessorJobs
@@ -131,6 +163,13 @@ public:
     virtual void placeAudio (const juce::File& file, int track, int bar) = 0;
     /** Switches track's (0-15) mute in the mix. Message thread. */
     virtual void setMute (int track, bool on) = 0;
+    /** The song and track's stem, copied in one holding of the song job's lock; empty when track is
+        not a part of the open song. Worker thread. */
+    virtual std::optional<DrumKitSource> drumKitSource (int track) = 0;
+    /** Stores the gain track's kit was scaled by, under the song job's lock. Worker thread. */
+    virtual void storeKitGain (int track, float gain) = 0;
+    /** The drum player takes kit and stops every voice; the old kit is freed here. Worker thread. */
+    virtual void setDrumKit (DrumKit kit) = 0;
 };
 
 /** Where a page may send the user. Each call runs inside the gesture that asked. */
@@ -339,6 +378,23 @@ public:
     virtual void setNotes (int track, std::vector<sv::song::Note> notes) = 0;
     /** The transport and the drum player as the grids' audition loop drives them. */
     virtual GridTransport& gridTransport() = 0;
+    /** What the dock shows of drum track: swaps, voices with effects and the last swap's notice. */
+    virtual DrumTrackState drumTrackState (int track) const = 0;
+    /** Plays a drum note on the drum player now. */
+    virtual void auditionDrum (int note, float velocity) = 0;
+    /** A drum note from the computer keys: played now and kept as a pad hit by the next block. */
+    virtual void playDrumKey (int note, float velocity) = 0;
+    /** The pad hits the processor kept since the last call, oldest first. */
+    virtual std::vector<PadHit> takePadHits() = 0;
+    /** MIDI notes play track's drums while this is called at least every 800 ms; off hands them
+        back when track still holds them. */
+    virtual void routeDrumInput (int track, bool on) = 0;
+    /** Whether the chop pads take every note (their panel is open). */
+    virtual bool chopPadsTakeNotes() const = 0;
+    /** Queues a swap of note's sound in track's kit for the previous (-1) or next (+1) one. */
+    virtual void swapDrumSound (int track, int note, int direction) = 0;
+    /** Stores the drums' feel amount and queues it for track, replacing any feel still queued. */
+    virtual void setDrumFeel (int track, float amount) = 0;
 
     //==============================================================================================
     // The sound page's instruments. Files are read and prepared on workers counted in the

@@ -38,6 +38,7 @@ void TrackEditor::select (int t)
     {
         drumGrid.stopLoop(); // the processor's loop of any grid ends with it
         noteGrid.stopLoop();
+        drumGrid.kitKey = {}; // another track's kit loads again
     }
     const int count = (int) context.status().trackInfos.size();
     track = count < 1 || t < 0 ? 0 : std::min (t, count - 1);
@@ -60,6 +61,14 @@ void TrackEditor::loadDrumGrid()
     drumGrid.sections = view.sections;
     if (!view.valid)
         return;
+    drumGrid.feel = context.status().song.groove;
+    drumGrid.updateFeelText();
+    const auto kitKey = view.changeKey + "|" + view.title + "|" + juce::String (track);
+    if (kitKey != drumGrid.kitKey)
+    {
+        drumGrid.kitKey = kitKey;
+        drumGrid.loadKit();
+    }
     if (!same || !(drumGrid.dirty || drumGrid.committing))
         drumGrid.notes = std::move (view.notes);
     if (!same)
@@ -76,7 +85,57 @@ void TrackEditor::loadDrumGrid()
         drumGrid.sendLoop();
     }
     drumGrid.committing = false;
+    drumGrid.rows = sv::ui::drums::buildRows (drumGrid.notes, view.drumSamples);
     drumGrid.repaint();
+}
+
+void TrackEditor::followDrums (juce::uint32 at)
+{
+    auto& grid = drumGrid;
+    const bool showing = isVisible() && grid.isVisible() && context.partKind (grid.track) == sv::song::PartKind::drums;
+    if (!showing)
+    {
+        if (grid.track >= 0)
+            context.routeDrumInput (grid.track, false);
+        return;
+    }
+
+    // MIDI notes and the computer keys go to the drums while they show.
+    const bool chopPads = context.chopPadsTakeNotes();
+    context.routeDrumInput (grid.track, true);
+    if (!chopPads)
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        const bool typing = dynamic_cast<juce::TextEditor*> (focused) != nullptr || dynamic_cast<juce::ComboBox*> (focused) != nullptr;
+        if (!typing && focused != &grid)
+            grid.grabKeyboardFocus();
+        grid.takeHits (context.takePadHits());
+    }
+
+    const auto state = context.drumTrackState (grid.track);
+    if (state.canSwap != grid.canSwap)
+    {
+        grid.canSwap = state.canSwap;
+        grid.repaint();
+    }
+    if (state.voicesWithFx != grid.voicesWithFx)
+    {
+        grid.voicesWithFx = state.voicesWithFx;
+        grid.repaint();
+    }
+    if (state.swapCount != grid.nowCount)
+    {
+        grid.nowCount = state.swapCount;
+        grid.nowMessage = state.swappedIn;
+        grid.nowUntil = at + 5000;
+        grid.repaint();
+    }
+    // A swapped row is heard once its new kit is in, and never over the loop.
+    if (grid.swappedNote >= 0 && grid.kitGeneration->load() != grid.kitGenerationAtSwap && !grid.loopPlays())
+    {
+        context.auditionDrum (grid.swappedNote, 0.9f);
+        grid.swappedNote = -1;
+    }
 }
 
 void TrackEditor::refresh (const sv::ui::Tick& tick)
@@ -87,6 +146,8 @@ void TrackEditor::refresh (const sv::ui::Tick& tick)
         seenEdits = tick.status.songVersion;
         select (track);
     }
+    if (drumGrid.track >= 0)
+        followDrums (tick.at);
     if (drumGrid.isVisible() && drumGrid.track >= 0)
     {
         drumGrid.followLoopState();

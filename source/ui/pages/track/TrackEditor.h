@@ -50,4 +50,6 @@ public:
 
 private:
     void loadDrumGrid();
+    /** The drum grid's share of the refresh: keys and MIDI, recorded hits, swaps and their notice. */
+    void followDrums (juce::uint32 at);
 };

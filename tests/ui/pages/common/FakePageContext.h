@@ -9,6 +9,7 @@
 #include "ui/pages/common/PageContext.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,12 @@ class FakePageContext : public sv::ui::PageContext, public sv::ui::Navigator
 {
 public:
     explicit FakePageContext (juce::AudioProcessorValueTreeState& params) : params (params) {}
+    // Workers reach the fake until their end, as the processor's reach it: they are waited for.
+    ~FakePageContext() override
+    {
+        for (int i = 0; i < 4000 && workers.load() > 0; ++i)
+            juce::Thread::sleep (5);
+    }
 
     mutable sv::song::job::Status shownStatus;          // what status() gives
     std::function<sv::song::job::Status()> follow;      // when set, status() takes a fresh copy
@@ -161,8 +168,22 @@ public:
     bool launchCounted (std::function<void (sv::ui::ProcessorJobs&)> work) override
     {
         calls.add ("launchCounted");
-        auto run = [this, work = std::move (work)] { work (jobs); };
-        return launcher ? launcher (std::move (run)) : juce::Thread::launch (std::move (run));
+        ++workers;
+        auto run = [this, work = std::move (work)]
+        {
+            try
+            {
+                work (jobs);
+            }
+            catch (...) // as the processor's workers: an exception ends the worker quietly
+            {
+            }
+            --workers;
+        };
+        const bool launched = launcher ? launcher (std::move (run)) : juce::Thread::launch (std::move (run));
+        if (!launched)
+            --workers;
+        return launched;
     }
     sv::ui::TrackMix trackMix (int track) const override { return track >= 0 && track < 16 ? mixes[(size_t) track] : sv::ui::TrackMix(); }
     void setTrackGain (int track, float dB) override
@@ -300,6 +321,31 @@ public:
         return *transport;
     }
 
+    // The drum grid's: what the dock reads of a drum track, the pad hits the processor would keep,
+    // whether the chop pads take the notes, and what the kit worker reaches (a test on the
+    // processor's harness points these at it). Auditions, keys, routing, swaps and feels are recorded.
+    sv::ui::DrumTrackState drumState;
+    std::vector<sv::ui::PadHit> padHits;
+    bool chopPads = false;
+    std::function<std::optional<sv::ui::DrumKitSource> (int)> kitSource;
+    std::function<void (int, float)> onKitGain;
+    std::function<void (sv::ui::DrumKit)> onKit;
+    std::function<void (int, float)> onDrumKey; // after playDrumKey is recorded
+
+    sv::ui::DrumTrackState drumTrackState (int) const override { return drumState; }
+    void auditionDrum (int note, float velocity) override { calls.add ("auditionDrum", note, velocity); }
+    void playDrumKey (int note, float velocity) override
+    {
+        calls.add ("playDrumKey", note, velocity);
+        if (onDrumKey)
+            onDrumKey (note, velocity);
+    }
+    std::vector<sv::ui::PadHit> takePadHits() override { return std::exchange (padHits, {}); }
+    void routeDrumInput (int track, bool on) override { calls.add ("routeDrumInput", track, on); }
+    bool chopPadsTakeNotes() const override { return chopPads; }
+    void swapDrumSound (int track, int note, int direction) override { calls.add ("swapDrumSound", track, note, direction); }
+    void setDrumFeel (int track, float amount) override { calls.add ("setDrumFeel", track, amount); }
+
     // The sound page's instruments: what the library, the switches, the sounds and the recorder give,
     // and the last load's and chop's callbacks, which a test runs as the posted call would.
     sv::song::Library library;
@@ -380,6 +426,20 @@ private:
                 owner.onPlaced (file, track, bar);
         }
         void setMute (int track, bool on) override { owner.setTrackMute (track, on); }
+        std::optional<sv::ui::DrumKitSource> drumKitSource (int track) override
+        {
+            return owner.kitSource ? owner.kitSource (track) : std::nullopt;
+        }
+        void storeKitGain (int track, float gain) override
+        {
+            if (owner.onKitGain)
+                owner.onKitGain (track, gain);
+        }
+        void setDrumKit (sv::ui::DrumKit kit) override
+        {
+            if (owner.onKit)
+                owner.onKit (std::move (kit));
+        }
         FakePageContext& owner;
     };
 
@@ -390,6 +450,7 @@ private:
     }
 
     Jobs jobs{ *this };
+    std::atomic<int> workers{ 0 }; // counted workers still running
     juce::AudioProcessorValueTreeState& params;
     std::shared_ptr<bool> life = std::make_shared<bool> (true); // posted calls die with the fake
 };

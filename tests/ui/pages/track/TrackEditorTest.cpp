@@ -100,4 +100,56 @@ TEST_F (PageTest, ADrumPartFillsTheDrumGridWhoseEditsAreKeptAndCommittedAfterAQu
     dock.refresh (tick());
     EXPECT_EQ (grid.playButton.getButtonText(), "play");
 }
+TEST_F (PageTest, ADrumTrackBringsItsRowsFeelAndKitAndTheRefreshFollowsSwapsAndHits)
+{
+    auto s = svtest::makePluginSong (svtest::pluginTestFolder().getChildFile ("pages").getChildFile ("dock-kit"),
+                                     { { "Keys" }, { "Drums", 4, false, sv::song::PartKind::drums } }, { { "verse", 0, 4, 0.5f } });
+    s.song.parts[1].notes = { hit (0), hit (1, 42), hit (2, 51) };
+    s.song.drumSamples = { { 60, "/nowhere/perc.wav" } };
+    s.song.groove.valid = true;
+    s.song.groove.amount = 0.5f;
+    svtest::openIn (p, s);
+    TrackEditor dock (context, theme);
+    dock.setSize (900, 400);
+    dock.setVisible (true);
+    auto& grid = dock.drumGrid;
+    const auto kitLoads = [&] { return argsOf ("launchCounted").size(); };
+
+    dock.select (1);
+    EXPECT_EQ (grid.rows, (std::vector<int>{ 60, 51, 46, 42, 39, 38, 36 }));
+    EXPECT_EQ (grid.feelButton.getButtonText(), "feel 50%") << "the song's feel";
+    EXPECT_EQ (kitLoads(), 1);
+    dock.select (1);
+    EXPECT_EQ (kitLoads(), 1) << "the same kit is not loaded again";
+    dock.select (0);
+    dock.select (1);
+    EXPECT_EQ (kitLoads(), 2) << "another track empties the kit key";
+
+    context.drumState = { true, { 38 }, "Big Kick 02", 4 };
+    context.padHits = { { 70, 0.8f, 1.0, false } };
+    const auto at = juce::Time::getMillisecondCounter();
+    dock.refresh ({ context.status(), at });
+    EXPECT_TRUE (grid.canSwap);
+    EXPECT_EQ (grid.voicesWithFx, (std::set<int>{ 38 }));
+    EXPECT_EQ (grid.nowMessage, "Big Kick 02");
+    EXPECT_EQ (grid.nowUntil, at + 5000);
+    EXPECT_EQ (context.calls.last ("routeDrumInput"), "1, true") << "MIDI notes go to the drums while they show";
+    EXPECT_EQ (grid.rows.front(), 70) << "a hit of a new voice brings its row";
+
+    // a swapped row is heard once its kit is in
+    for (int i = 0; i < 200 && grid.kitGeneration->load() < 2; ++i)
+        juce::Thread::sleep (5); // the kit loads above, on their workers
+    grid.swappedNote = 38;
+    grid.kitGenerationAtSwap = grid.kitGeneration->load();
+    dock.refresh ({ context.status(), at });
+    EXPECT_TRUE (argsOf ("auditionDrum").isEmpty());
+    ++*grid.kitGeneration;
+    dock.refresh ({ context.status(), at });
+    EXPECT_EQ (argsOf ("auditionDrum"), juce::StringArray ({ "38, 0.9" }));
+    EXPECT_EQ (grid.swappedNote, -1);
+
+    dock.setVisible (false);
+    dock.refresh ({ context.status(), at });
+    EXPECT_EQ (context.calls.last ("routeDrumInput"), "1, false") << "hidden, the drums give MIDI back";
+}
 } // namespace
