@@ -1,5 +1,6 @@
 #include "ui/EditorContext.h"
 
+#include "plugin/EffectChains.h"
 #include "plugin/ProcessorWorkers.h"
 #include "ui/Backdrop.h"
 #include "ui/EditorSettings.h"
@@ -33,6 +34,18 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                             })));
     gridWords.push_back (sv::demo::Word::condition (
         "gridCommitted", [this] { return editor.dock.trackEditor.gridsCommitted() && !processor.song.getStatus().editsPending; }));
+    // "wait effectsBrowser": the browser shows; "do effectOff ID": the open track's effect switched off,
+    // as the rack's remove button will.
+    effectWords.push_back (sv::demo::Word::condition ("effectsBrowser", [this] { return editor.dock.browser.isShowing(); }));
+    effectWords.push_back (sv::demo::Word::action ("effectOff", sv::ui::guard ("the demo's effectOff",
+                                                                               [this] (const sv::demo::WordCall& call)
+                                                                               {
+                                                                                   if (call.args.isEmpty())
+                                                                                       return juce::String ("name an effect");
+                                                                                   setEffect (editor.dock.trackEditor.track, call.args[0],
+                                                                                              false);
+                                                                                   return juce::String();
+                                                                               })));
 }
 
 //==================================================================================================
@@ -147,6 +160,19 @@ void EditorContext::addEffect (int track, const juce::String& effectId)
 void EditorContext::addEffectFromBrowser (const juce::String& effectId)
 {
     sv::ui::guarded ("addEffectFromBrowser", [&] { editor.dock.addEffectFromBrowser (effectId); });
+}
+
+void EditorContext::setEffect (int track, const juce::String& effectId, bool on)
+{
+    if (on)
+        sv::fx::add (processor, track, effectId);
+    else
+        sv::fx::remove (processor, track, effectId);
+}
+
+bool EditorContext::effectOn (int track, const juce::String& effectId)
+{
+    return sv::fx::isOn (processor, track, effectId);
 }
 
 void EditorContext::grainsToTrack()

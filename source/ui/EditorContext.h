@@ -37,6 +37,8 @@ public:
     void stopPreviews() override;
     void addEffect (int track, const juce::String& effectId) override;
     void addEffectFromBrowser (const juce::String& effectId) override;
+    void setEffect (int track, const juce::String& effectId, bool on) override;
+    bool effectOn (int track, const juce::String& effectId) override;
     void grainsToTrack() override;
     juce::AudioProcessor::WrapperType loadedAs() const override;
     juce::Image popupBackdrop() override;
@@ -124,5 +126,6 @@ private:
     SkyvendaleProcessor& processor;
     sv::ui::EditorGridTransport grids;
     std::vector<sv::demo::Word> gridWords;                      // a scripted demo's words for the track editor's grids
+    std::vector<sv::demo::Word> effectWords;                    // and for the effects browser
     std::shared_ptr<bool> life = std::make_shared<bool> (true); // gone with the editor: posted calls are dropped
 };
