@@ -132,12 +132,12 @@ struct MasteringTestPeer
 {
     explicit MasteringTestPeer (Mastering& m)
         : masterMix (m.masterMix), masterChainOff (m.masterChainOff), trackChains (m.trackChains), masterChainLock (m.masterChainLock),
-          masterChain (m.masterChain), masterChainParams (m.masterChainParams), masterChainChanges (m.masterChainChanges),
-          masterProcessor (m.masterProcessor), masterAudioChain (m.masterAudioChain), masterAudioChanges (m.masterAudioChanges),
-          limiter (m.limiter), masters (m.masters), masterKey (m.masterKey), masterPreset (m.masterPreset), masterOn (m.masterOn),
-          masterBusy (m.masterBusy), masterGainDb (m.masterGainDb), masterThresholdDb (m.masterThresholdDb), masterLock (m.masterLock),
-          masterText (m.masterText), masterFile (m.masterFile), masterReading (m.masterReading), outPeakL (m.outPeakL),
-          outPeakR (m.outPeakR), limiterGainDb (m.limiterGainDb)
+          masterChain (m.masterChain), masterChainChanges (m.masterChainChanges), masterProcessor (m.masterProcessor),
+          masterAudioChain (m.masterAudioChain), masterAudioChanges (m.masterAudioChanges), limiter (m.limiter), masters (m.masters),
+          masterKey (m.masterKey), masterPreset (m.masterPreset), masterOn (m.masterOn), masterBusy (m.masterBusy),
+          masterGainDb (m.masterGainDb), masterThresholdDb (m.masterThresholdDb), masterLock (m.masterLock), masterText (m.masterText),
+          masterFile (m.masterFile), masterReading (m.masterReading), outPeakL (m.outPeakL), outPeakR (m.outPeakR),
+          limiterGainDb (m.limiterGainDb), masterChainParams (m.masterChainParams)
     {
     }
 
@@ -146,7 +146,6 @@ struct MasteringTestPeer
     decltype (Mastering::trackChains)& trackChains;
     juce::SpinLock& masterChainLock;
     sv::song::VocalChain& masterChain;
-    sv::chain::Params& masterChainParams;
     int& masterChainChanges;
     sv::chain::Processor& masterProcessor;
     sv::chain::Params& masterAudioChain;
@@ -162,6 +161,7 @@ struct MasteringTestPeer
     juce::File& masterFile;
     Mastering::Reading& masterReading;
     std::atomic<float>&outPeakL, &outPeakR, &limiterGainDb;
+    sv::chain::Params& masterChainParams;
 };
 
 struct SoundsTestPeer

@@ -42,14 +42,12 @@ public:
     std::map<juce::String, juce::var> settings;
     sv::voice::Snapshot helper; // the voice client's snapshot
     juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Standalone;
-    juce::Image backdrop;                                          // what popupBackdrop gives
-    std::map<juce::String, juce::String> drawTakes;                // helper job token to sung take file
-    sv::ui::MasterState master;                                    // what masterState() gives
-    bool refuseMaster = false;                                     // startMaster refuses a target
-    sv::ui::OutputPeaks peaks;                                     // what takeOutputPeaks() gives once
-    juce::Array<juce::File> takeFolders;                           // what readTakeFolders hands its work
-    std::function<void (int, const juce::String&, bool)> onEffect; // when set, effect switches go on there
-    std::function<bool (int, const juce::String&)> effectIsOn;     // what effectOn gives (off without it)
+    juce::Image backdrop;                           // what popupBackdrop gives
+    std::map<juce::String, juce::String> drawTakes; // helper job token to sung take file
+    sv::ui::MasterState master;                     // what masterState() gives
+    bool refuseMaster = false;                      // startMaster refuses a target
+    sv::ui::OutputPeaks peaks;                      // what takeOutputPeaks() gives once
+    juce::Array<juce::File> takeFolders;            // what readTakeFolders hands its work
 
     // The sound page's: what controls(), takeInputPeak() and voiceCapture() give (a test that builds
     // the page sets the controls).
@@ -116,13 +114,8 @@ public:
     void stopPreviews() override { calls.add ("stopPreviews"); }
     void addEffect (int track, const juce::String& effectId) override { calls.add ("addEffect", track, effectId); }
     void addEffectFromBrowser (const juce::String& effectId) override { calls.add ("addEffectFromBrowser", effectId); }
-    void setEffect (int track, const juce::String& effectId, bool on) override
-    {
-        calls.add ("setEffect", track, effectId, on);
-        if (onEffect)
-            onEffect (track, effectId, on);
-    }
-    bool effectOn (int track, const juce::String& effectId) override { return effectIsOn ? effectIsOn (track, effectId) : false; }
+    void setEffect (int track, const juce::String& effectId, bool on) override { calls.add ("setEffect", track, effectId, on); }
+    bool effectOn (int, const juce::String&) override { return false; }
     void grainsToTrack() override { calls.add ("grainsToTrack"); }
     juce::AudioProcessor::WrapperType loadedAs() const override { return wrapper; }
     juce::Image popupBackdrop() override { return backdrop; }
