@@ -54,7 +54,6 @@ const Page pages[] = {
     { "GrainsPage", withTheme<GrainsPage> },
     { "GrainView", withContext<GrainView> },
     { "SourcesPanel", withTheme<SourcesPanel> },
-    { "Browser", withTheme<sv::fx::Browser> },
     { "Rack", withTheme<sv::fx::Rack> },
     { "VocalsHub", withTheme<VocalsHub> },
     { "VoicePage", withTheme<VoicePage> },
