@@ -130,8 +130,6 @@ void BM_DockAction (benchmark::State& state)
             default:
                 break;
         }
-        if (sv::fx::addCalls().all().size() > 1024)
-            sv::fx::addCalls().clear();
     }
 }
 BENCHMARK (BM_DockAction)->DenseRange (0, 9)->Unit (benchmark::kMicrosecond);

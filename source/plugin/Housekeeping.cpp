@@ -7,6 +7,7 @@
 
 #include "plugin/Housekeeping.h"
 
+#include "plugin/EffectChains.h"
 #include "plugin/SkyvendaleProcessor.h"
 #include "plugin/SongHandOver.h"
 
@@ -124,6 +125,8 @@ void Housekeeping::tick()
         refreshTrackChains (status);
         if (status.songVersion != songVersionSeen)
             handOverSong (status, folder);
+        // After the hand-over, which drops a last song's slots: only this song's tracks take them.
+        sv::fx::settlePendingChains (processor, (int) status.trackInfos.size());
     }
 }
 

@@ -41,11 +41,17 @@ sv::song::VocalChain Mastering::chain() const
 
 void Mastering::setChain (const sv::song::VocalChain& chain)
 {
-    // Copies only: the analysis text is shared, and the audio callback derives its settings from
-    // the stored chain when it sees the counter move.
-    const juce::SpinLock::ScopedLockType hold (masterChainLock);
-    masterChain = chain;
-    ++masterChainChanges;
+    // Converted here, off the audio thread; under the lock only copies (the analysis text is shared),
+    // and the audio callback copies the settings when it sees the counter move.
+    const auto params = sv::song::paramsFrom (chain);
+    auto replaced = chain;
+    {
+        const juce::SpinLock::ScopedLockType hold (masterChainLock);
+        std::swap (masterChain, replaced);
+        masterChainParams = params;
+        ++masterChainChanges;
+    }
+    // the replaced chain's text is released here, outside the lock
 }
 
 sv::song::VocalChain Mastering::trackChain (int track) const
@@ -84,7 +90,7 @@ void Mastering::process (float* left, float* right, int n, double tempo) noexcep
         const juce::SpinLock::ScopedTryLockType hold (masterChainLock);
         if (hold.isLocked() && masterChainChanges != masterAudioChanges)
         {
-            masterAudioChain = sv::song::paramsFrom (masterChain);
+            masterAudioChain = masterChainParams;
             masterAudioChanges = masterChainChanges;
         }
     }

@@ -187,6 +187,7 @@ private:
     std::array<std::optional<sv::song::VocalChain>, numTracks> trackChains;
     mutable juce::SpinLock masterChainLock; // the audio side only tries it
     sv::song::VocalChain masterChain;
+    sv::chain::Params masterChainParams; // masterChain converted by its writer, so the audio side only copies
     int masterChainChanges = 0;
     sv::chain::Processor masterProcessor;
     sv::chain::Params masterAudioChain; // the audio thread's copy of masterChain

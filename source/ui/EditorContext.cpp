@@ -1,5 +1,6 @@
 #include "ui/EditorContext.h"
 
+#include "plugin/EffectChains.h"
 #include "plugin/ProcessorWorkers.h"
 #include "ui/Backdrop.h"
 #include "ui/EditorSettings.h"
@@ -73,6 +74,18 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                         const auto& grid = editor.dock.trackEditor.drumGrid;
                                                         return grid.isShowing() && !grid.rows.empty() && editor.dock.dockWantsRoom;
                                                     }));
+    // "wait effectsBrowser": the browser shows; "do effectOff ID": the open track's effect switched off,
+    // as the rack's remove button will.
+    effectWords.push_back (sv::demo::Word::condition ("effectsBrowser", [this] { return editor.dock.browser.isShowing(); }));
+    effectWords.push_back (sv::demo::Word::action ("effectOff", sv::ui::guard ("the demo's effectOff",
+                                                                               [this] (const sv::demo::WordCall& call)
+                                                                               {
+                                                                                   if (call.args.isEmpty())
+                                                                                       return juce::String ("name an effect");
+                                                                                   setEffect (editor.dock.trackEditor.track, call.args[0],
+                                                                                              false);
+                                                                                   return juce::String();
+                                                                               })));
 }
 
 //==================================================================================================
@@ -203,6 +216,14 @@ void EditorContext::addEffect (int track, const juce::String& effectId)
 void EditorContext::addEffectFromBrowser (const juce::String& effectId)
 {
     sv::ui::guarded ("addEffectFromBrowser", [&] { editor.dock.addEffectFromBrowser (effectId); });
+}
+
+void EditorContext::setEffect (int track, const juce::String& effectId, bool on)
+{
+    if (on)
+        sv::fx::add (processor, track, effectId);
+    else
+        sv::fx::remove (processor, track, effectId);
 }
 
 void EditorContext::grainsToTrack()

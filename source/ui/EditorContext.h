@@ -40,6 +40,7 @@ public:
     void stopPreviews() override;
     void addEffect (int track, const juce::String& effectId) override;
     void addEffectFromBrowser (const juce::String& effectId) override;
+    void setEffect (int track, const juce::String& effectId, bool on) override;
     void grainsToTrack() override;
     juce::AudioProcessor::WrapperType loadedAs() const override;
     juce::Image popupBackdrop() override;
@@ -139,5 +140,6 @@ private:
     sv::ui::EditorGridTransport grids;
     std::vector<sv::demo::Word> gridWords;                      // a scripted demo's words for the grids and the studio
     std::vector<sv::demo::Word> shapeWords;                     // and for the section view
+    std::vector<sv::demo::Word> effectWords;                    // and for the effects browser
     std::shared_ptr<bool> life = std::make_shared<bool> (true); // gone with the editor: posted calls are dropped
 };

@@ -154,7 +154,7 @@ void StudioDock::addFx (int track, const juce::String& effect)
 {
     if (track < 0 || track >= (int) context.status().trackInfos.size())
         return;
-    sv::fx::add (context, track, effect);
+    context.setEffect (track, effect, true);
     if (track != trackEditor.track)
         trackEditor.select (track);
     auto& nav = context.navigator();
@@ -166,13 +166,15 @@ void StudioDock::addFx (int track, const juce::String& effect)
 
 void StudioDock::addEffectFromBrowser (const juce::String& effect)
 {
-    if (masterInDock && dockTab == DockTab::effects)
+    const int target =
+        sv::fx::pickTarget (masterInDock && dockTab == DockTab::effects, trackEditor.track, (int) context.status().trackInfos.size());
+    if (target == sv::fx::masterTrack)
     {
-        sv::fx::add (context, sv::fx::masterTrack, effect);
+        context.setEffect (target, effect, true);
         rack.repaint();
         return;
     }
-    addFx (trackEditor.track, effect);
+    addFx (target, effect);
 }
 
 void StudioDock::openMasterEffects()

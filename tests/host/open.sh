@@ -24,6 +24,17 @@ renamed=$(dirname "$folder")/"Renamed Sketch"
 check open-renamed 0 "$svhost" run "$scratch/open2.wav" --seconds 0.1 --open "$renamed" --ticks 1
 expect renamed ".song.lastSong == \"$renamed\" and (.song.rows | length) == $tracks"
 
+# Effects switched in order after the song opened: the master keeps chain effects only, a track's chain
+# comes on with its first module and goes off with its last, a track beyond the song waits unsaved.
+check effects 0 "$svhost" run "$scratch/fx.wav" --seconds 0.1 --open "$renamed" --fx 1000:reverb --fx 1000:warmth \
+    --fx 0:eq --fx 0:reverb --fx-off 0:eq --fx 0:room --fx 15:delay --fx-off 1:warmth
+expect fx-master '.effects[0].track == 1000 and .effects[0].isOn.reverb and (.effects[0].isOn.warmth | not) and .effects[0].saved.mods[6]'
+expect fx-track '.effects[1].track == 0 and .effects[1].isOn.reverb and (.effects[1].isOn.eq | not) and .effects[1].isOn.room and .effects[1].saved.on and .effects[1].saved.mods == [false,false,false,false,false,false,true] and (.effects[1].pending | not)'
+expect fx-beyond '.effects[2].track == 15 and .effects[2].isOn.delay and (.effects[2].saved.on | not) and .effects[2].pending'
+[ "$(jq -c '.song.parts[0].vocal.mods' "$renamed/song.json")" = "[false,false,false,false,false,false,true]" ] || { echo "FAIL the song file lacks track 0's chain"; fail=1; }
+check fx-malformed 2 "$svhost" run "$scratch/x.wav" --seconds 0.1 --open "$renamed" --fx reverb
+check fx-alone 2 "$svhost" run "$scratch/x.wav" --seconds 0.1 --fx 0:eq
+
 check open-missing 1 "$svhost" run "$scratch/x.wav" --seconds 0.1 --open "$scratch/nothing"
 check ticks-alone 2 "$svhost" run "$scratch/x.wav" --seconds 0.1 --ticks 3
 exit $fail

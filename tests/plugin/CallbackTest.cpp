@@ -273,12 +273,10 @@ TEST (Callback, TheAudioThreadAllocatesNothingWithEveryStageBusy)
         player.mixes[(size_t) i].chainOn = true;
     }
     player.setAllChainParams (chains);
-    {
-        const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (p).masterChainLock);
-        svtest::masteringOf (p).masterChain.on = true;
-        svtest::masteringOf (p).masterChain.limitOn = true;
-        ++svtest::masteringOf (p).masterChainChanges;
-    }
+    auto masterChain = p.mastering.chain();
+    masterChain.on = true;
+    masterChain.limitOn = true;
+    p.mastering.setChain (masterChain);
     p.mastering.setPreset (2);
     p.mastering.setOn (true);
     p.mastering.bus().gain = -2.0f;

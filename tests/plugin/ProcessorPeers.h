@@ -137,7 +137,7 @@ struct MasteringTestPeer
           masterKey (m.masterKey), masterPreset (m.masterPreset), masterOn (m.masterOn), masterBusy (m.masterBusy),
           masterGainDb (m.masterGainDb), masterThresholdDb (m.masterThresholdDb), masterLock (m.masterLock), masterText (m.masterText),
           masterFile (m.masterFile), masterReading (m.masterReading), outPeakL (m.outPeakL), outPeakR (m.outPeakR),
-          limiterGainDb (m.limiterGainDb)
+          limiterGainDb (m.limiterGainDb), masterChainParams (m.masterChainParams)
     {
     }
 
@@ -161,6 +161,7 @@ struct MasteringTestPeer
     juce::File& masterFile;
     Mastering::Reading& masterReading;
     std::atomic<float>&outPeakL, &outPeakR, &limiterGainDb;
+    sv::chain::Params& masterChainParams;
 };
 
 struct SoundsTestPeer

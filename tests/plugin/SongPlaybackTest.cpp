@@ -113,13 +113,11 @@ TEST (SongPlayback, TheMasterChainRunsFromItsLatestCopy)
 {
     svtest::SongHost s (48000.0, 512, 3.0, "stems-chain");
     svtest::transportOf (s.p).songPlaying = true;
-    {
-        const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (s.p).masterChainLock);
-        svtest::masteringOf (s.p).masterChain.on = true;
-        svtest::masteringOf (s.p).masterChain.mods = { false, true, false, false, false, false, false };
-        svtest::masteringOf (s.p).masterChain.compAmount = 1.0f;
-        ++svtest::masteringOf (s.p).masterChainChanges;
-    }
+    auto chain = s.p.mastering.chain();
+    chain.on = true;
+    chain.mods = { false, true, false, false, false, false, false };
+    chain.compAmount = 1.0f;
+    s.p.mastering.setChain (chain);
     s.play (60, 512);
     EXPECT_TRUE (svtest::masteringOf (s.p).masterAudioChain.on);
     EXPECT_EQ (svtest::masteringOf (s.p).masterAudioChanges, svtest::masteringOf (s.p).masterChainChanges);
@@ -128,7 +126,7 @@ TEST (SongPlayback, TheMasterChainRunsFromItsLatestCopy)
     // While the page holds the chain, the block keeps its copy.
     {
         const juce::SpinLock::ScopedLockType hold (svtest::masteringOf (s.p).masterChainLock);
-        svtest::masteringOf (s.p).masterChain.on = false;
+        svtest::masteringOf (s.p).masterChainParams.on = false;
         ++svtest::masteringOf (s.p).masterChainChanges;
         s.play (1, 512);
         EXPECT_TRUE (svtest::masteringOf (s.p).masterAudioChain.on);

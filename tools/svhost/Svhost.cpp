@@ -44,6 +44,7 @@ const char* const usage =
     "                  [--stems DIR --bpm B [--play SECONDS]] [--live-weather FILE.json]\n"
     "                  [--master-preset I] [--master-chain FILE.json]\n"
     "                  [--open SONG_DIR [--ticks N]] [--load-sample FILE] [--load-instrument FILE] [--load-chops FILE]\n"
+    "                  [--open SONG_DIR [--fx T:ID]... [--fx-off T:ID]...]\n"
     "                  [--midi FILE.mid] [--keys \"60+@0.5 60-@1\"] [--page sound|grains] [--keymode play|chord]\n"
     "                  [--chop-track N | --pad-track N | --armed N] [--midi-take] [--take-notes]\n"
     "                  [--program N] [--export-notes] [--track-sound N] [--state-in FILE] [--state-out FILE]\n"
@@ -396,6 +397,20 @@ juce::var run (const Args& args)
                           (int) args.number ("ticks", 1.0, 0.0, 10000.0));
     else if (args.has ("ticks"))
         throw UsageError ("--ticks needs --open");
+    juce::var effects;
+    if (args.has ("fx") || args.has ("fx-off"))
+    {
+        if (!args.has ("open"))
+            throw UsageError ("--fx and --fx-off need --open");
+        try
+        {
+            effects = svhost::switchEffects (p, args.options);
+        }
+        catch (const svhost::EffectUsageError& e)
+        {
+            throw UsageError (e.what());
+        }
+    }
     svhost::LoadRequests loads;
     for (auto [option, file] : { std::pair{ "open", &loads.songFolder }, std::pair{ "load-sample", &loads.sample },
                                  std::pair{ "load-instrument", &loads.instrument }, std::pair{ "load-chops", &loads.chops } })
@@ -509,6 +524,8 @@ juce::var run (const Args& args)
         result.getDynamicObject()->setProperty ("song", svhost::openedSong (p));
     if (renders.isObject())
         result.getDynamicObject()->setProperty ("renders", renders);
+    if (effects.isArray())
+        result.getDynamicObject()->setProperty ("effects", effects);
     if (automation.active())
         result.getDynamicObject()->setProperty ("automation", automation.report());
     if (takes.any())

@@ -1,9 +1,12 @@
 #include "SvhostOpen.h"
 #include "HostJson.h"
 
+#include "plugin/EffectChains.h"
 #include "song/files/AppFolder.h"
+#include "song/model/ChainKnobs.h"
 #include "song/model/SongFolder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace svhost
@@ -48,6 +51,46 @@ void openSong (SkyvendaleProcessor& p, const juce::File& folder, int ticks)
         throw std::runtime_error (("the song did not open: " + status.message).toStdString());
     for (int i = 0; i < ticks; ++i)
         p.timerCallback();
+}
+
+juce::var switchEffects (SkyvendaleProcessor& p, const std::vector<std::pair<juce::String, juce::String>>& options)
+{
+    std::vector<int> touched;
+    for (const auto& [name, text] : options)
+    {
+        if (name != "fx" && name != "fx-off")
+            continue;
+        const auto track = text.upToFirstOccurrenceOf (":", false, false).trim();
+        const auto id = text.fromFirstOccurrenceOf (":", false, false).trim();
+        if (!text.contains (":") || track.isEmpty() || !track.containsOnly ("-0123456789") || id.isEmpty())
+            throw EffectUsageError (("--" + name + " takes TRACK:EFFECT").toStdString());
+        const int t = track.getIntValue();
+        if (name == "fx")
+            sv::fx::add (p, t, id);
+        else
+            sv::fx::remove (p, t, id);
+        if (std::find (touched.begin(), touched.end(), t) == touched.end())
+            touched.push_back (t);
+    }
+
+    juce::Array<juce::var> targets;
+    for (const int t : touched)
+    {
+        auto on = new juce::DynamicObject();
+        for (const auto& fx : sv::song::chainFx())
+            on->setProperty (fx.id, sv::fx::isOn (p, t, fx.id));
+        for (const auto& fx : sv::song::mixFx())
+            on->setProperty (fx.id, sv::fx::isOn (p, t, fx.id));
+        auto saved = t == 1000 ? p.mastering.chain() : p.song.vocalChainOf (t);
+        juce::Array<juce::var> mods;
+        for (const bool m : saved.mods)
+            mods.add (m);
+        targets.add (object ({ { "track", t },
+                               { "isOn", juce::var (on) },
+                               { "saved", object ({ { "on", saved.on }, { "mods", mods }, { "limit", saved.limitOn } }) },
+                               { "pending", t >= 0 && t < sv::StudioPlayer::numSlots && p.mastering.heldTrackChain (t).has_value() } }));
+    }
+    return targets;
 }
 
 juce::var openedSong (SkyvendaleProcessor& p)

@@ -28,11 +28,7 @@ template <typename F> bool pumpUntil (F done)
 
 struct Dock
 {
-    Dock()
-    {
-        svtest::skipTheTour();
-        sv::fx::addCalls().clear();
-    }
+    Dock() { svtest::skipTheTour(); }
 
     // Two tracks, two sections; the poll's copy is taken as the tick would.
     void openSong()
@@ -117,7 +113,7 @@ TEST (EditorDock, AnEffectGoesToTheMasterWhileItsChainIsInTheDockAndToALaneAfter
 {
     Dock d;
     auto& e = d.editor;
-    auto& adds = sv::fx::addCalls();
+    const auto on = [&d] (int track, const char* id) { return sv::fx::isOn (d.p, track, id); };
 
     // No song: the master's effects don't open.
     e.studio.openMaster();
@@ -132,7 +128,8 @@ TEST (EditorDock, AnEffectGoesToTheMasterWhileItsChainIsInTheDockAndToALaneAfter
     EXPECT_EQ (e.dock.rack.track, 1000);
 
     e.dock.browser.pick ("reverb");
-    EXPECT_EQ (adds.last ("add"), "1000, reverb");
+    EXPECT_TRUE (on (1000, "reverb"));
+    EXPECT_FALSE (on (0, "reverb"));
 
     // Folded away, the dock doesn't show the master chain, though it is still the rack's.
     e.splitter.dockHidden = true;
@@ -141,7 +138,8 @@ TEST (EditorDock, AnEffectGoesToTheMasterWhileItsChainIsInTheDockAndToALaneAfter
 
     // A drop on a lane adds to that track and shows it; the master chain stays the rack's choice.
     e.studio.addEffect (0, "eq");
-    EXPECT_EQ (adds.last ("add"), "0, eq");
+    EXPECT_TRUE (on (0, "eq"));
+    EXPECT_FALSE (on (1000, "eq"));
     EXPECT_TRUE (e.dock.masterInDock);
     EXPECT_EQ (e.dock.dockTab, sv::ui::DockTab::effects);
 
@@ -153,22 +151,23 @@ TEST (EditorDock, AnEffectGoesToTheMasterWhileItsChainIsInTheDockAndToALaneAfter
     EXPECT_EQ (e.dock.trackEditor.calls.last ("select"), "1");
     EXPECT_EQ (e.dock.rack.track, 1);
     e.dock.browser.pick ("delay");
-    EXPECT_EQ (adds.last ("add"), "1, delay");
+    EXPECT_TRUE (on (1, "delay"));
 
     // On the Sample tab a browser pick goes to the open track even with the master chain picked.
     e.studio.openMaster();
     e.dock.showDockTab (0);
     e.dock.browser.pick ("chorus");
-    EXPECT_EQ (adds.last ("add"), "1, chorus");
+    EXPECT_TRUE (on (1, "chorus"));
+    EXPECT_FALSE (on (1000, "chorus"));
     EXPECT_EQ (e.dock.dockTab, sv::ui::DockTab::effects);
 
     // Lanes outside the song's tracks change nothing.
-    const auto count = adds.count ("add");
     e.dock.dockTab = sv::ui::DockTab::sample;
     e.splitter.dockHidden = true;
     for (const int lane : { 2, -1, 1000 })
         e.studio.addEffect (lane, "eq");
-    EXPECT_EQ (adds.count ("add"), count);
+    EXPECT_FALSE (on (2, "eq"));
+    EXPECT_FALSE (on (1000, "eq"));
     EXPECT_EQ (e.dock.dockTab, sv::ui::DockTab::sample);
     EXPECT_TRUE (e.splitter.dockHidden);
 }

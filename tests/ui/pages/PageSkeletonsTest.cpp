@@ -50,7 +50,6 @@ const Page pages[] = {
     { "GrainsPage", withTheme<GrainsPage> },
     { "GrainView", withContext<GrainView> },
     { "SourcesPanel", withTheme<SourcesPanel> },
-    { "Browser", withTheme<sv::fx::Browser> },
     { "Rack", withTheme<sv::fx::Rack> },
     { "VocalsHub", withTheme<VocalsHub> },
     { "VoicePage", withTheme<VoicePage> },
@@ -189,11 +188,10 @@ TEST_F (PageTest, TheRackAddsEffectsDraggedFromTheBrowser)
     const auto details = [&] (const char* text) { return juce::DragAndDropTarget::SourceDetails (juce::var (text), &source, {}); };
     EXPECT_FALSE (rack.isInterestedInDragSource (details ("file:/a.wav")));
     EXPECT_TRUE (rack.isInterestedInDragSource (details ("fx:reverb")));
-    sv::fx::addCalls().clear();
     rack.itemDragEnter (details ("fx:reverb"));
     EXPECT_TRUE (rack.dropHover);
     rack.itemDropped (details ("fx:reverb"));
     EXPECT_FALSE (rack.dropHover);
-    EXPECT_EQ (sv::fx::addCalls().last ("add"), "1000, reverb");
+    EXPECT_EQ (context.calls.last ("setEffect"), "1000, reverb, true");
 }
 } // namespace

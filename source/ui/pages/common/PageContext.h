@@ -276,6 +276,9 @@ public:
     virtual void addEffect (int track, const juce::String& effectId) = 0;
     /** The browser's double-click: effect on the chain the dock shows. */
     virtual void addEffectFromBrowser (const juce::String& effectId) = 0;
+    /** Switches effect on or off for track 0-15 or the master (1000), heard at once and saved with the
+        song when it has the track; nothing else moves. Other tracks and ids change nothing. */
+    virtual void setEffect (int track, const juce::String& effectId, bool on) = 0;
     /** The grains sound as a new track of the song. */
     virtual void grainsToTrack() = 0;
     /** How the processor was built and loaded (standalone, VST3 ...), for texts that name the host. */

@@ -1,12 +1,13 @@
 #pragma once
 
-// The effects browser, the studio dock's effects rack and the chain operation that adds an effect.
-// Stand-ins so far: they hold the hooks and fields the editor reaches, paint their names and record
-// the calls made on them. Message thread.
+// The effects browser, which lists the effects to drag onto a track or double-click onto the open one,
+// and the studio dock's effects rack (a stand-in so far: it takes dropped effects, paints its name and
+// records its calls). Both reach the chains only through their PageContext. Message thread.
 
 #include "ui/look/Theme.h"
 #include "ui/pages/common/CallLog.h"
 #include "ui/pages/common/PageContext.h"
+#include "ui/pages/effects/EffectsRules.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,31 +15,44 @@
 
 namespace sv::fx
 {
-/** Track number that stands for the master chain. */
-inline constexpr int masterTrack = 1000;
-
-/** Adds the effect to track 0 to 15 or to the master (1000) and pushes the chain. Message thread. */
-void add (sv::ui::PageContext& context, int track, const juce::String& effectId);
-
-/** The calls add got, oldest first ("track, id"), until the chain operations replace it. */
-sv::ui::CallLog& addCalls();
-
-class Browser : public juce::Component
+class Browser : public juce::Component, public juce::TooltipClient
 {
 public:
     Browser (sv::ui::PageContext& context, const sv::ui::Theme*& theme);
+    ~Browser() override;
 
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
+    juce::String getTooltip() override;
 
-    /** A double-click on an effect: it goes on the chain the dock shows. */
+    /** Entry i's place in the browser. */
+    juce::Rectangle<float> itemRect (int i) const;
+
+    /** A double-click on an effect: onPick gets its id. */
     void pick (const juce::String& effectId);
+
+    /** Called with the id of a double-clicked effect; the context's browser pick until replaced. */
+    std::function<void (const juce::String&)> onPick;
 
     sv::ui::PageContext& context;
     const sv::ui::Theme*& theme;
-    int hoverIndex = -1, pressIndex = -1;
+    int hoverIndex = -1; // the entry under the mouse
+    int pressIndex = -1; // the entry the press began on
     bool dragging = false;
 
-    sv::ui::CallLog calls;
+    /** The image a drag of entry carries: its name on an accent pill. */
+    juce::Image dragImage (int entry) const;
+
+protected:
+    /** Starts the drag through container; tests record it instead. */
+    virtual void startDrag (juce::DragAndDropContainer& container, const juce::String& description, const juce::Image& image);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Browser)
 };
 
 class Rack : public juce::Component, public juce::DragAndDropTarget

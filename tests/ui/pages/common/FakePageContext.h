@@ -145,6 +145,14 @@ public:
     void stopPreviews() override { calls.add ("stopPreviews"); }
     void addEffect (int track, const juce::String& effectId) override { calls.add ("addEffect", track, effectId); }
     void addEffectFromBrowser (const juce::String& effectId) override { calls.add ("addEffectFromBrowser", effectId); }
+    void setEffect (int track, const juce::String& effectId, bool on) override
+    {
+        calls.add ("setEffect", track, effectId, on);
+        if (on)
+            effectsOn.insert ({ track, effectId });
+        else
+            effectsOn.erase ({ track, effectId });
+    }
     void grainsToTrack() override { calls.add ("grainsToTrack"); }
     juce::AudioProcessor::WrapperType loadedAs() const override { return wrapper; }
     juce::Image popupBackdrop() override { return backdrop; }
