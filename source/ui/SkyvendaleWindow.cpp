@@ -49,6 +49,7 @@ SkyvendaleWindow::SkyvendaleWindow (SkyvendaleProcessor& processor) : juce::Audi
     if (std::getenv ("SV_DEMO_SCRIPT") != nullptr)
     {
         std::fputs ("demo: script set, starting in 2.5 s\n", stderr);
+        sizedWord = sv::demo::Word::condition ("sized", [this] { return lastWidth > 0; });
         juce::Component::SafePointer<SkyvendaleWindow> self (this);
         juce::Timer::callAfterDelay (demoDelayMs,
                                      [self]

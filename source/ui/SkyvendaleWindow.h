@@ -7,6 +7,7 @@
 
 #include "ui/SkyvendaleEditor.h"
 #include "ui/WindowScale.h"
+#include "ui/demo/DemoWords.h"
 #include "ui/demo/Director.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -38,5 +39,7 @@ public:
     int lastWidth = 0, lastHeight = 0;
 
 private:
+    sv::demo::Word sizedWord; // "wait sized": a resize has been written to the settings
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SkyvendaleWindow)
 };

@@ -42,7 +42,7 @@ fail() {
 # Starts the program with a demo script that waits then ends; prints the window id once it shows.
 start() {
     local script=$out/$1.demo
-    printf 'wait %s\nend\n' "$2" >"$script"
+    printf 'wait %b\nend\n' "$2" >"$script"
     SV_DEMO_SCRIPT=$script env ${SV_INNER_PRELOAD:+LD_PRELOAD=$SV_INNER_PRELOAD} "$program" >"$out/$1.out.log" 2>"$out/$1.log" &
     pid=$!
     window=$(timeout 60 xdotool search --sync --onlyvisible --name Brakkensol | head -1)
@@ -53,14 +53,17 @@ geometry() {
     xdotool getwindowgeometry "$1" | awk '/Geometry:/ { print $2 }'
 }
 
-start run1 9000
+# The first run stays until the window has written a resize ("wait sized"), however slow a loaded
+# machine makes it, and ends soon after.
+start run1 'sized 60000\nwait 300'
 sleep 1
 grep -q uiWidth "$settings" && fail "settings written before any resize: $(cat "$settings")"
-xdotool windowsize "$window" 1500 1000
 # A busy program can leave the resize unread in its X queue until another event reaches it: the pointer
-# passing over the title bar brings one, so the size is written soon whatever the load.
+# passing over the title bar brings one. A size the program sets itself while it starts can undo an early
+# resize, so the resize is asked again until the size is written.
 read -r corner_x corner_y < <(xdotool getdisplaygeometry)
-for _ in $(seq 32); do
+for _ in $(seq 200); do
+    xdotool windowsize "$window" 1500 1000
     grep -q uiWidth "$settings" && break
     sleep 0.25
     xdotool mousemove --window "$window" 40 8 mousemove $((corner_x - 1)) $((corner_y - 1))
