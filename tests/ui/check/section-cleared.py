@@ -7,20 +7,9 @@ The drum part (kind 5) of SONG/song.json holds no note starting in SECTION and e
 drum part outside it, the seed had notes there, the drum stem is a new file that exists, and the song's
 MIDI file differs from the seed's. Prints what does not hold and exits 1; exits 0 when all hold.
 """
-import json
-import os
 import sys
 
-
-def load(folder):
-    with open(os.path.join(folder, 'song.json'), encoding='utf-8') as f:
-        return json.load(f)
-
-
-def drums(doc):
-    parts = doc['song']['parts']
-    index = next(i for i, p in enumerate(parts) if p.get('kind') == 5)
-    return index, parts[index].get('notes', [])
+from drum_song import drums, load, rerender_faults
 
 
 def main(seed_folder, folder, section_name):
@@ -41,20 +30,7 @@ def main(seed_folder, folder, section_name):
     kept = lambda notes: sorted((round(n[0], 6), n[2]) for n in notes if not inside(n))  # noqa: E731
     if kept(before) != kept(after):
         faults.append(f'the notes outside the section changed: {len(kept(before))} before, {len(kept(after))} after')
-    stem, seed_stem = song['stems'][track], seed['stems'][track]
-    if stem == seed_stem:
-        faults.append(f'the drum stem is still the seed\'s "{stem}"')
-    elif not os.path.isfile(os.path.join(folder, stem)):
-        faults.append(f'the new drum stem "{stem}" does not exist')
-    with open(os.path.join(seed_folder, seed['midi']), 'rb') as f:
-        seed_midi = f.read()
-    midi = os.path.join(folder, song['midi'])
-    if not os.path.isfile(midi):
-        faults.append(f'no MIDI file "{song["midi"]}"')
-    else:
-        with open(midi, 'rb') as f:
-            if f.read() == seed_midi:
-                faults.append('the MIDI file is the seed\'s')
+    faults += rerender_faults(seed_folder, seed, folder, song, track)
     return '; '.join(faults) or None
 
 
