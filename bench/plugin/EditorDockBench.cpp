@@ -2,6 +2,7 @@
 // time (target under 1 ms besides the layout it asks for; the layout is counted in here), and the
 // status line and ghost lanes the studio reads on every paint (target: microseconds).
 
+#include "SixteenTracks.h"
 #include "plugin/HeadlessHost.h"
 #include "ui/SkyvendaleEditor.h"
 
@@ -17,20 +18,7 @@ struct DockRig
     {
         folder.createDirectory();
         auto& p = host.processor();
-        sv::song::Song song;
-        song.title = "bench";
-        song.sections = { { "verse", 0, 8, 0.8f }, { "chorus", 8, 8, 0.9f }, { "bridge", 16, 4, 0.7f }, { "outro", 20, 4, 0.6f } };
-        std::vector<sv::song::TrackInfo> infos;
-        for (int t = 0; t < 16; ++t)
-        {
-            sv::song::Part part;
-            part.name = "part " + std::to_string (t);
-            song.parts.push_back (part);
-            sv::song::TrackInfo info;
-            info.name = part.name;
-            infos.push_back (info);
-        }
-        p.song.openSong (song, infos, folder);
+        svbench::openSixteenTracks (p, folder);
         editor = std::make_unique<SkyvendaleEditor> (p);
         editor->polled = p.song.getStatus();
         editor->setPage (sv::ui::Page::studio);
@@ -43,7 +31,7 @@ struct DockRig
             p.takes.drawTakes()[token] = "/takes/drawn chorus " + juce::String (i) + ".wav";
         }
         for (int i = 0; i < 4; ++i)
-            editor->drawSing.sectionBox.addItem (song.sections[(size_t) i].name, i + 1);
+            editor->drawSing.sectionBox.addItem (svbench::sixteenTrackSections[i], i + 1);
     }
 
     ~DockRig()
