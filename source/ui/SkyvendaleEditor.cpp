@@ -82,6 +82,16 @@ SkyvendaleEditor::SkyvendaleEditor (SkyvendaleProcessor& owner)
                                                             last = at;
                                                             return moved;
                                                         }));
+        // "wait writing": the write the song panel sent is under way and its progress shows on the track.
+        demoWords.push_back (sv::demo::Word::condition ("writing",
+                                                        [self]
+                                                        {
+                                                            if (self == nullptr || self->write.songPanel.writesAsked == 0)
+                                                                return false;
+                                                            const auto status = self->processor.song.getStatus();
+                                                            return status.stage >= sv::song::job::analysing &&
+                                                                   status.stage <= sv::song::job::rendering && status.progress >= 0.05f;
+                                                        }));
         // "wait written": the last write the song panel sent has ended, in a new song or a failure.
         demoWords.push_back (sv::demo::Word::condition ("written",
                                                         [self]
