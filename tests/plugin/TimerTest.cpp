@@ -243,6 +243,28 @@ TEST (Housekeeping, ACommittedChainRefreshesEveryChainSlot)
     EXPECT_TRUE (p.player.mixes[0].chainOn.load());
 }
 
+TEST (Housekeeping, TheTickHandsAWaitingChainToTheSongOnlyForATrackItHas)
+{
+    HeadlessHost host;
+    auto& p = host.processor();
+    openIn (p, makePluginSong (testFolder ("settle"), { { "Vocal", 2 }, { "Keys", 1 } }));
+    p.timerCallback(); // the song's hand-over, which drops any slot a last song left
+
+    sv::song::VocalChain chain;
+    chain.on = true;
+    chain.mods.fill (false);
+    chain.mods[4] = true; // width
+    p.mastering.holdTrackChain (1, chain);
+    p.mastering.holdTrackChain (5, chain);
+    p.timerCallback();
+
+    EXPECT_FALSE (p.mastering.heldTrackChain (1).has_value());
+    EXPECT_EQ (p.song.vocalChainOf (1), chain);
+    EXPECT_TRUE (p.mastering.heldTrackChain (5).has_value()) << "the song has no track 5 to save it in";
+    p.timerCallback();
+    EXPECT_TRUE (p.player.mixes[1].chainOn.load()) << "the saved chain is the one heard";
+}
+
 TEST (Housekeeping, TheExportHookPrintsOnceOnTheTwentyFirstTickWithNotes)
 {
     svtest::ScopedEnv exportTest ("SV_EXPORT_TEST", "1");

@@ -36,23 +36,35 @@ juce::Rectangle<float> Browser::itemRect (int i) const
 
 void Browser::mouseMove (const juce::MouseEvent& e)
 {
-    const int over = entryAt (e.position, (float) getWidth());
-    if (over == hoverIndex)
-        return;
-    hoverIndex = over;
-    repaint();
+    sv::ui::guarded ("the effects browser's hover",
+                     [&]
+                     {
+                         const int over = entryAt (e.position, (float) getWidth());
+                         if (over == hoverIndex)
+                             return;
+                         hoverIndex = over;
+                         repaint();
+                     });
 }
 
 void Browser::mouseExit (const juce::MouseEvent&)
 {
-    hoverIndex = -1;
-    repaint();
+    sv::ui::guarded ("the effects browser's hover",
+                     [&]
+                     {
+                         hoverIndex = -1;
+                         repaint();
+                     });
 }
 
 void Browser::mouseDown (const juce::MouseEvent& e)
 {
-    pressIndex = entryAt (e.mouseDownPosition, (float) getWidth());
-    dragging = false;
+    sv::ui::guarded ("the effects browser's press",
+                     [&]
+                     {
+                         pressIndex = entryAt (e.mouseDownPosition, (float) getWidth());
+                         dragging = false;
+                     });
 }
 
 void Browser::mouseDrag (const juce::MouseEvent& e)
@@ -79,9 +91,13 @@ void Browser::startDrag (juce::DragAndDropContainer& container, const juce::Stri
 
 void Browser::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    const int entry = entryAt (e.position, (float) getWidth());
-    if (entry >= 0)
-        pick (kinds()[(size_t) entry].id);
+    sv::ui::guarded ("the effects browser's double-click",
+                     [&]
+                     {
+                         const int entry = entryAt (e.position, (float) getWidth());
+                         if (entry >= 0)
+                             pick (kinds()[(size_t) entry].id);
+                     });
 }
 
 void Browser::pick (const juce::String& effectId)
@@ -92,7 +108,13 @@ void Browser::pick (const juce::String& effectId)
 
 juce::String Browser::getTooltip()
 {
-    const auto at = getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()).roundToInt();
+    return sv::ui::guardedOr ("the effects browser's tooltip", juce::String(),
+                              [this] { return tooltipAt (juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()); });
+}
+
+juce::String Browser::tooltipAt (juce::Point<float> screenPosition) const
+{
+    const auto at = getLocalPoint (nullptr, screenPosition).roundToInt();
     return tipAt (at.toFloat(), (float) getWidth());
 }
 
@@ -109,6 +131,11 @@ juce::Image Browser::dragImage (int entry) const
 }
 
 void Browser::paint (juce::Graphics& g)
+{
+    sv::ui::guarded ("the effects browser's paint", [&] { paintList (g); });
+}
+
+void Browser::paintList (juce::Graphics& g) const
 {
     const auto& t = *theme;
     const float w = (float) getWidth(), h = (float) getHeight();

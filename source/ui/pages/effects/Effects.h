@@ -28,6 +28,8 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     juce::String getTooltip() override;
+    /** The tip of the entry under a pointer at screenPosition (desktop coordinates); empty off them. */
+    juce::String tooltipAt (juce::Point<float> screenPosition) const;
 
     /** Entry i's place in the browser. */
     juce::Rectangle<float> itemRect (int i) const;
@@ -52,6 +54,8 @@ protected:
     virtual void startDrag (juce::DragAndDropContainer& container, const juce::String& description, const juce::Image& image);
 
 private:
+    void paintList (juce::Graphics& g) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Browser)
 };
 

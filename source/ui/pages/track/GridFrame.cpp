@@ -1,6 +1,7 @@
 #include "ui/pages/track/GridFrame.h"
 
 #include "ui/pages/common/GridTransport.h"
+#include "ui/widgets/Guarded.h"
 
 #include <algorithm>
 #include <cmath>
@@ -276,15 +277,22 @@ void GridFrame::menuPicked (int item)
         targets[item - 1]->triggerClick(); // clicked later, as a click would be
 }
 
+std::function<void (int)> GridFrame::editMenuAnswer()
+{
+    return [self = juce::Component::SafePointer<GridFrame> (this)] (int item)
+    {
+        sv::ui::guarded ("the grid's edit menu",
+                         [&]
+                         {
+                             if (self != nullptr) // the grid may have gone while the menu was open
+                                 self->menuPicked (item);
+                         });
+    };
+}
+
 void GridFrame::showEditMenu()
 {
-    juce::Component::SafePointer<GridFrame> self (this);
-    editMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editButton),
-                              [self] (int item)
-                              {
-                                  if (self != nullptr) // the grid may have gone while the menu was open
-                                      self->menuPicked (item);
-                              });
+    editMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editButton), editMenuAnswer());
 }
 
 //==================================================================================================

@@ -46,6 +46,9 @@ public:
     juce::PopupMenu editMenu() const;
     /** Runs a chosen item of the edit menu (1-5); anything else does nothing. */
     void menuPicked (int item);
+    /** What showEditMenu's menu calls with its result: menuPicked while this grid lives, behind the
+        callbacks' guard. */
+    std::function<void (int)> editMenuAnswer();
 
     sv::ui::grid::Range loopRange() const;
     double songBeats() const { return sv::ui::grid::songBeats (bars); }

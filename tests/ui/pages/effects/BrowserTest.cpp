@@ -1,6 +1,7 @@
 // The effects browser as a person meets it: painted into an image (the hover fill on the hovered entry
 // only, the headings and the hint drawn), a drag that starts once a press has moved 5 px under a
-// drag container and never twice, and double-clicks that name the effect under the pointer.
+// drag container and never twice, double-clicks that name the effect under the pointer, hover
+// repaints only on a change of entry, and the tooltip of the entry under a desktop point.
 
 #include "ui/pages/PageFixture.h"
 
@@ -34,6 +35,25 @@ struct RecordingBrowser : sv::fx::Browser
 
 struct Container : juce::Component, juce::DragAndDropContainer
 {
+};
+
+// Counts the repaints of the component it is set on (a component without a window paints nothing).
+struct RepaintCounter : juce::CachedComponentImage
+{
+    int repaints = 0;
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++repaints;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++repaints;
+        return true;
+    }
+    void releaseResources() override {}
 };
 
 juce::Image painted (sv::fx::Browser& b)
@@ -151,5 +171,59 @@ TEST_F (PageTest, HoverFollowsThePointerAndLeavesWithIt)
     browser.mouseMove (mouseAt (browser, { 100.0f, 50.0f }, { 100.0f, 50.0f }));
     browser.mouseExit (mouseAt (browser, { 300.0f, 50.0f }, { 300.0f, 50.0f }));
     EXPECT_EQ (browser.hoverIndex, -1);
+}
+} // namespace
+
+namespace
+{
+TEST_F (PageTest, HoverRepaintsOnlyWhenTheEntryUnderThePointerChanges)
+{
+    sv::fx::Browser browser (context, theme);
+    browser.setSize (220, 620);
+    browser.setVisible (true);
+    auto* counter = new RepaintCounter(); // the browser owns it
+    browser.setCachedComponentImage (counter);
+    const auto move = [&] (float x, float y) { browser.mouseMove (mouseAt (browser, { x, y }, { x, y })); };
+
+    const auto repaintsSince = [&, start = counter->repaints] { return counter->repaints - start; };
+
+    move (100.0f, 50.0f); // onto EQ
+    EXPECT_EQ (repaintsSince(), 1);
+    move (120.0f, 60.0f); // still EQ
+    move (30.0f, 45.0f);
+    EXPECT_EQ (repaintsSince(), 1);
+    move (100.0f, 90.0f); // Compressor
+    EXPECT_EQ (repaintsSince(), 2);
+    move (100.0f, 76.0f); // the gap: no entry
+    move (100.0f, 75.0f);
+    EXPECT_EQ (repaintsSince(), 3);
+    browser.mouseExit (mouseAt (browser, { 300.0f, 50.0f }, { 300.0f, 50.0f }));
+    EXPECT_EQ (repaintsSince(), 4);
+}
+
+TEST_F (PageTest, TheTooltipNamesTheEntryUnderTheDesktopPoint)
+{
+    // Placed away from the desktop's origin, so a point left in desktop coordinates names the wrong entry.
+    juce::Component window;
+    window.setBounds (300, 200, 600, 800);
+    sv::fx::Browser browser (context, theme);
+    browser.setBounds (40, 60, 220, 620);
+    window.addAndMakeVisible (browser);
+    const auto screen = [] (float x, float y) { return juce::Point<float> (340.0f + x, 260.0f + y); };
+
+    const struct
+    {
+        juce::Point<float> local;
+        const char* tip;
+    } cases[] = {
+        { { 100.0f, 530.0f }, "A send to the song's tempo delay" },             // Echo
+        { { 100.0f, 260.0f }, "A room to a hall, after a short gap" },          // Reverb
+        { { 100.0f, 50.0f }, "Cut the rumble, lift the presence and the air" }, // EQ
+        { { 100.0f, 76.0f }, "" },                                              // the gap
+        { { 5.0f, 50.0f }, "" },                                                // left of the entries
+        { { 100.0f, 330.0f }, "" },                                             // the "COLOUR" heading
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (browser.tooltipAt (screen (c.local.x, c.local.y)), juce::String (c.tip)) << c.local.toString();
 }
 } // namespace

@@ -356,6 +356,26 @@ TEST_F (PageTest, TheEditMenuCopiesClearsUndoesAndAsksForTheOtherSize)
     EXPECT_EQ (grid.everyButton.getButtonText(), "every section");
 }
 
+TEST_F (PageTest, TheEditMenusAnswerReachesOnlyAGridThatIsStillThere)
+{
+    int bigger = 0;
+    std::function<void (int)> answer;
+    {
+        Grid g (context, theme);
+        g.grid.onBigger = [&] { ++bigger; };
+        g.grid.editMenuAnswer() (0); // dismissed
+        g.grid.editMenuAnswer() (5);
+        sv::plugin::HeadlessHost::pumpMessages (30);
+        EXPECT_EQ (bigger, 1);
+        answer = g.grid.editMenuAnswer();
+    }
+    // The dock closed while the menu was open.
+    answer (3);
+    answer (5);
+    sv::plugin::HeadlessHost::pumpMessages (30);
+    EXPECT_EQ (bigger, 1);
+}
+
 TEST_F (PageTest, ADockTooSmallForTheGridKeepsEveryValueFinite)
 {
     DrumGrid grid (context, theme);
