@@ -82,6 +82,8 @@ void fullRepaint (benchmark::State& state)
         auto image = editor.createComponentSnapshot (editor.getLocalBounds());
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
     }
+    state.counters["tracks"] = (double) editor.polled.trackInfos.size();
+    state.counters["reference"] = editor.polled.hasReference ? 1.0 : 0.0;
 }
 BENCHMARK (fullRepaint)
     ->ArgNames ({ "page", "song" })
