@@ -1,7 +1,10 @@
 // The editor's frame at 1600 x 1000: a full repaint of each page with its children (target under
-// 8 ms; run it under a display too, through tests/ui/check/with-display.sh), the editor's own painting
-// alone, one layout pass, and building an editor with its first paint at that size (under 200 ms).
+// 8 ms; run it under a display too, through tests/ui/check/with-display.sh), also for the write page
+// and the studio with a 16-track song open and an analysed reference with its stem levels; the
+// editor's own painting alone, one layout pass, and building an editor with its first paint at that
+// size (under 200 ms).
 
+#include "SixteenTracks.h"
 #include "plugin/HeadlessHost.h"
 #include "ui/SkyvendaleEditor.h"
 
@@ -13,32 +16,81 @@ namespace
 {
 struct OpenEditor
 {
-    OpenEditor()
+    /** withSong: the 16 tracks open in the job and the reference analysed, which the poll copies;
+        else only the copy's flags, with nothing in the job. */
+    explicit OpenEditor (bool withSong = false)
     {
-        editor = std::make_unique<SkyvendaleEditor> (host.processor());
+        auto& p = host.processor();
+        p.songTransport.setHostTempo (120.0);
+        if (withSong)
+        {
+            folder.createDirectory();
+            svbench::openSixteenTracks (p, folder);
+            p.song.withLock ([] (sv::song::EditArgs&, sv::song::job::Status& s) { analysedReference (s); });
+        }
+        editor = std::make_unique<SkyvendaleEditor> (p);
         editor->setSize (1600, 1000);
-        host.processor().songTransport.setHostTempo (120.0);
-        editor->polled.undoLabel = "delete Drums";
-        editor->polled.songOpen = true;
-        editor->polled.libraryCount = 1234;
+        if (!withSong)
+        {
+            editor->polled.undoLabel = "delete Drums";
+            editor->polled.songOpen = true;
+            editor->polled.libraryCount = 1234;
+        }
     }
 
+    ~OpenEditor()
+    {
+        editor.reset();
+        sv::plugin::HeadlessHost::pumpMessages (20);
+        host.destroy();
+        folder.deleteRecursively();
+    }
+
+    static void analysedReference (sv::song::job::Status& s)
+    {
+        s.undoLabel = "delete part 3";
+        s.libraryCount = 1234;
+        s.hasReference = true;
+        s.referenceName = "Night Drive";
+        auto& r = s.reference;
+        r.valid = true;
+        r.bpm = 92.0;
+        r.key = 9;
+        r.minor = true;
+        r.seconds = 204.0;
+        r.sections = { { "intro", 0, 8, 0.3f }, { "verse", 8, 16, 0.6f }, { "chorus", 24, 16, 0.9f }, { "outro", 40, 8, 0.4f } };
+        r.hasLevels = true;
+        r.hasVocals = true;
+        r.levels = { -3.0f, -12.0f, -6.0f, -9.0f };
+    }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sv-bench-" + juce::Uuid().toString());
     sv::plugin::HeadlessHost host;
     std::unique_ptr<SkyvendaleEditor> editor;
 };
 
 void fullRepaint (benchmark::State& state)
 {
-    OpenEditor open;
+    const bool withSong = state.range (1) != 0;
+    OpenEditor open (withSong);
     auto& editor = *open.editor;
     editor.setPage (sv::ui::pageFromNumber ((int) state.range (0)));
+    if (withSong)
+        editor.pollOnce(); // the shown page takes the song from the poll's copy
     for (auto _ : state)
     {
         auto image = editor.createComponentSnapshot (editor.getLocalBounds());
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
     }
+    state.counters["tracks"] = (double) editor.polled.trackInfos.size();
+    state.counters["reference"] = editor.polled.hasReference ? 1.0 : 0.0;
 }
-BENCHMARK (fullRepaint)->Arg (0)->Arg (1)->Arg (3)->Arg (4)->Arg (5)->Unit (benchmark::kMillisecond);
+BENCHMARK (fullRepaint)
+    ->ArgNames ({ "page", "song" })
+    ->ArgsProduct ({ { 0, 1, 3, 4, 5 }, { 0 } })
+    ->Args ({ 0, 1 })
+    ->Args ({ 1, 1 })
+    ->Unit (benchmark::kMillisecond);
 
 void editorPaintOnly (benchmark::State& state)
 {

@@ -1,8 +1,9 @@
 // The editor's 33 ms poll: one tick on each page (the studio with each dock tab, the vocals page
 // with each tab and voice features on) with a 16-track song open, a MIDI take running and the meters
 // fed, as message-thread CPU and wall time (mean, and the worst tick as a counter; target: mean
-// under 1 ms on every page); the status copy alone; and the longest status copy while the job
-// saves over and over.
+// under 1 ms on every page); a tick on the write page when nothing changed since the last (an
+// analysed reference, no take, nothing fed; target under 0.5 ms); the status copy alone; and the
+// longest status copy while the job saves over and over.
 
 #include "../BenchFolder.h"
 #include "plugin/HeadlessHost.h"
@@ -94,6 +95,37 @@ BENCHMARK (pollTick)
     ->Args ({ 5, 0 })
     ->Iterations (1000)
     ->Unit (benchmark::kMicrosecond);
+
+void pollTickUnchanged (benchmark::State& state)
+{
+    Rig rig;
+    auto& p = rig.host.processor();
+    p.song.withLock (
+        [] (sv::song::EditArgs&, sv::song::job::Status& s)
+        {
+            s.hasReference = true;
+            s.referenceName = "Night Drive";
+            s.reference.valid = true;
+            s.reference.bpm = 92.0;
+            s.reference.minor = true;
+            s.reference.hasLevels = true;
+            s.reference.levels = { -3.0f, -12.0f, -6.0f, -9.0f };
+        });
+    SkyvendaleEditor editor (p);
+    editor.setBounds (0, 0, 1600, 1000);
+    editor.setPage (sv::ui::pageFromNumber ((int) state.range (0)));
+    for (int i = 0; i < 5; ++i)
+        editor.pollOnce(); // the first ticks load the shape and make the suggestion
+    double worst = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        editor.pollOnce();
+        worst = std::max (worst, std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["worstUs"] = worst;
+}
+BENCHMARK (pollTickUnchanged)->Arg (0)->Iterations (1000)->Unit (benchmark::kMicrosecond);
 
 void statusCopy (benchmark::State& state)
 {

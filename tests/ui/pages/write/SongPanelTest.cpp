@@ -450,6 +450,59 @@ TEST_F (PageTest, TheStatusRowShowsFailureProgressAndTheFrame)
     EXPECT_FALSE (close (outlinePixel, theme->accent, 60));
 }
 
+/** How many pixels of the run's glyph box (origins to baseline, 0.7 of its height up) are within
+    tolerance of colour, or brighter than brightness and grey when colour is transparent. */
+int inkUnder (const svtest::Drawing& d, const svtest::TextRun& run, juce::Colour colour, int tolerance, float brightness = 1.0f)
+{
+    const auto top = juce::roundToInt (run.baseline - 0.7f * run.height);
+    int count = 0;
+    for (int y = top; y < juce::roundToInt (run.baseline); ++y)
+        for (int x = juce::roundToInt (run.x); x < juce::roundToInt (run.lastX); ++x)
+        {
+            const auto c = d.at (x, y);
+            const bool ink =
+                colour.isTransparent() ? c.getBrightness() > brightness && c.getSaturation() < 0.25f : close (c, colour, tolerance);
+            count += ink ? 1 : 0;
+        }
+    return count;
+}
+
+TEST_F (PageTest, TheInvitationIsInkedOnItsTwoLines)
+{
+    SongPanel panel (context, theme);
+    for (const int width : { 1120, 700 })
+    {
+        SCOPED_TRACE (width);
+        panel.setSize (width, 342);
+        const auto d = svtest::drawComponent (panel);
+        const struct
+        {
+            const char* text;  // what a narrow column still fits
+            float top, bottom; // the row the column gives the line
+            juce::Colour ink;
+            float brightness;
+            int atLeast;
+        } lines[] = {
+            { "Dropasongyou", 58.0f, 102.0f, theme->text, 1.0f, 400 },
+            // White at 0.6 over the dark card: light grey, never the accent's glow.
+            { "Itlearnsthefeel,", 102.0f, 124.0f, juce::Colours::transparentBlack, 0.45f, 150 },
+        };
+        for (const auto& line : lines)
+        {
+            const svtest::TextRun* found = nullptr;
+            for (const auto& run : d.runs)
+                if (run.text.startsWith (line.text))
+                    found = &run;
+            ASSERT_NE (found, nullptr) << line.text;
+            EXPECT_GT (found->baseline, line.top) << line.text;
+            EXPECT_LT (found->baseline, line.bottom) << line.text;
+            EXPECT_GT (found->lastX - found->x, 150.0f) << line.text;
+            EXPECT_LT (found->lastX, (float) panel.leftArea.getRight() - 26.0f) << "inside the column: " << line.text;
+            EXPECT_GE (inkUnder (d, *found, line.ink, 24, line.brightness), line.atLeast) << line.text;
+        }
+    }
+}
+
 /** Whether some pixel of area stands out from the fill. */
 bool inkOver (const svtest::Drawing& d, juce::Rectangle<int> area, juce::Colour fill)
 {

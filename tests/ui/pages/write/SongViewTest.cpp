@@ -11,6 +11,7 @@
 
 #include "support/AllocationCounter.h"
 
+#include <cmath>
 #include <set>
 
 namespace
@@ -354,6 +355,129 @@ TEST_F (PageTest, TheViewPaintsBlocksByKindAndEnergyOnBothFaces)
     view.setLookAndFeel (nullptr);
     strip.setLookAndFeel (nullptr);
     before.setLookAndFeel (nullptr);
+}
+
+TEST_F (PageTest, PickedAndSelectedBlocksAloneAreOutlinedWithAGrip)
+{
+    openStatus (context, fourEights());
+    SongView view (context);
+    view.setSize (1040, 182);
+    view.refresh (tick());
+    // Block i spans x 10 + 256 i .. 262 + 256 i after the inset; the grip is 20 px at its middle.
+    const int gripY[] = { 153, 144, 130, 150 }; // the blocks stand on 178, 96 px at full energy
+    const auto white = [] (const svtest::Drawing& d, int x, int y) { return svtest::near (d.at (x, y), juce::Colours::white, 10); };
+    const struct
+    {
+        std::set<int> picked;
+        int selected;
+        std::set<int> outlined;
+    } cases[] = {
+        { {}, -1, {} },
+        { { 1, 3 }, -1, { 1, 3 } },
+        { {}, 2, { 2 } },
+        { { 0 }, 2, { 0, 2 } },
+    };
+    for (const auto& c : cases)
+    {
+        view.picked = c.picked;
+        view.selected = c.selected;
+        const auto d = svtest::drawComponent (view);
+        for (int i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE (i);
+            const bool on = c.outlined.count (i) > 0;
+            const int left = 10 + 256 * i, right = 262 + 256 * i;
+            EXPECT_EQ (white (d, left, 170), on) << "the outline's left edge";
+            EXPECT_EQ (white (d, right - 4, gripY[i]), on) << "the grip, inside the outline";
+            EXPECT_FALSE (white (d, right - 4, 172)) << "the grip is short";
+            EXPECT_FALSE (white (d, left + 40, 170)) << "the block stays filled";
+        }
+    }
+}
+
+TEST_F (PageTest, DeleteAndBackspaceRemoveOnlyWithoutModifiers)
+{
+    openStatus (context, fourEights());
+    SongView view (context);
+    view.setSize (1040, 182);
+    view.refresh (tick());
+    using K = juce::KeyPress;
+    using M = juce::ModifierKeys;
+    // A key with a modifier is someone else's shortcut: it passes on and removes nothing.
+    const struct
+    {
+        int key;
+        M mods;
+        bool removes;
+    } cases[] = {
+        { K::deleteKey, M::shiftModifier, false },
+        { K::backspaceKey, M::ctrlModifier, false },
+        { K::backspaceKey, M::commandModifier, false },
+        { K::deleteKey, M::altModifier, false },
+        { 'x', {}, false },
+        { K::deleteKey, {}, true },
+        { K::backspaceKey, {}, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::KeyPress (c.key, c.mods, 0).getTextDescription());
+        view.selected = 1;
+        view.picked = { 1 };
+        const auto before = view.shape.size();
+        EXPECT_EQ (view.keyPressed (K (c.key, c.mods, 0)), c.removes);
+        EXPECT_EQ (view.shape.size(), before - (c.removes ? 1u : 0u));
+    }
+}
+
+/** Counts the wheel events a view passes on to its page. */
+struct WheelPage : juce::Component
+{
+    int wheels = 0;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheels; }
+};
+
+juce::MouseWheelDetails wheelBy (float dx, float dy)
+{
+    juce::MouseWheelDetails w{};
+    w.deltaX = dx;
+    w.deltaY = dy;
+    w.isSmooth = false;
+    return w;
+}
+
+TEST_F (PageTest, TheWheelMovesTheBarWindowOnlyOnTheStrip)
+{
+    openStatus (context, { { "verse", 0, 56, 0.5f }, { "chorus", 0, 8, 0.9f } }); // 64 bars in two blocks
+    WheelPage page;
+    SongView view (context);
+    page.addAndMakeVisible (view);
+    ArrView window;
+    view.barWindow = &window;
+    view.setSize (752, 182);
+    view.refresh (tick());
+    const auto ctrl = juce::ModifierKeys::ctrlModifier;
+
+    view.mouseWheelMove (mouse (view, { 300.0f, 100.0f }, std::nullopt, ctrl), wheelBy (0.0f, 0.25f));
+    EXPECT_EQ (window.visibleBars, 0.0) << "the write page leaves the window alone";
+    EXPECT_EQ (page.wheels, 1) << "and passes the wheel on";
+
+    // The strip's bars run from x 8 over 736 px: a zoom keeps bar 48 of 64 under the pointer.
+    view.inStudio = true;
+    view.setSize (752, 50);
+    view.refresh (tick());
+    const float x = 8.0f + 0.75f * 736.0f;
+    view.mouseWheelMove (mouse (view, { x, 30.0f }, std::nullopt, ctrl), wheelBy (0.0f, 0.25f));
+    EXPECT_NEAR (window.visibleBars, 64.0 * std::exp (-2.4 * 0.25), 1e-4) << "the song's bars, not its blocks";
+    EXPECT_NEAR (window.barAt (x, 8.0f, 736.0f, 64), 48.0, 0.01);
+    EXPECT_EQ (page.wheels, 1);
+
+    const double first = window.firstBar;
+    view.mouseWheelMove (mouse (view, { x, 30.0f }), wheelBy (-0.1f, 0.0f));
+    EXPECT_NEAR (window.firstBar, first - 0.06 * window.visibleBars, 1e-4) << "sideways scrolls";
+    view.mouseWheelMove (mouse (view, { x, 30.0f }), wheelBy (0.0f, 0.3f));
+    EXPECT_NEAR (window.firstBar, first - 0.06 * window.visibleBars, 1e-4);
+    EXPECT_EQ (page.wheels, 2) << "a plain vertical wheel is the page's";
+    page.removeChildComponent (&view);
 }
 
 TEST_F (PageTest, TheSectionViewFollowsTheSongAndRunsItsAiLayerOverOneRun)
