@@ -141,7 +141,7 @@ void StudioView::paintAudioLane (juce::Graphics& g, const Frame& f, int i, juce:
     for (const auto& clip : laneClips)
     {
         const float x1 = f.xOf (clip.first / 1024.0) + 1.5f, x2 = f.xOf (clip.end / 1024.0) - 1.5f;
-        if (x2 < rules::laneLeft || x1 > right || x2 - x1 < 1.0f)
+        if (!rules::audioClipShown (x1, x2, right))
             continue;
         const juce::Rectangle<float> box (x1, b.getY() + 3, x2 - x1, b.getHeight() - 6);
         const bool picked = pickedClips.count ({ i, clip.first, clip.end }) > 0;
