@@ -62,7 +62,7 @@ StudioView::Frame StudioView::frameNow()
     f.pixelsPerBar = f.lanes / std::max (f.shownBars, 1.0e-9);
     f.shown = shownRowCount();
     f.rowsBottom = (float) (f.shown * laneHeight + rules::rowsTop);
-    f.trackCount = (int) status.trackInfos.size();
+    f.trackCount = std::min ((int) status.trackInfos.size(), maxTracks); // one a mixer slot
     f.now = juce::Time::getMillisecondCounter();
     return f;
 }
@@ -106,7 +106,7 @@ void StudioView::paintView (juce::Graphics& g)
     paintRuler (g, f);
     paintTopButtons (g, f);
     paintGroupHeaders (g, f);
-    for (int i = 0; i < std::min (f.trackCount, maxTracks); ++i)
+    for (int i = 0; i < f.trackCount; ++i)
         if (rowShown (i))
             paintTrack (g, f, i);
     paintGhosts (g, f);
@@ -235,7 +235,7 @@ void StudioView::paintGroupHeaders (juce::Graphics& g, const Frame& f)
         int members = 0, muted = 0, soloed = 0;
         float volume = 0.0f;
         std::uint32_t colour = 0;
-        for (int i = 0; i < (int) infos.size(); ++i)
+        for (int i = 0; i < f.trackCount; ++i)
         {
             if (infos[(size_t) i].group != row.group)
                 continue;
