@@ -17,11 +17,6 @@ namespace
 const juce::Colour labelInk (0xff101014);
 const juce::Colour noteInk (0xff121216);
 
-juce::File stemOf (const sv::song::TrackInfo& info)
-{
-    return juce::File::isAbsolutePath (info.file) ? juce::File (info.file) : juce::File();
-}
-
 /** A clip's label strip: rounded top corners only, the track's name in it. */
 void labelStrip (juce::Graphics& g, juce::Rectangle<float> strip, float corner, juce::Colour colour, const juce::String& name, float inset)
 {

@@ -265,11 +265,6 @@ juce::String StudioView::getTooltip()
     return {};
 }
 
-void StudioView::refresh (const sv::ui::Tick&)
-{
-    repaint();
-}
-
 //==================================================================================================
 // The editor's requests.
 

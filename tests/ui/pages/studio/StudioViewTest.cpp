@@ -195,6 +195,9 @@ TEST_F (StudioTest, TracksPastTheSixteenMixerSlotsGetNoRowHitOrCount)
     EXPECT_EQ (*hitTracks.rbegin(), 15);
     for (const auto& run : d.runs)
         EXPECT_FALSE (run.text.startsWith ("+instrument")) << "a full song has no add row";
+
+    EXPECT_TRUE (studio.tickChanges (tick()));
+    EXPECT_FALSE (studio.tickChanges (tick()));
 }
 
 TEST_F (StudioTest, HelpDotsSitBesideFeelAndInTheHeader)
