@@ -1,7 +1,8 @@
 // The studio's rows, rebuilt by every mouse event and paint: 16 tracks in 4 groups, one of them folded.
 // Its full paint at 1600 x 1000 (target under 8 ms in a release build): 16 tracks whose lanes show
-// 4-minute stems, the whole song in view; and the waveform columns alone, the part that scans the
-// envelopes (about 96000 points a track).
+// 4-minute stems, the whole song in view; the waveform columns alone, the part that scans the
+// envelopes (about 96000 points a track); and a poll tick's repaint decision when nothing changed
+// (target under 0.5 ms), which must ask for no paint.
 
 #include "plugin/HeadlessHost.h"
 #include "song/files/WavFileWriter.h"
@@ -109,4 +110,19 @@ void BM_StudioWaveformColumnsSixteenLanes (benchmark::State& state)
     }
 }
 BENCHMARK (BM_StudioWaveformColumnsSixteenLanes)->Unit (benchmark::kMillisecond);
+
+void BM_StudioTickDecisionWhenNothingChanged (benchmark::State& state)
+{
+    PaintedStudio painted;
+    auto& studio = *painted.studio;
+    studio.buildRows();
+    const auto& status = painted.context.shownStatus;
+    studio.tickChanges ({ status, juce::Time::getMillisecondCounter() }); // the first tick paints
+    int paints = 0;
+    for (auto _ : state)
+        paints += studio.tickChanges ({ status, juce::Time::getMillisecondCounter() }) ? 1 : 0;
+    if (paints > 0)
+        state.SkipWithError ("an idle studio asked for a paint");
+}
+BENCHMARK (BM_StudioTickDecisionWhenNothingChanged)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -1,4 +1,5 @@
 #include "ui/pages/studio/StudioDrawRules.h"
+#include "ui/pages/studio/StudioViewRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -235,6 +236,11 @@ void audioClips (const std::vector<sv::song::Section>& sections, const std::vect
             t = e;
         }
     }
+}
+
+bool audioClipShown (float x1, float x2, float lanesRight)
+{
+    return x2 >= laneLeft && x1 <= lanesRight && x2 - x1 >= 1.0f;
 }
 
 double framesPerBar (double tempo, double sampleRate)

@@ -101,6 +101,10 @@ std::pair<int, int> pitchSpan (const std::vector<sv::song::Note>& notes);
 void audioClips (const std::vector<sv::song::Section>& sections, const std::vector<float>& means, const sv::song::Spans& silent,
                  const std::set<int>& splits, std::vector<ClipSpan>& out);
 
+/** Whether an audio clip whose box spans x1 to x2 is drawn (and hit): at least 1 px wide, and not
+    wholly left of the lanes (laneLeft) or right of lanesRight. MIDI clips are hit on screen or not. */
+bool audioClipShown (float x1, float x2, float lanesRight);
+
 /** Envelope frames per bar: 240 / max(tempo, 40) bars' seconds at the envelope's rate. */
 double framesPerBar (double tempo, double sampleRate);
 

@@ -17,11 +17,6 @@ namespace
 const juce::Colour labelInk (0xff101014);
 const juce::Colour noteInk (0xff121216);
 
-juce::File stemOf (const sv::song::TrackInfo& info)
-{
-    return juce::File::isAbsolutePath (info.file) ? juce::File (info.file) : juce::File();
-}
-
 /** A clip's label strip: rounded top corners only, the track's name in it. */
 void labelStrip (juce::Graphics& g, juce::Rectangle<float> strip, float corner, juce::Colour colour, const juce::String& name, float inset)
 {
@@ -141,7 +136,7 @@ void StudioView::paintAudioLane (juce::Graphics& g, const Frame& f, int i, juce:
     for (const auto& clip : laneClips)
     {
         const float x1 = f.xOf (clip.first / 1024.0) + 1.5f, x2 = f.xOf (clip.end / 1024.0) - 1.5f;
-        if (x2 < rules::laneLeft || x1 > right || x2 - x1 < 1.0f)
+        if (!rules::audioClipShown (x1, x2, right))
             continue;
         const juce::Rectangle<float> box (x1, b.getY() + 3, x2 - x1, b.getHeight() - 6);
         const bool picked = pickedClips.count ({ i, clip.first, clip.end }) > 0;

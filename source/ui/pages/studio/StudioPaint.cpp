@@ -1,7 +1,7 @@
 // The studio's paint: the track count and scroll hint, the ruler, the header buttons, the group and
 // track rows with their mixer strips (the lanes are StudioLanes.cpp's), the overlays, the add and FEEL
 // rows, the status pill, a group drag's hint and the master row. One status copy a paint; everything
-// it keeps lives in the view (firstRow, clipHits, the meters).
+// it keeps lives in the view (firstRow, clipHits, ghostScrolled).
 
 #include "ui/pages/studio/StudioView.h"
 
@@ -26,7 +26,6 @@ const juce::Colour recordRed (0xffe5484d);
 const juce::Colour recordDot (0xffff5c61);
 const juce::Colour errorText (0xffff8f8f);
 const juce::Colour clipRed (0xffff6b6b);
-constexpr int masterTrack = 1000; // the effects' name for the master chain
 constexpr float pi = juce::MathConstants<float>::pi;
 
 /** An 18 x 18 chip (M, S) at x, y. */
@@ -62,7 +61,7 @@ StudioView::Frame StudioView::frameNow()
     f.pixelsPerBar = f.lanes / std::max (f.shownBars, 1.0e-9);
     f.shown = shownRowCount();
     f.rowsBottom = (float) (f.shown * laneHeight + rules::rowsTop);
-    f.trackCount = (int) status.trackInfos.size();
+    f.trackCount = std::min ((int) status.trackInfos.size(), maxTracks); // one a mixer slot
     f.now = juce::Time::getMillisecondCounter();
     return f;
 }
@@ -106,7 +105,7 @@ void StudioView::paintView (juce::Graphics& g)
     paintRuler (g, f);
     paintTopButtons (g, f);
     paintGroupHeaders (g, f);
-    for (int i = 0; i < std::min (f.trackCount, maxTracks); ++i)
+    for (int i = 0; i < f.trackCount; ++i)
         if (rowShown (i))
             paintTrack (g, f, i);
     paintGhosts (g, f);
@@ -235,7 +234,7 @@ void StudioView::paintGroupHeaders (juce::Graphics& g, const Frame& f)
         int members = 0, muted = 0, soloed = 0;
         float volume = 0.0f;
         std::uint32_t colour = 0;
-        for (int i = 0; i < (int) infos.size(); ++i)
+        for (int i = 0; i < f.trackCount; ++i)
         {
             if (infos[(size_t) i].group != row.group)
                 continue;
@@ -394,9 +393,7 @@ void StudioView::paintTrack (juce::Graphics& g, const Frame& f, int i)
     g.fillRoundedRectangle (volume, 4.0f);
     g.setColour (t.accent);
     g.fillRoundedRectangle (volume.withWidth (rules::volumeWidth (mix.gain)), 4.0f);
-    const auto peaks = context.takeTrackPeaks (i);
-    meterL[(size_t) i].tick (peaks.left, f.now);
-    meterR[(size_t) i].tick (peaks.right, f.now);
+    // The poll's tick moves the meters (StudioTick.cpp): a paint only draws them.
     sv::ui::drawMeterBar (g, { 224, cy - 9, 4, 18 }, meterL[(size_t) i]);
     sv::ui::drawMeterBar (g, { 229, cy - 9, 4, 18 }, meterR[(size_t) i]);
 
@@ -429,10 +426,9 @@ void StudioView::paintOverlays (juce::Graphics& g, const Frame& f)
         g.fillRoundedRectangle (f.w - 7, top, 5, h, 2.5f);
     }
 
-    const double tempo = f.status.song.bpm;
-    if (f.live.songLength >= 1 && (f.live.playing || playBar >= 0.0) && tempo > 0.0)
+    const double bar = rules::playheadBar (f.live.playing, f.live.playPosition, f.live.songLength, f.status.song.bpm, playBar);
+    if (bar >= 0.0)
     {
-        const double bar = f.live.playPosition / 48000.0 / (240.0 / tempo);
         const float x = f.xOf (bar);
         if (x >= rules::laneLeft && x <= rules::laneLeft + f.lanes)
         {

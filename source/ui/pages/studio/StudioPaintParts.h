@@ -1,7 +1,7 @@
 #pragma once
 
-// What the studio's two paint files share: one paint's frame (its status copy, the processor's values
-// and the geometry) and the fonts, made once rather than on every paint. Message thread.
+// What the studio's paint files share: one paint's frame (its status copy, the processor's values and
+// the geometry), a track's stem and the fonts, made once rather than on every paint. Message thread.
 
 #include "ui/look/Theme.h"
 #include "ui/pages/studio/StudioView.h"
@@ -28,6 +28,8 @@ struct StudioView::Frame
 
 namespace sv::ui::studio::paint
 {
+inline constexpr int masterTrack = 1000; // the effects' name for the master chain
+
 struct Fonts
 {
     juce::Font count = sv::ui::mono (10.0f, false, 0.14f);
@@ -51,6 +53,12 @@ struct Fonts
     juce::Font emptyMidi = sv::ui::font (11.0f, sv::ui::light, 0.0f);
     juce::Font clipLabel = sv::ui::font (9.5f, sv::ui::medium, 0.0f);
 };
+
+/** A track's stem; none for a path that is not absolute. */
+inline juce::File stemOf (const sv::song::TrackInfo& info)
+{
+    return juce::File::isAbsolutePath (info.file) ? juce::File (info.file) : juce::File();
+}
 
 /** The studio's fonts, made on first use. Message thread. */
 inline const Fonts& fonts()

@@ -44,10 +44,12 @@ int StudioView::songBars() const
 void StudioView::buildRows()
 {
     const auto& status = context.status();
+    // The mixer has 16 slots: tracks past them get no row.
+    const auto count = std::min (status.trackInfos.size(), (size_t) maxTracks);
     std::vector<juce::String> groups;
-    groups.reserve (status.trackInfos.size());
-    for (const auto& info : status.trackInfos)
-        groups.push_back (info.group);
+    groups.reserve (count);
+    for (size_t t = 0; t < count; ++t)
+        groups.push_back (status.trackInfos[t].group);
     auto built = rules::buildRows (groups, folded);
     rows = std::move (built.rows);
     rowOfTrack = std::move (built.rowOfTrack);
@@ -261,11 +263,6 @@ void StudioView::itemDropped (const SourceDetails&) {}
 juce::String StudioView::getTooltip()
 {
     return {};
-}
-
-void StudioView::refresh (const sv::ui::Tick&)
-{
-    repaint();
 }
 
 //==================================================================================================

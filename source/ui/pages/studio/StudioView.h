@@ -10,6 +10,7 @@
 #include "ui/pages/common/ArrView.h"
 #include "ui/pages/common/Page.h"
 #include "ui/pages/studio/StudioDrawRules.h"
+#include "ui/pages/studio/StudioTickRules.h"
 #include "ui/pages/studio/StudioViewRules.h"
 #include "ui/widgets/Help.h"
 #include "ui/widgets/MeterBar.h"
@@ -49,8 +50,12 @@ public:
     explicit StudioView (sv::ui::PageContext& context);
     ~StudioView() override;
 
-    /** The poll's tick while the studio shows: it repaints with the tick's status. */
+    /** The poll's tick while the studio shows: it repaints when tickChanges says so. */
     void refresh (const sv::ui::Tick& tick) override;
+    /** One tick's decision: the meters take the tracks' peaks, then whether anything drawn differs
+        from what the last tick that repainted saw, or moves with the clock (a record pulse, a ghost's
+        shimmer). A true answer becomes the one the next tick compares with. */
+    bool tickChanges (const sv::ui::Tick& tick);
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
@@ -203,6 +208,9 @@ private:
     };
 
     int songBars() const;
+    /** What a paint with status would draw of the values a tick watches (StudioTick.cpp). */
+    sv::ui::studio::Drawn drawnNow (const sv::song::job::Status& status);
+    std::uint64_t viewKey (const sv::song::job::Status& status) const;
     Frame frameNow();
     void paintView (juce::Graphics& g);
     void paintRuler (juce::Graphics& g, const Frame& f);
@@ -220,6 +228,7 @@ private:
     void paintClipDrag (juce::Graphics& g, const Frame& f);
     const MidiLane& midiLaneOf (int track, int version, const juce::String& name);
 
+    sv::ui::studio::Drawn asked; // what the last tick that repainted saw
     std::array<MidiLane, maxTracks> midiLanes;
     std::array<AudioLane, maxTracks> audioLanes;
     std::vector<juce::Rectangle<float>> clipBoxes;   // the MIDI clips' note areas, by clip

@@ -1,6 +1,6 @@
 // What the studio draws, as tables over its pure rules: the ruler's label step, the texts of the hint,
-// buttons, pill, pan, master row and clip drags, the FEEL marks, MIDI clips, audio clip cuts and the
-// waveform's envelope columns.
+// buttons, pill, pan, master row and clip drags, the FEEL marks, MIDI clips, audio clip cuts, which
+// audio clips are drawn, and the waveform's envelope columns.
 
 #include "ui/pages/studio/StudioDrawRules.h"
 
@@ -204,6 +204,27 @@ TEST (StudioDrawRules, AudioClipsCutAtSilencedSpansAndLaterSplitsAndSkipQuietSec
     EXPECT_EQ (out.size(), 3u) << "at exactly .12 a section shows";
     studio::audioClips (sections, { 1.0f }, {}, {}, out);
     EXPECT_EQ (out, (std::vector<ClipSpan>{ { 0, 0, 4096 } })) << "a section without a mean counts as silent";
+}
+
+TEST (StudioDrawRules, AnAudioClipUnderAPixelOrOffTheLanesIsNotDrawn)
+{
+    const float right = 1000.0f; // the lanes span 310 .. 1000
+    const struct
+    {
+        float x1, x2;
+        bool shown;
+    } cases[] = {
+        { 400.0f, 401.0f, true },    // exactly one pixel
+        { 400.0f, 400.99f, false },  // just under
+        { 400.0f, 397.0f, false },   // a one-tick clip: its insets cross
+        { 200.0f, 309.9f, false },   // wholly left of the lanes
+        { 200.0f, 310.0f, true },    // reaches their left edge
+        { 1000.0f, 1100.0f, true },  // starts on their right edge
+        { 1000.1f, 1100.0f, false }, // just right of them
+        { 100.0f, 2000.0f, true },   // wider than the lanes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (studio::audioClipShown (c.x1, c.x2, right), c.shown) << c.x1 << " .. " << c.x2;
 }
 
 TEST (StudioDrawRules, EnvelopeIndexMeansAndColumns)

@@ -1,6 +1,7 @@
 // The studio painted into an image on the processor's harness, over a song of 16 tracks (two groups,
 // one folded, a MIDI part, a muted track, a locked one, a stem silent in one section): the clips it
-// hits, colours at named points, the texts it inks, and what it keeps between paints.
+// hits (none for an audio clip off the lanes or under a pixel), colours at named points, the texts it
+// inks, and what it keeps between paints.
 
 #include "ui/pages/PageFixture.h"
 
@@ -146,6 +147,24 @@ TEST_F (StudioPaintTest, ClipHitsFollowTheDrawingOrderOfTheShownRows)
     const auto* picked = studio->clipAt (1, { 310.0f + 211.0f * 5, rowCentre (1) });
     ASSERT_NE (picked, nullptr);
     EXPECT_EQ (picked->section, 2);
+}
+
+TEST_F (StudioPaintTest, AudioClipsOffTheLanesOrUnderAPixelHaveNoHitAndMidiClipsKeepTheirs)
+{
+    ArrView window;
+    window.firstBar = 2.0;
+    window.visibleBars = 2.0; // the verse alone
+    studio->bars = &window;
+    for (const int split : { 3072, 3073 }) // Kick's verse: a clip of one tick in its middle
+        p.song.setSplit (2, split, true);
+    paint();
+    std::vector<std::tuple<int, int, int, int>> hits;
+    for (const auto& hit : studio->clipHits)
+        hits.emplace_back (hit.track, hit.section, hit.firstTick, hit.endTick);
+    const std::vector<std::tuple<int, int, int, int>> expected = { { 0, -1, 0, 2048 },   { 0, -1, 3072, 4096 }, { 2, 1, 2048, 3072 },
+                                                                   { 2, 1, 3073, 4096 }, { 3, 1, 2048, 4096 },  { 4, 1, 2048, 4096 },
+                                                                   { 7, 1, 2048, 4096 } };
+    EXPECT_EQ (hits, expected) << "the intro and chorus lie off the lanes, the one-tick clip under a pixel";
 }
 
 TEST_F (StudioPaintTest, ColoursAtNamedPoints)

@@ -1,11 +1,12 @@
-// The studio's drop geometry, its rows and mixer on a song of the test's, its requests reaching the
-// editor through the context, waveform envelopes through the view, and freezing a track on the
-// processor's harness.
+// The studio's drop geometry, its rows and mixer on a song of the test's, tracks past the 16 mixer
+// slots, its requests reaching the editor through the context, waveform envelopes through the view,
+// and freezing a track on the processor's harness.
 
 #include "ui/pages/PageFixture.h"
 
 #include "plugin/ProcessorWorkers.h"
 #include "support/AudioFixtures.h"
+#include "ui/look/LookTestSupport.h"
 #include "ui/look/Theme.h"
 #include "ui/pages/studio/StudioView.h"
 
@@ -159,6 +160,44 @@ TEST_F (StudioTest, WithoutASongTheLanesSpanOneBarAndClipsHitFromTheirTopLeft)
     EXPECT_EQ (studio.clipAt (1, { 500, 80 }), nullptr) << "right edge out";
     EXPECT_EQ (studio.clipAt (0, { 350, 70 }), nullptr) << "bottom edge out";
     EXPECT_EQ (studio.clipAt (2, { 350, 50 }), nullptr);
+}
+
+TEST_F (StudioTest, TracksPastTheSixteenMixerSlotsGetNoRowHitOrCount)
+{
+    showTracks ({});
+    for (int t = 0; t < 20; ++t)
+    {
+        sv::song::TrackInfo info;
+        info.name = "t" + juce::String (t);
+        info.midi = true;
+        info.group = t == 3 || t == 18 ? "Pads" : t == 17 || t == 19 ? "Late" : "";
+        context.shownStatus.trackInfos.push_back (info);
+    }
+    context.part = [] (int)
+    {
+        sv::song::job::PartView view;
+        view.valid = true;
+        view.notes = { { 0.0, 1.0, 60, 0.8f } };
+        return view;
+    };
+    StudioView studio (context);
+    studio.setSize (1000, 90 + 18 * 42); // every row fits
+    const auto d = svtest::drawComponent (studio, juce::Colours::black);
+
+    EXPECT_EQ (studio.rows.size(), 17u) << "16 tracks and the Pads header; no header for Late";
+    EXPECT_EQ (studio.rowOfTrack.size(), 16u);
+    EXPECT_NE (d.find ("16TRACKS"), nullptr);
+    EXPECT_NE (d.find ("1TRACKS"), nullptr) << "Pads counts its member in the slots only";
+    std::set<int> hitTracks;
+    for (const auto& hit : studio.clipHits)
+        hitTracks.insert (hit.track);
+    EXPECT_EQ (hitTracks.size(), 16u);
+    EXPECT_EQ (*hitTracks.rbegin(), 15);
+    for (const auto& run : d.runs)
+        EXPECT_FALSE (run.text.startsWith ("+instrument")) << "a full song has no add row";
+
+    EXPECT_TRUE (studio.tickChanges (tick()));
+    EXPECT_FALSE (studio.tickChanges (tick()));
 }
 
 TEST_F (StudioTest, HelpDotsSitBesideFeelAndInTheHeader)
