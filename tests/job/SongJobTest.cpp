@@ -439,6 +439,30 @@ TEST (SongJob, RequestsThatWouldDoNothingAreNotStored)
     EXPECT_EQ (log.get(), juce::StringArray ({ "rename Day Bus" }));
 }
 
+TEST (SongJob, ATakeOpensByItsPlaceInTheListUnlessItIsOpenOrNotThere)
+{
+    Log log;
+    SongJob::Hooks hooks;
+    hooks.openSaved = [&] (SongJob&, const juce::File& f) { log.add ("open " + f.getFileName()); };
+    SongJob job (hooks);
+    job.start();
+    auto song = makeSong (1);
+    job.openSong (song, infosOf (song), juce::File ("/Songs/Night Bus"));
+    job.withLock (
+        [] (SongJob::EditArgs&, SongJob::Status& status) {
+            status.takes = { juce::File ("/Songs/Night Bus"), juce::File ("/Songs/night bus"), juce::File ("/Songs/Night Bus 2") };
+        });
+    for (const int take : { -1, 3, 0, 1 }) // outside the list, the open song, the open song in other letter case
+    {
+        job.submitOpenTake (take);
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        EXPECT_EQ (job.requestsHandled(), 0) << take;
+    }
+    job.submitOpenTake (2);
+    ASSERT_TRUE (waitFor ([&] { return log.size() == 1; }));
+    EXPECT_EQ (log.get(), juce::StringArray ({ "open Night Bus 2" }));
+}
+
 TEST (SongJob, SessionIsSavedWithTheSongUnderSong)
 {
     juce::TemporaryFile temp;
