@@ -164,20 +164,20 @@ juce::String Mastering::keyNow (int preset)
     return key;
 }
 
-void Mastering::start (int preset)
+bool Mastering::start (int preset)
 {
     if (preset < 0)
     {
         masterPreset = -1;
         const juce::SpinLock::ScopedLockType hold (masterLock);
         masterText.clear();
-        return;
+        return true;
     }
 
     bool open = false;
     processor.song.withLock ([&open] (sv::song::SongJob::EditArgs&, sv::song::SongJob::Status& status) { open = status.songOpen; });
     if (!open || masterBusy.exchange (true))
-        return; // a master is being made: this choice is ignored
+        return false; // a master is being made: this choice is ignored
 
     ++processor.jobs;
     const bool launched = juce::Thread::launch (
@@ -192,6 +192,7 @@ void Mastering::start (int preset)
         masterBusy = false;
         --processor.jobs;
     }
+    return true;
 }
 
 void Mastering::masterNow (int preset)

@@ -125,9 +125,9 @@ public:
         track mixes, the master bus, pump and feel. Any thread. */
     juce::String keyNow (int preset);
 
-    /** Masters the open song for preset 0-4 on a worker (ignored while one runs); below 0 switches
-        mastering off. Message thread. */
-    void start (int preset);
+    /** Masters the open song for preset 0-4 on a worker; below 0 switches mastering off. False, with
+        nothing started, when no song is open or a master is being made. Message thread. */
+    bool start (int preset);
 
     /** Mixes the song down, fits the master stage, writes the master file and publishes the result.
         Worker thread. */

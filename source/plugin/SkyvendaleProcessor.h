@@ -120,6 +120,13 @@ public:
         song's tracks, else as a new track; the work runs on a worker. Message thread. */
     void placeAudio (const juce::File& file, int track, int bar);
 
+    /** The write page's prompt, kept here so it outlives the editor. Message thread. */
+    const juce::String& promptText() const noexcept { return prompt; }
+    void setPromptText (const juce::String& text) { prompt = text; }
+    /** Whether the last written prompt was the reference's untouched description. Message thread. */
+    bool promptIsSuggestion() const noexcept { return promptSuggested; }
+    void setPromptIsSuggestion (bool suggestion) noexcept { promptSuggested = suggestion; }
+
     /** A copy of the weather place and reading for display. Message thread. */
     SkyStatus skyStatus();
 
@@ -147,8 +154,6 @@ public:
     sv::plugin::Mastering mastering{ *this };
     const WrapperType loadedAs = juce::PluginHostType::getPluginLoadedAs(); // the build kind, as the buses were chosen
     sv::plugin::Previews previews;
-    juce::String promptText;
-    bool promptIsSuggestion = false; // the last written prompt was the reference's untouched description
     std::function<void (const juce::String&)> onMessage;
     sv::plugin::Takes takes{ *this };
     sv::plugin::Sky sky;
@@ -180,6 +185,8 @@ private:
     std::array<std::vector<float>, 6> blockBuffers;
     sv::SampleFx previewFx;
     std::atomic<int> currentProgram{ 0 };
+    juce::String prompt;
+    bool promptSuggested = false;
 
     /** An own parameter's current value, by its place in the layout (0-based), without a look-up. */
     float own (int index) const noexcept { return ownValues[(size_t) index]->load (std::memory_order_relaxed); }

@@ -10,9 +10,8 @@
 #include "ui/VoiceFeatures.h"
 #include "ui/pages/studio/DockRules.h"
 
-#include <cmath>
 #include <cstdlib>
-#include <tuple>
+#include <iterator>
 
 EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : editor (e), processor (p), grids (p)
 {
@@ -168,17 +167,17 @@ juce::AudioProcessorValueTreeState& EditorContext::parameters()
 
 juce::String EditorContext::promptText() const
 {
-    return processor.promptText;
+    return processor.promptText();
 }
 
 void EditorContext::setPromptText (const juce::String& text)
 {
-    processor.promptText = text;
+    processor.setPromptText (text);
 }
 
 void EditorContext::setPromptIsSuggestion (bool suggestion)
 {
-    processor.promptIsSuggestion = suggestion;
+    processor.setPromptIsSuggestion (suggestion);
 }
 
 sv::Weather EditorContext::currentWeather() const
@@ -319,39 +318,20 @@ public:
                                      });
     }
     void placeAudio (const juce::File& file, int track, int bar) override { processor.placeAudio (file, track, bar); }
-    void setMute (int track, bool on) override
-    {
-        if (track >= 0 && track < sv::StudioPlayer::numSlots)
-            processor.player.mixes[(size_t) track].mute.exchange (on);
-    }
+    void setMute (int track, bool on) override { processor.player.setTrackMute (track, on); }
     std::optional<sv::ui::DrumKitSource> drumKitSource (int track) override
     {
-        std::optional<sv::ui::DrumKitSource> source;
-        processor.song.withLock (
-            [&] (sv::song::EditArgs&, sv::song::Status& status)
-            {
-                if (status.songOpen && track >= 0 && track < (int) status.song.parts.size())
-                    source = sv::ui::DrumKitSource{ status.song,
-                                                    track < (int) status.trackInfos.size()
-                                                        ? juce::File::createFileWithoutCheckingPath (status.trackInfos[(size_t) track].file)
-                                                        : juce::File() };
-            });
-        return source;
+        auto copied = processor.song.songWithStem (track);
+        if (!copied)
+            return std::nullopt;
+        return sv::ui::DrumKitSource{ std::move (copied->first), copied->second };
     }
-    void storeKitGain (int track, float gain) override
-    {
-        processor.song.withLock ([&] (sv::song::EditArgs& args, sv::song::Status&) { args.kitGains[track] = gain; });
-    }
+    void storeKitGain (int track, float gain) override { processor.song.setKitGain (track, gain); }
     void setDrumKit (sv::ui::DrumKit kit) override { processor.pads.drums().setSamples (std::move (kit)); }
 
 private:
     SkyvendaleProcessor& processor;
 };
-
-bool isSlot (int track)
-{
-    return track >= 0 && track < sv::StudioPlayer::numSlots;
-}
 } // namespace
 
 bool EditorContext::launchCounted (std::function<void (sv::ui::ProcessorJobs&)> work)
@@ -367,34 +347,28 @@ bool EditorContext::launchCounted (std::function<void (sv::ui::ProcessorJobs&)> 
 
 sv::ui::TrackMix EditorContext::trackMix (int track) const
 {
-    if (!isSlot (track))
-        return {};
-    const auto& mix = processor.player.mixes[(size_t) track];
-    return { mix.gain.load(), mix.pan.load(), mix.mute.load(), mix.solo.load() };
+    const auto mix = processor.player.stripMix (track);
+    return { mix.gain, mix.pan, mix.mute, mix.solo };
 }
 
 void EditorContext::setTrackGain (int track, float dB)
 {
-    if (isSlot (track))
-        processor.player.mixes[(size_t) track].gain.exchange (dB);
+    processor.player.setTrackGain (track, dB);
 }
 
 void EditorContext::setTrackPan (int track, float pan)
 {
-    if (isSlot (track))
-        processor.player.mixes[(size_t) track].pan.exchange (pan);
+    processor.player.setTrackPan (track, pan);
 }
 
 void EditorContext::setTrackMute (int track, bool on)
 {
-    if (isSlot (track))
-        processor.player.mixes[(size_t) track].mute.exchange (on);
+    processor.player.setTrackMute (track, on);
 }
 
 void EditorContext::setTrackSolo (int track, bool on)
 {
-    if (isSlot (track))
-        processor.player.mixes[(size_t) track].solo.exchange (on);
+    processor.player.setTrackSolo (track, on);
 }
 
 sv::ui::Feel EditorContext::feel() const
@@ -405,15 +379,15 @@ sv::ui::Feel EditorContext::feel() const
 
 void EditorContext::setFeel (int slider, float value)
 {
-    auto& player = processor.player;
-    std::atomic<float>* slots[] = { &player.pump, &player.feelBright, &player.feelSparse, &player.feelPunch };
-    if (slider >= 0 && slider < 4 && std::isfinite (value))
-        slots[slider]->exchange (value);
+    using Amount = sv::StudioPlayer::FeelAmount;
+    constexpr Amount amounts[] = { Amount::pump, Amount::bright, Amount::sparse, Amount::punch }; // the sliders' order
+    if (slider >= 0 && slider < (int) std::size (amounts))
+        processor.player.setFeel (amounts[slider], value);
 }
 
 void EditorContext::setAutoMix (bool on)
 {
-    processor.player.autoMix.exchange (on);
+    processor.player.setAutoMix (on);
 }
 
 sv::ui::StudioLive EditorContext::studioLive() const
@@ -435,10 +409,8 @@ sv::ui::StudioLive EditorContext::studioLive() const
 
 sv::ui::OutputPeaks EditorContext::takeTrackPeaks (int track)
 {
-    if (!isSlot (track))
-        return {};
-    auto& player = processor.player;
-    return { player.peakLeft[(size_t) track].exchange (0.0f), player.peakRight[(size_t) track].exchange (0.0f) };
+    const auto [left, right] = processor.player.takeTrackPeaks (track);
+    return { left, right };
 }
 
 bool EditorContext::effectOn (int track, const juce::String& id) const
@@ -451,22 +423,7 @@ bool EditorContext::effectOn (int track, const juce::String& id) const
 
 void EditorContext::openTake (int take)
 {
-    sv::ui::guarded ("a take button",
-                     [&]
-                     {
-                         // The test and the request in one holding of the lock, so a write in between can't change the list.
-                         auto& song = processor.song;
-                         song.withLock (
-                             [&song, take] (sv::song::EditArgs&, sv::song::Status& status)
-                             {
-                                 if (take < 0 || take >= status.takes.size())
-                                     return;
-                                 const auto folder = status.takes[take];
-                                 if (status.songOpen && song.songFolder().getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
-                                     return; // that take is already open
-                                 song.submitOpen (folder);
-                             });
-                     });
+    sv::ui::guarded ("a take button", [&] { processor.song.submitOpenTake (take); });
 }
 
 bool EditorContext::readTakeFolders (std::function<void (const juce::Array<juce::File>& folders)> work, std::function<void()> done)
@@ -483,10 +440,7 @@ bool EditorContext::readTakeFolders (std::function<void (const juce::Array<juce:
                                       {
                                           try
                                           {
-                                              juce::Array<juce::File> folders;
-                                              owner.song.withLock ([&folders] (sv::song::EditArgs&, sv::song::Status& status)
-                                                                   { folders = status.takes; });
-                                              work (folders);
+                                              work (owner.song.getStatus().takes);
                                           }
                                           catch (...) // out of memory: nothing read, and the button works again
                                           {
@@ -535,20 +489,7 @@ sv::ui::MasterState EditorContext::masterState() const
 
 bool EditorContext::startMaster (int preset)
 {
-    return sv::ui::guardedOr ("the master choice", true,
-                              [&]
-                              {
-                                  if (preset >= 0)
-                                  {
-                                      bool open = false;
-                                      processor.song.withLock ([&open] (sv::song::EditArgs&, sv::song::Status& status)
-                                                               { open = status.songOpen; });
-                                      if (!open || processor.mastering.isBusy())
-                                          return false; // the choice is ignored
-                                  }
-                                  processor.mastering.start (preset);
-                                  return true;
-                              });
+    return sv::ui::guardedOr ("the master choice", true, [&] { return processor.mastering.start (preset); });
 }
 
 void EditorContext::toggleMasterCompare()
@@ -785,31 +726,8 @@ void EditorContext::setNotes (int track, std::vector<sv::song::Note> notes)
 
 sv::ui::DrumTrackState EditorContext::drumTrackState (int track) const
 {
-    sv::ui::DrumTrackState state;
-    processor.song.withLock (
-        [&] (sv::song::EditArgs& args, sv::song::Status& status)
-        {
-            const auto& song = status.song;
-            if (!status.songOpen)
-                return;
-            const bool valid = track >= 0 && track < (int) song.parts.size();
-            state.canSwap = (!valid || song.parts[(size_t) track].kit.empty()) && !song.drumSamples.empty();
-            if (!valid)
-                return;
-            for (const auto& [voice, fx] : song.parts[(size_t) track].voiceFx)
-                if (!fx.isDefault())
-                    state.voicesWithFx.insert (voice);
-            if (const auto pending = args.voiceFx.find (track); pending != args.voiceFx.end())
-                for (const auto& [voice, fx] : pending->second)
-                {
-                    if (fx.isDefault())
-                        state.voicesWithFx.erase (voice);
-                    else
-                        state.voicesWithFx.insert (voice);
-                }
-        });
-    std::tie (state.swappedIn, state.swapCount) = processor.song.lastDrumSwap();
-    return state;
+    auto view = processor.song.drumView (track);
+    return { view.canSwap, std::move (view.voicesWithFx), view.swappedIn, view.swapCount };
 }
 
 void EditorContext::auditionDrum (int note, float velocity)
@@ -873,18 +791,8 @@ sv::song::Library EditorContext::libraryCopy() const
 
 std::set<std::pair<int, juce::String>> EditorContext::packsOn (const std::set<std::pair<int, juce::String>>& packs) const
 {
-    // The lock is held only to read each switch once; the menu is filtered and built after it.
-    auto& job = processor.song;
-    auto& work = processor.songWork;
-    std::set<std::pair<int, juce::String>> on;
-    job.withLock (
-        [&] (auto&, auto&)
-        {
-            for (const auto& pack : packs)
-                if (work.packOn (job, pack.first, pack.second))
-                    on.insert (pack);
-        });
-    return on;
+    // Each switch is read once; the menu is filtered and built after.
+    return processor.songWork.packsOn (processor.song, packs);
 }
 
 sv::ui::InstrumentState EditorContext::instruments() const

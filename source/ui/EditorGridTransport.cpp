@@ -31,7 +31,7 @@ int EditorGridTransport::loopTrack() const
 
 int EditorGridTransport::previewTrack() const
 {
-    return processor.player.liveTrack.load();
+    return processor.player.previewTrack();
 }
 
 void EditorGridTransport::setAuditionPattern (std::vector<LiveDrums::Hit> hits, double loopStart, double loopLength)
@@ -47,7 +47,7 @@ void EditorGridTransport::setLoopRange (double start, double length)
 void EditorGridTransport::startLoop (int track, double start, double length, double from)
 {
     processor.songTransport.auditionLoop (track, start, length);
-    processor.player.liveTrack = track;
+    processor.player.setPreviewTrack (track);
     processor.songTransport.playFrom (from);
 }
 
@@ -55,6 +55,6 @@ void EditorGridTransport::endLoop()
 {
     processor.songTransport.stopHere();
     processor.songTransport.endAuditionLoop();
-    processor.player.liveTrack = -1;
+    processor.player.setPreviewTrack (-1);
 }
 } // namespace sv::ui

@@ -25,10 +25,12 @@ juce::String nowPlayingLine (const Shown& shown)
     const auto& profile = sv::profileFor (std::clamp (shown.sound, 0, 17));
     const auto& scale = sv::getScale (shown.mode);
     juce::String chord;
-    if (shown.chordKind < 0)
+    if (shown.chordKind < 0) // held keys
         chord = "your chord";
     else
-        chord = sv::noteName (shown.chordRoot) + (shown.chordKind == 1 ? "m" : shown.chordKind == 2 ? "sus2" : "");
+        chord = sv::noteName (shown.chordRoot) + (shown.chordKind == sv::chordkind::minor       ? "m"
+                                                  : shown.chordKind == sv::chordkind::suspended ? "sus2"
+                                                                                                : "");
     const juce::String dot (juce::CharPointer_UTF8 ("  \xc2\xb7  "));
     return juce::String (profile.name).toUpperCase() + dot + sv::noteName (shown.keyRoot) + " " + juce::String (scale.name).toUpperCase() +
            dot + chord.toUpperCase() + dot + juce::String (roundHalfEven (shown.bpm)) + " BPM";

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <mutex>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -437,6 +438,55 @@ TEST (SongJob, RequestsThatWouldDoNothingAreNotStored)
     ASSERT_TRUE (waitFor ([&] { return log.size() == 1; }));
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
     EXPECT_EQ (log.get(), juce::StringArray ({ "rename Day Bus" }));
+}
+
+TEST (SongJob, ATakeOpensByItsPlaceInTheListUnlessItIsOpenOrNotThere)
+{
+    Log log;
+    SongJob::Hooks hooks;
+    hooks.openSaved = [&] (SongJob&, const juce::File& f) { log.add ("open " + f.getFileName()); };
+    SongJob job (hooks);
+    job.start();
+    auto song = makeSong (1);
+    job.openSong (song, infosOf (song), juce::File ("/Songs/Night Bus"));
+    job.withLock (
+        [] (SongJob::EditArgs&, SongJob::Status& status) {
+            status.takes = { juce::File ("/Songs/Night Bus"), juce::File ("/Songs/night bus"), juce::File ("/Songs/Night Bus 2") };
+        });
+    for (const int take : { -1, 3, 0, 1 }) // outside the list, the open song, the open song in other letter case
+    {
+        job.submitOpenTake (take);
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        EXPECT_EQ (job.requestsHandled(), 0) << take;
+    }
+    job.submitOpenTake (2);
+    ASSERT_TRUE (waitFor ([&] { return log.size() == 1; }));
+    EXPECT_EQ (log.get(), juce::StringArray ({ "open Night Bus 2" }));
+}
+
+TEST (SongJob, TheDrumViewCountsPendingVoiceEffectsAndSwapsOnlySharedKits)
+{
+    SongJob job; // not started: queued edits stay pending
+    EXPECT_FALSE (job.drumView (0).canSwap) << "no song open";
+    auto song = makeSong (2);
+    song.drumSamples = { { 36, "/kits/kick.wav" } };
+    song.parts[0].voiceFx[38] = { -6.0f };
+    song.parts[0].voiceFx[40] = {};
+    song.parts[1].kit = { { 36, "/kits/own.wav" } };
+    job.openSong (song, infosOf (song), juce::File ("/Songs/Drums"));
+    job.noteDrumSwap ("Big Kick 02");
+
+    auto view = job.drumView (0);
+    EXPECT_TRUE (view.canSwap);
+    EXPECT_EQ (view.voicesWithFx, (std::set<int>{ 38 })) << "default effects are not counted";
+    EXPECT_EQ (view.swappedIn, "Big Kick 02");
+    EXPECT_EQ (view.swapCount, 1);
+    EXPECT_FALSE (job.drumView (1).canSwap) << "a kit of its own";
+    EXPECT_TRUE (job.drumView (5).canSwap) << "no such track";
+
+    job.setVoiceFx (0, 38, {});
+    job.setVoiceFx (0, 42, { 0.0f, 0.5f });
+    EXPECT_EQ (job.drumView (0).voicesWithFx, (std::set<int>{ 42 })) << "the pending effects win";
 }
 
 TEST (SongJob, SessionIsSavedWithTheSongUnderSong)

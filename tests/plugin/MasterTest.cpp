@@ -127,9 +127,9 @@ TEST_F (Mastering, TheKeyNamesPresetSongMixesMasterBusPumpAndFeelAndChangesWithE
 TEST_F (Mastering, AMasterIsFittedWrittenAndPublishedAndServedFromItsKey)
 {
     open ("spotify");
-    p.mastering.start (4); // "Club / loud"
+    EXPECT_TRUE (p.mastering.start (4)); // "Club / loud"
     EXPECT_TRUE (p.mastering.isBusy());
-    p.mastering.start (0); // ignored while one runs
+    EXPECT_FALSE (p.mastering.start (0)) << "ignored while one runs";
     waitForJobs();
     EXPECT_FALSE (p.mastering.isBusy());
 
@@ -200,7 +200,7 @@ TEST_F (Mastering, AMasterThatCannotBeSavedSaysSoAndKeepsTheLastFile)
 
 TEST_F (Mastering, NothingHappensWithoutASongOrForABadPreset)
 {
-    p.mastering.start (0);
+    EXPECT_FALSE (p.mastering.start (0)) << "refused without a song";
     EXPECT_FALSE (p.mastering.isBusy());
     EXPECT_EQ (p.jobs.load(), 0);
     EXPECT_EQ (p.mastering.mixNowFile(), juce::File());

@@ -53,7 +53,7 @@ public:
         std::atomic<int> keyRoot{ 0 };
         std::atomic<int> mode{ 0 };
         std::atomic<int> chordRoot{ 0 };
-        std::atomic<int> chordKind{ 0 }; // 0 major, 1 minor, 2 suspended, -1 from held keys
+        std::atomic<int> chordKind{ chordkind::major }; // a chordkind value
         std::atomic<float> bpm{ 80.0f };
     };
     ShownState shownState;

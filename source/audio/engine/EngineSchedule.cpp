@@ -181,7 +181,7 @@ void Engine::workOutHarmony (long bar, const EngineParams& params, const HeldKey
         // Held-key identities live above the range of weather identities (16 bits).
         identity = 0x10000u + hash % 0x7FFF0000u;
         chordRootClass = lowest % 12; // the bass follows the lowest held key
-        chordKind = -1;
+        chordKind = chordkind::fromHeldKeys;
         return;
     }
 
@@ -233,7 +233,7 @@ void Engine::workOutHarmony (long bar, const EngineParams& params, const HeldKey
     }
 
     chordRootClass = (stepRoot + base) % 12;
-    chordKind = sus ? 2 : (degreeNote (scale, d + 2) - base == 3 ? 1 : 0);
+    chordKind = sus ? chordkind::suspended : (degreeNote (scale, d + 2) - base == 3 ? chordkind::minor : chordkind::major);
     identity = (uint32_t) d | ((uint32_t) numTones << 3) | ((uint32_t) (sus ? 1 : 0) << 7) | ((uint32_t) stepRoot << 8) |
                ((uint32_t) stepMode << 12);
 }

@@ -108,6 +108,15 @@ struct Scale
     bool major; // melodies use the major pentatonic, else the minor one
 };
 
+/** The kinds of chord the engine shows for a bar (ShownState::chordKind). */
+namespace chordkind
+{
+    constexpr int fromHeldKeys = -1;
+    constexpr int major = 0;
+    constexpr int minor = 1;
+    constexpr int suspended = 2;
+} // namespace chordkind
+
 /** The scale of a ScaleId (clamped to 0-4). */
 const Scale& getScale (ScaleId scale) noexcept;
 

@@ -291,6 +291,64 @@ void StudioPlayer::insertTrackMix (int track) noexcept
     mixes[(size_t) track].clearMoved();
 }
 
+namespace
+{
+    bool isSlot (int track) noexcept
+    {
+        return track >= 0 && track < StudioPlayer::numSlots;
+    }
+} // namespace
+
+StudioPlayer::StripMix StudioPlayer::stripMix (int track) const noexcept
+{
+    if (!isSlot (track))
+        return {};
+    const auto& mix = mixes[(size_t) track];
+    return { mix.gain.load(), mix.pan.load(), mix.mute.load(), mix.solo.load() };
+}
+
+void StudioPlayer::setTrackGain (int track, float dB) noexcept
+{
+    if (isSlot (track))
+        mixes[(size_t) track].gain.store (dB);
+}
+
+void StudioPlayer::setTrackPan (int track, float pan) noexcept
+{
+    if (isSlot (track))
+        mixes[(size_t) track].pan.store (pan);
+}
+
+void StudioPlayer::setTrackMute (int track, bool on) noexcept
+{
+    if (isSlot (track))
+        mixes[(size_t) track].mute.store (on);
+}
+
+void StudioPlayer::setTrackSolo (int track, bool on) noexcept
+{
+    if (isSlot (track))
+        mixes[(size_t) track].solo.store (on);
+}
+
+void StudioPlayer::setFeel (FeelAmount which, float value) noexcept
+{
+    if (!std::isfinite (value))
+        return;
+    auto& slot = which == FeelAmount::pump     ? pump
+                 : which == FeelAmount::bright ? feelBright
+                 : which == FeelAmount::sparse ? feelSparse
+                                               : feelPunch;
+    slot.store (value);
+}
+
+std::pair<float, float> StudioPlayer::takeTrackPeaks (int track) noexcept
+{
+    if (!isSlot (track))
+        return { 0.0f, 0.0f };
+    return { peakLeft[(size_t) track].exchange (0.0f), peakRight[(size_t) track].exchange (0.0f) };
+}
+
 void StudioPlayer::publishSongState (SongState state)
 {
     auto& kicks = state.kickBeats;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace sv
@@ -137,6 +138,41 @@ public:
     /** Moves the mix of track and every later slot up one place (slot 15 is lost) and clears track's. Message thread. */
     void insertTrackMix (int track) noexcept;
 
+    /** A strip's level (dB), pan, mute and solo, as the mixer shows them. */
+    struct StripMix
+    {
+        float gain = 0.0f, pan = 0.0f;
+        bool mute = false, solo = false;
+    };
+    /** Track's strip; the defaults outside 0-15. Any thread. */
+    StripMix stripMix (int track) const noexcept;
+    /** Store one strip setting of track for the next block; nothing outside 0-15. Any thread. */
+    void setTrackGain (int track, float dB) noexcept;
+    void setTrackPan (int track, float pan) noexcept;
+    void setTrackMute (int track, bool on) noexcept;
+    void setTrackSolo (int track, bool on) noexcept;
+
+    /** The song-wide feel amounts the pages set. */
+    enum class FeelAmount
+    {
+        pump,
+        bright,
+        sparse,
+        punch
+    };
+    /** Stores one feel amount for the next block; a value that is not a number is dropped. Any thread. */
+    void setFeel (FeelAmount which, float value) noexcept;
+    void setAutoMix (bool on) noexcept { autoMix.store (on); }
+
+    /** Track's meter peaks since the last call, which starts them again from 0; zeros outside
+        0-15. Any thread. */
+    std::pair<float, float> takeTrackPeaks (int track) noexcept;
+
+    /** The track the owner plays live instead of its stem (an audition loop's preview), -1 for
+        none; the next block follows it. Any thread. */
+    void setPreviewTrack (int track) noexcept { liveTrack.store (track); }
+    int previewTrack() const noexcept { return liveTrack.load(); }
+
     /** Installs the song-wide state (waits for the lock; the old lists are freed outside it). Message thread. */
     void publishSongState (SongState state);
     /** A copy of the song-wide state last installed (waits for the lock). Message thread. */
@@ -158,7 +194,7 @@ public:
     /** Bytes held for the openings and cues of the loaded stems. Any thread but the audio thread. */
     std::int64_t heldBytes() const;
 
-    // Written directly by their owners (the processor, the studio view, the effects rack...).
+    // Written directly by the processor and its collaborators; the pages go through the setters above.
     std::array<std::atomic<float>, 5> classGain;
     std::array<Mix, numSlots> mixes;
     std::atomic<int> liveTrack{ -1 };

@@ -92,6 +92,22 @@ void SongJob::submitOpen (const juce::File& songFolder)
     notify();
 }
 
+void SongJob::submitOpenTake (int take)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        if (take < 0 || take >= status.takes.size())
+            return;
+        const auto chosen = status.takes[take];
+        if (file::isSameFolder (chosen, folder) ||
+            (status.songOpen && folder.getFullPathName().equalsIgnoreCase (chosen.getFullPathName())))
+            return; // that take is already open
+        requestFile = chosen;
+        request = RequestKind::openSaved;
+    }
+    notify();
+}
+
 void SongJob::submitRename (const juce::String& newName)
 {
     {

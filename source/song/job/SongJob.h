@@ -41,6 +41,7 @@ public:
     using PartView = job::PartView;
     using ChopView = job::ChopView;
     using TuneView = job::TuneView;
+    using DrumView = job::DrumView;
     using GrainSettings = job::GrainSettings;
     using EditArgs = job::EditArgs;
     using QueuedEdit = job::QueuedEdit;
@@ -95,6 +96,10 @@ public:
     void submitOpen (const juce::File& songFolder);
     /** Nothing happens when no song is open. */
     void submitRename (const juce::String& newName);
+    /** Opens the take-th folder of the status's take list; nothing for a take out of range or the
+        open song's. The list is read and the request stored in one holding of the lock, so a write
+        in between can't change which folder opens. */
+    void submitOpenTake (int take);
     void rescanLibrary (juce::Array<juce::File> roots);
 
     //==============================================================================================
@@ -114,6 +119,8 @@ public:
         before is dropped, as the amount is the song's. */
     void setDrumFeel (int track, float amount);
     void setTune (int track, const VocalTune& tune);
+    /** Stores the gain the drum grid scaled track's kit by; no edit reads it, nothing is queued. */
+    void setKitGain (int track, float gain);
     void silenceTicks (int track, std::vector<std::pair<int, int>> ranges, bool silence);
     void moveClip (int track, int clipStart, int clipEnd, double newStart, bool modifier);
     void copyBars (int track, int sourceStart, int sourceBars, int targetStart, int targetBars);
@@ -159,6 +166,11 @@ public:
     std::optional<PartKind> partKind (int track) const;
     ChopView chopView (int track) const;
     TuneView tuneView (int track) const;
+    /** What the drum grid shows of track, the pending voice effects and the last drum swap counted. */
+    DrumView drumView (int track) const;
+    /** A copy of the open song with track's stem; empty without an open song or for a track that
+        is not one of its parts. */
+    std::optional<std::pair<Song, juce::File>> songWithStem (int track) const;
     VocalChain vocalChainOf (int track) const;
     int ratingOf (int track) const;
 

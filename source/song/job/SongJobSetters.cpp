@@ -66,6 +66,12 @@ void SongJob::setDrumFeel (int track, float amount)
     wake();
 }
 
+void SongJob::setKitGain (int track, float gain)
+{
+    const juce::ScopedLock sl (lock);
+    args.kitGains[track] = gain;
+}
+
 void SongJob::setTune (int track, const VocalTune& tune)
 {
     editWith (

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace sv::song::inline job
@@ -110,6 +111,15 @@ struct ChopView
     std::vector<Note> notes;
     double tempo = 90.0;
     int edits = 0; // song version at the time of the copy
+};
+
+/** What the drum grid shows of a drum track besides its notes. */
+struct DrumView
+{
+    bool canSwap = false;       // an open song, the track without a kit of its own, and shared drum samples
+    std::set<int> voicesWithFx; // voices whose effects are not the defaults, pending ones counted
+    juce::String swappedIn;     // the sample the last drum swap put in
+    int swapCount = 0;          // how many drum swaps the job made
 };
 
 struct TuneView

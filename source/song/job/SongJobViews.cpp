@@ -102,6 +102,44 @@ SongJob::TuneView SongJob::tuneView (int track) const
     return view;
 }
 
+SongJob::DrumView SongJob::drumView (int track) const
+{
+    const juce::ScopedLock sl (lock);
+    DrumView view;
+    view.swappedIn = lastDrumName;
+    view.swapCount = drumSwapCount;
+    if (!status.songOpen)
+        return view;
+    const auto& s = status.song;
+    const bool valid = track >= 0 && track < (int) s.parts.size();
+    view.canSwap = (!valid || s.parts[(size_t) track].kit.empty()) && !s.drumSamples.empty();
+    if (!valid)
+        return view;
+    for (const auto& [voice, fx] : s.parts[(size_t) track].voiceFx)
+        if (!fx.isDefault())
+            view.voicesWithFx.insert (voice);
+    if (const auto pending = args.voiceFx.find (track); pending != args.voiceFx.end())
+        for (const auto& [voice, fx] : pending->second)
+        {
+            if (fx.isDefault())
+                view.voicesWithFx.erase (voice);
+            else
+                view.voicesWithFx.insert (voice);
+        }
+    return view;
+}
+
+std::optional<std::pair<Song, juce::File>> SongJob::songWithStem (int track) const
+{
+    const juce::ScopedLock sl (lock);
+    if (!status.songOpen || track < 0 || track >= (int) status.song.parts.size())
+        return std::nullopt;
+    const auto stem = track < (int) status.trackInfos.size()
+                          ? juce::File::createFileWithoutCheckingPath (status.trackInfos[(size_t) track].file)
+                          : juce::File();
+    return std::make_pair (status.song, stem);
+}
+
 VocalChain SongJob::vocalChainOf (int track) const
 {
     const juce::ScopedLock sl (lock);

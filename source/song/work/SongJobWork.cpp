@@ -255,6 +255,19 @@ bool SongJobWork::packOn (SongJob& job, int sourceKind, const juce::String& pack
     return on;
 }
 
+std::set<std::pair<int, juce::String>> SongJobWork::packsOn (SongJob& job, const std::set<std::pair<int, juce::String>>& packs)
+{
+    std::set<std::pair<int, juce::String>> on;
+    locked (job,
+            [&]
+            {
+                for (const auto& pack : packs)
+                    if (sources.packOn (pack.first, pack.second))
+                        on.insert (pack);
+            });
+    return on;
+}
+
 void SongJobWork::setPackOn (SongJob& job, int sourceKind, const juce::String& pack, bool on)
 {
     locked (job, [&] { sources.setPackOn (sourceKind, pack, on); });

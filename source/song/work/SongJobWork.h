@@ -27,6 +27,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
+#include <utility>
 
 namespace sv::song::inline work
 {
@@ -104,6 +106,8 @@ public:
     std::shared_ptr<const Library> usable (SongJob& job) const;
 
     bool packOn (SongJob& job, int sourceKind, const juce::String& pack);
+    /** Those of packs (source kind, pack) switched on, every switch read in one holding of the lock. */
+    std::set<std::pair<int, juce::String>> packsOn (SongJob& job, const std::set<std::pair<int, juce::String>>& packs);
     /** Reads "sources.json" again before switching: another instance may have switched a pack. */
     void setPackOn (SongJob& job, int sourceKind, const juce::String& pack, bool on);
 

@@ -155,7 +155,7 @@ TEST (EditorDock, AnEffectGoesToTheMasterWhileItsChainIsInTheDockAndToALaneAfter
 
     // On the Sample tab a browser pick goes to the open track even with the master chain picked.
     e.studio.openMaster();
-    e.dock.showDockTab (0);
+    e.dock.showDockTab (sv::ui::tabNumber (sv::ui::DockTab::sample));
     e.dock.browser.pick ("chorus");
     EXPECT_TRUE (on (1, "chorus"));
     EXPECT_FALSE (on (1000, "chorus"));
@@ -214,7 +214,7 @@ TEST (EditorDock, TheDockTabsSwitchViewsAndGrainsKeepsTheTab)
 
     e.dock.trackEditor.dockTab = 2;
     e.dock.dockTabs.onPick (1); // "Effects" keeps the track editor's view
-    EXPECT_EQ (e.dock.currentDockTab(), 1);
+    EXPECT_EQ (e.dock.currentDockTab(), sv::ui::tabNumber (sv::ui::DockTab::effects));
     EXPECT_EQ (e.dock.trackEditor.dockTab, 2);
     EXPECT_TRUE (e.dock.rack.isVisible());
 
@@ -222,12 +222,12 @@ TEST (EditorDock, TheDockTabsSwitchViewsAndGrainsKeepsTheTab)
     EXPECT_EQ (e.grainsPage.calls.last ("loadTrack"), "1");
     EXPECT_EQ (e.page, sv::ui::Page::grains);
     EXPECT_TRUE (e.grainsPage.isVisible());
-    EXPECT_EQ (e.dock.currentDockTab(), 1);
+    EXPECT_EQ (e.dock.currentDockTab(), sv::ui::tabNumber (sv::ui::DockTab::effects));
     e.setPage (sv::ui::Page::studio);
     EXPECT_TRUE (e.dock.rack.isVisible());
 
     e.dock.dockTabs.onPick (0); // "Sample" brings the first view back
-    EXPECT_EQ (e.dock.currentDockTab(), 0);
+    EXPECT_EQ (e.dock.currentDockTab(), sv::ui::tabNumber (sv::ui::DockTab::sample));
     EXPECT_EQ (e.dock.trackEditor.dockTab, 0);
     EXPECT_TRUE (e.dock.trackEditor.isVisible());
     EXPECT_FALSE (e.dock.rack.isVisible());

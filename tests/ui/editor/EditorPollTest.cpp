@@ -120,11 +120,11 @@ TEST (PollRules, NowPlayingLine)
         poll::Shown shown;
         const char* line;
     } cases[] = {
-        { { 0, 0, 0, 9, 1, 72.0 }, "GLASS|C MAJOR|AM|72 BPM" },
-        { { 25, -1, 4, 2, 2, 72.5 }, "YOUR SAMPLE|B MINOR|DSUS2|72 BPM" },
-        { { -3, 13, 3, 0, 0, 73.5 }, "GLASS|C# DORIAN|C|74 BPM" },
-        { { 2, 7, 1, 4, -1, 120.49 }, "FELT PIANO|G LYDIAN|YOUR CHORD|120 BPM" },
-        { { 17, 11, 2, 11, 5, 0.5 }, "YOUR SAMPLE|B MIXOLYDIAN|B|0 BPM" },
+        { { 0, 0, 0, 9, sv::chordkind::minor, 72.0 }, "GLASS|C MAJOR|AM|72 BPM" },
+        { { 25, -1, 4, 2, sv::chordkind::suspended, 72.5 }, "YOUR SAMPLE|B MINOR|DSUS2|72 BPM" },
+        { { -3, 13, 3, 0, sv::chordkind::major, 73.5 }, "GLASS|C# DORIAN|C|74 BPM" },
+        { { 2, 7, 1, 4, sv::chordkind::fromHeldKeys, 120.49 }, "FELT PIANO|G LYDIAN|YOUR CHORD|120 BPM" },
+        { { 17, 11, 2, 11, 5, 0.5 }, "YOUR SAMPLE|B MIXOLYDIAN|B|0 BPM" }, // an unknown kind reads as major
     };
     for (const auto& c : cases)
         EXPECT_EQ (poll::nowPlayingLine (c.shown), juce::String (c.line).replace ("|", dot)) << c.line;
@@ -220,7 +220,7 @@ TEST (EditorPoll, MetersChopButtonAndNowPlayingLineOnTheSoundPage)
     shown.keyRoot = 0;
     shown.mode = 0;
     shown.chordRoot = 9;
-    shown.chordKind = 1;
+    shown.chordKind = sv::chordkind::minor;
     shown.bpm = 72.0f;
     editor.pollOnce();
     EXPECT_EQ (editor.soundPage.nowPlayingLine, juce::String ("GLASS|C MAJOR|AM|72 BPM").replace ("|", dot));

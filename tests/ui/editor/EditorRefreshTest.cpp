@@ -295,7 +295,7 @@ TEST_F (Refresh, AnAnalysedReferenceFillsTheEmptyPromptOnce)
     const auto want = sv::ui::write::suggestion (editor.polled.reference);
     EXPECT_EQ (panel.prompt.getText(), want);
     EXPECT_EQ (panel.autoPrompt, want);
-    EXPECT_EQ (p.promptText, want);
+    EXPECT_EQ (p.promptText(), want);
     EXPECT_EQ (panel.lastReference, editor.polled.referenceName);
     EXPECT_TRUE (want.contains (" major, ") || want.contains (" minor, ")) << want;
 

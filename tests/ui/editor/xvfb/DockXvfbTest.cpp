@@ -60,7 +60,7 @@ TEST (DockOnScreen, EffectsTwiceLeavesTheBrowserClosedAndEachTabShowsItsView)
             snap (editor, t.name);
         }
         EXPECT_EQ (editor.page, sv::ui::Page::grains);
-        EXPECT_EQ (editor.dock.currentDockTab(), 0);
+        EXPECT_EQ (editor.dock.currentDockTab(), sv::ui::tabNumber (sv::ui::DockTab::sample));
         editor.removeFromDesktop();
         pump (50);
     }
