@@ -600,7 +600,9 @@ TEST_F (Refresh, TheHubRebuildsItsRowsOnlyWhenTheVocalsChange)
     hub.rows[0]->tuneButton.triggerClick();
     hub.rows[1]->padsButton.triggerClick();
     hub.rows[2]->stackButton.triggerClick();
-    sv::plugin::HeadlessHost::pumpMessages (50);
+    // The clicks are posted: a loaded machine may take longer than one short pump to deliver them.
+    for (int i = 0; i < 500 && (hub.calls.count ("open") < 2 || hub.calls.count ("showStackMenu") < 1); ++i)
+        sv::plugin::HeadlessHost::pumpMessages (10);
     ASSERT_EQ (editor.page, sv::ui::Page::vocals);
     ASSERT_EQ (editor.vocals.tab, sv::ui::VocalTab::yourVocals);
     EXPECT_EQ (hub.calls.last ("open"), "1, 3");
