@@ -1,5 +1,6 @@
 #include "ui/pages/write/SongPanel.h"
 
+#include "ui/pages/write/CardBackdrop.h"
 #include "ui/pages/write/SongPanelRules.h"
 #include "ui/pages/write/WriteRequestRules.h"
 #include "ui/pages/write/WriteRules.h"
@@ -340,30 +341,9 @@ void SongPanel::paintReferenceCard (juce::Graphics& g, const sv::song::job::Stat
     namespace w = sv::ui::write;
     const auto& t = *theme;
     const auto L = leftArea.toFloat();
-    const float corner = 14.0f;
+    const float corner = w::CardBackdrop::corner;
 
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        juce::Path card;
-        card.addRoundedRectangle (L, corner);
-        g.reduceClipRegion (card);
-        g.setColour (t.inset); // the sunken card's tone
-        g.fillRect (L);
-        const juce::Point<float> glow (L.getX() + 0.78f * L.getWidth(), L.getY() + 0.18f * L.getHeight());
-        g.setGradientFill (
-            juce::ColourGradient (t.accent.withAlpha (0.55f), glow, t.accent.withAlpha (0.0f), glow.translated (420.0f, 0.0f), true));
-        g.fillRect (L);
-        const juce::Point<float> corner2 (L.getX() + 0.98f * L.getWidth(), L.getBottom());
-        g.setGradientFill (juce::ColourGradient (t.accentLight.withAlpha (0.22f), corner2, t.accentLight.withAlpha (0.0f),
-                                                 corner2.translated (300.0f, 0.0f), true));
-        g.fillRect (L);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.55f), L.getX(), L.getY(),
-                                                 juce::Colours::black.withAlpha (0.0f), L.getX() + 0.65f * L.getWidth(), L.getY(), false));
-        g.fillRect (L);
-        g.setColour (juce::Colours::white.withAlpha (0.025f));
-        for (float y = L.getY(); y < L.getBottom(); y += 3.0f)
-            g.fillRect (L.getX(), y, L.getWidth(), 1.0f);
-    }
+    cardBackdrop.draw (g, leftArea, t);
     g.setColour (t.line);
     outline (g, L, corner);
 

@@ -7,6 +7,7 @@
 #include "ui/look/Theme.h"
 #include "ui/pages/common/CallLog.h"
 #include "ui/pages/common/Page.h"
+#include "ui/pages/write/CardBackdrop.h"
 #include "ui/widgets/ChoiceChips.h"
 #include "ui/widgets/Help.h"
 #include "ui/widgets/Segmented.h"
@@ -72,6 +73,7 @@ public:
 
     // In the panel's own coordinates: the reference card and the settings card.
     juce::Rectangle<int> leftArea, rightArea;
+    sv::ui::write::CardBackdrop cardBackdrop; // the reference card's gradients, kept as an image
 
     int writesAsked = 0;      // how many writes the button sent
     juce::File folderAtWrite; // the open song's folder when the last one was sent

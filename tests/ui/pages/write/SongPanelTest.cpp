@@ -4,6 +4,7 @@
 #include "ui/look/LookTestSupport.h"
 #include "ui/pages/PageFixture.h"
 
+#include "ui/pages/write/CardBackdrop.h"
 #include "ui/pages/write/SongPanel.h"
 
 namespace
@@ -448,6 +449,45 @@ TEST_F (PageTest, TheStatusRowShowsFailureProgressAndTheFrame)
     const auto outlinePixel = d.at (300, 220), fill = d.at (300, 224);
     EXPECT_GT (outlinePixel.getBrightness(), fill.getBrightness() + 0.03f);
     EXPECT_FALSE (close (outlinePixel, theme->accent, 60));
+}
+
+TEST_F (PageTest, TheCardsBackdropIsKeptUntilTheThemeOrTheSizeChanges)
+{
+    SongPanel panel (context, theme);
+    // Compared between the status row and the prompt's frame, where nothing covers the backdrop.
+    const auto largestDifference = [&] (const svtest::Drawing& d)
+    {
+        const auto direct =
+            svtest::draw (panel.getWidth(), panel.getHeight(),
+                          [&] (juce::Graphics& g) { sv::ui::write::CardBackdrop::paint (g, panel.leftArea.toFloat(), *theme); });
+        int largest = 0;
+        const juce::Rectangle<int> strip (10, 162, panel.leftArea.getWidth() - 20, 52);
+        for (int y = strip.getY(); y < strip.getBottom(); ++y)
+            for (int x = strip.getX(); x < strip.getRight(); ++x)
+            {
+                const auto a = d.at (x, y), b = direct.at (x, y);
+                largest = std::max ({ largest, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                      std::abs (a.getBlue() - b.getBlue()) });
+            }
+        return largest;
+    };
+
+    panel.setSize (1120, 342);
+    svtest::drawComponent (panel);
+    const auto before = svtest::drawComponent (panel);
+    EXPECT_EQ (panel.cardBackdrop.builds(), 1) << "a repaint draws the kept image";
+    EXPECT_LE (largestDifference (before), 2);
+
+    theme = sv::ui::theme (0);
+    const auto recoloured = svtest::drawComponent (panel);
+    EXPECT_EQ (panel.cardBackdrop.builds(), 2);
+    EXPECT_LE (largestDifference (recoloured), 2);
+    EXPECT_FALSE (svtest::near (recoloured.at (600, 190), before.at (600, 190), 10)) << "the glow in the new accent";
+
+    panel.setSize (700, 342);
+    const auto narrow = svtest::drawComponent (panel);
+    EXPECT_EQ (panel.cardBackdrop.builds(), 3);
+    EXPECT_LE (largestDifference (narrow), 2);
 }
 
 /** How many pixels of the run's glyph box (origins to baseline, 0.7 of its height up) are within
