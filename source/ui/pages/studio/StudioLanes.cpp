@@ -1,12 +1,14 @@
 // The studio's lanes: a MIDI track's clips of whole bars with their notes, an audio track's clips with
 // waveforms from the cached envelopes, the ghost lanes of tracks still being made and a clip drag's
 // preview. Every clip drawn gets its hit in clipHits, in drawing order. Nothing here reads audio: an
-// envelope not yet read leaves its lane empty until the reader repaints the view.
+// envelope not yet read leaves its lane empty until the reader repaints the view. An audio lane is drawn
+// into a kept image and only blitted while nothing it shows changes.
 
 #include "ui/pages/studio/StudioPaintParts.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace rules = sv::ui::studio;
 using rules::alphaOf;
@@ -102,12 +104,17 @@ void StudioView::paintMidiLane (juce::Graphics& g, const Frame& f, int i, juce::
     }
 }
 
-void StudioView::paintAudioLane (juce::Graphics& g, const Frame& f, int i, juce::Rectangle<float> b)
+void StudioView::paintAudioLane (juce::Graphics& g, const Frame& f, int i, juce::Rectangle<float> b, juce::Colour ground)
 {
+    const auto fillGround = [&] (juce::Graphics& to)
+    {
+        to.setColour (ground);
+        to.fillRect (rules::laneLeft, b.getY(), f.lanes, b.getHeight());
+    };
     const auto& info = f.status.trackInfos[(size_t) i];
     const auto* env = envelopeOf (stemOf (info));
     if (env == nullptr || env->peak.empty() || !(env->sampleRate > 0.0))
-        return;
+        return fillGround (g);
     const double sb = rules::framesPerBar (f.status.song.bpm, env->sampleRate);
 
     // The loudest point and the sections' means change only with the envelope or the song.
@@ -125,14 +132,61 @@ void StudioView::paintAudioLane (juce::Graphics& g, const Frame& f, int i, juce:
     }
     const float p = cached.loudest;
     if (!(p > 0.0f))
-        return;
+        return fillGround (g);
 
-    const juce::Graphics::ScopedSaveState keep (g);
-    g.reduceClipRegion (juce::Rectangle<float> (rules::laneLeft, b.getY(), f.lanes, b.getHeight()).getSmallestIntegerContainer());
     const auto ct = rules::trackColour (info.colour, f.theme.accent);
     const bool muted = context.trackMix (i).mute;
     const float right = rules::laneLeft + f.lanes;
     rules::audioClips (f.status.song.sections, cached.means, info.silent, info.splits, laneClips);
+
+    // The hits every paint; the drawing only when something it shows has changed since the last one.
+    laneKey.assign ({ (double) reinterpret_cast<std::uintptr_t> (env), (double) p, sb, b.getY(), b.getHeight(), (double) getWidth(),
+                      (double) f.songBars, f.firstBar, f.shownBars, (double) ct.getARGB(), (double) ground.getARGB(), muted ? 1.0 : 0.0 });
+    for (const auto& clip : laneClips)
+    {
+        const float x1 = f.xOf (clip.first / 1024.0) + 1.5f, x2 = f.xOf (clip.end / 1024.0) - 1.5f;
+        if (!rules::audioClipShown (x1, x2, right))
+            continue;
+        const bool picked = pickedClips.count ({ i, clip.first, clip.end }) > 0;
+        clipHits.push_back ({ i, clip.section, clip.first, clip.end, { x1, b.getY() + 3, x2 - x1, b.getHeight() - 6 } });
+        laneKey.insert (laneKey.end(), { (double) x1, (double) x2, picked ? 1.0 : 0.0 });
+    }
+
+    const auto area = juce::Rectangle<float> (rules::laneLeft, b.getY(), f.lanes, b.getHeight()).getSmallestIntegerContainer();
+    const juce::Graphics::ScopedSaveState keep (g);
+    g.reduceClipRegion (area);
+    if (!laneLayers)
+    {
+        fillGround (g);
+        paintAudioClips (g, f, i, b, cached);
+        return;
+    }
+    if (cached.layer.getWidth() != area.getWidth() || cached.layer.getHeight() != area.getHeight() || cached.drawn != laneKey ||
+        cached.drawnName != info.name)
+    {
+        if (cached.layer.getBounds() == area.withZeroOrigin())
+            cached.layer.clear (cached.layer.getBounds());
+        else
+            cached.layer = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics lg (cached.layer);
+        lg.setOrigin (-area.getPosition());
+        fillGround (lg);
+        paintAudioClips (lg, f, i, b, cached);
+        cached.drawn = laneKey;
+        cached.drawnName = info.name;
+    }
+    g.drawImageAt (cached.layer, area.getX(), area.getY());
+}
+
+void StudioView::paintAudioClips (juce::Graphics& g, const Frame& f, int i, juce::Rectangle<float> b, const AudioLane& cached)
+{
+    const auto& info = f.status.trackInfos[(size_t) i];
+    const auto& env = *cached.env;
+    const float p = cached.loudest;
+    const double sb = rules::framesPerBar (f.status.song.bpm, env.sampleRate);
+    const auto ct = rules::trackColour (info.colour, f.theme.accent);
+    const bool muted = context.trackMix (i).mute;
+    const float right = rules::laneLeft + f.lanes;
     for (const auto& clip : laneClips)
     {
         const float x1 = f.xOf (clip.first / 1024.0) + 1.5f, x2 = f.xOf (clip.end / 1024.0) - 1.5f;
@@ -140,8 +194,6 @@ void StudioView::paintAudioLane (juce::Graphics& g, const Frame& f, int i, juce:
             continue;
         const juce::Rectangle<float> box (x1, b.getY() + 3, x2 - x1, b.getHeight() - 6);
         const bool picked = pickedClips.count ({ i, clip.first, clip.end }) > 0;
-        clipHits.push_back ({ i, clip.section, clip.first, clip.end, box });
-
         g.setColour (alphaOf (ct, muted ? 0.12f : picked ? 0.75f : 0.5f));
         g.fillRoundedRectangle (box, 5.0f);
         g.setColour (alphaOf (ct.brighter (0.2f), muted ? 0.2f : 0.75f));
@@ -166,7 +218,7 @@ void StudioView::paintAudioLane (juce::Graphics& g, const Frame& f, int i, juce:
         for (float x = from; x <= to; x += 0.5f)
         {
             const double barB = barAt (x + 0.5f);
-            const auto [hi, lo] = rules::columnRange (*env, sb, barA, barB);
+            const auto [hi, lo] = rules::columnRange (env, sb, barA, barB);
             barA = barB;
             const float up = cy - std::max (0.3f, h * std::min (1.0f, hi / p) * 0.6f);
             lowerEdge.push_back (cy + std::max (0.3f, -h * std::max (-1.0f, lo / p) * 0.6f));

@@ -310,8 +310,13 @@ void StudioView::paintTrack (juce::Graphics& g, const Frame& f, int i)
     g.setColour (mix.mute ? alphaOf (ct, 0.35f) : ct);
     g.fillRoundedRectangle (header.withWidth (4.0f), 2.0f);
 
-    g.setColour (alphaOf (white, i % 2 == 1 ? 0.022f : 0.012f));
-    g.fillRect (rules::laneLeft, lane.getY(), f.lanes, lane.getHeight());
+    // An audio lane's ground goes into its kept layer; nothing else here reaches the lanes.
+    const auto ground = alphaOf (white, i % 2 == 1 ? 0.022f : 0.012f);
+    if (info.midi)
+    {
+        g.setColour (ground);
+        g.fillRect (rules::laneLeft, lane.getY(), f.lanes, lane.getHeight());
+    }
     g.setColour (alphaOf (juce::Colours::black, 0.35f));
     g.fillRect (rules::laneLeft, (float) ((int) lane.getBottom() + 1), f.lanes, 1.0f);
 
@@ -400,7 +405,7 @@ void StudioView::paintTrack (juce::Graphics& g, const Frame& f, int i)
     if (info.midi)
         paintMidiLane (g, f, i, lane);
     else
-        paintAudioLane (g, f, i, lane);
+        paintAudioLane (g, f, i, lane, ground);
 }
 
 void StudioView::paintOverlays (juce::Graphics& g, const Frame& f)

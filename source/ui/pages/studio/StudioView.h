@@ -142,6 +142,7 @@ public:
     int laneHeight = 42;
     bool ghostScrolled = false;
     std::vector<ClipHit> clipHits;
+    bool laneLayers = true;                          // audio lanes drawn once into a kept image, redrawn when what they show changes
     std::set<std::tuple<int, int, int>> pickedClips; // track, first tick, end tick
     bool tracksPicked = false;
     double laneWheel = 0.0;
@@ -205,6 +206,9 @@ private:
         int version = -1;
         float loudest = 0.0f;
         std::vector<float> means;
+        juce::Image layer;         // the lane's ground and clips as last drawn
+        std::vector<double> drawn; // what the layer was drawn from
+        juce::String drawnName;
     };
 
     int songBars() const;
@@ -223,7 +227,8 @@ private:
     void paintMaster (juce::Graphics& g, const Frame& f);
     // The lanes (StudioLanes.cpp).
     void paintMidiLane (juce::Graphics& g, const Frame& f, int track, juce::Rectangle<float> lane);
-    void paintAudioLane (juce::Graphics& g, const Frame& f, int track, juce::Rectangle<float> lane);
+    void paintAudioLane (juce::Graphics& g, const Frame& f, int track, juce::Rectangle<float> lane, juce::Colour ground);
+    void paintAudioClips (juce::Graphics& g, const Frame& f, int track, juce::Rectangle<float> lane, const AudioLane& cached);
     void paintGhosts (juce::Graphics& g, const Frame& f);
     void paintClipDrag (juce::Graphics& g, const Frame& f);
     const MidiLane& midiLaneOf (int track, int version, const juce::String& name);
@@ -234,5 +239,6 @@ private:
     std::vector<juce::Rectangle<float>> clipBoxes;   // the MIDI clips' note areas, by clip
     std::vector<sv::ui::studio::ClipSpan> laneClips; // scratch, reused paint after paint
     std::vector<float> lowerEdge;
+    std::vector<double> laneKey; // scratch: what an audio lane's layer depends on
     juce::Path wave, scratchPath;
 };

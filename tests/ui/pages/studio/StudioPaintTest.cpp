@@ -11,7 +11,9 @@
 #include "ui/pages/studio/StudioDrawRules.h"
 #include "ui/pages/studio/StudioView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 namespace
@@ -192,6 +194,57 @@ TEST_F (StudioPaintTest, ColoursAtNamedPoints)
     EXPECT_TRUE (svtest::near (d.at (400, (int) rowCentre (3) + 7), kick, 4));
     const auto ground = juce::Colours::black.overlaidWith (studio::alphaOf (juce::Colours::white, 0.022f));
     EXPECT_TRUE (svtest::near (d.at (310 + 211 * 3 + 50, (int) rowCentre (1) + 7), ground, 2));
+}
+
+/** The largest difference in any channel of any pixel between two drawings of the same size. */
+int largestDifference (const svtest::Drawing& a, const svtest::Drawing& b)
+{
+    int most = 0;
+    for (int y = 0; y < a.image.getHeight(); ++y)
+        for (int x = 0; x < a.image.getWidth(); ++x)
+        {
+            const auto p = a.at (x, y), q = b.at (x, y);
+            most = std::max ({ most, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                               std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
+        }
+    return most;
+}
+
+TEST_F (StudioPaintTest, KeptLaneLayersPaintWhatDrawingTheLanesAnewPaints)
+{
+    ArrView window;
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        { "nothing", [] {} },
+        { "a track muted", [this] { context.mixes[3].mute = true; } },
+        { "a clip picked",
+          [this] {
+              studio->pickedClips.insert ({ 2, 2048, 4096 });
+          } },
+        { "a split", [this] { p.song.setSplit (3, 1024, true); } },
+        { "taller lanes", [this] { studio->laneHeight = 64; } },
+        { "zoomed into the verse",
+          [this, &window]
+          {
+              window.firstBar = 2.0;
+              window.visibleBars = 2.0;
+              studio->bars = &window;
+          } },
+    };
+    for (const auto& change : changes)
+    {
+        change.apply();
+        studio->laneLayers = true;
+        const auto kept = paint();
+        const auto again = paint();
+        studio->laneLayers = false;
+        const auto anew = paint();
+        EXPECT_LE (largestDifference (kept, anew), 2) << change.change;
+        EXPECT_EQ (largestDifference (kept, again), 0) << change.change;
+    }
 }
 
 TEST_F (StudioPaintTest, CountHintAndMasterTextsAreInked)
