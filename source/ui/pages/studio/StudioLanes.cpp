@@ -161,21 +161,18 @@ void StudioView::paintAudioLane (juce::Graphics& g, const Frame& f, int i, juce:
         paintAudioClips (g, f, i, b, cached);
         return;
     }
-    if (cached.layer.getWidth() != area.getWidth() || cached.layer.getHeight() != area.getHeight() || cached.drawn != laneKey ||
-        cached.drawnName != info.name)
+    const bool stale = cached.drawn != laneKey || cached.drawnName != info.name;
+    cached.layer.draw (g, area, stale,
+                       [&] (juce::Graphics& into)
+                       {
+                           fillGround (into);
+                           paintAudioClips (into, f, i, b, cached);
+                       });
+    if (stale)
     {
-        if (cached.layer.getBounds() == area.withZeroOrigin())
-            cached.layer.clear (cached.layer.getBounds());
-        else
-            cached.layer = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
-        juce::Graphics lg (cached.layer);
-        lg.setOrigin (-area.getPosition());
-        fillGround (lg);
-        paintAudioClips (lg, f, i, b, cached);
         cached.drawn = laneKey;
         cached.drawnName = info.name;
     }
-    g.drawImageAt (cached.layer, area.getX(), area.getY());
 }
 
 void StudioView::paintAudioClips (juce::Graphics& g, const Frame& f, int i, juce::Rectangle<float> b, const AudioLane& cached)

@@ -13,6 +13,7 @@
 #include "ui/pages/studio/StudioTickRules.h"
 #include "ui/pages/studio/StudioViewRules.h"
 #include "ui/widgets/Help.h"
+#include "ui/widgets/KeptImage.h"
 #include "ui/widgets/MeterBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -206,7 +207,7 @@ private:
         int version = -1;
         float loudest = 0.0f;
         std::vector<float> means;
-        juce::Image layer;         // the lane's ground and clips as last drawn
+        sv::ui::KeptImage layer;   // the lane's ground and clips as last drawn
         std::vector<double> drawn; // what the layer was drawn from
         juce::String drawnName;
     };

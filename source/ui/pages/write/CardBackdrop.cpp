@@ -28,29 +28,8 @@ void CardBackdrop::paint (juce::Graphics& g, juce::Rectangle<float> L, const The
 
 void CardBackdrop::draw (juce::Graphics& g, juce::Rectangle<int> area, const Theme& theme)
 {
-    if (area.isEmpty())
-        return;
-    // The context's scale holds the window's zoom and the display's, so the image has a pixel for
-    // each device pixel and stays sharp.
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (!image.isValid() || builtFor != &theme || builtWidth != area.getWidth() || builtHeight != area.getHeight() || builtScale != scale)
-    {
-        const int w = std::max (1, juce::roundToInt ((float) area.getWidth() * scale));
-        const int h = std::max (1, juce::roundToInt ((float) area.getHeight() * scale));
-        image = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-        juce::Graphics into (image);
-        into.addTransform (juce::AffineTransform::scale ((float) w / (float) area.getWidth(), (float) h / (float) area.getHeight()));
-        paint (into, area.withZeroOrigin().toFloat(), theme);
+    kept.draw (g, area, builtFor != &theme, [&] (juce::Graphics& into) { paint (into, area.toFloat(), theme); });
+    if (!area.isEmpty())
         builtFor = &theme;
-        builtWidth = area.getWidth();
-        builtHeight = area.getHeight();
-        builtScale = scale;
-        ++buildCount;
-    }
-    juce::Graphics::ScopedSaveState saved (g);
-    g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
-    g.drawImageTransformed (image, juce::AffineTransform::scale ((float) area.getWidth() / (float) image.getWidth(),
-                                                                 (float) area.getHeight() / (float) image.getHeight())
-                                       .translated ((float) area.getX(), (float) area.getY()));
 }
 } // namespace sv::ui::write

@@ -7,6 +7,7 @@
 // paint. Message thread.
 
 #include "ui/look/Theme.h"
+#include "ui/widgets/KeptImage.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -25,13 +26,10 @@ public:
     void draw (juce::Graphics& g, juce::Rectangle<int> area, const Theme& theme);
 
     /** How many times the image was drawn anew. */
-    int builds() const { return buildCount; }
+    int builds() const { return kept.builds(); }
 
 private:
-    juce::Image image;
+    sv::ui::KeptImage kept;
     const Theme* builtFor = nullptr;
-    int builtWidth = 0, builtHeight = 0;
-    float builtScale = 0.0f;
-    int buildCount = 0;
 };
 } // namespace sv::ui::write
