@@ -865,3 +865,15 @@ void EditorContext::chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCal
     sv::ui::chopTakeOnWorker (processor, std::move (take), processor.loadedAs == juce::AudioProcessor::wrapperType_Standalone, calls,
                               std::move (told));
 }
+
+// Draw & sing.
+
+juce::File EditorContext::songFolder() const
+{
+    return editor.polled.songOpen ? processor.song.songFolder() : juce::File();
+}
+
+void EditorContext::setDrawTakeFile (const juce::String& token, const juce::String& path)
+{
+    processor.takes.drawTakes()[token] = path;
+}

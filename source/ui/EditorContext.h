@@ -134,6 +134,10 @@ public:
     std::shared_ptr<juce::AudioBuffer<float>> copyVoiceTake (int count) override;
     void chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCalls& calls, std::function<void (const juce::String&)> told) override;
 
+    // Draw & sing.
+    juce::File songFolder() const override;
+    void setDrawTakeFile (const juce::String& token, const juce::String& path) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

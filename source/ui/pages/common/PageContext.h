@@ -427,5 +427,13 @@ public:
     /** Judges, saves and chops take on a worker and puts the chops on the sampler unless a newer call
         on calls started first; told gets the sentence for the page. */
     virtual void chopVoiceTake (VoiceTake take, const LoadCalls& calls, std::function<void (const juce::String&)> told) = 0;
+
+    //==============================================================================================
+    // Draw & sing: the song folder its state file lives in, and the take files it restores.
+
+    /** The open song's folder; empty without one (a short hold of the song job's lock). */
+    virtual juce::File songFolder() const = 0;
+    /** Records path as the take file of a Draw & sing token, as drawTakeFile gives it back. */
+    virtual void setDrawTakeFile (const juce::String& token, const juce::String& path) = 0;
 };
 } // namespace sv::ui

@@ -10,6 +10,7 @@
 #include "ui/pages/common/Page.h"
 #include "ui/pages/common/VoiceChip.h"
 #include "ui/pages/drawsing/AutoAdd.h"
+#include "ui/pages/drawsing/DrawSingFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,6 +36,20 @@ public:
         box; with no notes shown, the sung notes of the last take file whose name holds that text. */
     void showSection (const juce::String& take);
 
+    /** The notes' change key: the section chooser's index, the voice chooser's text and the notes. */
+    juce::String noteKey() const;
+    /** The note key, the lyrics box's text and jobToken: what the state file's writer compares. */
+    juce::String saveSignature() const;
+    /** The song folder's "voice/draw-sing.json"; an empty file with no song open. */
+    juce::File stateFile() const;
+    /** Loads the chosen section's entry of the state file: its notes, words (into a blank lyrics box
+        only), reference pitch and, while its take file is there, its sung state. Changes nothing when
+        the file, the section or its entry is missing. */
+    void restoreSection();
+    /** Writes the chosen section's entry when it is due (saveDue: no drag, a new signature, 601 ms
+        after the last change at lastEditMs); now is the millisecond counter. Run by the tick. */
+    void saveSection (juce::uint32 now);
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -55,6 +70,22 @@ public:
     juce::TextButton playSectionButton{ "play section" };
     juce::ToggleButton guideToneToggle{ "guide tone with the song" };
     juce::String status; // the page's one-line message
+
+    // The section's state, kept in "draw-sing.json" per section name.
+    int nextId = 1; // the next new note's id; never lowered while the page lives
+    int ref = -1;   // the section's reference pitch, -1 none
+    juce::String refVoice;
+    juce::String jobToken;                           // the section's latest take, empty none
+    std::map<juce::String, juce::String> sungVoices; // the voice of each take, by token
+    juce::String handledKey;                         // the note key last sent to the helper or taken over from a take
+    juce::String sungKey;                            // the note key the current take was made from
+    juce::String loadedToken;                        // the token whose take the page last loaded
+    juce::String savedKey;                           // the save signature last written
+    bool untouched = false;                          // the notes came from the file or a melody: nothing is sung by itself
+    int topPitch = 79;                               // the canvas's top row, 67..88
+    juce::uint32 lastEditMs = 0;                     // the millisecond counter at the notes' last change
+    int dragMode = 0;                                // the canvas's drag under way, 0 none
+    sv::ui::drawsing::DrawSingFile drawSingFile;
 
     sv::ui::CallLog calls;
 };

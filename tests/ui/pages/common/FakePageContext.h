@@ -417,6 +417,10 @@ public:
         chopTold = std::move (told);
     }
 
+    // Draw & sing's: the song folder is folderOf's (none without it); take files go into drawTakes.
+    juce::File songFolder() const override { return folderOf ? folderOf() : juce::File(); }
+    void setDrawTakeFile (const juce::String& token, const juce::String& path) override { drawTakes[token] = path; }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
