@@ -3,8 +3,8 @@
 // change (target under 1 ms each; the file's first read, once per song, reported apart), and the
 // note key of 500 notes that every tick builds (target under 0.2 ms).
 
-#include "plugin/HeadlessHost.h"
 #include "base/SafeFile.h"
+#include "plugin/HeadlessHost.h"
 #include "ui/look/Theme.h"
 #include "ui/pages/common/FakePageContext.h"
 #include "ui/pages/drawsing/DrawSing.h"

@@ -44,8 +44,11 @@ namespace
         {
         };
         if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-            return { new juce::DynamicObject(), errno == ENOENT, false,
-                     errno == ENOENT ? juce::String() : "\"" + fileName + "\" couldn't be read" + leftAlone };
+        {
+            const bool missing = errno == ENOENT; // a missing file is a new one; anything else is left alone
+            return { new juce::DynamicObject(), missing, false,
+                     missing ? juce::String() : "\"" + fileName + "\" couldn't be read" + leftAlone };
+        }
         if (!S_ISREG (info.st_mode)) // a folder, or a FIFO that would block the read
             return { new juce::DynamicObject(), false, false, "\"" + fileName + "\" in the song's voice folder is no file" + leftAlone };
         const juce::String tooLarge = "\"" + fileName + "\" is larger than 16 MB" + leftAlone;
@@ -194,8 +197,8 @@ struct DrawSingFile::Queue
     {
         if (!write.file.getParentDirectory().getParentDirectory().isDirectory())
             return; // the song folder moved or went: don't make it again for this file alone
-        if (write.setAsideFirst && write.file.exists()
-            && !write.file.moveFileTo (write.file.getSiblingFile (asideName).getNonexistentSibling (false)))
+        if (write.setAsideFirst && write.file.exists() &&
+            !write.file.moveFileTo (write.file.getSiblingFile (asideName).getNonexistentSibling (false)))
             return; // what can't be kept aside is not overwritten
         auto* root = new juce::DynamicObject();
         for (const auto& member : write.root)
@@ -204,9 +207,7 @@ struct DrawSingFile::Queue
     }
 };
 
-DrawSingFile::DrawSingFile (Launch l) : launch (std::move (l)), queue (std::make_shared<Queue>())
-{
-}
+DrawSingFile::DrawSingFile (Launch l) : launch (std::move (l)), queue (std::make_shared<Queue>()) {}
 
 DrawSingFile::~DrawSingFile()
 {
@@ -269,6 +270,7 @@ bool DrawSingFile::flush (int timeoutMs)
         }
     }
     std::unique_lock hold (queue->lock);
-    return queue->idle.wait_for (hold, std::chrono::milliseconds (timeoutMs), [this] { return queue->pending.empty() && !queue->draining; });
+    return queue->idle.wait_for (hold, std::chrono::milliseconds (timeoutMs),
+                                 [this] { return queue->pending.empty() && !queue->draining; });
 }
 } // namespace sv::ui::drawsing

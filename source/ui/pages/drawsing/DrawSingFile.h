@@ -90,9 +90,9 @@ public:
 private:
     struct Kept
     {
-        juce::var root;         // an object, one member per section name
-        bool writable = false;  // false: the file is left as it is
-        bool setAside = false;  // the file on disk is malformed: moved aside before the first write
+        juce::var root;        // an object, one member per section name
+        bool writable = false; // false: the file is left as it is
+        bool setAside = false; // the file on disk is malformed: moved aside before the first write
         juce::String problem;
         double readMs = 0.0;
     };

@@ -61,8 +61,8 @@ namespace
 
 bool hasLanes (const Note& note)
 {
-    return std::abs (note.fc) > 0.05f || std::abs (note.driftIn) > 0.005f || std::abs (note.driftOut) > 0.005f || std::abs (note.va) > 0.005f
-           || std::abs (note.fm) > 0.02f;
+    return std::abs (note.fc) > 0.05f || std::abs (note.driftIn) > 0.005f || std::abs (note.driftOut) > 0.005f ||
+           std::abs (note.va) > 0.005f || std::abs (note.fm) > 0.02f;
 }
 
 juce::var notesToVar (const std::vector<Note>& notes)

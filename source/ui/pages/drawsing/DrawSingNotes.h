@@ -15,13 +15,13 @@ namespace sv::ui::drawsing
 using Note = sv::song::lyricmelody::Note;
 
 /** The lanes' ranges, as the editing code clamps to them and the file reader holds them. */
-inline constexpr float minGain = -24.0f, maxGain = 12.0f;       // dB
-inline constexpr float maxRingOn = 1500.0f;                     // ms; -1 is "as sung"
-inline constexpr float maxFinePitch = 50.0f;                    // cents, either way
+inline constexpr float minGain = -24.0f, maxGain = 12.0f;        // dB
+inline constexpr float maxRingOn = 1500.0f;                      // ms; -1 is "as sung"
+inline constexpr float maxFinePitch = 50.0f;                     // cents, either way
 inline constexpr float maxDrift = 1.0f, maxVibratoAmount = 1.0f; // either way
-inline constexpr float maxFormant = 6.0f;                       // semitones, either way
-inline constexpr double minLength = 1.0 / 64.0;                 // beats
-inline constexpr int maxNoteId = 1 << 30;                       // keeps id + 1 and nextId in an int
+inline constexpr float maxFormant = 6.0f;                        // semitones, either way
+inline constexpr double minLength = 1.0 / 64.0;                  // beats
+inline constexpr int maxNoteId = 1 << 30;                        // keeps id + 1 and nextId in an int
 
 /** Whether a note's five expression lanes are written: when any of them is off its neutral value. */
 bool hasLanes (const Note& note);

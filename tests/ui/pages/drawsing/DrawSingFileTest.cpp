@@ -2,9 +2,9 @@
 // when the writer is due, and the kept file with its writer: a save replaces one section's entry and
 // keeps the others, the newest copy wins, and a malformed, too large or odd file loses nothing.
 
+#include "ui/pages/drawsing/DrawSingFile.h"
 #include "base/JsonText.h"
 #include "plugin/PluginTestEnvironment.h"
-#include "ui/pages/drawsing/DrawSingFile.h"
 
 #include <gtest/gtest.h>
 
@@ -161,11 +161,12 @@ TEST (DrawSingFile, TheWriterWaitsForAPauseWithoutADragAndANewSignature)
         bool dragging, due;
     };
     const Case cases[] = {
-        { "b", 1600, 1000, false, false }, { "b", 1601, 1000, false, true }, { "b", 9000, 1000, true, false },
+        { "b", 1600, 1000, false, false }, { "b", 1601, 1000, false, true },         { "b", 9000, 1000, true, false },
         { "a", 9000, 1000, false, false }, { "b", 0x100, 0xffffff00, false, false }, { "b", 0x160, 0xffffff00, false, true },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (ds::saveDue (c.signature, "a", c.now, c.lastEdit, c.dragging), c.due) << c.signature << " " << c.now << " " << c.dragging;
+        EXPECT_EQ (ds::saveDue (c.signature, "a", c.now, c.lastEdit, c.dragging), c.due)
+            << c.signature << " " << c.now << " " << c.dragging;
 }
 
 /** A file of sections as another run left it, with a member the writer doesn't know. */

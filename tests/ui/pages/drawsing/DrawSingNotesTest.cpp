@@ -1,8 +1,8 @@
 // Draw & sing's notes as the file keeps them (key order, the all-or-none lanes, the defaults and the
 // clamps a hand-edited file meets), their change key, and the "still as sung" test.
 
-#include "base/JsonText.h"
 #include "ui/pages/drawsing/DrawSingNotes.h"
+#include "base/JsonText.h"
 
 #include <gtest/gtest.h>
 
@@ -180,9 +180,27 @@ TEST (DrawSingNotes, TheKeyNamesSectionVoiceAndEveryFieldButTheId)
 
 TEST (DrawSingNotes, TheKeyWritesNumbersAsTheFrameworksDoubleToText)
 {
-    std::vector<double> values{ 0.0, -0.0, 1.0, -1.0, 0.25, 1.0 / 3.0, 2.0 / 3.0, 999999.0, 1.0e6, -1.0e6, 123456.5, 1234567.0, 1.0e-7,
-                                -2.5e-5, 1.0e21, 1.0e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
-                                0.1f, 1500.0f, 0.30000001192092896 };
+    std::vector<double> values{ 0.0,
+                                -0.0,
+                                1.0,
+                                -1.0,
+                                0.25,
+                                1.0 / 3.0,
+                                2.0 / 3.0,
+                                999999.0,
+                                1.0e6,
+                                -1.0e6,
+                                123456.5,
+                                1234567.0,
+                                1.0e-7,
+                                -2.5e-5,
+                                1.0e21,
+                                1.0e300,
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(),
+                                0.1f,
+                                1500.0f,
+                                0.30000001192092896 };
     std::mt19937 random (114);
     std::uniform_real_distribution<double> fraction (-200.0, 200.0);
     std::uniform_int_distribution<int> exponent (-12, 12);
@@ -194,8 +212,7 @@ TEST (DrawSingNotes, TheKeyWritesNumbersAsTheFrameworksDoubleToText)
         Note n;
         n.start = value;
         const auto key = ds::noteKey (0, "", { n });
-        EXPECT_EQ (key.fromFirstOccurrenceOf ("::", false, false).upToFirstOccurrenceOf (",", false, false), juce::String (value))
-            << value;
+        EXPECT_EQ (key.fromFirstOccurrenceOf ("::", false, false).upToFirstOccurrenceOf (",", false, false), juce::String (value)) << value;
     }
 }
 
@@ -240,8 +257,8 @@ TEST (DrawSingNotes, ANoteIsStillAsSungWhileItsWordHoldVibratoAndSlideStay)
 
 TEST (DrawSingNotes, TheTopRowSitsFourAboveTheHighestNoteWithin67To88)
 {
-    const std::pair<std::vector<int>, int> cases[] = { { {}, 67 }, { { 40, 60 }, 67 }, { { 63 }, 67 }, { { 64 }, 68 },
-                                                       { { 70, 52 }, 74 }, { { 84 }, 88 }, { { 60, 100 }, 88 } };
+    const std::pair<std::vector<int>, int> cases[] = { { {}, 67 },         { { 40, 60 }, 67 }, { { 63 }, 67 },     { { 64 }, 68 },
+                                                       { { 70, 52 }, 74 }, { { 84 }, 88 },     { { 60, 100 }, 88 } };
     for (const auto& [pitches, top] : cases)
     {
         std::vector<Note> notes;

@@ -167,12 +167,13 @@ TEST_F (DrawSingState, ATakeIsRestoredOnlyWhileItsFileIsInTheSong)
     for (const auto& c : cases)
     {
         open ("draw takes", 1);
-        const juce::String takePath = c.take[0] == '@' ? other.getChildFile (c.take + 1).getFullPathName() : voice (c.take).getFullPathName();
+        const juce::String takePath =
+            c.take[0] == '@' ? other.getChildFile (c.take + 1).getFullPathName() : voice (c.take).getFullPathName();
         const auto takeJson = juce::JSON::toString (takePath);
         writeState (R"({"chorus": {"notes": [{"b": 0, "l": 2, "p": 64, "w": "oh", "id": 1}], "lyrics": "oh", "nextId": 2, "ref": 52,
-                        "refVoice": "Nova", "token": "0a1b2c3d4e5f", "take": )"
-                    + takeJson + R"(, "sung": [{"b": 0, "l": 2, "p": 62, "w": "oh", "id": 1}])"
-                    + (c.sungVoice ? R"(, "sungVoice": "Nova"})" : "}") + "}");
+                        "refVoice": "Nova", "token": "0a1b2c3d4e5f", "take": )" +
+                    takeJson + R"(, "sung": [{"b": 0, "l": 2, "p": 62, "w": "oh", "id": 1}])" +
+                    (c.sungVoice ? R"(, "sungVoice": "Nova"})" : "}") + "}");
         if (juce::String (c.exists).isNotEmpty())
             ASSERT_TRUE (voice (c.exists).replaceWithText ("x"));
         page->voiceBox.setText ("Veskar", juce::dontSendNotification);
