@@ -74,7 +74,8 @@ namespace
             return { parsed, true, false, {} };
         const auto why = result.failed() ? " (" + result.getErrorMessage() + ")" : juce::String (" (it holds no object)");
         return { new juce::DynamicObject(), true, true,
-                 "\"" + fileName + "\" couldn't be read" + why + ": it is kept as \"" + asideName + "\" and a new one is started" };
+                 "\"" + fileName + "\" couldn't be read" + why + ": it is set aside as \"" + asideName +
+                     "\" when the notes are next saved" };
     }
 } // namespace
 

@@ -188,7 +188,8 @@ TEST (DrawSingFile, ASaveReplacesItsSectionAndKeepsTheOthersAsTheyWere)
 
     ds::SectionEntry chorus;
     chorus.notes = { aNote (67, 4) };
-    const auto words = juce::String::fromUTF8 ("now \xc3\xbcn\xc3\xafcode");
+    const auto words = juce::String::fromUTF8 ("now \xc3\xbcn\xc3\xaf"
+                                               "code");
     chorus.lyrics = words;
     chorus.nextId = 5;
     ASSERT_TRUE (kept.store (file, "chorus", ds::entryToVar (chorus)));
@@ -209,9 +210,10 @@ TEST (DrawSingFile, ASaveReplacesItsSectionAndKeepsTheOthersAsTheyWere)
     EXPECT_EQ (ds::entryFromVar (written["chorus"])->notes, chorus.notes);
     EXPECT_EQ (written["chorus"]["lyrics"].toString(), words);
 
-    ds::SectionEntry outro;
-    ASSERT_TRUE (kept.store (file, "outro", ds::entryToVar (outro)));
-    ASSERT_TRUE (kept.flush (5000));
+    {
+        ds::DrawSingFile next (plainThread()); // the next run reads what this one wrote
+        ASSERT_TRUE (next.store (file, "outro", ds::entryToVar ({})));
+    } // and flushes as the editor closes
     EXPECT_EQ (keysOf (sv::readJsonFile (file)), "verse 1 bridge chorus outro");
 }
 
@@ -272,7 +274,8 @@ TEST (DrawSingFile, AMalformedFileIsSetAsideBeforeTheFirstSave)
 
         EXPECT_TRUE (kept.entry (file, "verse 1").isVoid()) << c.what;
         EXPECT_TRUE (kept.problem().startsWith ("\"draw-sing.json\" couldn't be read")) << c.what << ": " << kept.problem();
-        EXPECT_TRUE (kept.problem().endsWith ("it is kept as \"draw-sing (unreadable).json\" and a new one is started")) << c.what;
+        EXPECT_TRUE (kept.problem().endsWith ("it is set aside as \"draw-sing (unreadable).json\" when the notes are next saved"))
+            << c.what;
 
         ds::SectionEntry entry;
         entry.lyrics = "first";
