@@ -5,6 +5,7 @@
 #include "ui/pages/drawsing/DrawSingFile.h"
 #include "base/JsonText.h"
 #include "plugin/PluginTestEnvironment.h"
+#include "ui/pages/drawsing/MemberNames.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,7 @@ namespace
 {
 namespace ds = sv::ui::drawsing;
 
-juce::String keysOf (const juce::var& object)
-{
-    juce::StringArray names;
-    for (const auto& member : object.getDynamicObject()->getProperties())
-        names.add (member.name.toString());
-    return names.joinIntoString (" ");
-}
+using svtest::keysOf;
 
 /** A fresh empty folder of the run's test folder. */
 juce::File freshFolder (const juce::String& name)

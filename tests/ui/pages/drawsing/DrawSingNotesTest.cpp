@@ -3,6 +3,7 @@
 
 #include "ui/pages/drawsing/DrawSingNotes.h"
 #include "base/JsonText.h"
+#include "ui/pages/drawsing/MemberNames.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,7 @@ namespace
 namespace ds = sv::ui::drawsing;
 using ds::Note;
 
-juce::String keysOf (const juce::var& object)
-{
-    juce::StringArray names;
-    for (const auto& member : object.getDynamicObject()->getProperties())
-        names.add (member.name.toString());
-    return names.joinIntoString (" ");
-}
+using svtest::keysOf;
 
 Note note (double start, double length, int pitch, const char* word, int id)
 {

@@ -6,18 +6,13 @@
 
 #include "base/JsonText.h"
 #include "ui/pages/drawsing/DrawSing.h"
+#include "ui/pages/drawsing/MemberNames.h"
 
 namespace
 {
 namespace ds = sv::ui::drawsing;
 
-juce::String keysOf (const juce::var& object)
-{
-    juce::StringArray names;
-    for (const auto& member : object.getDynamicObject()->getProperties())
-        names.add (member.name.toString());
-    return names.joinIntoString (" ");
-}
+using svtest::keysOf;
 
 class DrawSingState : public svtest::PageTest
 {
