@@ -127,6 +127,41 @@ juce::StringArray searchWords (const juce::String& text)
     return words;
 }
 
+juce::StringArray searchLibraryNames (const Library& usable, const juce::String& text, int limit)
+{
+    const auto all = searchWords (text);
+    const bool keepAll = all.isEmpty();
+    juce::StringArray words;
+    for (const auto& word : all)
+        if (word.length() >= 2)
+            words.add (word);
+
+    std::vector<std::pair<int, const juce::String*>> kept; // (score, path), in library order
+    kept.reserve (usable.entries.size());
+    for (const auto& entry : usable.entries)
+    {
+        if (keepAll)
+        {
+            kept.emplace_back (0, &entry.path);
+            continue;
+        }
+        const auto name = juce::File::createFileWithoutCheckingPath (entry.path).getFileNameWithoutExtension();
+        const auto haystack = (name + " " + entry.pack).toLowerCase();
+        int score = 0;
+        for (const auto& word : words)
+            if (haystack.contains (word))
+                ++score;
+        if (score > 0)
+            kept.emplace_back (score, &entry.path);
+    }
+    std::stable_sort (kept.begin(), kept.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+
+    juce::StringArray paths;
+    for (size_t i = 0; i < kept.size() && (int) i < limit; ++i)
+        paths.add (*kept[i].second);
+    return paths;
+}
+
 std::vector<LoopKind> kindsInWords (const juce::String& text)
 {
     const auto lower = text.toLowerCase();
