@@ -865,3 +865,32 @@ void EditorContext::chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCal
     sv::ui::chopTakeOnWorker (processor, std::move (take), processor.loadedAs == juce::AudioProcessor::wrapperType_Standalone, calls,
                               std::move (told));
 }
+
+void EditorContext::loadGrainSound (const juce::File& file, double tempo, const sv::ui::LoadCalls& calls, std::function<void (bool)> done)
+{
+    sv::ui::SoundRequest request;
+    request.kind = sv::ui::SoundKind::grainsSound;
+    request.file = file;
+    request.tempo = tempo;
+    sv::ui::loadSoundOnWorker (processor, std::move (request), calls,
+                               [done = std::move (done)] (const sv::ui::SoundLoaded& result)
+                               {
+                                   if (done)
+                                       done (result.loaded);
+                               });
+}
+
+juce::StringArray EditorContext::librarySearch (const juce::String& text, int limit)
+{
+    return processor.songWork.librarySearch (processor.song, text, limit);
+}
+
+int EditorContext::automationChangeCount() const
+{
+    return processor.automation.changeCount.load();
+}
+
+void EditorContext::setGrainsPageShown (bool shown)
+{
+    processor.sounds.setGrainsPageShown (shown);
+}

@@ -134,6 +134,12 @@ public:
     std::shared_ptr<juce::AudioBuffer<float>> copyVoiceTake (int count) override;
     void chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCalls& calls, std::function<void (const juce::String&)> told) override;
 
+    // The grains page's.
+    void loadGrainSound (const juce::File& file, double tempo, const sv::ui::LoadCalls& calls, std::function<void (bool)> done) override;
+    juce::StringArray librarySearch (const juce::String& text, int limit) override;
+    int automationChangeCount() const override;
+    void setGrainsPageShown (bool shown) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;
