@@ -10,6 +10,7 @@
 #include "ui/VoiceFeatures.h"
 #include "ui/pages/studio/DockRules.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
@@ -85,6 +86,15 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                                                               false);
                                                                                    return juce::String();
                                                                                })));
+    // The grains page's: "wait grainsTold" until the page shows a message; "do grainsMessage" prints it.
+    grainsWords.push_back (sv::demo::Word::condition ("grainsTold", [this] { return editor.grainsPage.message.isNotEmpty(); }));
+    grainsWords.push_back (sv::demo::Word::action ("grainsMessage",
+                                                   [this] (const sv::demo::WordCall&)
+                                                   {
+                                                       std::fprintf (stderr, "demo: grains message: %s\n",
+                                                                     editor.grainsPage.message.toRawUTF8());
+                                                       return juce::String();
+                                                   }));
 }
 
 //==================================================================================================
