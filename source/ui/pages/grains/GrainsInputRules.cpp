@@ -105,8 +105,8 @@ Pointer pointerAt (const Geometry& g, const sv::grains::Settings& settings, bool
     return Pointer::normal;
 }
 
-Press pressAt (const Geometry& g, const std::array<juce::Rectangle<float>, 6>& dots, const sv::grains::Settings& settings,
-               bool soundLoaded, float x, float y)
+Press pressAt (const Geometry& g, const std::array<juce::Rectangle<float>, 6>& dots, const sv::grains::Settings& settings, bool soundLoaded,
+               float x, float y)
 {
     for (int k = 0; k < (int) dots.size(); ++k)
         if (dots[(size_t) k].expanded (dotReach).contains (x, y))

@@ -89,8 +89,8 @@ struct Press
 
 /** What a press at (x, y) picks, in order: a link dot (grown by 4), a cell, the strip's press band
     with a sound (the start trim within 7 px wins, then the end trim, else the position). */
-Press pressAt (const Geometry& g, const std::array<juce::Rectangle<float>, 6>& dots, const sv::grains::Settings& settings,
-               bool soundLoaded, float x, float y);
+Press pressAt (const Geometry& g, const std::array<juce::Rectangle<float>, 6>& dots, const sv::grains::Settings& settings, bool soundLoaded,
+               float x, float y);
 
 /** A link dot's press: unlinking copies the shared value into every cell; then the flag flips. */
 void toggleLink (sv::grains::Settings& settings, int knob);

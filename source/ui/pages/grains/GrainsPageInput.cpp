@@ -22,8 +22,8 @@ enum DragMode
 
 bool keyDown (char key)
 {
-    return juce::KeyPress::isKeyCurrentlyDown ((int) key)
-           || juce::KeyPress::isKeyCurrentlyDown ((int) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key));
+    return juce::KeyPress::isKeyCurrentlyDown ((int) key) ||
+           juce::KeyPress::isKeyCurrentlyDown ((int) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key));
 }
 } // namespace
 

@@ -88,8 +88,9 @@ void GrainsPage::showLibrary()
         return;
     }
 
-    auto* alert = new juce::AlertWindow ("Your library", "Search for a sound: a word from its name or pack (pad, vocal, guitar, texture...)",
-                                         juce::MessageBoxIconType::NoIcon);
+    auto* alert =
+        new juce::AlertWindow ("Your library", "Search for a sound: a word from its name or pack (pad, vocal, guitar, texture...)",
+                               juce::MessageBoxIconType::NoIcon);
     alert->addTextEditor ("q", {});
     alert->addButton ("Search", 1, juce::KeyPress (juce::KeyPress::returnKey));
     alert->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

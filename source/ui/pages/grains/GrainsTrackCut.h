@@ -20,7 +20,7 @@ struct TrackCut
     };
 
     Outcome outcome = Outcome::unreadable;
-    juce::File file; // the sound to load (whole or taken)
+    juce::File file;   // the sound to load (whole or taken)
     juce::String name; // "Pad (bars 3-10)" when taken
 };
 

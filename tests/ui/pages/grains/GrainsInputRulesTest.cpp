@@ -1,8 +1,8 @@
 // The grains page's input rules: its geometry, what a press picks, the drags, the key map and note
 // names, the cell menu, the files it takes, the tick's repaints, a track's stretch and the library search.
 
-#include "song/library/WordSearch.h"
 #include "ui/pages/grains/GrainsInputRules.h"
+#include "song/library/WordSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST (GrainsGeometry, CellsStripAndBandsFollowThePageSize)
         float x, y;
         int cell;
     } cells[] = {
-        { 0.0f, 394.0f, 0 }, { 95.4f, 451.9f, 0 }, { 95.5f, 400.0f, -1 }, // the gap
+        { 0.0f, 394.0f, 0 },   { 95.4f, 451.9f, 0 },  { 95.5f, 400.0f, -1 }, // the gap
         { 103.5f, 400.0f, 1 }, { 50.0f, 393.9f, -1 }, { 50.0f, 452.0f, -1 }, { 819.0f, 400.0f, 7 },
     };
     for (const auto& c : cells)
@@ -152,16 +152,15 @@ TEST (GrainsDrags, AChopPerSixtyPercentOfACellAtLeastEightPixels)
         float dx, cellWidth;
         int chops, chop;
     } cases[] = {
-        { 0, 57.3f, 95.5f, 8, 1 },  // 820-wide display: one chop per 57.3 px
-        { 0, 57.0f, 95.5f, 8, 1 },  // rounds to the nearest
-        { 0, 28.0f, 95.5f, 8, 0 },  //
-        { 0, 18.0f, 20.0f, 8, 2 },  // 1.5 steps of 12: halves to even
-        { 0, 30.0f, 20.0f, 8, 2 },  // 2.5 steps
-        { 3, -6.0f, 20.0f, 8, 3 },  // -0.5 steps
-        { 0, 16.0f, 10.0f, 8, 2 },  // 6 px would be under 8: steps of 8
+        { 0, 57.3f, 95.5f, 8, 1 },   // 820-wide display: one chop per 57.3 px
+        { 0, 57.0f, 95.5f, 8, 1 },   // rounds to the nearest
+        { 0, 28.0f, 95.5f, 8, 0 },   //
+        { 0, 18.0f, 20.0f, 8, 2 },   // 1.5 steps of 12: halves to even
+        { 0, 30.0f, 20.0f, 8, 2 },   // 2.5 steps
+        { 3, -6.0f, 20.0f, 8, 3 },   // -0.5 steps
+        { 0, 16.0f, 10.0f, 8, 2 },   // 6 px would be under 8: steps of 8
         { 5, 1000.0f, 95.5f, 8, 7 }, //
-        { 5, 1000.0f, 40.0f, 16, 15 },
-        { 2, -1000.0f, 95.5f, 8, 0 },
+        { 5, 1000.0f, 40.0f, 16, 15 }, { 2, -1000.0f, 95.5f, 8, 0 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (rules::chopAfterDrag (c.start, c.dx, c.cellWidth, c.chops), c.chop) << c.start << " + " << c.dx << " px";
@@ -380,7 +379,8 @@ TEST (GrainsLibrarySearch, WordsRankAndTiesKeepLibraryOrder)
 
     EXPECT_EQ (sv::song::library::searchLibraryNames (library, "guitar texture", 40),
                juce::StringArray ({ "/lib/Guitar Texture.wav", "/lib/Guitar Pluck.wav", "/lib/x.wav", "/lib/Keys Texture.aif" }));
-    EXPECT_EQ (sv::song::library::searchLibraryNames (library, "GUITAR", 2), juce::StringArray ({ "/lib/Guitar Pluck.wav", "/lib/Guitar Texture.wav" }));
+    EXPECT_EQ (sv::song::library::searchLibraryNames (library, "GUITAR", 2),
+               juce::StringArray ({ "/lib/Guitar Pluck.wav", "/lib/Guitar Texture.wav" }));
     EXPECT_TRUE (sv::song::library::searchLibraryNames (library, "x q", 40).isEmpty()) << "one-letter words find nothing";
     EXPECT_TRUE (sv::song::library::searchLibraryNames (library, "trombone", 40).isEmpty());
 

@@ -38,7 +38,6 @@ protected:
 
     juce::Point<float> cellCentre (int i) { return geometry().cell (i).getCentre(); }
 
-
     bool waitFor (const std::function<bool()>& done)
     {
         const auto until = juce::Time::getMillisecondCounter() + 20000;
