@@ -384,6 +384,21 @@ TEST (GrainsLibrarySearch, WordsRankAndTiesKeepLibraryOrder)
     EXPECT_TRUE (sv::song::library::searchLibraryNames (library, "x q", 40).isEmpty()) << "one-letter words find nothing";
     EXPECT_TRUE (sv::song::library::searchLibraryNames (library, "trombone", 40).isEmpty());
 
+    // A name beyond ASCII is still found; the extension and the folders are no part of the name.
+    sv::song::Library accents;
+    accents.entries.push_back ({ juce::String (juce::CharPointer_UTF8 ("/lib/guitar/\xc3\xa9"
+                                                                       "CHO Vox.wav")),
+                                 "Misc" });
+    accents.entries.push_back ({ "/lib/guitar/Plain.wav", "Misc" });
+    EXPECT_EQ (sv::song::library::searchLibraryNames (accents,
+                                                      juce::String (juce::CharPointer_UTF8 ("\xc3\xa9"
+                                                                                            "cho")),
+                                                      40)
+                   .size(),
+               1);
+    EXPECT_TRUE (sv::song::library::searchLibraryNames (accents, "guitar", 40).isEmpty());
+    EXPECT_TRUE (sv::song::library::searchLibraryNames (accents, "wav", 40).isEmpty());
+
     const auto all = sv::song::library::searchLibraryNames (library, "", 40);
     ASSERT_EQ (all.size(), 40);
     EXPECT_EQ (all[0], juce::String ("/lib/Guitar Pluck.wav"));

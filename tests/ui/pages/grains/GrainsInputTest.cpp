@@ -268,6 +268,36 @@ TEST_F (GrainsInputTest, TheLibrarySearchMenuLoadsThePickedSound)
     EXPECT_EQ (context.calls.count ("loadGrainSound"), 1);
 }
 
+TEST_F (GrainsInputTest, TheSongMenuOffersTheTracksOnlyWithASong)
+{
+    std::vector<juce::String> texts;
+    std::function<void (int)> pick;
+    page.showMenu = [&] (juce::PopupMenu& menu, std::function<void (int)> chosen)
+    {
+        texts.clear();
+        for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+            texts.push_back (items.getItem().text + (items.getItem().isEnabled ? "" : " (off)"));
+        pick = std::move (chosen);
+    };
+    context.follow = nullptr;
+    page.songButton.triggerClick();
+    sv::plugin::HeadlessHost::pumpMessages (5);
+    EXPECT_EQ (texts, (std::vector<juce::String>{ "Write a song first: then its tracks are here (off)" }));
+
+    juce::TemporaryFile stem (".wav");
+    ASSERT_TRUE (stem.getFile().replaceWithText ("x"));
+    context.shownStatus.songOpen = true;
+    context.shownStatus.trackInfos.resize (2);
+    context.shownStatus.trackInfos[0] = { "Keys" };
+    context.shownStatus.trackInfos[0].file = stem.getFile().getFullPathName();
+    context.shownStatus.trackInfos[1] = { "Bass" };
+    page.songButton.triggerClick();
+    sv::plugin::HeadlessHost::pumpMessages (5);
+    EXPECT_EQ (texts, (std::vector<juce::String>{ "Keys", "Bass (off)" }));
+    pick (1);
+    EXPECT_EQ (page.calls.last ("loadTrack"), juce::String ("0"));
+}
+
 class GrainsTrackTest : public GrainsInputTest
 {
 protected:
