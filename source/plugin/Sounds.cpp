@@ -203,9 +203,13 @@ void Sounds::copySampleOverview (std::vector<float>& into) const
 // workers: a worker publishes only while its call is the newest, so an older track's sound never
 // replaces a newer one.
 
-bool Sounds::loadGrainSound (const juce::File& file)
+bool Sounds::loadGrainSound (const juce::File& file, double tempo)
 {
-    auto source = sv::grains::load (file);
+    return publishGrainSound (sv::grains::load (file, tempo));
+}
+
+bool Sounds::publishGrainSound (sv::grains::SourcePtr source)
+{
     if (source == nullptr)
         return false;
     grainSource = source;

@@ -75,9 +75,12 @@ public:
         the number of chops (0-24), and 0 changes nothing. */
     int loadVocalChops (const juce::File& file);
 
-    /** Gives the grains page's synth the sound of an audio file; false, with nothing changed, when
-        the file cannot be read. */
-    bool loadGrainSound (const juce::File& file);
+    /** Gives the grains page's synth the sound of an audio file, with tempo as its tempo when above
+        0; false, with nothing changed, when the file cannot be read. */
+    bool loadGrainSound (const juce::File& file, double tempo = 0.0);
+
+    /** Gives the grains page's synth a source read on a worker; false, with nothing changed, for none. */
+    bool publishGrainSound (sv::grains::SourcePtr source);
 
     /** Makes the open song's track playable from the pads and keys: a part with grain settings
         through the track synth, any other through its sample pitched onto notes 12 to 96 in the

@@ -10,6 +10,7 @@
 #include "ui/VoiceFeatures.h"
 #include "ui/pages/studio/DockRules.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
@@ -85,6 +86,15 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                                                               false);
                                                                                    return juce::String();
                                                                                })));
+    // The grains page's: "wait grainsTold" until the page shows a message; "do grainsMessage" prints it.
+    grainsWords.push_back (sv::demo::Word::condition ("grainsTold", [this] { return editor.grainsPage.message.isNotEmpty(); }));
+    grainsWords.push_back (sv::demo::Word::action ("grainsMessage",
+                                                   [this] (const sv::demo::WordCall&)
+                                                   {
+                                                       std::fprintf (stderr, "demo: grains message: %s\n",
+                                                                     editor.grainsPage.message.toRawUTF8());
+                                                       return juce::String();
+                                                   }));
 }
 
 //==================================================================================================
@@ -876,4 +886,33 @@ juce::File EditorContext::songFolder() const
 void EditorContext::setDrawTakeFile (const juce::String& token, const juce::String& path)
 {
     processor.takes.drawTakes()[token] = path;
+}
+
+void EditorContext::loadGrainSound (const juce::File& file, double tempo, const sv::ui::LoadCalls& calls, std::function<void (bool)> done)
+{
+    sv::ui::SoundRequest request;
+    request.kind = sv::ui::SoundKind::grainsSound;
+    request.file = file;
+    request.tempo = tempo;
+    sv::ui::loadSoundOnWorker (processor, std::move (request), calls,
+                               [done = std::move (done)] (const sv::ui::SoundLoaded& result)
+                               {
+                                   if (done)
+                                       done (result.loaded);
+                               });
+}
+
+juce::StringArray EditorContext::librarySearch (const juce::String& text, int limit)
+{
+    return processor.songWork.librarySearch (processor.song, text, limit);
+}
+
+int EditorContext::automationChangeCount() const
+{
+    return processor.automation.changeCount.load();
+}
+
+void EditorContext::setGrainsPageShown (bool shown)
+{
+    processor.sounds.setGrainsPageShown (shown);
 }

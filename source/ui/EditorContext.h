@@ -138,6 +138,12 @@ public:
     juce::File songFolder() const override;
     void setDrawTakeFile (const juce::String& token, const juce::String& path) override;
 
+    // The grains page's.
+    void loadGrainSound (const juce::File& file, double tempo, const sv::ui::LoadCalls& calls, std::function<void (bool)> done) override;
+    juce::StringArray librarySearch (const juce::String& text, int limit) override;
+    int automationChangeCount() const override;
+    void setGrainsPageShown (bool shown) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;
@@ -145,5 +151,6 @@ private:
     std::vector<sv::demo::Word> gridWords;                      // a scripted demo's words for the grids and the studio
     std::vector<sv::demo::Word> shapeWords;                     // and for the section view
     std::vector<sv::demo::Word> effectWords;                    // and for the effects browser
+    std::vector<sv::demo::Word> grainsWords;                    // and for the grains page
     std::shared_ptr<bool> life = std::make_shared<bool> (true); // gone with the editor: posted calls are dropped
 };

@@ -15,6 +15,7 @@ namespace
         sv::song::PreparedSample sample;
         sv::song::PreparedInstrument instrument;
         sv::song::PreparedChops chops;
+        sv::grains::SourcePtr grains;
     };
 
     void prepare (const SoundRequest& request, Prepared& out)
@@ -29,6 +30,9 @@ namespace
                 break;
             case SoundKind::vocalChops:
                 out.chops = sv::song::prepareChops (request.file, request.key);
+                break;
+            case SoundKind::grainsSound:
+                out.grains = sv::grains::load (request.file, request.tempo);
                 break;
         }
     }
@@ -53,6 +57,9 @@ namespace
             case SoundKind::vocalChops:
                 result.chops = p.sounds.publishChops (std::move (prepared.chops));
                 result.loaded = result.chops > 0;
+                break;
+            case SoundKind::grainsSound:
+                result.loaded = p.sounds.publishGrainSound (std::move (prepared.grains));
                 break;
         }
         return result;

@@ -6,6 +6,7 @@
 #include "song/files/AppFolder.h"
 #include "song/library/LibraryFolders.h"
 #include "song/library/LibraryScan.h"
+#include "song/library/WordSearch.h"
 
 #include <set>
 
@@ -168,6 +169,18 @@ namespace
         return entryList (library.fxOfKind (kind));
     }
 
+    // The grains page's library search over the stored index: the paths, best first.
+    juce::var search (const Args& args)
+    {
+        const double limit = args.number ("limit", 40.0);
+        if (!(limit >= 1.0) || limit > 100000.0 || limit != std::floor (limit))
+            throw UsageError ("the limit must be a whole number from 1");
+        juce::Array<juce::var> paths;
+        for (const auto& path : searchLibraryNames (storedLibrary(), args.at (0), (int) limit))
+            paths.add (path);
+        return object ({ { "text", args.at (0) }, { "paths", paths } });
+    }
+
     // The folders a library rescan would walk, in order.
     juce::var folders (const Args&)
     {
@@ -192,6 +205,10 @@ namespace
         { "hear", "FILE [ROOT] [--full]", "label one file as idle listening does (--full: listen to the audio whatever the name says)",
           hearOne },
         { "loops", "KIND BPM", "loops of a loop kind (name or number) in the stored index that fit a tempo", loops },
+        { "library search", "TEXT [--limit N]",
+          "sample paths in the stored index whose name or pack hold TEXT's words (of 2 or more letters), best first; an empty TEXT "
+          "lists them in index order (--limit: at most N, 40 unless given)",
+          search },
         { "fx", "KIND", "samples of a kind (name or number) in the stored index; riser also takes fx loops named for rising", fx },
     });
 } // namespace

@@ -6,7 +6,7 @@
 
 namespace sv::grains
 {
-SourcePtr load (const juce::File& file)
+SourcePtr load (const juce::File& file, double tempo)
 {
     auto read = audioin::read (file, audioin::Layout::stereo, maxSourceSeconds);
     if (read.buffer.getNumSamples() < minSourceSamples)
@@ -18,7 +18,7 @@ SourcePtr load (const juce::File& file)
     source->name = file.getFileNameWithoutExtension();
     source->path = file.getFullPathName();
     source->peaks = makePeaks (source->buffer);
-    source->bpm = tempoFromName (source->name);
+    source->bpm = tempo > 0.0 ? tempo : tempoFromName (source->name);
     source->key = keyFromName (source->name);
     return source;
 }

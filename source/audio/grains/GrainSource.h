@@ -29,8 +29,9 @@ struct Source
 using SourcePtr = std::shared_ptr<const Source>;
 
 /** Reads the first ten minutes of an audio file as a source; empty when the file cannot be read or
-    holds fewer than 64 samples. Reads the whole clipped file at once: never on the audio thread. */
-SourcePtr load (const juce::File& file);
+    holds fewer than 64 samples. Its tempo is tempo when above 0, else the one its name gives. Reads
+    the whole clipped file at once: never on the audio thread. */
+SourcePtr load (const juce::File& file, double tempo = 0.0);
 
 /** The overview of a 2-channel buffer: numPeaks bins, each the largest level of every second sample,
     normalised so the loudest bin is 1 (all zeros for silence). Any thread. */

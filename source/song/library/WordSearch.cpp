@@ -4,6 +4,8 @@
 #include "song/analysis/OneNote.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace sv::song::inline library
@@ -125,6 +127,72 @@ juce::StringArray searchWords (const juce::String& text)
                     words.addIfNotAlreadyThere (kindred);
     }
     return words;
+}
+
+namespace
+{
+    /** name + " " + pack of a path, lower case, into out (reused between entries: no allocation once
+        it is large enough). ASCII is lowered here; other text through the framework. */
+    void nameAndPack (const juce::String& path, const juce::String& pack, std::string& out)
+    {
+        const std::string_view full (path.toRawUTF8());
+        const auto slash = full.find_last_of ("/\\");
+        auto name = slash == std::string_view::npos ? full : full.substr (slash + 1);
+        if (const auto dot = name.find_last_of ('.'); dot != std::string_view::npos && dot > 0)
+            name = name.substr (0, dot);
+        out.assign (name);
+        out += ' ';
+        out += pack.toRawUTF8();
+        bool ascii = true;
+        for (auto& c : out)
+        {
+            if ((unsigned char) c >= 0x80)
+                ascii = false;
+            else if (c >= 'A' && c <= 'Z')
+                c = (char) (c - 'A' + 'a');
+        }
+        if (!ascii)
+            out = juce::String::fromUTF8 (out.data(), (int) out.size()).toLowerCase().toStdString();
+    }
+} // namespace
+
+juce::StringArray searchLibraryNames (const Library& usable, const juce::String& text, int limit)
+{
+    juce::StringArray paths;
+    const auto all = searchWords (text);
+    if (all.isEmpty())
+    {
+        for (const auto& entry : usable.entries)
+        {
+            if (paths.size() >= limit)
+                break;
+            paths.add (entry.path);
+        }
+        return paths;
+    }
+    std::vector<std::string> words;
+    for (const auto& word : all)
+        if (word.length() >= 2)
+            words.push_back (word.toStdString());
+    if (words.empty())
+        return paths; // one-letter words match too much to mean anything
+
+    std::vector<std::pair<int, const juce::String*>> kept; // (score, path), in library order
+    std::string haystack;
+    for (const auto& entry : usable.entries)
+    {
+        nameAndPack (entry.path, entry.pack, haystack);
+        int score = 0;
+        for (const auto& word : words)
+            if (haystack.find (word) != std::string::npos)
+                ++score;
+        if (score > 0)
+            kept.emplace_back (score, &entry.path);
+    }
+    std::stable_sort (kept.begin(), kept.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < kept.size() && (int) i < limit; ++i)
+        paths.add (*kept[i].second);
+    return paths;
 }
 
 std::vector<LoopKind> kindsInWords (const juce::String& text)

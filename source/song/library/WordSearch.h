@@ -19,6 +19,12 @@ namespace sv::song::inline library
     word twice, in the order found. */
 juce::StringArray searchWords (const juce::String& text);
 
+/** Up to limit paths of usable's entries whose lower-case file name (without extension) + " " + pack
+    holds the most search words of the text, counting words of 2 or more characters found anywhere
+    in it; an entry holding none is left out, and a text without search words keeps every entry.
+    Equal counts keep library order. */
+juce::StringArray searchLibraryNames (const Library& usable, const juce::String& text, int limit);
+
 /** The loop kinds the text names by instrument words (letter case ignored, found anywhere in the
     text), in the order of the word groups; a kind may appear twice. */
 std::vector<LoopKind> kindsInWords (const juce::String& text);

@@ -6,6 +6,7 @@
 #include "song/edits/EditTable.h"
 #include "song/files/AppFolder.h"
 #include "song/library/TrackDescription.h"
+#include "song/library/WordSearch.h"
 #include "song/model/SongFolder.h"
 #include "song/model/SongMidi.h"
 #include "song/render/MixRebuild.h"
@@ -246,6 +247,13 @@ std::shared_ptr<const Library> SongJobWork::usable (SongJob& job) const
     std::shared_ptr<const Library> snapshot;
     locked (job, [&] { snapshot = usableLibrary; });
     return snapshot;
+}
+
+juce::StringArray SongJobWork::librarySearch (SongJob& job, const juce::String& text, int limit)
+{
+    refreshUsable (job);
+    const auto snapshot = usable (job);
+    return library::searchLibraryNames (*snapshot, text, limit);
 }
 
 bool SongJobWork::packOn (SongJob& job, int sourceKind, const juce::String& pack)

@@ -105,6 +105,10 @@ public:
     /** The usable library as it was last rebuilt; readers keep this snapshot while they pick. */
     std::shared_ptr<const Library> usable (SongJob& job) const;
 
+    /** Up to limit paths of usable samples whose name or pack hold the text's words, best first
+        (library::searchLibraryNames), over a fresh snapshot scanned without the lock. */
+    juce::StringArray librarySearch (SongJob& job, const juce::String& text, int limit);
+
     bool packOn (SongJob& job, int sourceKind, const juce::String& pack);
     /** Those of packs (source kind, pack) switched on, every switch read in one holding of the lock. */
     std::set<std::pair<int, juce::String>> packsOn (SongJob& job, const std::set<std::pair<int, juce::String>>& packs);

@@ -178,9 +178,10 @@ TEST (EditorKeys, TheGrainsPageGetsTheKeysWhileItShows)
     auto& editor = *rig.editor;
     editor.setPage (sv::ui::Page::grains);
     const auto before = editor.grainsPage.calls.count ("keyPressed");
-    EXPECT_FALSE (editor.keyPressed (plain ('a'))) << "the stand-in takes no key";
+    EXPECT_TRUE (editor.keyPressed (plain ('a'))) << "the page plays C3 with it";
     EXPECT_EQ (editor.grainsPage.calls.count ("keyPressed"), before + 1);
-    EXPECT_TRUE (rig.drain().empty());
+    EXPECT_EQ (editor.grainsPage.heldNotes, (std::set<int>{ 60 }));
+    EXPECT_TRUE (rig.drain().empty()) << "the live instrument's keys hear nothing";
 }
 
 TEST (EditorKeys, HeldNotesEndWhenTheFocusLeavesAndWhenTheEditorCloses)

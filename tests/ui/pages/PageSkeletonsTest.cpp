@@ -144,7 +144,7 @@ TEST_F (PageTest, TheEditorsCallsAreRecordedWithTheirArguments)
     GrainsPage grains (context, theme);
     grains.syncControls();
     grains.loadTrack (3);
-    EXPECT_FALSE (grains.keyPressed (juce::KeyPress ('a')));
+    EXPECT_TRUE (grains.keyPressed (juce::KeyPress ('a'))) << "a plays C3";
     EXPECT_EQ (grains.calls.lines(), (juce::StringArray{ "syncControls ()", "loadTrack (3)", "keyPressed (A)" }));
 
     sv::ai::AutoAdd collector;

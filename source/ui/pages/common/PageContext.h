@@ -435,5 +435,19 @@ public:
     virtual juce::File songFolder() const = 0;
     /** Records path as the take file of a Draw & sing token, as drawTakeFile gives it back. */
     virtual void setDrawTakeFile (const juce::String& token, const juce::String& path) = 0;
+
+    //==============================================================================================
+    // The grains page: its sound sources, the host's changes and its leaving.
+
+    /** Reads file on a worker as the grains sound (with tempo as its tempo when above 0) and gives it
+        to the synth unless a newer call on calls started first; done gets whether it loaded, on the
+        message thread while the processor lives (for a failed read too). */
+    virtual void loadGrainSound (const juce::File& file, double tempo, const LoadCalls& calls, std::function<void (bool)> done) = 0;
+    /** Up to limit paths of usable library samples whose name or pack hold the text's words, best first. */
+    virtual juce::StringArray librarySearch (const juce::String& text, int limit) = 0;
+    /** The host-automation mirror's change counter: it moves when a host change reached the settings. */
+    virtual int automationChangeCount() const = 0;
+    /** Whether the grains synth plays the keys because the grains page shows (the page clears it as it goes). */
+    virtual void setGrainsPageShown (bool shown) = 0;
 };
 } // namespace sv::ui

@@ -18,7 +18,8 @@ enum class SoundKind
 {
     userSample,        // the live instrument's own sample ("Your Sample")
     samplerInstrument, // the sampler's velocity layers (a one-shot across the keyboard)
-    vocalChops         // the sampler's chops, one syllable on each key from C3
+    vocalChops,        // the sampler's chops, one syllable on each key from C3
+    grainsSound        // the grains page's sound
 };
 
 struct SoundRequest
@@ -27,6 +28,7 @@ struct SoundRequest
     juce::File file;
     std::optional<sv::song::ChopKey> key; // vocal chops: the open song's key to tune to first
     bool samplerOffFirst = false;         // a user sample: the sampler goes off once the sample was read
+    double tempo = 0.0;                   // a grains sound: its tempo when above 0 (else read from its name)
 };
 
 struct SoundLoaded

@@ -98,6 +98,10 @@ juce::String GrainsPage::settingsLine()
 GrainsPage::~GrainsPage()
 {
     stopTimer();
+    // Nothing the page started may keep sounding once it is gone.
+    for (int note = 0; note < 128; ++note)
+        context.grainsNote (note, 0.0f, false);
+    context.setGrainsPageShown (false);
 }
 
 sv::grains::Settings& GrainsPage::settings()
@@ -202,10 +206,9 @@ void GrainsPage::buildButtons()
     addButtonWithTip (prevPresetButton, nullptr, [this] { calls.add ("pickPreset", presetIndex - 1); });
     addButtonWithTip (nextPresetButton, nullptr, [this] { calls.add ("pickPreset", presetIndex + 1); });
     addButtonWithTip (saveButton, "Save what you've made as a preset", [this] { calls.add ("savePreset"); });
-    addButtonWithTip (loadButton, "Load a sound from your computer (or just drop one on the screen)",
-                      [this] { calls.add ("chooseSound"); });
-    addButtonWithTip (songButton, "Play one of your song's tracks as grains", [this] { calls.add ("showSongMenu"); });
-    addButtonWithTip (libraryButton, "Search your sample library", [this] { calls.add ("showLibrary"); });
+    addButtonWithTip (loadButton, "Load a sound from your computer (or just drop one on the screen)", [this] { chooseSound(); });
+    addButtonWithTip (songButton, "Play one of your song's tracks as grains", [this] { showSongMenu(); });
+    addButtonWithTip (libraryButton, "Search your sample library", [this] { showLibrary(); });
     addButtonWithTip (addButton, "Record it into your song as a new track (holding a note, in time with the song)",
                       [this] { calls.add ("addToSong"); });
     addButton.getProperties().set ("primary", true);
@@ -388,25 +391,19 @@ void GrainsPage::followSettings()
         presetMarked = changed;
     }
 
-    // 7. Adding needs a sound, an open song and no recording under way; no status is read without a sound.
-    const bool canAdd = context.grainsSoundLoaded() && !busy && context.status().songOpen;
-    setEnabledIfDiffers (addButton, canAdd);
+    followAddButton();
 }
 
-bool GrainsPage::keyPressed (const juce::KeyPress& key)
+void GrainsPage::followAddButton()
 {
-    calls.add ("keyPressed", key.getTextDescription());
-    return false;
+    // Adding needs a sound, an open song and no recording under way; no status is read without a sound.
+    const bool canAdd = context.grainsSoundLoaded() && !busy && context.status().songOpen;
+    setEnabledIfDiffers (addButton, canAdd);
 }
 
 void GrainsPage::addAsMidiTrack()
 {
     calls.add ("addAsMidiTrack");
-}
-
-void GrainsPage::loadTrack (int track)
-{
-    calls.add ("loadTrack", track);
 }
 
 void GrainsPage::paint (juce::Graphics& g)
@@ -454,5 +451,3 @@ void GrainsPage::resized()
         small[k]->setBounds (l.filterDials[k]);
     outputDial.setBounds (l.output);
 }
-
-void GrainsPage::timerCallback() {}

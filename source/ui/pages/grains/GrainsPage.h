@@ -8,13 +8,16 @@
 #include "ui/look/Theme.h"
 #include "ui/pages/common/CallLog.h"
 #include "ui/pages/common/Page.h"
+#include "ui/pages/grains/GrainsInputRules.h"
 #include "ui/pages/grains/GrainsRules.h"
+#include "ui/pages/grains/GrainsTrackCut.h"
 #include "ui/widgets/Help.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -48,6 +51,29 @@ public:
 
     /** The page's computer keyboard; true when it used the key. */
     bool keyPressed (const juce::KeyPress& key) override;
+    /** Notes follow the keys held now (either letter case); true when any started or ended. */
+    bool keyStateChanged (bool isKeyDown) override;
+
+    // The pointer: link dots, cells, the trims and the position on the waveform strip.
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    /** The cell menu's result for cell, as the menu hands it back (0: dismissed). */
+    void cellMenuChosen (int cell, int result);
+
+    /** Reads file on a worker as the grain sound; once it loaded, the settings before become one undo
+        step and the trims take the whole sound. tempo above 0 is the sound's tempo; told is shown
+        after a load. A file that can't be read changes nothing and says so. */
+    void loadFile (const juce::File& file, double tempo = 0.0, const juce::String& told = {});
+
+    /** "Library": the search dialog, then a menu of what matched. */
+    void showLibrary();
+    /** "From your song": the open song's tracks. */
+    void showSongMenu();
+    /** The "Library" menu's pick from results (id 1 or more). */
+    void libraryChosen (const juce::StringArray& results, int id);
 
     /** "grains " and the live grain settings as one line of JSON (the scripted demo prints it). */
     juce::String settingsLine();
@@ -62,9 +88,11 @@ public:
     void resized() override;
     void timerCallback() override;
 
-    // The editor's own drop rules load a sound dropped on this page; the page takes no drags itself.
-    bool isInterestedInFileDrag (const juce::StringArray&) override { return false; }
-    void filesDropped (const juce::StringArray&, int, int) override {}
+    // Sound files dropped on the page: the first one is loaded. No drags from inside the app.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
     bool isInterestedInDragSource (const SourceDetails&) override { return false; }
     void itemDropped (const SourceDetails&) override {}
 
@@ -96,10 +124,32 @@ public:
     bool busy = false; // the grains are being recorded into the song
     int lastSyncCount = 0;
 
+    // The pointer's drag: 0 none, 1 position, 2 start trim, 3 end trim, 4 a cell.
+    int dragMode = 0, dragCell = -1, dragStartChop = -1;
+    float dragStartX = 0.0f;
+    bool fileOver = false; // a sound file is dragged over the page
+    sv::ui::grains::Clipboard clipboard;
+    /** Hooks a test sets: the cell menu, the library dialog and the menus of sources are shown
+        through these when set, else on screen. */
+    std::function<void (juce::PopupMenu&, std::function<void (int)>)> showMenu;
+    std::function<void (std::function<void (const juce::String&)>)> askLibrary;
+
     sv::ui::CallLog calls;
 
 private:
     sv::grains::Settings& settings();
+    sv::ui::grains::Geometry pageGeometry();
+    void showCellMenu (int cell);
+    void popUp (juce::PopupMenu& menu, juce::Component* target, std::function<void (int)> chosen);
+    void soundLoaded (bool loaded, const juce::String& fileName, const juce::String& told);
+    void trackCut (const sv::ui::grains::TrackCut& cut, double tempo);
+    void chooseSound();
+    void followAddButton();
+    void releaseKeysUp();
+    void followFocus();
+
+    sv::ui::LoadCalls grainLoads = std::make_shared<std::atomic<unsigned>> (0u); // only the newest load lands
+    std::unique_ptr<juce::FileChooser> chooser;
     /** What syncControls does; the page's own changes call it directly (the call log keeps the
         calls made on the page from outside). */
     void followSettings();

@@ -1,5 +1,7 @@
 #include "ui/pages/grains/GrainsRules.h"
 
+#include "ui/pages/grains/GrainsInputRules.h"
+
 #include <cmath>
 #include <limits>
 
@@ -13,11 +15,6 @@ namespace
     double freeRate (float v)
     {
         return std::pow (100.0, (double) juce::jlimit (0.0f, 1.0f, v));
-    }
-
-    double tempoOr120 (double bpm)
-    {
-        return bpm > 0.0 && std::isfinite (bpm) ? bpm : 120.0;
     }
 } // namespace
 

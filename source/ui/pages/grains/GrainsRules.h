@@ -95,6 +95,8 @@ public:
     bool canUndo() const noexcept { return !back.empty(); }
     bool canRedo() const noexcept { return !forward.empty(); }
     size_t size() const noexcept { return back.size(); }
+    /** The newest step back; only while canUndo. */
+    const sv::grains::Settings& newest() const noexcept { return back.back(); }
 
 private:
     std::vector<sv::grains::Settings> back, forward;

@@ -421,6 +421,30 @@ public:
     juce::File songFolder() const override { return folderOf ? folderOf() : juce::File(); }
     void setDrawTakeFile (const juce::String& token, const juce::String& path) override { drawTakes[token] = path; }
 
+    // The grains page's: a sound load waits in grainLoadDone for the test to finish it; the library
+    // search answers from libraryPaths; the mirror's counter and the page-shown flag are plain values.
+    std::function<void (bool)> grainLoadDone;
+    juce::StringArray libraryPaths;
+    int automationCount = 0;
+    bool grainsShown = false;
+    void loadGrainSound (const juce::File& file, double tempo, const sv::ui::LoadCalls& loads, std::function<void (bool)> done) override
+    {
+        calls.add ("loadGrainSound", file.getFileName(), tempo);
+        if (loads != nullptr)
+            ++*loads;
+        grainLoadDone = std::move (done);
+    }
+    juce::StringArray librarySearch (const juce::String& text, int limit) override
+    {
+        calls.add ("librarySearch", text, limit);
+        juce::StringArray found;
+        for (int i = 0; i < libraryPaths.size() && i < limit; ++i)
+            found.add (libraryPaths[i]);
+        return found;
+    }
+    int automationChangeCount() const override { return automationCount; }
+    void setGrainsPageShown (bool shown) override { grainsShown = shown; }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
