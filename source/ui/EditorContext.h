@@ -142,4 +142,7 @@ private:
     std::vector<sv::demo::Word> shapeWords;                     // and for the section view
     std::vector<sv::demo::Word> effectWords;                    // and for the effects browser
     std::shared_ptr<bool> life = std::make_shared<bool> (true); // gone with the editor: posted calls are dropped
+
+    // The export panel.
+    std::vector<sv::demo::Word> exportWords; // a scripted demo's words for the export panel
 };

@@ -146,7 +146,8 @@ juce::String convert (const juce::File& source, const juce::File& destination, i
     if (destination.existsAsFile())
         destination.deleteFile();
     if (type != m4a)
-        return replaceFileAtomically (destination, [&] (const juce::File& temporary) { return writeAs (type, temporary, audio, sampleRate); })
+        return replaceFileAtomically (destination,
+                                      [&] (const juce::File& temporary) { return writeAs (type, temporary, audio, sampleRate); })
                    ? juce::String()
                    : unwritable;
 
@@ -155,15 +156,15 @@ juce::String convert (const juce::File& source, const juce::File& destination, i
     if (!destination.getParentDirectory().createDirectory() || !writeWav (wav.getFile(), audio, sampleRate, 24))
         return unwritable;
     audio.setSize (0, 0);
-    const bool made = replaceFileAtomically (destination,
-                                             [&] (const juce::File& temporary)
-                                             {
-                                                 const auto run = runProgram ({ encoder.program, "-nostdin", "-y", "-loglevel", "error", "-i",
-                                                                                wav.getFile().getFullPathName(), "-c:a", "aac", "-b:a", "256k",
-                                                                                "-f", "ipod", temporary.getFullPathName() },
-                                                                              encoder.timeoutMs);
-                                                 return run.finished && run.exitCode == 0 && temporary.existsAsFile() && temporary.getSize() > 0;
-                                             });
+    const bool made = replaceFileAtomically (
+        destination,
+        [&] (const juce::File& temporary)
+        {
+            const auto run = runProgram ({ encoder.program, "-nostdin", "-y", "-loglevel", "error", "-i", wav.getFile().getFullPathName(),
+                                           "-c:a", "aac", "-b:a", "256k", "-f", "ipod", temporary.getFullPathName() },
+                                         encoder.timeoutMs);
+            return run.finished && run.exitCode == 0 && temporary.existsAsFile() && temporary.getSize() > 0;
+        });
     return made ? juce::String() : "couldn't make the M4A of " + source.getFileName();
 }
 } // namespace sv::song::files

@@ -71,8 +71,8 @@ void runExport (ExportSources& sources, const ExportChoice& choice, const Export
             source = sources.mixNowFile();
         if (!gives (source))
             source = status.rendered.mix;
-        const auto destination = everything ? output.getChildFile (name + " - mix" + extension)
-                                            : uniqueExportName (output.getChildFile (name + extension));
+        const auto destination =
+            everything ? output.getChildFile (name + " - mix" + extension) : uniqueExportName (output.getChildFile (name + extension));
         convertInto (source, destination);
     }
 

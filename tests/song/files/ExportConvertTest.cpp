@@ -61,7 +61,8 @@ int temporariesIn (const juce::File& dir)
 juce::File stubEncoder (const juce::File& dir, const juce::String& name, const juce::String& body)
 {
     const auto script = dir.getChildFile (name);
-    script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/" + name + ".args\"\nfor a; do last=$a; done\n" + body + "\n",
+    script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/" + name + ".args\"\nfor a; do last=$a; done\n" + body +
+                                "\n",
                             false, false, "\n");
     script.setExecutePermission (true);
     return script;
@@ -81,7 +82,7 @@ TEST (ExportConvert, WritesEachTypeAsItsFormatAndDepthAndReadsBackTheSameSound)
         int bits;
         float tolerance;
     } cases[] = {
-        { wav24, ".wav", "WAV file", 24, 1e-6f }, { wav16, ".wav", "WAV file", 16, 1e-4f },   { aiff, ".aif", "AIFF file", 24, 1e-6f },
+        { wav24, ".wav", "WAV file", 24, 1e-6f },  { wav16, ".wav", "WAV file", 16, 1e-4f }, { aiff, ".aif", "AIFF file", 24, 1e-6f },
         { flac, ".flac", "FLAC file", 24, 1e-6f }, { 7, ".wav", "WAV file", 24, 1e-6f }, // any other type: WAV 24-bit
     };
     for (const auto& c : cases)
@@ -128,10 +129,8 @@ TEST (ExportConvert, ResamplesToTheRateAskedForAndKeepsTheLengthInTime)
         double from, to;
         int length, expected;
     } cases[] = {
-        { 48000.0, 48000.0, 48000, 48000 },
-        { 48000.0, 44100.0, 480000, 441000 }, // 10 s stay 10 s: floor(length / (48000 / 44100))
-        { 44100.0, 48000.0, 44100, 48000 },
-        { 44100.0, 48000.0, 44101, 48001 }, // floor(44101 / 0.91875), 48001.09
+        { 48000.0, 48000.0, 48000, 48000 }, { 48000.0, 44100.0, 480000, 441000 }, // 10 s stay 10 s: floor(length / (48000 / 44100))
+        { 44100.0, 48000.0, 44100, 48000 }, { 44100.0, 48000.0, 44101, 48001 },   // floor(44101 / 0.91875), 48001.09
         { 96000.0, 44100.0, 1001, 459 },
     };
     for (const auto& c : cases)

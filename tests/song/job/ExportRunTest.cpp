@@ -95,8 +95,8 @@ struct Fixture
     juce::String run (int what, int type = wav24)
     {
         reports.clear();
-        runExport (sources, { what, type, 48000.0, out, {} }, [this] (const juce::String& text, bool finished)
-                   { reports.add (text + (finished ? " [end]" : "")); });
+        runExport (sources, { what, type, 48000.0, out, {} },
+                   [this] (const juce::String& text, bool finished) { reports.add (text + (finished ? " [end]" : "")); });
         return reports[reports.size() - 1];
     }
 
@@ -236,7 +236,7 @@ TEST (ExportRun, StemsComeFromTheDragFilesAndFromTheTrackFilesOnceTheSongChanged
     f.sources.drags[0] = wav (f.temp.dir.getChildFile ("print 0.wav"), 70);
     f.run (exportStems);
     const auto stems = f.out.getChildFile ("Night Drive");
-    EXPECT_EQ (framesOf (stems.getChildFile ("01 drums.wav")), 70); // the print
+    EXPECT_EQ (framesOf (stems.getChildFile ("01 drums.wav")), 70);   // the print
     EXPECT_EQ (framesOf (stems.getChildFile ("02 bass808.wav")), 20); // no print: the track's stem
 
     // Another song opened meanwhile: nothing of the processor's is taken.

@@ -417,6 +417,12 @@ public:
         chopTold = std::move (told);
     }
 
+    // The export panel's: what its worker reaches, called on the worker (the files by the names
+    // "mastered", "mixNow" and "allMidi"; the status, else the poll's copy).
+    std::function<sv::song::job::Status()> exportStatus;
+    std::atomic<bool> exportMasterOn{ false };
+    std::function<juce::File (const juce::String&)> exportFile;
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
@@ -448,6 +454,13 @@ private:
             if (owner.onKit)
                 owner.onKit (std::move (kit));
         }
+
+        // The export panel's worker.
+        sv::song::job::Status songStatus() override { return owner.exportStatus ? owner.exportStatus() : owner.status(); }
+        bool masterOn() override { return owner.exportMasterOn; }
+        juce::File masteredFile() override { return owner.exportFile ? owner.exportFile ("mastered") : juce::File(); }
+        juce::File mixNowFile() override { return owner.exportFile ? owner.exportFile ("mixNow") : juce::File(); }
+        juce::File allMidi() override { return owner.exportFile ? owner.exportFile ("allMidi") : juce::File(); }
         FakePageContext& owner;
     };
 
