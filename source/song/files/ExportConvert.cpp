@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numeric>
+#include <thread>
 #include <vector>
 
 namespace sv::song::inline files
@@ -65,10 +67,13 @@ namespace
         }
     }
 
-    void resampleChannel (const float* in, int length, float* out, int outLength, double ratio)
+    constexpr int delay = (int) juce::Interpolators::WindowedSinc::getBaseLatency(); // 100 samples
+    constexpr int taps = 2 * delay;                                                  // the history it reads
+    constexpr int mostPhases = 2048; // a table of at most 1.6 MB; other ratios go through the interpolator
+
+    void interpolateChannel (const float* in, int length, float* out, int outLength, double ratio)
     {
         juce::Interpolators::WindowedSinc interpolator;
-        constexpr int delay = (int) juce::Interpolators::WindowedSinc::getBaseLatency();
         std::vector<float> padded;
         if (length <= delay) // the interpolator reads one sample past what it is told is there
         {
@@ -81,6 +86,72 @@ namespace
         std::array<float, delay> warmUp{};
         interpolator.process (1.0, in, warmUp.data(), delay, length, 0);
         interpolator.process (ratio, in + delay, out, outLength, length - delay, 0);
+    }
+
+    /** The interpolator's kernel at each of `phases` offsets k / phases, read from the interpolator
+        itself (an impulse fed through it), oldest sample first, so an output is one dot product. */
+    std::vector<float> kernelTable (int phases)
+    {
+        std::vector<float> table ((size_t) phases * taps);
+        std::vector<float> impulse (taps + 2, 0.0f), weights (taps);
+        impulse[1] = 1.0f;
+        for (int phase = 0; phase < phases; ++phase)
+        {
+            juce::Interpolators::WindowedSinc interpolator;
+            float first = 0.0f;
+            // One step of 1 + offset leaves the offset behind; steps of 1 then walk the impulse back
+            // one sample an output, the weight of each age in turn.
+            interpolator.process (1.0 + (double) phase / phases, impulse.data(), &first, 1);
+            interpolator.process (1.0, impulse.data() + 1, weights.data(), taps);
+            for (int age = 0; age < taps; ++age)
+                table[(size_t) phase * taps + (size_t) (taps - 1 - age)] = weights[(size_t) age];
+        }
+        return table;
+    }
+
+    float dot (const float* w, const float* x) noexcept
+    {
+        // Eight partial sums, so the loop vectorises without reordering any one sum.
+        float sums[8] = {};
+        for (int j = 0; j < taps; j += 8)
+            for (int l = 0; l < 8; ++l)
+                sums[l] += w[j + l] * x[j + l];
+        return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+    }
+
+    /** Output k is the kernel of phase (k * step) mod phases over the 200 samples ending at
+        floor(k * step / phases) + delay, outside the input read as silence. */
+    void polyphaseChannel (const float* in, int length, float* out, int outLength, const std::vector<float>& table, juce::int64 step,
+                           juce::int64 phases)
+    {
+        std::array<float, taps> edge{};
+        for (int k = 0; k < outLength; ++k)
+        {
+            const juce::int64 position = (juce::int64) k * step;
+            const auto phase = position % phases;
+            const auto start = position / phases + delay - (taps - 1);
+            const float* w = table.data() + (size_t) phase * taps;
+            if (start >= 0 && start + taps <= length)
+                out[k] = dot (w, in + start);
+            else
+            {
+                for (int j = 0; j < taps; ++j)
+                    edge[(size_t) j] = start + j >= 0 && start + j < length ? in[start + j] : 0.0f;
+                out[k] = dot (w, edge.data());
+            }
+        }
+    }
+
+    /** from / to as step / phases in lowest terms, when both are whole numbers and phases is small. */
+    bool wholeRatio (double from, double to, juce::int64& step, juce::int64& phases)
+    {
+        if (from != std::floor (from) || to != std::floor (to) || from < 1.0 || to < 1.0 || from > 1.0e7 || to > 1.0e7)
+            return false;
+        const auto a = (juce::int64) from, b = (juce::int64) to;
+        const auto divisor = std::gcd (a, b);
+        step = a / divisor;
+        phases = b / divisor;
+        return phases <= mostPhases;
     }
 } // namespace
 
@@ -108,18 +179,49 @@ juce::String exportExtension (int type)
     }
 }
 
+namespace
+{
+    juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& input, double fromRate, double toRate, bool polyphase)
+    {
+        const int length = input.getNumSamples();
+        // In long double the product of two whole numbers is exact, so 480000 at 48 kHz gives 441000.
+        const auto outLength = (int) std::floor ((long double) length * (long double) toRate / (long double) fromRate);
+        juce::AudioBuffer<float> output (input.getNumChannels(), std::max (0, outLength));
+        output.clear();
+        if (length <= 0 || outLength <= 0)
+            return output;
+
+        juce::int64 step = 0, phases = 0;
+        if (!polyphase || !wholeRatio (fromRate, toRate, step, phases))
+        {
+            for (int ch = 0; ch < input.getNumChannels(); ++ch)
+                interpolateChannel (input.getReadPointer (ch), length, output.getWritePointer (ch), outLength, fromRate / toRate);
+            return output;
+        }
+        const auto table = kernelTable ((int) phases);
+        const auto channel = [&] (int ch)
+        { polyphaseChannel (input.getReadPointer (ch), length, output.getWritePointer (ch), outLength, table, step, phases); };
+        // The second channel on a thread of its own: the two are independent.
+        std::thread second;
+        if (input.getNumChannels() == 2 && outLength > 65536)
+            second = std::thread (channel, 1);
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            if (!(ch == 1 && second.joinable()))
+                channel (ch);
+        if (second.joinable())
+            second.join();
+        return output;
+    }
+} // namespace
+
 juce::AudioBuffer<float> resampleForExport (const juce::AudioBuffer<float>& input, double fromRate, double toRate)
 {
-    const int length = input.getNumSamples();
-    const double ratio = fromRate / toRate;
-    // In long double the product of two whole numbers is exact, so 480000 at 48 kHz gives 441000.
-    const auto outLength = (int) std::floor ((long double) length * (long double) toRate / (long double) fromRate);
-    juce::AudioBuffer<float> output (input.getNumChannels(), std::max (0, outLength));
-    output.clear();
-    if (length > 0 && outLength > 0)
-        for (int ch = 0; ch < input.getNumChannels(); ++ch)
-            resampleChannel (input.getReadPointer (ch), length, output.getWritePointer (ch), outLength, ratio);
-    return output;
+    return resampled (input, fromRate, toRate, true);
+}
+
+juce::AudioBuffer<float> resampleThroughInterpolator (const juce::AudioBuffer<float>& input, double fromRate, double toRate)
+{
+    return resampled (input, fromRate, toRate, false);
 }
 
 juce::String convert (const juce::File& source, const juce::File& destination, int type, double sampleRate, const AacEncoder& encoder)

@@ -44,4 +44,10 @@ juce::String convert (const juce::File& source, const juce::File& destination, i
     input does: floor(length / (fromRate / toRate)) samples, counted without rounding error (10 s stay
     10 s). */
 juce::AudioBuffer<float> resampleForExport (const juce::AudioBuffer<float>& input, double fromRate, double toRate);
+
+/** The same, one interpolator a channel run over the samples. resampleForExport gives this within
+    1e-5: for rates whose ratio is a fraction with a small denominator it reads the interpolator's
+    kernel into a table, one row an offset, and evaluates each output as one dot product, the two
+    channels side by side. */
+juce::AudioBuffer<float> resampleThroughInterpolator (const juce::AudioBuffer<float>& input, double fromRate, double toRate);
 } // namespace sv::song::files

@@ -176,6 +176,24 @@ TEST (ExportConvert, ResampledAudioStartsWhereTheSourceStarts)
     EXPECT_EQ (resampleForExport (juce::AudioBuffer<float> (2, 0), 48000.0, 24000.0).getNumSamples(), 0);
 }
 
+TEST (ExportConvert, TheTableOfTheKernelGivesWhatTheInterpolatorGives)
+{
+    juce::AudioBuffer<float> noise (2, 30000);
+    juce::Random random (7);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+    for (auto [from, to] : { std::pair{ 48000.0, 44100.0 }, { 44100.0, 48000.0 }, { 96000.0, 44100.0 }, { 22050.0, 48000.0 } })
+    {
+        SCOPED_TRACE (juce::String (from) + " to " + juce::String (to));
+        const auto fast = resampleForExport (noise, from, to);
+        const auto reference = resampleThroughInterpolator (noise, from, to);
+        ASSERT_EQ (fast.getNumSamples(), reference.getNumSamples());
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LT (largestDifference (fast, reference, ch, 0, fast.getNumSamples()), 1e-5f);
+    }
+}
+
 TEST (ExportConvert, ReportsWhatItCouldNotReadOrWrite)
 {
     TempFolder t;
