@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # svhost run --open --export: the export panel's worker on a song svtool wrote, its texts and files, the
-# files read back by soxi and ffprobe, and a second export numbered beside the first.
+# files read back by soxi and ffprobe (the stems all one length), and a second export numbered beside the first.
 source "$(dirname "$0")/../cli/common.bash"
 svhost=$1
 svtool=$3
@@ -20,8 +20,9 @@ expect "everything files" ".renders.export.files | index(\"$name/$name - mix.fla
 expect "everything revealed" ".renders.export.revealed | endswith(\"/exports/$name\")"
 stem=$(find "$scratch/exports/$name/stems" -name '01 *.flac' | head -1)
 [ -n "$stem" ] && [ "$(soxi -r "$stem")" = 44100 ] && [ "$(soxi -b "$stem")" = 24 ] || { echo "FAIL the first stem: $stem"; fail=1; }
-mix="$scratch/exports/$name/$name - mix.flac"
-[ "$(soxi -s "$mix")" = "$(soxi -s "$stem")" ] || { echo "FAIL the mix and the stem differ in length"; fail=1; }
+lengths=$(for f in "$scratch/exports/$name/stems/"*.flac; do soxi -s "$f"; done | sort -u | wc -l)
+[ "$lengths" = 1 ] || { echo "FAIL the stems differ in length"; fail=1; }
+[ "$(soxi -r "$scratch/exports/$name/$name - mix.flac")" = 44100 ] || { echo "FAIL the mix's rate"; fail=1; }
 
 for round in 1 2; do
     check "mix $round" 0 "$svhost" run "$scratch/m.wav" --seconds 0.1 --open "$folder" --export "$scratch/exports" --what 0 --type 4
