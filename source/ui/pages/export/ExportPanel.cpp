@@ -49,29 +49,11 @@ juce::Colour withAlpha (juce::Colour c, float alpha)
 
 ExportPanel::ExportPanel (sv::ui::PageContext& c, std::function<void()> close)
     : context (c), onClose (std::move (close)), whatSwitch (
-                                                    rules::whatLabels(), [this] { return what; },
-                                                    [this] (int i)
-                                                    {
-                                                        what = i;
-                                                        repaint();
-                                                    },
-                                                    theme),
+                                                    rules::whatLabels(), [this] { return what; }, keep (what), theme),
       typeSwitch (
-          rules::typeLabels(), [this] { return type; },
-          [this] (int i)
-          {
-              type = i;
-              repaint();
-          },
-          theme),
+          rules::typeLabels(), [this] { return type; }, keep (type), theme),
       rateSwitch (
-          rules::rateLabels(), [this] { return rate; },
-          [this] (int i)
-          {
-              rate = i;
-              repaint();
-          },
-          theme)
+          rules::rateLabels(), [this] { return rate; }, keep (rate), theme)
 {
     setWantsKeyboardFocus (true);
     const auto stored =
@@ -100,6 +82,16 @@ ExportPanel::ExportPanel (sv::ui::PageContext& c, std::function<void()> close)
         chooser = std::make_unique<juce::FileChooser> ("Where should the files go?", start, "");
         chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                               [done = std::move (done)] (const juce::FileChooser& fc) { done (fc.getResult()); });
+    };
+}
+
+std::function<void (int)> ExportPanel::keep (int& choice)
+{
+    // A pick repaints the whole panel, so the hints follow at once; the settings wait for the button.
+    return [this, &choice] (int picked)
+    {
+        choice = picked;
+        repaint();
     };
 }
 

@@ -49,5 +49,7 @@ public:
     juce::Rectangle<int> closeBox;
 
 private:
+    std::function<void (int)> keep (int& choice);
+
     std::unique_ptr<juce::FileChooser> chooser; // the dialog launched last
 };

@@ -79,8 +79,9 @@ void HandOffRow::openExport()
                                                  });
     editor->addAndMakeVisible (*exportPanel);
     exportPanel->setBounds (editor->getLocalBounds());
-    exportPanel->toFront (true);
-    exportPanel->grabKeyboardFocus();
+    exportPanel->toFront (false);
+    if (exportPanel->isShowing()) // an editor with no window (headless) has no focus to give
+        exportPanel->grabKeyboardFocus();
 }
 
 void HandOffRow::resized()
