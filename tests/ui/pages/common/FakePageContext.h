@@ -418,7 +418,7 @@ public:
     }
 
     // The export panel's: what its worker reaches, called on the worker (the files by the names
-    // "mastered", "mixNow" and "allMidi"; the status, else the poll's copy).
+    // "mastered", "mixNow" and "allMidi"; without exportStatus the worker finds no song).
     std::function<sv::song::job::Status()> exportStatus;
     std::atomic<bool> exportMasterOn{ false };
     std::function<juce::File (const juce::String&)> exportFile;
@@ -456,7 +456,7 @@ private:
         }
 
         // The export panel's worker.
-        sv::song::job::Status songStatus() override { return owner.exportStatus ? owner.exportStatus() : owner.status(); }
+        sv::song::job::Status songStatus() override { return owner.exportStatus ? owner.exportStatus() : sv::song::job::Status(); }
         bool masterOn() override { return owner.exportMasterOn; }
         juce::File masteredFile() override { return owner.exportFile ? owner.exportFile ("mastered") : juce::File(); }
         juce::File mixNowFile() override { return owner.exportFile ? owner.exportFile ("mixNow") : juce::File(); }
