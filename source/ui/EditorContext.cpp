@@ -2,6 +2,7 @@
 
 #include "plugin/EffectChains.h"
 #include "plugin/ProcessorWorkers.h"
+#include "song/files/AppFolder.h"
 #include "ui/Backdrop.h"
 #include "ui/EditorSettings.h"
 #include "ui/Guarded.h"
@@ -95,6 +96,30 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                                      editor.grainsPage.message.toRawUTF8());
                                                        return juce::String();
                                                    }));
+    // "do exportFolder [NAME]": the open export panel's button, its folder question answered with the
+    // app folder's NAME ("Exports"), made when missing; "wait exported": that export has ended.
+    exportWords.push_back (sv::demo::Word::action (
+        "exportFolder", sv::ui::guard ("the demo's exportFolder",
+                                       [this] (const sv::demo::WordCall& call)
+                                       {
+                                           auto* panel = editor.handOff.exportPanel.get();
+                                           if (panel == nullptr)
+                                               return juce::String ("the export panel is not open");
+                                           const auto folder = sv::song::appFolder().getChildFile (
+                                               call.rest.trim().isEmpty() ? "Exports" : call.rest.trim());
+                                           if (!folder.createDirectory())
+                                               return "couldn't make " + folder.getFullPathName();
+                                           panel->chooseFolder = [folder] (const juce::File&, std::function<void (const juce::File&)> done)
+                                           { done (folder); };
+                                           panel->choose();
+                                           return panel->busy ? juce::String() : juce::String ("the export did not start");
+                                       })));
+    exportWords.push_back (sv::demo::Word::condition ("exported",
+                                                      [this]
+                                                      {
+                                                          const auto* panel = editor.handOff.exportPanel.get();
+                                                          return panel != nullptr && !panel->busy && panel->statusText.startsWith ("Done");
+                                                      }));
 }
 
 //==================================================================================================
@@ -338,6 +363,13 @@ public:
     }
     void storeKitGain (int track, float gain) override { processor.song.setKitGain (track, gain); }
     void setDrumKit (sv::ui::DrumKit kit) override { processor.pads.drums().setSamples (std::move (kit)); }
+
+    // The export panel's worker.
+    sv::song::job::Status songStatus() override { return processor.song.getStatus(); }
+    bool masterOn() override { return processor.mastering.preset() >= 0 && processor.mastering.isOn(); }
+    juce::File masteredFile() override { return processor.mastering.masteredFile(); }
+    juce::File mixNowFile() override { return processor.mastering.mixNowFile(); }
+    juce::File allMidi() override { return processor.song.allMidi(); }
 
 private:
     SkyvendaleProcessor& processor;

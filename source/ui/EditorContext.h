@@ -153,4 +153,7 @@ private:
     std::vector<sv::demo::Word> effectWords;                    // and for the effects browser
     std::vector<sv::demo::Word> grainsWords;                    // and for the grains page
     std::shared_ptr<bool> life = std::make_shared<bool> (true); // gone with the editor: posted calls are dropped
+
+    // The export panel.
+    std::vector<sv::demo::Word> exportWords; // a scripted demo's words for the export panel
 };

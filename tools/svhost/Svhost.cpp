@@ -52,7 +52,8 @@ const char* const usage =
     "                  [--host-playing --host-bpm B] [--host-jump Q@SECONDS]... [--fl-studio] [--loop START END]\n"
     "                  [--audition-loop TRACK START LENGTH] [--preview FILE.wav@SECONDS] [--note-preview FILE.wav]\n"
     "                  [--beep PITCH@SECONDS]... [--guide FILE.json]\n"
-    "                  [--open SONG_DIR [--mix FILE.json] [--master N] [--mix-now] [--drag T] [--section FIRST COUNT]]\n"
+    "                  [--open SONG_DIR [--mix FILE.json] [--master N] [--mix-now] [--drag T] [--section FIRST COUNT]\n"
+    "                   [--export FOLDER [--what 0-3] [--type 0-4] [--rate 48000|44100]]]\n"
     "                  [--input FILE.wav] [--record TRACK] [--midi-take TRACK] [--drop FILE@TRACK:BAR]... [--realtime]\n"
     "                  [--offline]\n"
     "       svhost helper FOLDER\n";
@@ -313,15 +314,25 @@ svhost::Takes takesOf (const Args& args)
 // The offline renders of the opened song, after its hand-over; null when none was asked for.
 juce::var rendersOf (SkyvendaleProcessor& p, const Args& args)
 {
-    const bool any = args.has ("mix") || args.has ("master") || args.has ("mix-now") || args.has ("drag") || args.has ("section");
+    const bool any =
+        args.has ("mix") || args.has ("master") || args.has ("mix-now") || args.has ("drag") || args.has ("section") || args.has ("export");
     if (!any)
         return {};
     if (!args.has ("open"))
-        throw UsageError ("--mix, --master, --mix-now, --drag and --section need --open");
+        throw UsageError ("--mix, --master, --mix-now, --drag, --section and --export need --open");
     svhost::RenderRequests requests;
     if (args.has ("master"))
         requests.master = (int) args.number ("master", 0.0, 0.0, (double) sv::masterPresets().size() - 1.0);
     requests.mixNow = args.has ("mix-now");
+    if (args.has ("export"))
+    {
+        requests.exportFolder = juce::File::getCurrentWorkingDirectory().getChildFile (args.option ("export"));
+        if (!requests.exportFolder.isDirectory())
+            throw UsageError ("--export names an existing folder");
+        requests.exportWhat = (int) args.number ("what", 0.0, 0.0, 3.0);
+        requests.exportType = (int) args.number ("type", 0.0, 0.0, 4.0);
+        requests.exportRate = args.number ("rate", 48000.0, 8000.0, 192000.0);
+    }
     if (args.has ("drag"))
         requests.drag = (int) args.number ("drag", 0.0, -100.0, 100.0);
     if (args.has ("section"))

@@ -4,6 +4,7 @@
 #include "base/JsonFields.h"
 #include "base/JsonText.h"
 #include "plugin/HeadlessHost.h"
+#include "song/job/ExportRun.h"
 #include "song/render/StudioState.h"
 
 #include <cmath>
@@ -18,6 +19,41 @@ namespace
     juce::var fileOf (const juce::File& file)
     {
         return file == juce::File() ? juce::var() : juce::var (file.getFullPathName());
+    }
+
+    /** The export's files from the processor, as the editor's counted worker reaches them; the
+        reveal only noted. */
+    class ProcessorSources final : public sv::song::ExportSources
+    {
+    public:
+        explicit ProcessorSources (SkyvendaleProcessor& processor) : p (processor) {}
+
+        sv::song::job::Status status() override { return p.song.getStatus(); }
+        juce::File songFolder() override { return p.song.getStatus().songOpen ? p.song.songFolder() : juce::File(); }
+        bool masterOn() override { return p.mastering.preset() >= 0 && p.mastering.isOn(); }
+        juce::File masteredFile() override { return p.mastering.masteredFile(); }
+        juce::File mixNowFile() override { return p.mastering.mixNowFile(); }
+        juce::File fileToDrag (int track) override { return p.mastering.fileToDrag (track); }
+        juce::File allMidi() override { return p.song.allMidi(); }
+        void reveal (const juce::File& folder) override { revealed = folder; }
+
+        juce::File revealed;
+
+    private:
+        SkyvendaleProcessor& p;
+    };
+
+    juce::var exportTo (SkyvendaleProcessor& p, const RenderRequests& requests)
+    {
+        ProcessorSources sources (p);
+        juce::Array<juce::var> texts;
+        sv::song::runExport (sources, { requests.exportWhat, requests.exportType, requests.exportRate, requests.exportFolder, {} },
+                             [&] (const juce::String& text, bool) { texts.add (text); });
+        juce::Array<juce::var> files;
+        for (const auto& f : requests.exportFolder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            files.add (f.getRelativePathFrom (requests.exportFolder));
+        files.sort();
+        return object ({ { "texts", texts }, { "files", files }, { "revealed", fileOf (sources.revealed) } });
     }
 
     juce::var master (SkyvendaleProcessor& p, int preset)
@@ -117,6 +153,8 @@ juce::var runRenders (SkyvendaleProcessor& p, const RenderRequests& requests)
                         object ({ { "first", requests.sectionFirst },
                                   { "count", requests.sectionCount },
                                   { "file", fileOf (p.mastering.renderSectionForVoice (requests.sectionFirst, requests.sectionCount)) } }));
+    if (requests.exportFolder != juce::File())
+        o->setProperty ("export", exportTo (p, requests));
     return result;
 }
 } // namespace svhost

@@ -42,7 +42,6 @@ template <typename T> std::unique_ptr<juce::Component> withContext (sv::ui::Page
 }
 
 const Page pages[] = {
-    { "ExportPanel", [] (auto& c, auto&) { return std::make_unique<ExportPanel> (c, nullptr); } },
     { "SectionsPanel",
       [] (auto&, auto&) { return std::make_unique<SectionsPanel> (std::vector<std::pair<juce::String, int>>{}, "Bitwig", nullptr); } },
     { "TrackEditor", withTheme<TrackEditor> },

@@ -170,6 +170,18 @@ public:
     virtual void storeKitGain (int track, float gain) = 0;
     /** The drum player takes kit and stops every voice; the old kit is freed here. Worker thread. */
     virtual void setDrumKit (DrumKit kit) = 0;
+
+    // The export panel's worker.
+    /** A copy of the song job's status. Worker thread. */
+    virtual sv::song::job::Status songStatus() = 0;
+    /** Whether the master is heard: a master preset chosen and the master switch on. Any thread. */
+    virtual bool masterOn() = 0;
+    /** The master for the current settings, made first when they changed; empty while off. Blocks. Worker thread. */
+    virtual juce::File masteredFile() = 0;
+    /** A bounce of the current mix (the rendered mix when none can be made). Blocks. Worker thread. */
+    virtual juce::File mixNowFile() = 0;
+    /** The song's MIDI file for a DAW, made when needed; empty when it can't be. Blocks. Worker thread. */
+    virtual juce::File allMidi() = 0;
 };
 
 /** Where a page may send the user. Each call runs inside the gesture that asked. */

@@ -61,7 +61,35 @@ void HandOffRow::refresh (const sv::ui::Tick&)
         pill.repaint();
 }
 
-void HandOffRow::openExport() {}
+void HandOffRow::openExport()
+{
+    auto* editor = getParentComponent();
+    if (exportPanel != nullptr || editor == nullptr || !context.status().songOpen)
+        return;
+    // The panel goes in a call posted after the event that closed it, never inside its own handler.
+    exportPanel = std::make_unique<ExportPanel> (context,
+                                                 [this, self = juce::Component::SafePointer<HandOffRow> (this)]
+                                                 {
+                                                     context.post (
+                                                         [self]
+                                                         {
+                                                             if (self != nullptr)
+                                                                 self->exportPanel.reset();
+                                                         });
+                                                 });
+    editor->addAndMakeVisible (*exportPanel);
+    exportPanel->setBounds (editor->getLocalBounds());
+    exportPanel->toFront (false);
+    if (exportPanel->isShowing()) // an editor with no window (headless) has no focus to give
+        exportPanel->grabKeyboardFocus();
+}
+
+void HandOffRow::resized()
+{
+    // The row spans the editor, so the panel over the editor follows its size.
+    if (exportPanel != nullptr)
+        exportPanel->setBounds (getBounds());
+}
 
 void HandOffRow::showSectionBars() {}
 

@@ -37,8 +37,10 @@ public:
     /** Pages 0-1: the pills follow the song's files. */
     void refresh (const sv::ui::Tick& tick) override;
 
-    void openExport();      // later
+    /** The export panel over the editor (this row's parent), unless one is open or no song is. */
+    void openExport();
     void showSectionBars(); // later
+    void resized() override;
 
     // The pills' files (later).
     juce::StringArray midiFiles() const;
@@ -52,7 +54,7 @@ public:
     juce::StringArray exportPillFiles() const;
 
     std::array<FilePill, 6> pills;
-    std::array<HelpDot, 3> helpDots; // beside the MIDI, the stems-and-mix and the locators pills
-    std::unique_ptr<ExportPanel> exportPanel;
+    std::array<HelpDot, 3> helpDots;          // beside the MIDI, the stems-and-mix and the locators pills
+    std::unique_ptr<ExportPanel> exportPanel; // a child of the editor while open
     std::unique_ptr<SectionsPanel> sectionsPanel;
 };

@@ -445,6 +445,12 @@ public:
     int automationChangeCount() const override { return automationCount; }
     void setGrainsPageShown (bool shown) override { grainsShown = shown; }
 
+    // The export panel's: what its worker reaches, called on the worker (the files by the names
+    // "mastered", "mixNow" and "allMidi"; without exportStatus the worker finds no song).
+    std::function<sv::song::job::Status()> exportStatus;
+    std::atomic<bool> exportMasterOn{ false };
+    std::function<juce::File (const juce::String&)> exportFile;
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
@@ -476,6 +482,13 @@ private:
             if (owner.onKit)
                 owner.onKit (std::move (kit));
         }
+
+        // The export panel's worker.
+        sv::song::job::Status songStatus() override { return owner.exportStatus ? owner.exportStatus() : sv::song::job::Status(); }
+        bool masterOn() override { return owner.exportMasterOn; }
+        juce::File masteredFile() override { return owner.exportFile ? owner.exportFile ("mastered") : juce::File(); }
+        juce::File mixNowFile() override { return owner.exportFile ? owner.exportFile ("mixNow") : juce::File(); }
+        juce::File allMidi() override { return owner.exportFile ? owner.exportFile ("allMidi") : juce::File(); }
         FakePageContext& owner;
     };
 
