@@ -865,3 +865,20 @@ void EditorContext::chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCal
     sv::ui::chopTakeOnWorker (processor, std::move (take), processor.loadedAs == juce::AudioProcessor::wrapperType_Standalone, calls,
                               std::move (told));
 }
+
+// The vocals hub.
+
+juce::Component* EditorContext::panelParent()
+{
+    return &editor;
+}
+
+void EditorContext::addChopHookFrom (const juce::File& file)
+{
+    processor.song.addChopHookFrom (file);
+}
+
+void EditorContext::addTunedVocal (const juce::File& file, bool hard)
+{
+    processor.song.addTunedVocal (file, hard);
+}

@@ -134,6 +134,11 @@ public:
     std::shared_ptr<juce::AudioBuffer<float>> copyVoiceTake (int count) override;
     void chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCalls& calls, std::function<void (const juce::String&)> told) override;
 
+    // The vocals hub.
+    juce::Component* panelParent() override;
+    void addChopHookFrom (const juce::File& file) override;
+    void addTunedVocal (const juce::File& file, bool hard) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

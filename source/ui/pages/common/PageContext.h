@@ -217,6 +217,10 @@ public:
                                  const juce::String& voice) = 0;
     /** The export panel over the pages. */
     virtual void openExport() = 0;
+
+    // The vocals hub.
+    /** The component the panels over the pages go into (the editor); null when there is none. */
+    virtual juce::Component* panelParent() = 0;
 };
 
 class PageContext
@@ -427,5 +431,13 @@ public:
     /** Judges, saves and chops take on a worker and puts the chops on the sampler unless a newer call
         on calls started first; told gets the sentence for the page. */
     virtual void chopVoiceTake (VoiceTake take, const LoadCalls& calls, std::function<void (const juce::String&)> told) = 0;
+
+    //==============================================================================================
+    // The vocals hub.
+
+    /** Queues a chop hook cut from file, as a new track of the song. */
+    virtual void addChopHookFrom (const juce::File& file) = 0;
+    /** Queues file tuned to the song's key (hard: snapped to its notes), as a new track. */
+    virtual void addTunedVocal (const juce::File& file, bool hard) = 0;
 };
 } // namespace sv::ui
