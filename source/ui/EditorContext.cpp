@@ -2,6 +2,7 @@
 
 #include "plugin/EffectChains.h"
 #include "plugin/ProcessorWorkers.h"
+#include "song/files/AppFolder.h"
 #include "ui/Backdrop.h"
 #include "ui/EditorSettings.h"
 #include "ui/Guarded.h"
@@ -85,6 +86,19 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                                                               false);
                                                                                    return juce::String();
                                                                                })));
+    // The vocals hub: "do hubVocal TILE PATH" stands in for the native chooser of file tile TILE (3
+    // chops, 4 tuned, 5 hard-tuned): PATH, relative to the app folder, is the file the person picked.
+    hubWords.push_back (sv::demo::Word::action (
+        "hubVocal", sv::ui::guard ("the demo's hubVocal",
+                                   [this] (const sv::demo::WordCall& call)
+                                   {
+                                       const int tile = call.args[0].getIntValue();
+                                       if (call.args.size() < 2 || tile < 3 || tile > 5)
+                                           return juce::String ("name a file tile (3-5) and a file");
+                                       const auto path = call.rest.fromFirstOccurrenceOf (" ", false, false).trim();
+                                       editor.vocals.hub.fileChosen (tile, sv::song::appFolder().getChildFile (path));
+                                       return juce::String();
+                                   })));
 }
 
 //==================================================================================================

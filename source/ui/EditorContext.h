@@ -146,5 +146,6 @@ private:
     std::vector<sv::demo::Word> gridWords;                      // a scripted demo's words for the grids and the studio
     std::vector<sv::demo::Word> shapeWords;                     // and for the section view
     std::vector<sv::demo::Word> effectWords;                    // and for the effects browser
+    std::vector<sv::demo::Word> hubWords;                       // and for the vocals hub
     std::shared_ptr<bool> life = std::make_shared<bool> (true); // gone with the editor: posted calls are dropped
 };

@@ -51,7 +51,8 @@ void HubTile::paint (juce::Graphics& g)
     g.drawText (title, 65, 1, textWidth, titleHeight, juce::Justification::bottomLeft, true);
     g.setFont (sv::ui::font (11.5f, sv::ui::light, 0.0f));
     g.setColour (t.textDim.withMultipliedAlpha (d));
-    g.drawText (subtitle, 65, 1 + titleHeight, textWidth, std::max (0, getHeight() - 2 - (1 + titleHeight)), juce::Justification::topLeft, true);
+    g.drawText (subtitle, 65, 1 + titleHeight, textWidth, std::max (0, getHeight() - 2 - (1 + titleHeight)), juce::Justification::topLeft,
+                true);
 }
 
 void HubTile::drawIcon (juce::Graphics& g, juce::Rectangle<float> r, int which, juce::Colour colour)

@@ -124,7 +124,8 @@ void VocalsHub::paint (juce::Graphics& g)
 
         const int art = std::max (0, area.getHeight() - 24);
         if (art > 0)
-            sv::ai::drawVoiceArt (g, juce::Rectangle<int> (area.getX() + 12, area.getY() + 12, art, art).toFloat(), row->name + row->source);
+            sv::ai::drawVoiceArt (g, juce::Rectangle<int> (area.getX() + 12, area.getY() + 12, art, art).toFloat(),
+                                  row->name + row->source);
         const int textX = area.getX() + 12 + art + 14;
         const int nameHeight = std::min (22, area.getHeight() / 2);
         const int textTop = area.getCentreY() - (nameHeight + std::min (16, area.getHeight() / 2)) / 2;
@@ -139,7 +140,8 @@ void VocalsHub::paint (juce::Graphics& g)
 
         const auto lane = sv::ui::hub::laneOf (area);
         if (!lane.isEmpty())
-            paintLane (g, lane, row->file.isNotEmpty() && juce::File::isAbsolutePath (row->file) ? waveOf (juce::File (row->file)) : nullptr, t);
+            paintLane (g, lane,
+                       row->file.isNotEmpty() && juce::File::isAbsolutePath (row->file) ? waveOf (juce::File (row->file)) : nullptr, t);
     }
 
     if (status.isNotEmpty())

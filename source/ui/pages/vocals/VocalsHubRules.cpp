@@ -7,10 +7,10 @@ namespace sv::ui::hub
 {
 namespace
 {
-const char* const builtInSite = "https://brakkensol.com"; // when the build names no site
-const char* const everythingElse = "Everything else in Brakkensol works without it.";
-const char* const needsAppleSilicon = "The voice helper needs a Mac with Apple Silicon (M1 or later).";
-const char* const notWindows = "The voice helper is for Macs with Apple Silicon only (not Windows).";
+    const char* const builtInSite = "https://brakkensol.com"; // when the build names no site
+    const char* const everythingElse = "Everything else in Brakkensol works without it.";
+    const char* const needsAppleSilicon = "The voice helper needs a Mac with Apple Silicon (M1 or later).";
+    const char* const notWindows = "The voice helper is for Macs with Apple Silicon only (not Windows).";
 } // namespace
 
 Platform platformOf (bool appleSilicon)
@@ -34,15 +34,16 @@ HelperBox helperBox (Platform platform, bool installed, const juce::String& host
         case Platform::appleSiliconMac:
             if (installed)
             {
-                box.message = "Draw & sing and Create with AI sing with Brakkensol Voice, which is on this Mac but isn't open. Open it, and "
-                              "this page connects to it by itself.";
+                box.message =
+                    "Draw & sing and Create with AI sing with Brakkensol Voice, which is on this Mac but isn't open. Open it, and "
+                    "this page connects to it by itself.";
                 box.buttons = { "Open Brakkensol Voice", "Cancel" };
             }
             else
             {
                 box.message = "Draw & sing and Create with AI sing your words with Brakkensol Voice: a separate app that runs the singing "
-                              "on your own Mac (Apple Silicon, M1 or later). Get it at "
-                              + host + ", open it once, and this page finds it by itself.";
+                              "on your own Mac (Apple Silicon, M1 or later). Get it at " +
+                              host + ", open it once, and this page finds it by itself.";
                 box.buttons = { "Get Brakkensol Voice", "Cancel" };
             }
             break;
@@ -83,7 +84,9 @@ juce::String siteAddress (const juce::String& configured)
 juce::String siteHost (const juce::String& address)
 {
     auto rest = address.contains ("://") ? address.fromFirstOccurrenceOf ("://", false, false) : address;
-    return rest.upToFirstOccurrenceOf ("/", false, false).upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
+    return rest.upToFirstOccurrenceOf ("/", false, false)
+        .upToFirstOccurrenceOf ("?", false, false)
+        .upToFirstOccurrenceOf ("#", false, false);
 }
 
 juce::String siteOrigin (const juce::String& address)

@@ -1,9 +1,9 @@
 // The hub's rules without widgets: the helper's texts on every platform, the site's addresses, the
 // count pill, the layout of rows, buttons and tiles, the waveform lane and the envelope of a file.
 
+#include "ui/pages/vocals/VocalsHubRules.h"
 #include "base/AudioIn.h"
 #include "support/AudioFixtures.h"
-#include "ui/pages/vocals/VocalsHubRules.h"
 
 #include <gtest/gtest.h>
 
