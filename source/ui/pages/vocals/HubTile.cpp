@@ -82,9 +82,8 @@ void HubTile::drawIcon (juce::Graphics& g, juce::Rectangle<float> r, int which, 
             break;
         case 2: // a microphone
             p.addRoundedRectangle (x + 0.32f * w, y, 0.36f * w, 0.58f * h, 0.18f * w);
-            p.startNewSubPath (at (0.16f, 0.44f));
-            p.addCentredArc (x + 0.5f * w, y + 0.44f * h, 0.34f * w, 0.3f * h, 0.0f, -juce::MathConstants<float>::halfPi,
-                             juce::MathConstants<float>::halfPi);
+            p.addCentredArc (x + 0.5f * w, y + 0.4f * h, 0.34f * w, 0.34f * h, 0.0f, juce::MathConstants<float>::halfPi,
+                             1.5f * juce::MathConstants<float>::pi, true);
             p.startNewSubPath (at (0.5f, 0.74f));
             p.lineTo (at (0.5f, 1.0f));
             g.strokePath (p, thin);
@@ -110,15 +109,15 @@ void HubTile::drawIcon (juce::Graphics& g, juce::Rectangle<float> r, int which, 
             }
             g.strokePath (p, thick);
             break;
-        case 5: // a staircase: the hard-tuned pitch
+        case 5: // a staircase of four steps: the hard-tuned pitch
             p.startNewSubPath (at (0.0f, 0.86f));
-            p.lineTo (at (0.25f, 0.86f));
-            p.lineTo (at (0.25f, 0.58f));
-            p.lineTo (at (0.5f, 0.58f));
-            p.lineTo (at (0.5f, 0.32f));
-            p.lineTo (at (0.75f, 0.32f));
-            p.lineTo (at (0.75f, 0.08f));
-            p.lineTo (at (1.0f, 0.08f));
+            for (int step = 1; step <= 4; ++step)
+            {
+                const float level = 0.86f - 0.26f * (float) (step - 1);
+                p.lineTo (at (0.25f * (float) step, level));
+                if (step < 4)
+                    p.lineTo (at (0.25f * (float) step, level - 0.26f));
+            }
             g.strokePath (p, thick);
             break;
         default:

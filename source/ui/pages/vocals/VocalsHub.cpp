@@ -184,24 +184,24 @@ bool VocalsHub::rebuild (const sv::song::job::Status& status)
 
         row->chainButton.setTooltip ("This vocal's chain: EQ, compression, saturation, de-ess, air and width, delay and reverb");
         row->chainButton.setWantsKeyboardFocus (false);
-        row->chainButton.onClick = [this, t] { open (0, t); };
+        row->chainButton.onClick = sv::ui::guard ("chainButton", [this, t] { open (0, t); });
         addAndMakeVisible (row->chainButton);
         if (plan.pads)
         {
             setUpPrimary (*this, row->padsButton, "Its chops as 16 pads: play them with your mouse, computer keys or a MIDI controller");
-            row->padsButton.onClick = [this, t] { open (1, t); };
+            row->padsButton.onClick = sv::ui::guard ("padsButton", [this, t] { open (1, t); });
         }
         if (plan.tune)
         {
             setUpPrimary (*this, row->tuneButton, "Auto-tune: key and scale, retune speed, humanize, its notes and pitch line");
-            row->tuneButton.onClick = [this, t] { open (2, t); };
+            row->tuneButton.onClick = sv::ui::guard ("tuneButton", [this, t] { open (2, t); });
         }
         setUpPrimary (*this, row->stackButton, "Doubles, harmonies or a choir from this vocal, made here in a few seconds, as a new track");
         auto* stack = &row->stackButton;
-        row->stackButton.onClick = [this, t, stack] { showStackMenu (t, *stack); };
+        row->stackButton.onClick = sv::ui::guard ("stackButton", [this, t, stack] { showStackMenu (t, *stack); });
         row->studioButton.setTooltip ("Open it in the Studio: its sample, its sound and effects");
         row->studioButton.setWantsKeyboardFocus (false);
-        row->studioButton.onClick = [this, t] { context.navigator().openTrackInStudio (t); };
+        row->studioButton.onClick = sv::ui::guard ("studioButton", [this, t] { context.navigator().openTrackInStudio (t); });
         addAndMakeVisible (row->studioButton);
         rows.push_back (std::move (row));
     }

@@ -9,6 +9,8 @@
 #include "ui/pages/vocals/VocalPanel.h"
 #include "ui/pages/vocals/VocalsHub.h"
 
+#include <set>
+
 namespace
 {
 using svtest::PageTest;
@@ -386,5 +388,44 @@ TEST_F (PageTest, ARowsLaneDrawsItsWaveformOnceTheEnvelopeIsRead)
     EXPECT_EQ (hub.waveOf (file.getSiblingFile ("missing.wav")), nullptr);
     EXPECT_EQ (hub.waveOf (file.getParentDirectory()), nullptr);
     EXPECT_EQ (context.calls.count ("launchCounted"), 2) << "a missing file or a folder is never read";
+}
+
+TEST_F (PageTest, EachTileDrawsItsIconAndDimsWhenDisabled)
+{
+    VocalsHub hub (context, theme);
+    std::set<juce::String> icons;
+    for (int icon = 0; icon < 6; ++icon)
+    {
+        juce::Image image (juce::Image::ARGB, 20, 20, true);
+        juce::Graphics g (image);
+        HubTile::drawIcon (g, { 0.0f, 0.0f, 20.0f, 20.0f }, icon, juce::Colours::white);
+        juce::String lit;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                lit << (image.getPixelAt (x, y).getAlpha() > 128 ? "#" : ".");
+        EXPECT_NE (lit.indexOfChar ('#'), -1) << "icon " << icon << " draws";
+        icons.insert (lit);
+    }
+    EXPECT_EQ (icons.size(), 6u) << "six different icons";
+
+    auto& tile = *hub.tiles[2];
+    tile.setSize (346, 64);
+    const auto paintTile = [&]
+    {
+        juce::Image image (juce::Image::ARGB, 346, 64, true);
+        juce::Graphics g (image);
+        tile.paint (g);
+        return image;
+    };
+    const auto on = paintTile();
+    tile.setEnabled (false);
+    const auto off = paintTile();
+    // The badge's icon, white at 0.92 when enabled, at 0.4 of that when disabled.
+    const auto badge = juce::Rectangle<int> (24, 22, 20, 20);
+    int brighter = 0;
+    for (int y = badge.getY(); y < badge.getBottom(); ++y)
+        for (int x = badge.getX(); x < badge.getRight(); ++x)
+            brighter += on.getPixelAt (x, y).getAlpha() > off.getPixelAt (x, y).getAlpha() + 40 ? 1 : 0;
+    EXPECT_GT (brighter, 10);
 }
 } // namespace
