@@ -1,6 +1,7 @@
 // The vocals hub over 16 vocal tracks sharing one stem: its full paint at 1600 x 1000 with every lane's
-// envelope read (target under 8 ms in a release build), the poll's rebuild and tick when nothing
-// changed (target under 0.5 ms), and one envelope of a 10-minute stem, the time a reader takes.
+// envelope read and its tiles (target under 8 ms in a release build), the same paint when its drawing
+// must be made anew, the poll's rebuild and tick when nothing changed (target under 0.5 ms), and one
+// envelope of a 10-minute stem, the time a reader takes.
 
 #include "base/AudioIn.h"
 #include "plugin/HeadlessHost.h"
@@ -92,6 +93,22 @@ void BM_VocalsHubPaintSixteenRows (benchmark::State& state)
     state.counters["rows"] = (double) painted.hub->rows.size();
 }
 BENCHMARK (BM_VocalsHubPaintSixteenRows)->Unit (benchmark::kMillisecond);
+
+// The same paint when what it shows changed every time (a new status line): the drawing made afresh.
+void BM_VocalsHubPaintSixteenRowsDrawnAnew (benchmark::State& state)
+{
+    PaintedHub painted;
+    juce::Image image (juce::Image::ARGB, 1600, 1000, true);
+    int n = 0;
+    for (auto _ : state)
+    {
+        painted.hub->status = "Made stack " + juce::String (++n);
+        juce::Graphics g (image);
+        painted.hub->paint (g);
+        benchmark::DoNotOptimize (image.getPixelAt (400, 120));
+    }
+}
+BENCHMARK (BM_VocalsHubPaintSixteenRowsDrawnAnew)->Unit (benchmark::kMillisecond);
 
 void BM_VocalsHubTickWhenNothingChanged (benchmark::State& state)
 {

@@ -12,6 +12,7 @@
 #include "ui/pages/common/Page.h"
 #include "ui/pages/common/VoiceChip.h"
 #include "ui/pages/vocals/VocalsHubRules.h"
+#include "ui/widgets/KeptImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -114,8 +115,13 @@ public:
     /** The voice helper application, or an empty file when it is not installed. */
     static juce::File helperApp();
 
+    /** Draws the kept drawing of the hub, drawn anew when what it shows changed (drawnKey). */
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** Everything paint shows, drawn afresh. */
+    void paintHub (juce::Graphics& g);
+    /** What the drawing shows, as one text: a change draws it anew. */
+    juce::String drawnKey();
 
     juce::String status;
     std::shared_ptr<std::atomic<bool>> stacking = std::make_shared<std::atomic<bool>> (false);
@@ -131,6 +137,8 @@ public:
     std::unique_ptr<juce::FileChooser> chooser; // the last tile's, kept alive while it is open
     std::unique_ptr<juce::Component> panel;     // the panel opened over the editor, if any
     int panelSerial = 0;                        // panels opened: a close removes only its own
+    sv::ui::KeptImage drawing;                  // the hub as last drawn
+    juce::String drawingKey;                    // what it showed
 
     sv::voice::Snapshot voiceCopy; // the voice client's snapshot as the tick last copied it
     int voiceSeen = -1;            // its counter then

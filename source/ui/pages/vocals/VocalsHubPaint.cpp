@@ -7,14 +7,41 @@
 
 namespace
 {
-void paintCard (juce::Graphics& g, juce::Rectangle<float> card, const sv::ui::Theme& t)
+/** A rounded rectangle at whole pixels, filled as plain rectangles with only its corners as paths: a
+    large rounded fill otherwise runs the edge table over every pixel. The pieces never overlap, so a
+    translucent colour blends once. */
+void fillRounded (juce::Graphics& g, juce::Rectangle<int> r, int radius)
 {
-    if (card.isEmpty())
+    const int c = std::min (radius, std::min (r.getWidth(), r.getHeight()) / 2);
+    if (r.isEmpty())
         return;
+    g.fillRect (r.reduced (c, 0));
+    g.fillRect (r.getX(), r.getY() + c, c, r.getHeight() - 2 * c);
+    g.fillRect (r.getRight() - c, r.getY() + c, c, r.getHeight() - 2 * c);
+    if (c <= 0)
+        return;
+    juce::Path corners;
+    const float d = 2.0f * (float) c, pi = juce::MathConstants<float>::pi;
+    const auto box = [d] (float x, float y) { return juce::Rectangle<float> (x, y, d, d); };
+    const float left = (float) r.getX(), top = (float) r.getY(), right = (float) r.getRight() - d, bottom = (float) r.getBottom() - d;
+    corners.addPieSegment (box (left, top), 1.5f * pi, 2.0f * pi, 0.0f);
+    corners.addPieSegment (box (right, top), 0.0f, 0.5f * pi, 0.0f);
+    corners.addPieSegment (box (right, bottom), 0.5f * pi, pi, 0.0f);
+    corners.addPieSegment (box (left, bottom), pi, 1.5f * pi, 0.0f);
+    g.fillPath (corners);
+}
+
+void paintCard (juce::Graphics& g, juce::Rectangle<int> area, const sv::ui::Theme& t)
+{
+    if (area.isEmpty())
+        return;
+    const auto card = area.toFloat();
     g.setColour (t.panel);
-    g.fillRoundedRectangle (card, 14.0f);
+    fillRounded (g, area, 14);
     {
+        // The sheen fades out 120 pixels down: only that strip is filled.
         const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (card.withHeight (std::min (card.getHeight(), 120.0f)).getSmallestIntegerContainer());
         g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white.withAlpha ((juce::uint8) 0x09), card.getY(),
                                                            juce::Colours::transparentWhite, card.getY() + 120.0f));
         g.fillRoundedRectangle (card, 14.0f);
@@ -26,7 +53,7 @@ void paintCard (juce::Graphics& g, juce::Rectangle<float> card, const sv::ui::Th
 void paintLane (juce::Graphics& g, juce::Rectangle<int> lane, const std::vector<float>* envelope, const sv::ui::Theme& t)
 {
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0A));
-    g.fillRoundedRectangle (lane.toFloat(), 4.0f);
+    fillRounded (g, lane, 4);
     if (envelope == nullptr)
         return;
     const auto bars = sv::ui::hub::laneBars (*envelope, lane.getWidth());
@@ -43,15 +70,39 @@ void paintLane (juce::Graphics& g, juce::Rectangle<int> lane, const std::vector<
 }
 } // namespace
 
+juce::String VocalsHub::drawnKey()
+{
+    juce::String key;
+    key << juce::String::toHexString ((juce::pointer_sized_int) theme) << (context.status().songOpen ? "+" : "-")
+        << (chip.isVisible() ? "c" : "") << (context.voiceHelperRuns() ? "a" : "") << helperInstalled->load() << "|" << status << "|";
+    {
+        const std::scoped_lock held (waves->lock);
+        key << (int) waves->peaks.size() << "|";
+    }
+    // A row's file version too: a stem rendered again is read and drawn again.
+    for (const auto& row : rows)
+        key << row->area.toString() << row->name << row->source
+            << (juce::File::isAbsolutePath (row->file) ? sv::ui::hub::waveKey (juce::File (row->file)) : row->file) << ";";
+    return key;
+}
+
 void VocalsHub::paint (juce::Graphics& g)
+{
+    auto key = drawnKey();
+    const bool stale = key != drawingKey;
+    drawingKey = std::move (key);
+    drawing.draw (g, getLocalBounds(), stale, [this] (juce::Graphics& into) { paintHub (into); });
+}
+
+void VocalsHub::paintHub (juce::Graphics& g)
 {
     const auto& t = *theme;
     const int w = getWidth(), h = getHeight();
     const bool songOpen = context.status().songOpen;
 
-    paintCard (g, juce::Rectangle<int> (0, 0, std::max (0, w - 400), h).toFloat(), t);
-    paintCard (g, juce::Rectangle<int> (w - 386, 0, 386, 126).toFloat(), t);
-    paintCard (g, juce::Rectangle<int> (w - 386, 140, 386, std::max (0, h - 140)).toFloat(), t);
+    paintCard (g, { 0, 0, std::max (0, w - 400), h }, t);
+    paintCard (g, { w - 386, 0, 386, 126 }, t);
+    paintCard (g, { w - 386, 140, 386, std::max (0, h - 140) }, t);
 
     const int textWidth = std::max (0, w - 444);
     const int titleHeight = std::min (30, std::max (0, h - 36));
@@ -118,7 +169,7 @@ void VocalsHub::paint (juce::Graphics& g)
         if (area.isEmpty())
             continue;
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0A));
-        g.fillRoundedRectangle (area.toFloat(), 12.0f);
+        fillRounded (g, area, 12);
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x12));
         g.drawRoundedRectangle (area.toFloat().reduced (0.5f), 12.0f, 1.0f);
 

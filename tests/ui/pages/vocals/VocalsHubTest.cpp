@@ -316,6 +316,14 @@ TEST_F (PageTest, TheHubDrawsItsRowsPillAndStatus)
     EXPECT_LT (one, two);
     hub.rows.clear();
     EXPECT_LE (pillWidth (painted (hub)), 162) << "no rows, no pill";
+
+    // The drawing is kept while what it shows stays, and made anew when something changes.
+    const int builds = hub.drawing.builds();
+    painted (hub);
+    EXPECT_EQ (hub.drawing.builds(), builds);
+    hub.status = "Made another stack";
+    painted (hub);
+    EXPECT_EQ (hub.drawing.builds(), builds + 1);
 }
 
 TEST_F (PageTest, ARowsLaneDrawsItsWaveformOnceTheEnvelopeIsRead)
