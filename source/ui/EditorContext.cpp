@@ -120,6 +120,19 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                           const auto* panel = editor.handOff.exportPanel.get();
                                                           return panel != nullptr && !panel->busy && panel->statusText.startsWith ("Done");
                                                       }));
+    // The vocals hub: "do hubVocal TILE PATH" stands in for the native chooser of file tile TILE (3
+    // chops, 4 tuned, 5 hard-tuned): PATH, relative to the app folder, is the file the person picked.
+    hubWords.push_back (sv::demo::Word::action (
+        "hubVocal", sv::ui::guard ("the demo's hubVocal",
+                                   [this] (const sv::demo::WordCall& call)
+                                   {
+                                       const int tile = call.args[0].getIntValue();
+                                       if (call.args.size() < 2 || tile < 3 || tile > 5)
+                                           return juce::String ("name a file tile (3-5) and a file");
+                                       const auto path = call.rest.fromFirstOccurrenceOf (" ", false, false).trim();
+                                       editor.vocals.hub.fileChosen (tile, sv::song::appFolder().getChildFile (path));
+                                       return juce::String();
+                                   })));
 }
 
 //==================================================================================================
@@ -947,4 +960,21 @@ int EditorContext::automationChangeCount() const
 void EditorContext::setGrainsPageShown (bool shown)
 {
     processor.sounds.setGrainsPageShown (shown);
+}
+
+// The vocals hub.
+
+juce::Component* EditorContext::panelParent()
+{
+    return &editor;
+}
+
+void EditorContext::addChopHookFrom (const juce::File& file)
+{
+    processor.song.addChopHookFrom (file);
+}
+
+void EditorContext::addTunedVocal (const juce::File& file, bool hard)
+{
+    processor.song.addTunedVocal (file, hard);
 }

@@ -144,6 +144,11 @@ public:
     int automationChangeCount() const override;
     void setGrainsPageShown (bool shown) override;
 
+    // The vocals hub.
+    juce::Component* panelParent() override;
+    void addChopHookFrom (const juce::File& file) override;
+    void addTunedVocal (const juce::File& file, bool hard) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;
@@ -152,6 +157,7 @@ private:
     std::vector<sv::demo::Word> shapeWords;                     // and for the section view
     std::vector<sv::demo::Word> effectWords;                    // and for the effects browser
     std::vector<sv::demo::Word> grainsWords;                    // and for the grains page
+    std::vector<sv::demo::Word> hubWords;                       // and for the vocals hub
     std::shared_ptr<bool> life = std::make_shared<bool> (true); // gone with the editor: posted calls are dropped
 
     // The export panel.

@@ -229,6 +229,10 @@ public:
                                  const juce::String& voice) = 0;
     /** The export panel over the pages. */
     virtual void openExport() = 0;
+
+    // The vocals hub.
+    /** The component the panels over the pages go into (the editor); null when there is none. */
+    virtual juce::Component* panelParent() = 0;
 };
 
 class PageContext
@@ -461,5 +465,13 @@ public:
     virtual int automationChangeCount() const = 0;
     /** Whether the grains synth plays the keys because the grains page shows (the page clears it as it goes). */
     virtual void setGrainsPageShown (bool shown) = 0;
+
+    //==============================================================================================
+    // The vocals hub.
+
+    /** Queues a chop hook cut from file, as a new track of the song. */
+    virtual void addChopHookFrom (const juce::File& file) = 0;
+    /** Queues file tuned to the song's key (hard: snapped to its notes), as a new track. */
+    virtual void addTunedVocal (const juce::File& file, bool hard) = 0;
 };
 } // namespace sv::ui

@@ -1,22 +1,14 @@
 #include "ui/pages/vocals/VocalsHub.h"
 
+#include "base/AudioIn.h"
+#include "ui/pages/vocals/VocalPanel.h"
 #include "ui/pages/vocals/VocalsHubRows.h"
+#include "ui/widgets/Guarded.h"
 
-HubTile::HubTile (const sv::ui::Theme*& t, int i, juce::String heading, juce::String sub, bool usesHelper)
-    : ai (usesHelper), theme (t), icon (i), title (std::move (heading)), subtitle (std::move (sub))
-{
-}
-
-void HubTile::mouseUp (const juce::MouseEvent& e)
-{
-    if (isEnabled() && getLocalBounds().contains (e.getPosition()) && onClick)
-        onClick();
-}
-
-void HubTile::paint (juce::Graphics& g)
-{
-    sv::ui::paintSkeleton (g, getLocalBounds(), *theme, title);
-}
+// The maker's site; a build may name its own.
+#ifndef SV_SITE_ADDRESS
+#define SV_SITE_ADDRESS ""
+#endif
 
 namespace
 {
@@ -24,16 +16,55 @@ struct TileText
 {
     const char* title;
     const char* subtitle;
+    const char* tooltip;
     bool ai;
 };
 
 constexpr TileText tileTable[] = {
-    { "Draw & sing", "draw notes, type words, hear it in your voice", true },
-    { "Create with AI", "sing it yourself, hear it in another voice", true },
-    { "Vocal chops", "from the vocals in your samples", false },
-    { "Chops from my vocal", "your recording, chopped into a hook", false },
-    { "Auto-tune my vocal", "natural: keeps your slides", false },
-    { "Hard-tune my vocal", "the snapped, robotic sound", false },
+    { "Draw & sing", "draw notes, type words, hear it in your voice",
+      "A piano roll over a section: each note a word, sung in your voice (the voice helper)", true },
+    { "Create with AI", "sing it yourself, hear it in another voice",
+      "Record or drop in your own take, and the voice helper sings it again in the voice you picked", true },
+    { "Vocal chops", "from the vocals in your samples",
+      "Vocal chops from the vocals in your sample folders, sung to a new melody over your chords", false },
+    { "Chops from my vocal", "your recording, chopped into a hook",
+      "Your own vocal (a WAV or AIFF) chopped into a catchy hook for this song", false },
+    { "Auto-tune my vocal", "natural: keeps your slides", "Your vocal, auto-tuned to the song's key: natural (keeps your slides)", false },
+    { "Hard-tune my vocal", "the snapped, robotic sound", "Your vocal, auto-tuned to the song's key: hard (the snapped, robotic sound)",
+      false },
+};
+
+// The chooser titles of tiles 3, 4 and 5.
+const char* const chooserTitles[] = { "Your vocal: it becomes a chop hook for this song", "Your vocal: tuned to the song's key",
+                                      "Your vocal: tuned hard to the song's key" };
+
+juce::String siteAddress()
+{
+    return sv::ui::hub::siteAddress (SV_SITE_ADDRESS);
+}
+
+/** The chop pads' and auto-tune's panels until they are built: the shape of their constructors, a
+    click closes them, and they paint their name. */
+class PanelStandIn : public juce::Component
+{
+public:
+    PanelStandIn (sv::ui::PageContext& c, int t, std::function<void()> close, juce::String panelName)
+        : context (c), track (t), onClose (std::move (close)), name (std::move (panelName))
+    {
+        setWantsKeyboardFocus (true);
+    }
+
+    void mouseUp (const juce::MouseEvent&) override
+    {
+        if (onClose)
+            onClose();
+    }
+    void paint (juce::Graphics& g) override { sv::ui::paintSkeleton (g, getLocalBounds(), *sv::ui::theme (context.themeIndex()), name); }
+
+    sv::ui::PageContext& context;
+    int track;
+    std::function<void()> onClose;
+    juce::String name;
 };
 } // namespace
 
@@ -42,19 +73,57 @@ VocalsHub::VocalsHub (sv::ui::PageContext& c, const sv::ui::Theme*& t) : Page (c
     for (int i = 0; i < (int) std::size (tileTable); ++i)
     {
         auto* tile = tiles.add (new HubTile (theme, i, tileTable[i].title, tileTable[i].subtitle, tileTable[i].ai));
-        tile->onClick = [this, i]
-        {
-            calls.add ("tile", i);
-            // The two voice tiles open their vocal tab only while the voice features are on.
-            if (i < 2 && context.voiceOn())
-                context.navigator().showVocalTab (i == 0 ? sv::ui::VocalTab::drawSing : sv::ui::VocalTab::createWithAi);
-        };
+        tile->setTooltip (tileTable[i].tooltip);
+        tile->onClick = sv::ui::guard ("hub tile", [this, i] { tileClicked (i); });
         addAndMakeVisible (tile);
     }
     getButton.getProperties().set ("primary", true);
+    getButton.setTooltip ("Brakkensol Voice's page at " + sv::ui::hub::siteHost (siteAddress()) + ": what it does, and the download");
+    openButton.setTooltip ("Brakkensol Voice is on this Mac: open it, and this page connects to it by itself");
+    for (auto* button : { &getButton, &openButton })
+    {
+        button->setWantsKeyboardFocus (false);
+        addChildComponent (*button);
+    }
+    getButton.onClick = sv::ui::guard ("getButton", [this] { openOutside (helperPage()); });
+    openButton.onClick = sv::ui::guard ("openButton",
+                                        [this]
+                                        {
+                                            const auto app = helperApp();
+                                            if (app.exists())
+                                                openOutside (app.getFullPathName());
+                                        });
+    voiceBox.onChange = sv::ui::guard ("voiceBox",
+                                       [this]
+                                       {
+                                           if (voiceBox.getText().isNotEmpty())
+                                               context.setSetting ("voice", voiceBox.getText());
+                                       });
     addAndMakeVisible (chip);
-    addChildComponent (getButton);
-    addChildComponent (openButton);
+
+    showBox = [this] (const sv::ui::hub::HelperBox& box, std::function<void (int)> done)
+    {
+        auto options = juce::MessageBoxOptions()
+                           .withTitle (box.title)
+                           .withMessage (box.message)
+                           .withIconType (juce::MessageBoxIconType::NoIcon)
+                           .withAssociatedComponent (this);
+        for (const auto& button : box.buttons)
+            options = options.withButton (button);
+        juce::AlertWindow::showAsync (options, std::move (done));
+    };
+    choose = [] (juce::FileChooser& fileChooser, std::function<void (const juce::File&)> done)
+    {
+        fileChooser.launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                 [done = std::move (done)] (const juce::FileChooser& c) { done (c.getResult()); });
+    };
+    openOutside = [] (const juce::String& what)
+    {
+        if (juce::File::isAbsolutePath (what))
+            juce::File (what).startAsProcess();
+        else
+            juce::URL (what).launchInDefaultBrowser();
+    };
 }
 
 VocalsHub::~VocalsHub() = default;
@@ -115,24 +184,24 @@ bool VocalsHub::rebuild (const sv::song::job::Status& status)
 
         row->chainButton.setTooltip ("This vocal's chain: EQ, compression, saturation, de-ess, air and width, delay and reverb");
         row->chainButton.setWantsKeyboardFocus (false);
-        row->chainButton.onClick = [this, t] { open (0, t); };
+        row->chainButton.onClick = sv::ui::guard ("chainButton", [this, t] { open (0, t); });
         addAndMakeVisible (row->chainButton);
         if (plan.pads)
         {
             setUpPrimary (*this, row->padsButton, "Its chops as 16 pads: play them with your mouse, computer keys or a MIDI controller");
-            row->padsButton.onClick = [this, t] { open (1, t); };
+            row->padsButton.onClick = sv::ui::guard ("padsButton", [this, t] { open (1, t); });
         }
         if (plan.tune)
         {
             setUpPrimary (*this, row->tuneButton, "Auto-tune: key and scale, retune speed, humanize, its notes and pitch line");
-            row->tuneButton.onClick = [this, t] { open (2, t); };
+            row->tuneButton.onClick = sv::ui::guard ("tuneButton", [this, t] { open (2, t); });
         }
         setUpPrimary (*this, row->stackButton, "Doubles, harmonies or a choir from this vocal, made here in a few seconds, as a new track");
         auto* stack = &row->stackButton;
-        row->stackButton.onClick = [this, t, stack] { showStackMenu (t, *stack); };
+        row->stackButton.onClick = sv::ui::guard ("stackButton", [this, t, stack] { showStackMenu (t, *stack); });
         row->studioButton.setTooltip ("Open it in the Studio: its sample, its sound and effects");
         row->studioButton.setWantsKeyboardFocus (false);
-        row->studioButton.onClick = [this, t] { context.navigator().openTrackInStudio (t); };
+        row->studioButton.onClick = sv::ui::guard ("studioButton", [this, t] { context.navigator().openTrackInStudio (t); });
         addAndMakeVisible (row->studioButton);
         rows.push_back (std::move (row));
     }
@@ -206,9 +275,154 @@ void VocalsHub::tick (const sv::song::job::Status& status)
     }
 }
 
+void VocalsHub::tileClicked (int tile)
+{
+    calls.add ("tile", tile);
+    switch (tile)
+    {
+        case 0:
+            if (context.voiceOn())
+                context.navigator().showVocalTab (sv::ui::VocalTab::drawSing);
+            else
+                explainHelper();
+            break;
+        case 1:
+            copyVoiceSnapshot();
+            if (context.voiceOn() && voiceCopy.connected)
+                context.navigator().showVocalTab (sv::ui::VocalTab::createWithAi);
+            else
+                explainHelper();
+            break;
+        case 2:
+            context.queueTrackEdit (0, sv::song::EditOp::addVocalChops);
+            break;
+        case 3:
+        case 4:
+        case 5:
+        {
+            calls.add ("chooseFile", chooserTitles[tile - 3]);
+            chooser = std::make_unique<juce::FileChooser> (chooserTitles[tile - 3], juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.m4a");
+            juce::Component::SafePointer<VocalsHub> self (this);
+            choose (*chooser, sv::ui::guard ("hub chooser",
+                                             [self, tile] (const juce::File& file)
+                                             {
+                                                 if (self != nullptr)
+                                                     self->fileChosen (tile, file);
+                                             }));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void VocalsHub::fileChosen (int tile, const juce::File& file)
+{
+    calls.add ("fileChosen", tile, file.getFullPathName());
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+        return;
+    if (tile == 3)
+        context.addChopHookFrom (file);
+    else if (tile == 4 || tile == 5)
+        context.addTunedVocal (file, tile == 5);
+}
+
 void VocalsHub::open (int kind, int track)
 {
     calls.add ("open", kind, track);
+    // The close is posted, never run inside the panel's own callback, and removes only the panel that
+    // asked: one opened since stays.
+    const int serial = ++panelSerial;
+    juce::Component::SafePointer<VocalsHub> self (this);
+    auto onClose = [self, serial]
+    {
+        juce::MessageManager::callAsync (sv::ui::guard ("hub panel close",
+                                                        [self, serial]
+                                                        {
+                                                            if (self != nullptr && self->panelSerial == serial)
+                                                                self->panel.reset();
+                                                        }));
+    };
+    if (kind == 0)
+        panel = std::make_unique<VocalPanel> (context, track, std::move (onClose));
+    else
+        panel = std::make_unique<PanelStandIn> (context, track, std::move (onClose), kind == 1 ? "ChopPanel" : "TunePanel");
+
+    auto* over = context.navigator().panelParent();
+    if (over == nullptr)
+        over = getTopLevelComponent();
+    panel->setVisible (true);
+    over->addChildComponent (*panel);
+    panel->setBounds (over->getLocalBounds());
+    panel->toFront (kind != 0);
+    if (kind != 0 && panel->isShowing())
+        panel->grabKeyboardFocus();
+}
+
+const std::vector<float>* VocalsHub::waveOf (const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return nullptr;
+    const auto key = sv::ui::hub::waveKey (file);
+    {
+        const std::scoped_lock held (waves->lock);
+        if (const auto found = waves->peaks.find (key); found != waves->peaks.end())
+            return &found->second; // stored once, never changed: safe to read after the lock
+        if (!waves->pending.insert (key).second)
+            return nullptr;
+    }
+    // The reader may finish after the hub has gone: it keeps the cache and finds the hub by a safe
+    // pointer; the processor waits for it, and its repaint is dropped once the processor has gone.
+    juce::Component::SafePointer<VocalsHub> self (this);
+    const bool started = context.launchCounted (
+        [cache = waves, file, key, self] (sv::ui::ProcessorJobs& jobs)
+        {
+            std::vector<float> envelope ((size_t) sv::ui::hub::envelopeBins, 0.0f);
+            if (auto reader = sv::audioin::open (file))
+                envelope = sv::ui::hub::readEnvelope (*reader);
+            {
+                const std::scoped_lock held (cache->lock);
+                cache->peaks[key] = std::move (envelope);
+                cache->pending.erase (key);
+            }
+            jobs.postToProcessor (
+                [self] (sv::ui::ProcessorJobs&)
+                {
+                    if (self != nullptr)
+                        self->repaint();
+                });
+        });
+    if (!started)
+    {
+        const std::scoped_lock held (waves->lock);
+        waves->pending.erase (key); // asked again at the next paint
+    }
+    return nullptr;
+}
+
+juce::String VocalsHub::helperPage()
+{
+    return sv::ui::hub::helperPageOf (siteAddress());
+}
+
+void VocalsHub::explainHelper()
+{
+    const auto platform = sv::ui::hub::platformOf (context.voiceHelperRuns());
+    const bool arm = platform == sv::ui::hub::Platform::appleSiliconMac;
+    const bool installed = arm && helperApp() != juce::File();
+    const auto box = sv::ui::hub::helperBox (platform, installed, sv::ui::hub::siteHost (siteAddress()));
+    calls.add ("explainHelper", box.buttons.joinIntoString ("|"));
+    juce::Component::SafePointer<VocalsHub> self (this);
+    showBox (box, sv::ui::guard ("helper box",
+                                 [self, arm, installed] (int result)
+                                 {
+                                     if (self == nullptr || result != 1 || !arm)
+                                         return;
+                                     if (!installed)
+                                         self->openOutside (helperPage());
+                                     else if (const auto app = helperApp(); app.exists())
+                                         self->openOutside (app.getFullPathName());
+                                 }));
 }
 
 void VocalsHub::showStackMenu (int track, juce::Component&)
@@ -229,20 +443,4 @@ juce::File VocalsHub::helperApp()
         if (folder.getChildFile (app).exists())
             return folder.getChildFile (app);
     return {};
-}
-
-void VocalsHub::paint (juce::Graphics& g)
-{
-    sv::ui::paintSkeleton (g, getLocalBounds(), *theme, "VocalsHub");
-}
-
-void VocalsHub::resized()
-{
-    auto area = getLocalBounds().reduced (20);
-    chip.setBounds (area.removeFromTop (58).removeFromLeft (286));
-    auto strip = area.removeFromBottom (std::min (area.getHeight(), 120));
-    const int w = strip.getWidth() / std::max (1, tiles.size());
-    for (auto* tile : tiles)
-        tile->setBounds (strip.removeFromLeft (w).reduced (4));
-    calls.add ("resized", getWidth(), getHeight());
 }

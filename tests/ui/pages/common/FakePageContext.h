@@ -451,6 +451,26 @@ public:
     std::atomic<bool> exportMasterOn{ false };
     std::function<juce::File (const juce::String&)> exportFile;
 
+    // The vocals hub's: where panels go (null: the page's top-level component) and the vocals it
+    // queued (recorded either way).
+    juce::Component* panelHost = nullptr;
+    std::function<void (const juce::File&)> onChopHook;
+    std::function<void (const juce::File&, bool)> onTunedVocal;
+
+    juce::Component* panelParent() override { return panelHost; }
+    void addChopHookFrom (const juce::File& file) override
+    {
+        calls.add ("addChopHookFrom", file.getFileName());
+        if (onChopHook)
+            onChopHook (file);
+    }
+    void addTunedVocal (const juce::File& file, bool hard) override
+    {
+        calls.add ("addTunedVocal", file.getFileName(), hard);
+        if (onTunedVocal)
+            onTunedVocal (file, hard);
+    }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
