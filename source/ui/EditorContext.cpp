@@ -13,6 +13,36 @@
 #include <cstdlib>
 #include <iterator>
 
+namespace
+{
+/** The sample-source rows read on a counted worker (after first, when given) and handed to done on
+    the message thread, unless the editor closed in between: the rows read "sources.json" and walk
+    the library, so the message thread never waits for the disk or the job's lock. */
+void sourceRowsOnWorker (SkyvendaleEditor& editor, SkyvendaleProcessor& processor, std::function<void (SkyvendaleProcessor&)> first,
+                         std::function<void (std::vector<sv::song::library::PackRow>)> done)
+{
+    juce::Component::SafePointer<SkyvendaleEditor> self (&editor);
+    auto& owner = processor;
+    sv::plugin::launchCounted (processor,
+                               [&owner, self, first = std::move (first), done = std::move (done)]
+                               {
+                                   if (first)
+                                       first (owner);
+                                   auto rows = owner.songWork.packRows (owner.song);
+                                   sv::plugin::postToProcessor (owner,
+                                                                [self, done, rows = std::move (rows)] (SkyvendaleProcessor&)
+                                                                {
+                                                                    sv::ui::guarded ("the sample sources",
+                                                                                     [&]
+                                                                                     {
+                                                                                         if (self != nullptr)
+                                                                                             done (rows);
+                                                                                     });
+                                                                });
+                               });
+}
+} // namespace
+
 EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : editor (e), processor (p), grids (p)
 {
     if (std::getenv ("SV_DEMO_SCRIPT") == nullptr)
@@ -110,25 +140,7 @@ void EditorContext::queueTrackEdit (int track, sv::song::EditOp op)
 
 void EditorContext::readSourceRows (std::function<void (std::vector<sv::song::library::PackRow>)> done)
 {
-    // The rows read "sources.json" and walk the library: a worker builds them and the message
-    // thread hands them over, unless the editor closed in between.
-    juce::Component::SafePointer<SkyvendaleEditor> self (&editor);
-    auto& owner = processor;
-    sv::plugin::launchCounted (processor,
-                               [&owner, self, done = std::move (done)]
-                               {
-                                   auto rows = owner.songWork.packRows (owner.song);
-                                   sv::plugin::postToProcessor (owner,
-                                                                [self, done, rows = std::move (rows)] (SkyvendaleProcessor&)
-                                                                {
-                                                                    sv::ui::guarded ("the sample sources",
-                                                                                     [&]
-                                                                                     {
-                                                                                         if (self != nullptr)
-                                                                                             done (rows);
-                                                                                     });
-                                                                });
-                               });
+    sourceRowsOnWorker (editor, processor, {}, std::move (done));
 }
 
 std::optional<sv::song::PartKind> EditorContext::partKind (int track) const
@@ -864,4 +876,35 @@ void EditorContext::chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCal
 {
     sv::ui::chopTakeOnWorker (processor, std::move (take), processor.loadedAs == juce::AudioProcessor::wrapperType_Standalone, calls,
                               std::move (told));
+}
+
+//==================================================================================================
+// The sample-sources panel and the grain view.
+
+void EditorContext::switchPacks (std::vector<std::pair<int, juce::String>> packs, bool on,
+                                 std::function<void (std::vector<sv::song::library::PackRow>)> done)
+{
+    sourceRowsOnWorker (
+        editor, processor, [packs = std::move (packs), on] (SkyvendaleProcessor& p) { p.songWork.setPacksOn (p.song, packs, on); },
+        std::move (done));
+}
+
+sv::ui::LiveSoundState EditorContext::liveSoundState() const
+{
+    sv::ui::LiveSoundState state;
+    state.playing = processor.engine.shownState.playing.load();
+    state.sound = processor.engine.shownState.sound.load();
+    state.samplerOn = processor.sounds.samplerIsOn();
+    state.samplerPeaksVersion = processor.sounds.samplerOverviewVersion();
+    return state;
+}
+
+std::vector<float> EditorContext::samplerPeaks() const
+{
+    return processor.sounds.samplerOverview();
+}
+
+std::shared_ptr<const sv::SourceSound> EditorContext::liveSound (int sound) const
+{
+    return processor.sounds.liveSound (sound);
 }

@@ -134,6 +134,13 @@ public:
     std::shared_ptr<juce::AudioBuffer<float>> copyVoiceTake (int count) override;
     void chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCalls& calls, std::function<void (const juce::String&)> told) override;
 
+    // The sample-sources panel and the grain view.
+    void switchPacks (std::vector<std::pair<int, juce::String>> packs, bool on,
+                      std::function<void (std::vector<sv::song::library::PackRow>)> done) override;
+    sv::ui::LiveSoundState liveSoundState() const override;
+    std::vector<float> samplerPeaks() const override;
+    std::shared_ptr<const sv::SourceSound> liveSound (int sound) const override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

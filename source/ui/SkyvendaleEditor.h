@@ -19,7 +19,7 @@
 #include "ui/look/SkyvendaleLookAndFeel.h"
 #include "ui/pages/drawsing/DrawSing.h"
 #include "ui/pages/export/HandOffRow.h"
-#include "ui/pages/grains/GrainView.h"
+#include "ui/pages/sound/GrainView.h"
 #include "ui/pages/grains/GrainsPage.h"
 #include "ui/pages/sound/SoundPage.h"
 #include "ui/pages/studio/DockRules.h"
