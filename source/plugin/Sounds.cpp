@@ -201,7 +201,10 @@ std::shared_ptr<const sv::SourceSound> Sounds::liveSound (int sound) const
         return nullptr;
     // The bank lives as long as the program: shared without an owner.
     auto fromBank = [bank] (int index)
-    { return std::shared_ptr<const sv::SourceSound> (std::shared_ptr<void>(), &(*bank)[(size_t) std::clamp (index, 0, (int) bank->size() - 1)]); };
+    {
+        return std::shared_ptr<const sv::SourceSound> (std::shared_ptr<void>(),
+                                                       &(*bank)[(size_t) std::clamp (index, 0, (int) bank->size() - 1)]);
+    };
     if (sound == sv::userSoundId)
     {
         if (!userSounds.empty() && userSounds.back() != nullptr && userSounds.back()->samples.size() > 2048)

@@ -108,6 +108,6 @@ TEST (PackSources, ManyPacksSwitchInOneRewrite)
     EXPECT_EQ (file.loadFileAsString(), "{\"on\": [\"1|Keep\"], \"off\": [\"0|A\", \"1|B\", \"2|C\"]}\r\n");
     EXPECT_TRUE (sources.setPacksOn ({ { PackSources::splice, "A" }, { PackSources::wavs, "B" } }, true));
     EXPECT_EQ (file.loadFileAsString(), "{\"on\": [\"1|Keep\", \"0|A\", \"1|B\"], \"off\": [\"2|C\"]}\r\n");
-    EXPECT_TRUE (sources.setPacksOn ({}, true)); // nothing to switch still writes what is there
+    EXPECT_TRUE (sources.setPacksOn ({}, true));                                       // nothing to switch still writes what is there
     EXPECT_FALSE (PackSources().setPacksOn ({ { PackSources::splice, "A" } }, false)); // no file: nothing stored
 }

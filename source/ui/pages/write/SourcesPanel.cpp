@@ -218,7 +218,8 @@ void SourcesPanel::paint (juce::Graphics& g)
         }
         g.setColour (t.textDim);
         g.setFont (labelFont);
-        g.drawText (labels[std::clamp (row.kind, 0, 2)], juce::Rectangle<float> (x + 12, y, 70, 32), juce::Justification::centredLeft, false);
+        g.drawText (labels[std::clamp (row.kind, 0, 2)], juce::Rectangle<float> (x + 12, y, 70, 32), juce::Justification::centredLeft,
+                    false);
 
         g.setColour (row.on ? t.text : t.textDim);
         g.setFont (nameFont);

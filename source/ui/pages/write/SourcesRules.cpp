@@ -63,7 +63,8 @@ juce::String emptyText (int tab, const juce::String& search)
     return "Nothing here yet.";
 }
 
-Click click (const Geometry& g, const std::array<juce::Rectangle<float>, tabCount>& tabs, juce::Point<float> at, int shownCount, int firstRow)
+Click click (const Geometry& g, const std::array<juce::Rectangle<float>, tabCount>& tabs, juce::Point<float> at, int shownCount,
+             int firstRow)
 {
     const float x = at.x, y = at.y;
     const float x0 = (float) g.x0, y0 = (float) g.y0;

@@ -32,9 +32,9 @@ TEST (GrainViewRules, TheShapeTakesEveryFourthSamplesPeakPerBinNormalised)
     EXPECT_EQ (gv::shapeOf (std::vector<float> (4800, 0.0f)), std::vector<float> (240, 0.0f)) << "silence too, without dividing by 0";
 
     std::vector<float> s (2400, 0.0f); // 10 samples a bin
-    s[0] = -0.5f;                       // bin 0, visited
-    s[10] = 0.25f;                      // bin 1, its first sample
-    s[13] = 0.9f;                       // bin 1, not visited (every 4th from 10: 10, 14, 18)
+    s[0] = -0.5f;                      // bin 0, visited
+    s[10] = 0.25f;                     // bin 1, its first sample
+    s[13] = 0.9f;                      // bin 1, not visited (every 4th from 10: 10, 14, 18)
     s[14] = 0.125f;
     const auto shape = gv::shapeOf (s);
     ASSERT_EQ (shape.size(), 240u);

@@ -107,21 +107,19 @@ TEST (SourcesRules, ClicksFollowThePanelsOrder)
         src::Click::What what;
         int index;
     } cases[] = {
-        { 150, 300, 3, 0, src::Click::hide, -1 },            // outside the box
-        { 919.9f, 300, 3, 0, src::Click::nothing, -1 },      // inside, right of the rows
-        { 920, 300, 3, 0, src::Click::hide, -1 },            // the box ends at x0 + 720
-        { 870, 100, 3, 0, src::Click::hide, -1 },            // the close square
-        { 240, 240, 3, 0, src::Click::chooseTab, 0 },        // a tab
-        { 290, 240, 3, 0, src::Click::chooseTab, 1 },
-        { 820, 240, 3, 0, src::Click::allOff, -1 },          // x0 + 606 ..
-        { 720, 240, 3, 0, src::Click::allOn, -1 },           // x0 + 510 ..
-        { 800, 240, 3, 0, src::Click::nothing, -1 },         // between ALL ON and ALL OFF
-        { 400, 284, 3, 0, src::Click::flipRow, 0 },          // the first row's top
-        { 400, 316, 3, 0, src::Click::nothing, -1 },         // the 2 px gap under it
-        { 400, 318, 3, 0, src::Click::flipRow, 1 },
-        { 400, 352, 2, 0, src::Click::nothing, -1 },         // past the shown rows
-        { 400, 284, 5, 2, src::Click::flipRow, 2 },          // scrolled: the top row is the third
-        { 400, 220, 5, 2, src::Click::nothing, -1 },         // a scrolled-away row above the list
+        { 150, 300, 3, 0, src::Click::hide, -1 },                                                    // outside the box
+        { 919.9f, 300, 3, 0, src::Click::nothing, -1 },                                              // inside, right of the rows
+        { 920, 300, 3, 0, src::Click::hide, -1 },                                                    // the box ends at x0 + 720
+        { 870, 100, 3, 0, src::Click::hide, -1 },                                                    // the close square
+        { 240, 240, 3, 0, src::Click::chooseTab, 0 },                                                // a tab
+        { 290, 240, 3, 0, src::Click::chooseTab, 1 },   { 820, 240, 3, 0, src::Click::allOff, -1 },  // x0 + 606 ..
+        { 720, 240, 3, 0, src::Click::allOn, -1 },                                                   // x0 + 510 ..
+        { 800, 240, 3, 0, src::Click::nothing, -1 },                                                 // between ALL ON and ALL OFF
+        { 400, 284, 3, 0, src::Click::flipRow, 0 },                                                  // the first row's top
+        { 400, 316, 3, 0, src::Click::nothing, -1 },                                                 // the 2 px gap under it
+        { 400, 318, 3, 0, src::Click::flipRow, 1 },     { 400, 352, 2, 0, src::Click::nothing, -1 }, // past the shown rows
+        { 400, 284, 5, 2, src::Click::flipRow, 2 },                                                  // scrolled: the top row is the third
+        { 400, 220, 5, 2, src::Click::nothing, -1 },                                                 // a scrolled-away row above the list
     };
     for (const auto& c : cases)
     {
@@ -145,12 +143,12 @@ TEST (SourcesRules, TheWheelNeverScrollsPastTheLastFullPage)
         double wantCarry;
         bool moved;
     } cases[] = {
-        { 0, 0.0, -0.3f, false, 5, 0, 0.0, true },      // 5 rows, 11 fit: stays 0
-        { 0, 0.0, -0.3f, false, 20, 3, 0.0, true },     // down 3 rows
-        { 8, 0.0, -0.3f, false, 20, 9, 0.0, true },     // limited to 20 - 11
-        { 2, 0.0, 0.5f, false, 20, 0, 0.0, true },      // up past the first row
-        { 0, 0.0, -0.1f, true, 20, 0, 0.6, false },     // a smooth wheel keeps the part row
-        { 0, 0.6, -0.1f, true, 20, 1, 0.2, true },      // and carries it into the next
+        { 0, 0.0, -0.3f, false, 5, 0, 0.0, true },  // 5 rows, 11 fit: stays 0
+        { 0, 0.0, -0.3f, false, 20, 3, 0.0, true }, // down 3 rows
+        { 8, 0.0, -0.3f, false, 20, 9, 0.0, true }, // limited to 20 - 11
+        { 2, 0.0, 0.5f, false, 20, 0, 0.0, true },  // up past the first row
+        { 0, 0.0, -0.1f, true, 20, 0, 0.6, false }, // a smooth wheel keeps the part row
+        { 0, 0.6, -0.1f, true, 20, 1, 0.2, true },  // and carries it into the next
     };
     for (const auto& c : cases)
     {
@@ -260,8 +258,9 @@ TEST_F (PageTest, TheListDrawsItsSentenceTheSampleHitAndTheChosenTab)
     EXPECT_GT (sample->x, 228.0f + 86.0f);
 
     // The chosen tab is filled light with dark text; the others in the raised colour.
-    const auto tabs = src::tabRects (src::geometry (1120, 760), { sv::ui::mono (10.5f, false, 0.14f).getStringWidthFloat ("ALL"),
-                                                                  sv::ui::mono (10.5f, false, 0.14f).getStringWidthFloat ("SPLICE"), 0, 0 });
+    const auto tabs =
+        src::tabRects (src::geometry (1120, 760), { sv::ui::mono (10.5f, false, 0.14f).getStringWidthFloat ("ALL"),
+                                                    sv::ui::mono (10.5f, false, 0.14f).getStringWidthFloat ("SPLICE"), 0, 0 });
     EXPECT_TRUE (svtest::near (hit.at ((int) tabs[0].getX() + 3, (int) tabs[0].getCentreY()), juce::Colour (0xffe9e9ec)));
     EXPECT_TRUE (svtest::near (hit.at ((int) tabs[1].getX() + 3, (int) tabs[1].getCentreY()), theme->raised));
 }
