@@ -94,6 +94,10 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                                 (said.endsWith (" hits harder") || said.endsWith (" is a breakdown") ||
                                                                  said.endsWith (" builds into what comes next"));
                                                      }));
+    // "wait layerDone": the layer popup closed after its start and the song job holds no edit queued or
+    // running, so the layer it asked for is in the song (or was refused).
+    shapeWords.push_back (sv::demo::Word::condition (
+        "layerDone", [this] { return editor.write.layerPopup == nullptr && !processor.song.getStatus().editsPending; }));
     // "wait envelopes": every audio lane of the studio has its waveform to draw.
     gridWords.push_back (sv::demo::Word::condition ("envelopes", [this] { return editor.studio.envelopesReady(); }));
     // "wait drumGrid": the drum grid shows its rows where the dock laid it out for a drum track.
@@ -876,6 +880,14 @@ void EditorContext::chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCal
 {
     sv::ui::chopTakeOnWorker (processor, std::move (take), processor.loadedAs == juce::AudioProcessor::wrapperType_Standalone, calls,
                               std::move (told));
+}
+
+//==================================================================================================
+// The layer popup.
+
+void EditorContext::queueEditWith (int track, sv::song::EditOp op, std::function<void (sv::song::EditArgs&)> store)
+{
+    processor.song.editWith (track, op, store);
 }
 
 //==================================================================================================

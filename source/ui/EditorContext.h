@@ -134,6 +134,9 @@ public:
     std::shared_ptr<juce::AudioBuffer<float>> copyVoiceTake (int count) override;
     void chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCalls& calls, std::function<void (const juce::String&)> told) override;
 
+    // The layer popup.
+    void queueEditWith (int track, sv::song::EditOp op, std::function<void (sv::song::EditArgs&)> store) override;
+
     // The sample-sources panel and the grain view.
     void switchPacks (std::vector<std::pair<int, juce::String>> packs, bool on,
                       std::function<void (std::vector<sv::song::library::PackRow>)> done) override;

@@ -431,6 +431,13 @@ public:
     virtual void chopVoiceTake (VoiceTake take, const LoadCalls& calls, std::function<void (const juce::String&)> told) = 0;
 
     //==============================================================================================
+    // The layer popup.
+
+    /** Stores the edit's arguments with store and queues (track, op) on the song job in one holding
+        of its lock, so the job never takes the edit before its arguments are in place. */
+    virtual void queueEditWith (int track, sv::song::EditOp op, std::function<void (sv::song::EditArgs&)> store) = 0;
+
+    //==============================================================================================
     // The sample-sources panel and the sound page's grain view.
 
     /** Switches packs (source kind, pack) on or off with one rewrite of "sources.json" on a counted

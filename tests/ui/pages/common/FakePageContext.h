@@ -417,6 +417,19 @@ public:
         chopTold = std::move (told);
     }
 
+    // The layer popup's: every stored request goes into editArgs (or on to onEditWith, when set).
+    sv::song::EditArgs editArgs;
+    std::function<void (int, sv::song::EditOp, std::function<void (sv::song::EditArgs&)>)> onEditWith;
+
+    void queueEditWith (int track, sv::song::EditOp op, std::function<void (sv::song::EditArgs&)> store) override
+    {
+        calls.add ("queueEditWith", track, (int) op);
+        if (onEditWith)
+            onEditWith (track, op, std::move (store));
+        else if (store)
+            store (editArgs);
+    }
+
     // The sample-sources panel's and the grain view's: each pack switch waits in packSwitches until
     // a test hands its done the rows the worker would read; what the grain view reads of the live
     // instrument and the sampler, and the sounds it draws (none: the bank is still being made).
