@@ -1,5 +1,7 @@
 #include "plugin/Sounds.h"
 
+#include "audio/engine/SoundBank.h"
+
 #include "audio/grains/GrainSettingsJson.h"
 #include "base/JsonText.h"
 #include "plugin/SkyvendaleProcessor.h"
@@ -190,6 +192,26 @@ std::vector<float> Sounds::samplerOverview() const
 {
     const juce::SpinLock::ScopedLockType hold (samplerLock);
     return samplerPeaks;
+}
+
+std::shared_ptr<const sv::SourceSound> Sounds::liveSound (int sound) const
+{
+    const auto* bank = sv::sources::readyLibrary();
+    if (bank == nullptr || bank->empty())
+        return nullptr;
+    // The bank lives as long as the program: shared without an owner.
+    auto fromBank = [bank] (int index)
+    {
+        return std::shared_ptr<const sv::SourceSound> (std::shared_ptr<void>(),
+                                                       &(*bank)[(size_t) std::clamp (index, 0, (int) bank->size() - 1)]);
+    };
+    if (sound == sv::userSoundId)
+    {
+        if (!userSounds.empty() && userSounds.back() != nullptr && userSounds.back()->samples.size() > 2048)
+            return userSounds.back();
+        return fromBank (0);
+    }
+    return fromBank (std::clamp (sound, (int) sv::firstBankSound, (int) sv::lastBankSound));
 }
 
 void Sounds::copySampleOverview (std::vector<float>& into) const

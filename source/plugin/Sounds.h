@@ -131,6 +131,11 @@ public:
     /** Copies the user sample's overview into into. Message thread. */
     void copySampleOverview (std::vector<float>& into) const;
 
+    /** The sound the live instrument plays for sound (0-16 the bank, 17 the newest user sound when
+        longer than 2048 samples, else bank sound 0); null while the bank is being built. Read from
+        the kept user sounds, never the engine's slot, which the audio side owns. Message thread. */
+    std::shared_ptr<const sv::SourceSound> liveSound (int sound) const;
+
     /** How many user sounds are kept alive (the newest three). Message thread. */
     int userSoundCount() const noexcept { return (int) userSounds.size(); }
 

@@ -15,6 +15,36 @@
 #include <cstdlib>
 #include <iterator>
 
+namespace
+{
+/** The sample-source rows read on a counted worker (after first, when given) and handed to done on
+    the message thread, unless the editor closed in between: the rows read "sources.json" and walk
+    the library, so the message thread never waits for the disk or the job's lock. */
+void sourceRowsOnWorker (SkyvendaleEditor& editor, SkyvendaleProcessor& processor, std::function<void (SkyvendaleProcessor&)> first,
+                         std::function<void (std::vector<sv::song::library::PackRow>)> done)
+{
+    juce::Component::SafePointer<SkyvendaleEditor> self (&editor);
+    auto& owner = processor;
+    sv::plugin::launchCounted (processor,
+                               [&owner, self, first = std::move (first), done = std::move (done)]
+                               {
+                                   if (first)
+                                       first (owner);
+                                   auto rows = owner.songWork.packRows (owner.song);
+                                   sv::plugin::postToProcessor (owner,
+                                                                [self, done, rows = std::move (rows)] (SkyvendaleProcessor&)
+                                                                {
+                                                                    sv::ui::guarded ("the sample sources",
+                                                                                     [&]
+                                                                                     {
+                                                                                         if (self != nullptr)
+                                                                                             done (rows);
+                                                                                     });
+                                                                });
+                               });
+}
+} // namespace
+
 EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : editor (e), processor (p), grids (p)
 {
     if (std::getenv ("SV_DEMO_SCRIPT") == nullptr)
@@ -66,6 +96,10 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                                 (said.endsWith (" hits harder") || said.endsWith (" is a breakdown") ||
                                                                  said.endsWith (" builds into what comes next"));
                                                      }));
+    // "wait layerDone": the layer popup closed after its start and the song job holds no edit queued or
+    // running, so the layer it asked for is in the song (or was refused).
+    shapeWords.push_back (sv::demo::Word::condition (
+        "layerDone", [this] { return editor.write.layerPopup == nullptr && !processor.song.getStatus().editsPending; }));
     // "wait envelopes": every audio lane of the studio has its waveform to draw.
     gridWords.push_back (sv::demo::Word::condition ("envelopes", [this] { return editor.studio.envelopesReady(); }));
     // "wait drumGrid": the drum grid shows its rows where the dock laid it out for a drum track.
@@ -158,25 +192,7 @@ void EditorContext::queueTrackEdit (int track, sv::song::EditOp op)
 
 void EditorContext::readSourceRows (std::function<void (std::vector<sv::song::library::PackRow>)> done)
 {
-    // The rows read "sources.json" and walk the library: a worker builds them and the message
-    // thread hands them over, unless the editor closed in between.
-    juce::Component::SafePointer<SkyvendaleEditor> self (&editor);
-    auto& owner = processor;
-    sv::plugin::launchCounted (processor,
-                               [&owner, self, done = std::move (done)]
-                               {
-                                   auto rows = owner.songWork.packRows (owner.song);
-                                   sv::plugin::postToProcessor (owner,
-                                                                [self, done, rows = std::move (rows)] (SkyvendaleProcessor&)
-                                                                {
-                                                                    sv::ui::guarded ("the sample sources",
-                                                                                     [&]
-                                                                                     {
-                                                                                         if (self != nullptr)
-                                                                                             done (rows);
-                                                                                     });
-                                                                });
-                               });
+    sourceRowsOnWorker (editor, processor, {}, std::move (done));
 }
 
 std::optional<sv::song::PartKind> EditorContext::partKind (int track) const
@@ -977,4 +993,43 @@ void EditorContext::addChopHookFrom (const juce::File& file)
 void EditorContext::addTunedVocal (const juce::File& file, bool hard)
 {
     processor.song.addTunedVocal (file, hard);
+}
+
+//==================================================================================================
+// The layer popup.
+
+void EditorContext::queueEditWith (int track, sv::song::EditOp op, std::function<void (sv::song::EditArgs&)> store)
+{
+    processor.song.editWith (track, op, store);
+}
+
+//==================================================================================================
+// The sample-sources panel and the grain view.
+
+void EditorContext::switchPacks (std::vector<std::pair<int, juce::String>> packs, bool on,
+                                 std::function<void (std::vector<sv::song::library::PackRow>)> done)
+{
+    sourceRowsOnWorker (
+        editor, processor, [packs = std::move (packs), on] (SkyvendaleProcessor& p) { p.songWork.setPacksOn (p.song, packs, on); },
+        std::move (done));
+}
+
+sv::ui::LiveSoundState EditorContext::liveSoundState() const
+{
+    sv::ui::LiveSoundState state;
+    state.playing = processor.engine.shownState.playing.load();
+    state.sound = processor.engine.shownState.sound.load();
+    state.samplerOn = processor.sounds.samplerIsOn();
+    state.samplerPeaksVersion = processor.sounds.samplerOverviewVersion();
+    return state;
+}
+
+std::vector<float> EditorContext::samplerPeaks() const
+{
+    return processor.sounds.samplerOverview();
+}
+
+std::shared_ptr<const sv::SourceSound> EditorContext::liveSound (int sound) const
+{
+    return processor.sounds.liveSound (sound);
 }

@@ -149,6 +149,16 @@ public:
     void addChopHookFrom (const juce::File& file) override;
     void addTunedVocal (const juce::File& file, bool hard) override;
 
+    // The layer popup.
+    void queueEditWith (int track, sv::song::EditOp op, std::function<void (sv::song::EditArgs&)> store) override;
+
+    // The sample-sources panel and the grain view.
+    void switchPacks (std::vector<std::pair<int, juce::String>> packs, bool on,
+                      std::function<void (std::vector<sv::song::library::PackRow>)> done) override;
+    sv::ui::LiveSoundState liveSoundState() const override;
+    std::vector<float> samplerPeaks() const override;
+    std::shared_ptr<const sv::SourceSound> liveSound (int sound) const override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

@@ -12,9 +12,9 @@
 #include "ui/look/Theme.h"
 #include "ui/pages/common/Page.h"
 #include "ui/pages/effects/Effects.h"
-#include "ui/pages/studio/SourcesPanel.h"
 #include "ui/pages/track/TrackEditor.h"
 #include "ui/pages/vocals/VocalPanel.h"
+#include "ui/pages/write/SourcesPanel.h"
 #include "ui/widgets/Segmented.h"
 
 #include <memory>

@@ -211,3 +211,24 @@ TEST (AddInstrumentEdit, FullSongsAndSongsWithoutSectionsAreLeftAlone)
         EXPECT_EQ (rig.job.getStatus().songVersion, version);
     }
 }
+
+TEST (AddInstrumentEdit, TwoFlipsQueuedTogetherKeepTheirOwnSectionsAndAmounts)
+{
+    Rig rig;
+    rig.open();
+    // Both are queued before the job can take the first: it waits for the lock held here.
+    rig.job.withLock (
+        [&] (SongJob::EditArgs&, SongJob::Status&)
+        {
+            rig.job.editWith (3, EditOp::flipSample, [] (SongJob::EditArgs& a) { a.flips.push_back ({ 0, 1, 1 }); });
+            rig.job.editWith (1, EditOp::flipSample, [] (SongJob::EditArgs& a) { a.flips.push_back ({ 2, 1, 3 }); });
+        });
+    ASSERT_TRUE (svtest::waitUntil ([&] { return !rig.job.getStatus().editsPending; }, 60000));
+    const auto song = rig.job.openSongCopy();
+    ASSERT_EQ (song.parts.size(), 3u);
+    EXPECT_EQ (song.parts[1].loopStartBars, (std::vector<int>{ 0 })) << "the first flip's intro";
+    EXPECT_EQ (song.parts[1].flipAmount, 1);
+    EXPECT_EQ (song.parts[2].loopStartBars, (std::vector<int>{ 4, 6 })) << "the second flip's chorus";
+    EXPECT_EQ (song.parts[2].flipAmount, 3);
+    rig.job.withLock ([] (SongJob::EditArgs& a, SongJob::Status&) { EXPECT_TRUE (a.flips.empty()); });
+}

@@ -242,7 +242,16 @@ InstrumentRequest instrumentRequestOf (EditContext& context, const QueuedEdit& e
         {
             request.firstSection = args.instrumentArgs[0];
             request.sectionCount = args.instrumentArgs[1];
-            if (edit.op == EditOp::flipSample)
+            if (edit.op == EditOp::flipSample && !args.flips.empty())
+            {
+                // Each flip the popup queued keeps its own sections and amount, however many wait.
+                const auto flip = args.flips.front();
+                args.flips.pop_front();
+                request.firstSection = flip[0];
+                request.sectionCount = flip[1];
+                request.flipAmount = flip[2];
+            }
+            else if (edit.op == EditOp::flipSample)
                 request.flipAmount = args.instrumentArgs[2];
             else
             {

@@ -10,6 +10,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+#include <deque>
 #include <map>
 #include <memory>
 #include <utility>
@@ -77,10 +79,11 @@ struct EditArgs
     float drumFeel = 1.0f;                                                    // 12
     juce::String layerText;                                                   // 34
     int instrumentArgs[3]{ 0, 0, 2 };                                         // 32, 34
-    std::map<int, std::pair<juce::String, bool>> resoundText;                 // 35
-    std::map<int, std::pair<int, int>> resoundSpan;                           // 35
-    int varyArgs[2]{ -1, 0 };                                                 // 22: section, VaryKind
-    std::map<int, float> kitGains;                                            // the drum grid's kit gain per track; no edit reads it
+    std::deque<std::array<int, 3>> flips; // 32: first section, count, amount per queued flip, oldest first (else instrumentArgs)
+    std::map<int, std::pair<juce::String, bool>> resoundText; // 35
+    std::map<int, std::pair<int, int>> resoundSpan;           // 35
+    int varyArgs[2]{ -1, 0 };                                 // 22: section, VaryKind
+    std::map<int, float> kitGains;                            // the drum grid's kit gain per track; no edit reads it
 };
 
 /** A vocal file for codes 19 (tuned vocal) and 14 (vocal chops). */

@@ -75,11 +75,19 @@ bool PackSources::packOn (int kind, const juce::String& pack)
 
 bool PackSources::setPackOn (int kind, const juce::String& pack, bool switchOn)
 {
+    return setPacksOn ({ { kind, pack } }, switchOn);
+}
+
+bool PackSources::setPacksOn (const std::vector<std::pair<int, juce::String>>& packs, bool switchOn)
+{
     reload();
-    const auto key = packKey (kind, pack);
-    on.removeString (key);
-    off.removeString (key);
-    (switchOn ? on : off).add (key);
+    for (const auto& [kind, pack] : packs)
+    {
+        const auto key = packKey (kind, pack);
+        on.removeString (key);
+        off.removeString (key);
+        (switchOn ? on : off).add (key);
+    }
 
     auto* object = new juce::DynamicObject();
     juce::var root (object);

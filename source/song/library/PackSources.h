@@ -58,6 +58,9 @@ public:
         file first, so a switch made by another instance since isn't lost. */
     bool setPackOn (int kind, const juce::String& pack, bool on);
 
+    /** Switches every one of packs (source kind, pack) on or off with one rewrite of the file. */
+    bool setPacksOn (const std::vector<std::pair<int, juce::String>>& packs, bool on);
+
     /** The file name's part after the last slash or backslash, without its extension. */
     static juce::String fileTitle (const juce::String& path);
 

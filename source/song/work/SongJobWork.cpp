@@ -281,6 +281,11 @@ void SongJobWork::setPackOn (SongJob& job, int sourceKind, const juce::String& p
     locked (job, [&] { sources.setPackOn (sourceKind, pack, on); });
 }
 
+void SongJobWork::setPacksOn (SongJob& job, const std::vector<std::pair<int, juce::String>>& packs, bool on)
+{
+    locked (job, [&] { sources.setPacksOn (packs, on); });
+}
+
 std::vector<SongJob::PackRow> SongJobWork::packRows (SongJob& job)
 {
     std::vector<std::pair<juce::String, juce::String>> pathsAndPacks;

@@ -114,6 +114,8 @@ public:
     std::set<std::pair<int, juce::String>> packsOn (SongJob& job, const std::set<std::pair<int, juce::String>>& packs);
     /** Reads "sources.json" again before switching: another instance may have switched a pack. */
     void setPackOn (SongJob& job, int sourceKind, const juce::String& pack, bool on);
+    /** Every one of packs (source kind, pack) switched, with one rewrite of "sources.json". */
+    void setPacksOn (SongJob& job, const std::vector<std::pair<int, juce::String>>& packs, bool on);
 
     /** The packs of the whole library per source, with their switches as "sources.json" holds
         them now. The lock is held only to copy the paths; the walk runs outside it. */

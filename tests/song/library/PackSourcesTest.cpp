@@ -97,3 +97,17 @@ TEST (PackSources, ASwitchReadsTheFileAgainFirst)
     EXPECT_TRUE (memory.packOn (PackSources::wavs, "S"));
     EXPECT_TRUE (memory.packOn (PackSources::wavs, "T"));
 }
+
+TEST (PackSources, ManyPacksSwitchInOneRewrite)
+{
+    sv::test::TempFolder temp;
+    const auto file = temp.dir.getChildFile ("sources.json");
+    file.replaceWithText ("{\"on\": [\"1|Keep\"], \"off\": [\"0|A\"]}"); // another instance's switches stay
+    PackSources sources (file);
+    EXPECT_TRUE (sources.setPacksOn ({ { PackSources::splice, "A" }, { PackSources::wavs, "B" }, { PackSources::folder, "C" } }, false));
+    EXPECT_EQ (file.loadFileAsString(), "{\"on\": [\"1|Keep\"], \"off\": [\"0|A\", \"1|B\", \"2|C\"]}\r\n");
+    EXPECT_TRUE (sources.setPacksOn ({ { PackSources::splice, "A" }, { PackSources::wavs, "B" } }, true));
+    EXPECT_EQ (file.loadFileAsString(), "{\"on\": [\"1|Keep\", \"0|A\", \"1|B\"], \"off\": [\"2|C\"]}\r\n");
+    EXPECT_TRUE (sources.setPacksOn ({}, true));                                       // nothing to switch still writes what is there
+    EXPECT_FALSE (PackSources().setPacksOn ({ { PackSources::splice, "A" } }, false)); // no file: nothing stored
+}

@@ -9,9 +9,7 @@
 #include "ui/pages/effects/Effects.h"
 #include "ui/pages/export/ExportPanel.h"
 #include "ui/pages/export/SectionsPanel.h"
-#include "ui/pages/grains/GrainView.h"
 #include "ui/pages/grains/GrainsPage.h"
-#include "ui/pages/studio/SourcesPanel.h"
 #include "ui/pages/track/TrackEditor.h"
 #include "ui/pages/vocals/VocalPanel.h"
 #include "ui/pages/vocals/VocalsHub.h"
@@ -47,8 +45,6 @@ const Page pages[] = {
     { "TrackEditor", withTheme<TrackEditor> },
     { "VocalPanel", [] (auto& c, auto&) { return std::make_unique<VocalPanel> (c, 1, nullptr); } },
     { "GrainsPage", withTheme<GrainsPage> },
-    { "GrainView", withContext<GrainView> },
-    { "SourcesPanel", withTheme<SourcesPanel> },
     { "Rack", withTheme<sv::fx::Rack> },
     { "VocalsHub", withTheme<VocalsHub> },
     { "VoicePage", withTheme<VoicePage> },

@@ -6,6 +6,7 @@
 // implements it (EditorContext); a test hands a page a fake. Pages hold a PageContext&, never the
 // processor. Message thread unless a method says otherwise.
 
+#include "audio/engine/SourceSound.h"
 #include "audio/grains/GrainSettings.h"
 #include "song/job/EditArgs.h"
 #include "song/job/EditOp.h"
@@ -14,6 +15,7 @@
 #include "song/library/Library.h"
 #include "song/library/PackSources.h"
 #include "song/model/PartKind.h"
+#include "ui/pages/common/LiveSound.h"
 #include "ui/pages/common/PageIds.h"
 #include "ui/pages/common/SoundLoad.h"
 
@@ -473,5 +475,28 @@ public:
     virtual void addChopHookFrom (const juce::File& file) = 0;
     /** Queues file tuned to the song's key (hard: snapped to its notes), as a new track. */
     virtual void addTunedVocal (const juce::File& file, bool hard) = 0;
+
+    //==============================================================================================
+    // The layer popup.
+
+    /** Stores the edit's arguments with store and queues (track, op) on the song job in one holding
+        of its lock, so the job never takes the edit before its arguments are in place. */
+    virtual void queueEditWith (int track, sv::song::EditOp op, std::function<void (sv::song::EditArgs&)> store) = 0;
+
+    //==============================================================================================
+    // The sample-sources panel and the sound page's grain view.
+
+    /** Switches packs (source kind, pack) on or off with one rewrite of "sources.json" on a counted
+        worker, then reads the rows again and hands them to done on the message thread (never after
+        the editor or the processor went). */
+    virtual void switchPacks (std::vector<std::pair<int, juce::String>> packs, bool on,
+                              std::function<void (std::vector<sv::song::library::PackRow>)> done) = 0;
+    /** The live instrument's and the sampler's state for the grain view. */
+    virtual LiveSoundState liveSoundState() const = 0;
+    /** A copy of the sampler's overview, taken under its peaks lock. */
+    virtual std::vector<float> samplerPeaks() const = 0;
+    /** The sound the live instrument plays for sound (17: the newest user sound when longer than
+        2048 samples, else bank sound 0); null while the built-in bank is being made. */
+    virtual std::shared_ptr<const sv::SourceSound> liveSound (int sound) const = 0;
 };
 } // namespace sv::ui

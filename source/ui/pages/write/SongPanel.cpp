@@ -225,6 +225,13 @@ void SongPanel::sourcesClicked()
     context.navigator().openSources();
 }
 
+void SongPanel::mouseUp (const juce::MouseEvent& e)
+{
+    // The rectangles are the last paint's, half-open like the drawing's.
+    if (sourcesArea.contains (e.position))
+        sourcesClicked();
+}
+
 SongPanel::~SongPanel()
 {
     // The attachments go before the widgets they bind.

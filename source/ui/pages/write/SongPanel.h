@@ -36,6 +36,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** A click outside the child widgets: the library line's SOURCES link. */
+    void mouseUp (const juce::MouseEvent& e) override;
 
     /** The write button's action: stores the prompt, builds the request from everything the panel
         shows and hands it to the song job. */

@@ -471,6 +471,53 @@ public:
             onTunedVocal (file, hard);
     }
 
+    // The layer popup's: every stored request goes into editArgs (or on to onEditWith, when set).
+    sv::song::EditArgs editArgs;
+    std::function<void (int, sv::song::EditOp, std::function<void (sv::song::EditArgs&)>)> onEditWith;
+
+    void queueEditWith (int track, sv::song::EditOp op, std::function<void (sv::song::EditArgs&)> store) override
+    {
+        calls.add ("queueEditWith", track, (int) op);
+        if (onEditWith)
+            onEditWith (track, op, std::move (store));
+        else if (store)
+            store (editArgs);
+    }
+
+    // The sample-sources panel's and the grain view's: each pack switch waits in packSwitches until
+    // a test hands its done the rows the worker would read; what the grain view reads of the live
+    // instrument and the sampler, and the sounds it draws (none: the bank is still being made).
+    struct PackSwitch
+    {
+        std::vector<std::pair<int, juce::String>> packs;
+        bool on = false;
+        std::function<void (std::vector<sv::song::library::PackRow>)> done;
+    };
+    std::vector<PackSwitch> packSwitches;
+    sv::ui::LiveSoundState liveState;
+    std::vector<float> samplerOverview;
+    std::map<int, std::shared_ptr<const sv::SourceSound>> liveSounds;
+    mutable int peaksCopied = 0, soundsRead = 0; // samplerPeaks' and liveSound's calls
+
+    void switchPacks (std::vector<std::pair<int, juce::String>> packs, bool on,
+                      std::function<void (std::vector<sv::song::library::PackRow>)> done) override
+    {
+        calls.add ("switchPacks", (int) packs.size(), on);
+        packSwitches.push_back ({ std::move (packs), on, std::move (done) });
+    }
+    sv::ui::LiveSoundState liveSoundState() const override { return liveState; }
+    std::vector<float> samplerPeaks() const override
+    {
+        ++peaksCopied;
+        return samplerOverview;
+    }
+    std::shared_ptr<const sv::SourceSound> liveSound (int sound) const override
+    {
+        ++soundsRead;
+        auto found = liveSounds.find (sound);
+        return found != liveSounds.end() ? found->second : nullptr;
+    }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {

@@ -82,7 +82,21 @@ TEST_F (PageTest, AKeyBoxChangeRekeysTheOpenSongAndKeepsTheBoxsOwnHandler)
 TEST_F (PageTest, TheSourcesLinkOpensTheSourcesPanel)
 {
     SongPanel panel (context, theme);
-    panel.sourcesClicked();
+    panel.setSize (1120, 342);
+    auto release = [&] (juce::Point<float> at)
+    {
+        panel.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0, 0, 0, 0, &panel, &panel,
+                                         juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false));
+    };
+    release ({ 900.0f, 300.0f });
+    EXPECT_EQ (context.calls.count ("openSources"), 0) << "nothing is hit before the first paint lays the links out";
+
+    svtest::drawComponent (panel);
+    ASSERT_FALSE (panel.sourcesArea.isEmpty());
+    release (panel.sourcesArea.getCentre());
+    EXPECT_EQ (context.calls.count ("openSources"), 1);
+    release (panel.sourcesArea.getBottomRight()); // half-open: the far edges are outside
+    release ({ panel.sourcesArea.getX() - 1.0f, panel.sourcesArea.getCentreY() });
     EXPECT_EQ (context.calls.count ("openSources"), 1);
 }
 

@@ -1,0 +1,110 @@
+#include "ui/pages/write/SourcesRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sv::ui::sources
+{
+Geometry geometry (int width, int height)
+{
+    Geometry g;
+    g.h = std::min (height - 40, 600);
+    g.x0 = (width - 720) / 2;
+    g.y0 = (height - g.h) / 2;
+    g.fit = std::max (0, (g.h - 214) / rowPitch);
+    return g;
+}
+
+std::array<juce::Rectangle<float>, tabCount> tabRects (const Geometry& g, const std::array<float, tabCount>& textWidths)
+{
+    std::array<juce::Rectangle<float>, tabCount> tabs;
+    float x = (float) g.x0 + 28.0f;
+    for (int i = 0; i < tabCount; ++i)
+    {
+        tabs[(size_t) i] = { x, (float) g.y0 + 156.0f, textWidths[(size_t) i] + 28.0f, 30.0f };
+        x = tabs[(size_t) i].getRight() + 8.0f;
+    }
+    return tabs;
+}
+
+juce::String matchIn (const PackRow& row, const juce::String& search)
+{
+    const auto text = search.trim();
+    if (text.isEmpty() || row.pack.containsIgnoreCase (text))
+        return {};
+    for (const auto& name : row.names)
+        if (name.containsIgnoreCase (text))
+            return name;
+    return {};
+}
+
+std::vector<PackRow> shown (const std::vector<PackRow>& rows, int tab, const juce::String& search)
+{
+    const auto text = search.trim();
+    std::vector<PackRow> out;
+    for (const auto& row : rows)
+    {
+        if (tab != 0 && tab != row.kind + 1)
+            continue;
+        if (text.isNotEmpty() && !row.pack.containsIgnoreCase (text) && matchIn (row, text).isEmpty())
+            continue;
+        out.push_back (row);
+    }
+    return out;
+}
+
+juce::String emptyText (int tab, const juce::String& search)
+{
+    const auto text = search.trim();
+    if (text.isNotEmpty())
+        return "Nothing matches \"" + text + "\" here.";
+    if (tab == 2)
+        return "No WAVS samples found yet. They're read from Documents > WAVS > Samples (press SCAN after downloading).";
+    return "Nothing here yet.";
+}
+
+Click click (const Geometry& g, const std::array<juce::Rectangle<float>, tabCount>& tabs, juce::Point<float> at, int shownCount,
+             int firstRow)
+{
+    const float x = at.x, y = at.y;
+    const float x0 = (float) g.x0, y0 = (float) g.y0;
+    if (x < x0 || x >= x0 + 720.0f || y < y0 || y >= y0 + (float) g.h)
+        return { Click::hide };
+    if (x >= x0 + 660.0f && y < y0 + 60.0f)
+        return { Click::hide };
+    if (y >= y0 + 156.0f && y < y0 + 186.0f)
+    {
+        for (int i = 0; i < tabCount; ++i)
+        {
+            const auto& t = tabs[(size_t) i];
+            if (x >= t.getX() && x < t.getRight())
+                return { Click::chooseTab, i };
+        }
+        if (x >= x0 + 606.0f && x < x0 + 692.0f)
+            return { Click::allOff };
+        if (x >= x0 + 510.0f && x < x0 + 596.0f)
+            return { Click::allOn };
+    }
+    if (x >= x0 + 28.0f && x < x0 + 692.0f && y > y0 + 200.0f)
+        for (int k = 0; k < shownCount; ++k)
+        {
+            const float top = (float) g.rowTop (k, firstRow);
+            if (y >= top && y < top + (float) rowHeight)
+                return { Click::flipRow, k };
+        }
+    return { Click::nothing };
+}
+
+Scroll wheel (int firstRow, double carry, float deltaY, bool smooth, int shownCount, int fit)
+{
+    Scroll s{ firstRow, carry - (double) deltaY * (smooth ? 6.0 : 10.0), false };
+    const int step = (int) std::trunc (s.carry);
+    if (step == 0)
+        return s;
+    s.carry -= step;
+    const int wanted = firstRow + step;
+    s.firstRow = wanted < 0 ? 0 : std::min (wanted, std::max (0, shownCount - fit));
+    s.moved = true;
+    return s;
+}
+} // namespace sv::ui::sources
