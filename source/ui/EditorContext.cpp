@@ -865,3 +865,16 @@ void EditorContext::chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCal
     sv::ui::chopTakeOnWorker (processor, std::move (take), processor.loadedAs == juce::AudioProcessor::wrapperType_Standalone, calls,
                               std::move (told));
 }
+
+//==================================================================================================
+// The voice chip and the voice cards.
+
+juce::Component* EditorContext::overlayHost()
+{
+    return &editor;
+}
+
+void EditorContext::addVoice (const juce::File& recording)
+{
+    processor.voice.addVoice (recording);
+}

@@ -134,6 +134,10 @@ public:
     std::shared_ptr<juce::AudioBuffer<float>> copyVoiceTake (int count) override;
     void chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCalls& calls, std::function<void (const juce::String&)> told) override;
 
+    // The voice chip and the voice cards.
+    juce::Component* overlayHost() override;
+    void addVoice (const juce::File& recording) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

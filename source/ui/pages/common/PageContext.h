@@ -427,5 +427,13 @@ public:
     /** Judges, saves and chops take on a worker and puts the chops on the sampler unless a newer call
         on calls started first; told gets the sentence for the page. */
     virtual void chopVoiceTake (VoiceTake take, const LoadCalls& calls, std::function<void (const juce::String&)> told) = 0;
+
+    //==============================================================================================
+    // The voice chip and the voice cards.
+
+    /** The component overlays over the whole window go on (the editor); null when there is none. */
+    virtual juce::Component* overlayHost() = 0;
+    /** Queues recording on the voice helper's client as a new voice; its thread uploads it. */
+    virtual void addVoice (const juce::File& recording) = 0;
 };
 } // namespace sv::ui

@@ -417,6 +417,12 @@ public:
         chopTold = std::move (told);
     }
 
+    // The voice chip's and the cards': where overlays go (none: the topmost parent) and the
+    // recordings added as voices (recorded).
+    juce::Component* overlay = nullptr;
+    juce::Component* overlayHost() override { return overlay; }
+    void addVoice (const juce::File& recording) override { calls.add ("addVoice", recording); }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
