@@ -32,6 +32,9 @@ namespace
 VoicePicker::VoicePicker (sv::ui::PageContext& c, const sv::ui::Theme*& t, juce::ComboBox& box, std::function<void()> close)
     : context (c), theme (t), voiceBox (box), onClose (std::move (close))
 {
+    // The overlay takes the focus when it opens (so keys stop reaching the page under it), not the
+    // search box, which would hide its hint.
+    setWantsKeyboardFocus (true);
     search.setTextToShowWhenEmpty ("Search voices", juce::Colours::grey);
     search.setFont (sv::ui::font (14.0f, sv::ui::light, 0.0f));
     search.setIndents (14, 9);

@@ -268,6 +268,7 @@ TEST_F (VoiceCardsTest, TheButtonsAreGlassAndTakeNoFocus)
     EXPECT_FALSE ((bool) picker->addButton.getProperties()["ai"]);
     EXPECT_TRUE ((bool) picker->allTab.getProperties()["primary"]) << "all voices at the start";
     EXPECT_EQ (picker->search.getTextToShowWhenEmpty(), "Search voices");
+    EXPECT_TRUE (picker->getWantsKeyboardFocus()) << "opening focuses the overlay, so the search box keeps its hint";
     EXPECT_EQ (picker->closeButton.getBounds(), cards::layout (1120, 760).close);
 }
 } // namespace
