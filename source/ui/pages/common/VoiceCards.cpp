@@ -32,8 +32,7 @@ namespace
 VoicePicker::VoicePicker (sv::ui::PageContext& c, const sv::ui::Theme*& t, juce::ComboBox& box, std::function<void()> close)
     : context (c), theme (t), voiceBox (box), onClose (std::move (close))
 {
-    // The overlay takes the focus when it opens (so keys stop reaching the page under it), not the
-    // search box, which would hide its hint.
+    // Opening focuses the overlay, not the search box, which would hide its hint.
     setWantsKeyboardFocus (true);
     search.setTextToShowWhenEmpty ("Search voices", juce::Colours::grey);
     search.setFont (sv::ui::font (14.0f, sv::ui::light, 0.0f));
@@ -154,26 +153,13 @@ void VoicePicker::resized()
     addButton.setBounds (shape.addButton);
 }
 
-void VoicePicker::paint (juce::Graphics& g)
+void VoicePicker::paintBackdrop (juce::Graphics& g) const
 {
     g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 153));
     const auto panel = shape.panel.toFloat();
     juce::Path body;
     body.addRoundedRectangle (panel, 18.0f);
-
-    // The shadow's blur is the dearest thing here: it is made once per panel size.
-    const juce::DropShadow drop (juce::Colours::black.withAlpha ((juce::uint8) 153), 40, { 0, 14 });
-    const auto shadowArea = shape.panel.expanded (drop.radius).translated (drop.offset.x, drop.offset.y).getUnion (shape.panel);
-    if (shadowFor != shadowArea && !shadowArea.isEmpty())
-    {
-        shadow = juce::Image (juce::Image::ARGB, shadowArea.getWidth(), shadowArea.getHeight(), true);
-        juce::Graphics sg (shadow);
-        sg.setOrigin (-shadowArea.getPosition());
-        drop.drawForPath (sg, body);
-        shadowFor = shadowArea;
-    }
-    if (shadow.isValid())
-        g.drawImageAt (shadow, shadowFor.getX(), shadowFor.getY());
+    juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 153), 40, { 0, 14 }).drawForPath (g, body);
 
     g.setColour (theme->panel.withAlpha ((juce::uint8) 247));
     g.fillPath (body);
@@ -186,6 +172,15 @@ void VoicePicker::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     g.setFont (sv::ui::font (21.0f, sv::ui::medium, -0.01f));
     g.drawText ("Voices", inner.withHeight (std::min (inner.getHeight(), 40)), juce::Justification::centredLeft, false);
+}
+
+void VoicePicker::paint (juce::Graphics& g)
+{
+    // The darkened window, the panel with its shadow and the title change only with the size and the
+    // theme: they are kept as one image, and only the cards are drawn every time.
+    backdrop.draw (g, getLocalBounds(), backdropTheme != theme, [this] (juce::Graphics& into) { paintBackdrop (into); });
+    backdropTheme = theme;
+    const auto inner = shape.inner;
 
     const auto shown = shownVoices();
     const auto chosen = voiceBox.getText();
@@ -285,8 +280,15 @@ void VoicePicker::mouseMove (const juce::MouseEvent& e)
     }
     if (now == hover)
         return;
+    // Only the two cards whose look changed are drawn again.
+    const auto cardArea = [this] (int index)
+    {
+        return index < 0 ? juce::Rectangle<int>()
+                         : cards::cardBounds (index, shape.grid, scroll).getSmallestIntegerContainer().getIntersection (shape.grid);
+    };
+    repaint (cardArea (hover));
     hover = now;
-    repaint();
+    repaint (cardArea (hover));
 }
 
 void VoicePicker::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)

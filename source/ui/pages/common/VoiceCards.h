@@ -8,6 +8,7 @@
 #include "ui/look/Theme.h"
 #include "ui/pages/common/PageContext.h"
 #include "ui/pages/common/VoiceCardsRules.h"
+#include "ui/widgets/KeptImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -77,8 +78,11 @@ private:
     /** The card under p in the last paint's cards, or null. */
     const juce::String* cardAt (juce::Point<float> p) const;
 
+    /** The darkened window, the panel with its shadow and outline, and the title. */
+    void paintBackdrop (juce::Graphics& g) const;
+
     cards::Layout shape;
-    juce::Image shadow; // the panel's drop shadow, made again only for a new panel size
-    juce::Rectangle<int> shadowFor;
+    sv::ui::KeptImage backdrop; // what paintBackdrop drew, for the size and theme it was drawn for
+    const sv::ui::Theme* backdropTheme = nullptr;
 };
 } // namespace sv::ai

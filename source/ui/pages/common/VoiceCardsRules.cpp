@@ -137,9 +137,8 @@ juce::String emptyGridText (bool chooserEmpty, int tab, bool appleSilicon, bool 
                                     : "Nothing matches.";
     if (appleSilicon)
         return "No voices yet. Open Brakkensol Voice (the voice helper), then add a recording of you, or make voices from one.";
-    return juce::String ("No voices here. ")
-           + (windows ? "The voice helper is for Macs with Apple Silicon only (not Windows)."
-                      : "The voice helper needs a Mac with Apple Silicon (M1 or later).");
+    return juce::String ("No voices here. ") + (windows ? "The voice helper is for Macs with Apple Silicon only (not Windows)."
+                                                        : "The voice helper needs a Mac with Apple Silicon (M1 or later).");
 }
 
 std::vector<MenuLine> cardMenu (const juce::String& name, bool builtIn, int hidden, bool hasPicture)

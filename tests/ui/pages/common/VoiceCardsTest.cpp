@@ -17,14 +17,20 @@ namespace cards = sv::ai::cards;
 
 juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods = {})
 {
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0, 0, 0, 0, &c, &c, juce::Time::getCurrentTime(),
-                             at, juce::Time::getCurrentTime(), 1, false);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0, 0, 0, 0, &c, &c,
+                             juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
 }
 
 TEST (VoiceCards, TheCardsArtIsTheVoiceArt)
 {
-    const auto cardsArt = svtest::draw (120, 90, [] (juce::Graphics& g) { sv::ai::VoicePicker::drawArt (g, { 0.0f, 0.0f, 120.0f, 90.0f }, "Veskar_Rap"); });
-    const auto art = svtest::draw (120, 90, [] (juce::Graphics& g) { sv::ai::drawVoiceArt (g, { 0.0f, 0.0f, 120.0f, 90.0f }, "Veskar_Rap"); });
+    const auto cardsArt = svtest::draw (120, 90,
+                                        [] (juce::Graphics& g) {
+                                            sv::ai::VoicePicker::drawArt (g, { 0.0f, 0.0f, 120.0f, 90.0f }, "Veskar_Rap");
+                                        });
+    const auto art = svtest::draw (120, 90,
+                                   [] (juce::Graphics& g) {
+                                       sv::ai::drawVoiceArt (g, { 0.0f, 0.0f, 120.0f, 90.0f }, "Veskar_Rap");
+                                   });
     for (const auto& p : { juce::Point<int> (60, 45), juce::Point<int> (10, 80), juce::Point<int> (0, 0) })
         EXPECT_EQ (cardsArt.at (p.x, p.y), art.at (p.x, p.y));
     EXPECT_NE (cardsArt.at (60, 45).getAlpha(), 0);
@@ -100,7 +106,8 @@ TEST_F (VoiceCardsTest, TheChosenCardIsFilledInTheAccentAndTicked)
     const int y = (int) chosen.getY() + 6, gapX = (int) chosen.getRight() + 4;
     const auto panel = d.at (gapX, y);
     EXPECT_TRUE (svtest::near (d.at ((int) chosen.getRight() - 60, y), panel.overlaidWith (theme->accent.withAlpha ((juce::uint8) 71)), 3));
-    EXPECT_TRUE (svtest::near (d.at ((int) other.getRight() - 60, y), panel.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 11)), 3));
+    EXPECT_TRUE (
+        svtest::near (d.at ((int) other.getRight() - 60, y), panel.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 11)), 3));
 
     // The tick's middle point on the chosen card, a plus on the other.
     const float px = chosen.getRight() - 32.0f, ry = chosen.getY() + 24.0f;
@@ -108,8 +115,29 @@ TEST_F (VoiceCardsTest, TheChosenCardIsFilledInTheAccentAndTicked)
     EXPECT_NEAR (tick.getHue(), theme->accentLight.getHue(), 0.05f) << tick.toDisplayString (true);
     const float ox = other.getRight() - 32.0f;
     EXPECT_GT (d.at ((int) (ox + 10.0f), (int) (ry + 10.0f)).getBrightness(), panel.getBrightness() + 0.2f);
-    EXPECT_NE (d.find ("Voices"), nullptr);
+    int titlePixels = 0; // "Voices" in white at the inner area's top left (drawn into the kept panel)
+    for (int x = 224; x < 320; ++x)
+        for (int ty = 90; ty < 130; ++ty)
+            titlePixels += d.at (x, ty).getBrightness() > 0.9f ? 1 : 0;
+    EXPECT_GT (titlePixels, 40);
     EXPECT_NE (d.find ("yourrecording"), nullptr);
+}
+
+TEST_F (VoiceCardsTest, TheKeptPanelFollowsTheThemeAndTheSize)
+{
+    const auto first = paint();
+    const auto panelAt = juce::Point<int> (600, 120); // inside the panel, right of the title
+    theme = sv::ui::theme (0);
+    const auto second = paint();
+    EXPECT_FALSE (svtest::near (first.at (panelAt.x, panelAt.y), second.at (panelAt.x, panelAt.y), 1)) << "drawn again in the new theme";
+
+    picker->setBounds (0, 0, 1600, 1000);
+    const auto big = paint();
+    EXPECT_EQ (big.image.getWidth(), 1600);
+    const auto panel = cards::layout (1600, 1000).panel;
+    EXPECT_TRUE (svtest::near (big.at (panel.getX() + 300, panel.getY() + 30), second.at (500, 100), 2))
+        << "the panel moved with the new size";
+    EXPECT_TRUE (svtest::near (big.at (20, 500), juce::Colours::black.withAlpha ((juce::uint8) 153), 2)) << "the window darkened";
 }
 
 TEST_F (VoiceCardsTest, AClickChoosesAndStaysOpenAClickOutsideCloses)
@@ -259,7 +287,8 @@ TEST_F (VoiceCardsTest, RecordingsAreAddedOrMadeIntoVoices)
 
 TEST_F (VoiceCardsTest, TheButtonsAreGlassAndTakeNoFocus)
 {
-    for (auto* b : { &picker->allTab, &picker->madeTab, &picker->recordingsTab, &picker->makeButton, &picker->addButton, &picker->closeButton })
+    for (auto* b :
+         { &picker->allTab, &picker->madeTab, &picker->recordingsTab, &picker->makeButton, &picker->addButton, &picker->closeButton })
     {
         EXPECT_TRUE ((bool) b->getProperties()["glass"]) << b->getButtonText();
         EXPECT_FALSE (b->getWantsKeyboardFocus()) << b->getButtonText();
