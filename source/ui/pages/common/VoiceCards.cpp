@@ -153,13 +153,27 @@ void VoicePicker::resized()
     addButton.setBounds (shape.addButton);
 }
 
-void VoicePicker::paintBackdrop (juce::Graphics& g) const
+void VoicePicker::paintBackdrop (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 153));
     const auto panel = shape.panel.toFloat();
     juce::Path body;
     body.addRoundedRectangle (panel, 18.0f);
-    juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 153), 40, { 0, 14 }).drawForPath (g, body);
+
+    // The shadow's blur is the dearest part, and soft at any zoom: it is made once per panel size, in
+    // points, while the kept backdrop is drawn again for every new pixel scale (a capture's, a zoom's).
+    const juce::DropShadow drop (juce::Colours::black.withAlpha ((juce::uint8) 153), 40, { 0, 14 });
+    const auto shadowArea = shape.panel.expanded (drop.radius).translated (drop.offset.x, drop.offset.y).getUnion (shape.panel);
+    if (shadowFor != shadowArea && !shadowArea.isEmpty())
+    {
+        shadow = juce::Image (juce::Image::ARGB, shadowArea.getWidth(), shadowArea.getHeight(), true);
+        juce::Graphics into (shadow);
+        into.setOrigin (-shadowArea.getPosition());
+        drop.drawForPath (into, body);
+        shadowFor = shadowArea;
+    }
+    if (shadow.isValid())
+        g.drawImageAt (shadow, shadowFor.getX(), shadowFor.getY());
 
     g.setColour (theme->panel.withAlpha ((juce::uint8) 247));
     g.fillPath (body);

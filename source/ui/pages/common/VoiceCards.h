@@ -79,9 +79,11 @@ private:
     const juce::String* cardAt (juce::Point<float> p) const;
 
     /** The darkened window, the panel with its shadow and outline, and the title. */
-    void paintBackdrop (juce::Graphics& g) const;
+    void paintBackdrop (juce::Graphics& g);
 
     cards::Layout shape;
+    juce::Image shadow; // the panel's blurred shadow, in points, for the area shadowFor
+    juce::Rectangle<int> shadowFor;
     sv::ui::KeptImage backdrop; // what paintBackdrop drew, for the size and theme it was drawn for
     const sv::ui::Theme* backdropTheme = nullptr;
 };
