@@ -2,11 +2,12 @@
 // 8 ms; run it under a display too, through tests/ui/check/with-display.sh), also for the write page
 // and the studio with a 16-track song open and an analysed reference with its stem levels; the
 // editor's own painting alone, one layout pass, and building an editor with its first paint at that
-// size (under 200 ms).
+// size (under 200 ms); the voice cards over it with 200 voices (under 8 ms).
 
 #include "SixteenTracks.h"
 #include "plugin/HeadlessHost.h"
 #include "ui/SkyvendaleEditor.h"
+#include "ui/pages/common/VoiceCards.h"
 
 #include <benchmark/benchmark.h>
 
@@ -132,4 +133,28 @@ void constructAndFirstPaint (benchmark::State& state)
     }
 }
 BENCHMARK (constructAndFirstPaint)->Unit (benchmark::kMillisecond);
+
+// The voice cards over the whole editor with 200 voices (target under 8 ms): only the cards in sight
+// are drawn, scrolled to the top and to the middle of the list.
+void voiceCards (benchmark::State& state)
+{
+    OpenEditor open;
+    auto& editor = *open.editor;
+    juce::ComboBox voices;
+    for (int i = 0; i < 200; ++i)
+        voices.addItem ((i % 3 == 0 ? "Voice " + juce::String (i / 3) + " - Deep" : "Voice " + juce::String (i)), i + 1);
+    voices.setText ("Voice 1", juce::dontSendNotification);
+    sv::ai::VoicePicker cards (editor.pageContext, editor.lookAndFeel.theme, voices, {});
+    editor.addAndMakeVisible (cards);
+    cards.setBounds (editor.getLocalBounds());
+    for (auto _ : state)
+    {
+        cards.scroll = (float) state.range (0);
+        auto image = cards.createComponentSnapshot (cards.getLocalBounds());
+        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+    }
+    state.counters["drawn"] = (double) cards.cards.size();
+    editor.removeChildComponent (&cards);
+}
+BENCHMARK (voiceCards)->Arg (0)->Arg (3000)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -1033,3 +1033,16 @@ std::shared_ptr<const sv::SourceSound> EditorContext::liveSound (int sound) cons
 {
     return processor.sounds.liveSound (sound);
 }
+
+//==================================================================================================
+// The voice chip and the voice cards.
+
+juce::Component* EditorContext::overlayHost()
+{
+    return &editor;
+}
+
+void EditorContext::addVoice (const juce::File& recording)
+{
+    processor.voice.addVoice (recording);
+}

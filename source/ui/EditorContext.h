@@ -159,6 +159,10 @@ public:
     std::vector<float> samplerPeaks() const override;
     std::shared_ptr<const sv::SourceSound> liveSound (int sound) const override;
 
+    // The voice chip and the voice cards.
+    juce::Component* overlayHost() override;
+    void addVoice (const juce::File& recording) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

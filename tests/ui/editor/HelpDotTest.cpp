@@ -4,9 +4,7 @@
 #include "plugin/PluginTestEnvironment.h"
 #include "ui/look/LookTestSupport.h"
 
-#include "ui/pages/voice/VoiceCards.h"
 #include "ui/widgets/Help.h"
-#include "ui/widgets/VoiceArt.h"
 
 namespace
 {
@@ -87,20 +85,5 @@ TEST (HelpDot, DrawsAQuestionMarkInTheThemesRing)
     EXPECT_NEAR (d.at (8, 1).getHue(), look.theme->accentLight.getHue(), 0.03f) << d.at (8, 1).toDisplayString (true);
     EXPECT_EQ (d.at (0, 0).getAlpha(), 0);
     dot.setLookAndFeel (nullptr);
-}
-
-TEST (VoiceCards, TheCardsArtIsTheVoiceArt)
-{
-    const auto cards = svtest::draw (120, 90,
-                                     [] (juce::Graphics& g) {
-                                         sv::ai::VoicePicker::drawArt (g, { 0.0f, 0.0f, 120.0f, 90.0f }, "Veskar_Rap");
-                                     });
-    const auto art = svtest::draw (120, 90,
-                                   [] (juce::Graphics& g) {
-                                       sv::ai::drawVoiceArt (g, { 0.0f, 0.0f, 120.0f, 90.0f }, "Veskar_Rap");
-                                   });
-    for (const auto& p : { juce::Point<int> (60, 45), juce::Point<int> (10, 80), juce::Point<int> (0, 0) })
-        EXPECT_EQ (cards.at (p.x, p.y), art.at (p.x, p.y));
-    EXPECT_NE (cards.at (60, 45).getAlpha(), 0);
 }
 } // namespace

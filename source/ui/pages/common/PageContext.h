@@ -498,5 +498,13 @@ public:
     /** The sound the live instrument plays for sound (17: the newest user sound when longer than
         2048 samples, else bank sound 0); null while the built-in bank is being made. */
     virtual std::shared_ptr<const sv::SourceSound> liveSound (int sound) const = 0;
+
+    //==============================================================================================
+    // The voice chip and the voice cards.
+
+    /** The component overlays over the whole window go on (the editor); null when there is none. */
+    virtual juce::Component* overlayHost() = 0;
+    /** Queues recording on the voice helper's client as a new voice; its thread uploads it. */
+    virtual void addVoice (const juce::File& recording) = 0;
 };
 } // namespace sv::ui

@@ -24,16 +24,14 @@ void VoicePage::setSnapshot (const sv::voice::Snapshot& s)
 {
     calls.add ("setSnapshot", s.connected, s.voices, s.counter);
     snapshot = s;
-    juce::StringArray names;
-    for (const auto& v : s.voices)
-        if (!v.endsWith (".prompt"))
-            names.add (v);
-    const auto chosen = sv::voice::defaultVoice (names, voiceBox.getText(), {});
-    voiceBox.clear (juce::dontSendNotification);
-    voiceBox.addItemList (names, 1);
-    voiceBox.setText (chosen, juce::dontSendNotification);
+    // Job progress changes the snapshot too: the chooser is rebuilt only when its list changed.
+    sv::voice::refillVoiceBox (voiceBox, sv::voice::offeredVoices (s.voices), context.setting ("voice", juce::String()).toString());
+    refreshButtons();
+    resized();
     repaint();
 }
+
+void VoicePage::refreshButtons() {}
 
 void VoicePage::setSong (const juce::StringArray& sectionNames, int index, const juce::String& key, const juce::String& tempo)
 {

@@ -22,8 +22,12 @@ public:
     /** Every poll tick while the page shows: takes the voice client's snapshot when it changed. */
     void refresh (const sv::ui::Tick& tick) override;
 
-    /** Takes a copy of the snapshot, refills the voice chooser and updates the buttons. */
+    /** Takes a copy of the snapshot, refills the voice chooser when the offered voices changed
+        (keeping the choice, else the saved "voice", else the first), updates the buttons and lays
+        the page out again. */
     void setSnapshot (const sv::voice::Snapshot& snapshot);
+    /** The buttons' visibility, state and texts from the page's state and snapshot (none yet). */
+    void refreshButtons();
 
     /** Fills the section chooser (index clamped) and keeps the key and tempo texts for painting. */
     void setSong (const juce::StringArray& sectionNames, int index, const juce::String& keyText, const juce::String& tempoText);

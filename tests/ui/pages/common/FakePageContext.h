@@ -518,6 +518,12 @@ public:
         return found != liveSounds.end() ? found->second : nullptr;
     }
 
+    // The voice chip's and the cards': where overlays go (none: the topmost parent) and the
+    // recordings added as voices (recorded).
+    juce::Component* overlay = nullptr;
+    juce::Component* overlayHost() override { return overlay; }
+    void addVoice (const juce::File& recording) override { calls.add ("addVoice", recording); }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
