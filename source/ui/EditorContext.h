@@ -134,6 +134,11 @@ public:
     std::shared_ptr<juce::AudioBuffer<float>> copyVoiceTake (int count) override;
     void chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCalls& calls, std::function<void (const juce::String&)> told) override;
 
+    // The piano roll.
+    void trackNote (int track, int pitch, float velocity, double seconds) override;
+    void endTrackNote (int track, int pitch) override;
+    void loadTrackSound (int track) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

@@ -427,5 +427,16 @@ public:
     /** Judges, saves and chops take on a worker and puts the chops on the sampler unless a newer call
         on calls started first; told gets the sentence for the page. */
     virtual void chopVoiceTake (VoiceTake take, const LoadCalls& calls, std::function<void (const juce::String&)> told) = 0;
+
+    //==============================================================================================
+    // The piano roll: notes heard in the open track's own sound.
+
+    /** Plays pitch on track's sound (its synth when it holds that track, else the drum pads); seconds
+        above 0 ends it after that long. */
+    virtual void trackNote (int track, int pitch, float velocity, double seconds) = 0;
+    /** Ends a note trackNote started on track's sound. */
+    virtual void endTrackNote (int track, int pitch) = 0;
+    /** Loads track's sound for its notes on a counted worker. */
+    virtual void loadTrackSound (int track) = 0;
 };
 } // namespace sv::ui
