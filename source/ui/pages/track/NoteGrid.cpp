@@ -273,7 +273,8 @@ void NoteGrid::mouseMove (const juce::MouseEvent& e)
     auto cursor = juce::MouseCursor::NormalCursor;
     if (l.inNoteArea (e.position.y) && inNoteColumns (e.position.x))
         if (const auto hit = notes::noteAt (notes, l, e.position); hit.index >= 0)
-            cursor = hit.onEnd ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::DraggingHandCursor;
+            // The pointing hand: JUCE 7.0.5 builds its dragging hand from a GIF its own decoder misreads.
+            cursor = hit.onEnd ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::PointingHandCursor;
     setMouseCursor (cursor);
     repaint();
 }
