@@ -49,7 +49,7 @@ void BM_NoteGridMouseMoveRepaint1600x1000 (benchmark::State& state)
     RollRig rig;
     rig.grid->viewStart = 320.0;
     rig.grid->viewBeats = 32.0;
-    auto& source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
     float x = 100.0f;
     for (auto _ : state)
     {

@@ -485,7 +485,7 @@ void GridFrame::paintGridLines (juce::Graphics& g, double minGap)
     const auto v = view();
     if (width <= 0 || v.beats <= 0.0)
         return;
-    const float noteHeight = (float) std::max (0, noteAreaBottom() - notesTop);
+    const int noteHeight = std::max (0, noteAreaBottom() - notesTop);
     const double pixelsPerBeat = (double) width / v.beats;
     double spacing = 1.0 / std::max (1, stepsPerBeat);
     if (spacing * pixelsPerBeat < minGap)
@@ -498,7 +498,7 @@ void GridFrame::paintGridLines (juce::Graphics& g, double minGap)
             continue;
         const float alpha = on (beat, 4.0) ? 0.26f : on (beat, 1.0) ? 0.11f : 0.045f;
         g.setColour (juce::Colours::white.withAlpha (alpha));
-        g.fillRect (juce::Rectangle<float> (std::floor (grid::xOf (beat, left, width, v)), (float) notesTop, 1.0f, noteHeight));
+        g.fillRect ((int) std::floor (grid::xOf (beat, left, width, v)), notesTop, 1, noteHeight);
     }
 }
 

@@ -373,7 +373,8 @@ bool NoteGrid::keyPressed (const juce::KeyPress& key)
     if (c == 0)
         c = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) code);
 
-    if (mods.isCommandDown() && (c == 'z' || code == 'Z'))
+    // With Ctrl held some systems give a control character as the text: the key code decides then.
+    if (mods.isCommandDown() && (c == 'z' || juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) code) == 'z'))
     {
         undoLast();
         return true;
@@ -469,9 +470,11 @@ void NoteGrid::paintBackdrop (juce::Graphics& g)
         g.setColour (root                                 ? theme->accent.withAlpha ((juce::uint8) 0x1a)
                      : notes::inScale (p, songKey, minor) ? juce::Colours::white.withAlpha ((juce::uint8) 0x0b)
                                                           : juce::Colours::black.withAlpha ((juce::uint8) 0x40));
-        g.fillRect (juce::Rectangle<float> ((float) notes::keysRight, top, (float) l.width, l.row));
+        // Whole pixels: rows tile without seams and fill on the renderer's fast path.
+        const int y0 = juce::roundToInt (top), y1 = juce::roundToInt (top + l.row);
+        g.fillRect (notes::keysRight, y0, l.width, y1 - y0);
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (p % 12 == 0 ? 0x1f : 0x09)));
-        g.fillRect (juce::Rectangle<float> ((float) notes::keysRight, top + l.row - 1.0f, (float) l.width, 1.0f));
+        g.fillRect (notes::keysRight, y1 - 1, l.width, 1);
     }
 }
 
@@ -504,7 +507,10 @@ void NoteGrid::paintContent (juce::Graphics& g)
             continue;
         const auto fill = notes::inScale (n.pitch, songKey, minor) ? accent : outsideOrange;
         g.setColour (fill.withAlpha (std::clamp (n.velocity, 0.0f, 1.0f) * 0.55f + 0.45f));
-        g.fillRoundedRectangle (box, 3.0f);
+        if (box.getWidth() < 8.0f)
+            g.fillRect (box); // too narrow for its corners to show, and far cheaper when zoomed out
+        else
+            g.fillRoundedRectangle (box, 3.0f);
         if (selected.count (order[k]) > 0)
         {
             g.setColour (juce::Colours::white);
