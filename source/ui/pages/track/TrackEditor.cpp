@@ -45,7 +45,9 @@ void TrackEditor::select (int t)
     track = count < 1 || t < 0 ? 0 : std::min (t, count - 1);
     const bool isDrums = count > 0 && context.partKind (track) == sv::song::PartKind::drums;
     auto view = count > 0 ? context.partView (track) : sv::song::job::PartView{};
-    notesShown = sv::ui::notes::opensInRoll (view);
+    // A part the roll shows stays in it when its last note is erased there, so the erase can be undone.
+    const bool stillInRoll = notesShown && view.valid && noteGrid.track == track && noteGrid.songTitle == view.title;
+    notesShown = sv::ui::notes::opensInRoll (view) || stillInRoll;
     if (isDrums)
         loadDrumGrid();
     if (notesShown)

@@ -497,5 +497,23 @@ TEST_F (PageTest, TheDockOpensAMelodicPartInTheRollCentredAndCommitsItsNotesOnly
     const auto sent = p.song.partView (0).notes;
     ASSERT_EQ (sent.size(), 3u);
     EXPECT_NE (std::find (sent.begin(), sent.end(), note (0.0, 0.05, 69)), sent.end()) << "started in the song and a hair long";
+
+    // every note erased in the roll: the part stays in it, where the erase can be undone
+    roll.pushUndo();
+    roll.notes.clear();
+    roll.committing = false;
+    dock.refresh ({ status, roll.lastEdit + 400 }); // the job's new version reopens the track
+    roll.dirty = true;
+    dock.refresh ({ status, juce::Time::getMillisecondCounter() + 400 });
+    for (int i = 0; i < 500 && !p.song.partView (0).notes.empty(); ++i)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (p.song.partView (0).notes.empty());
+    dock.select (0);
+    EXPECT_TRUE (dock.notesShown);
+    EXPECT_TRUE (roll.isVisible());
+    EXPECT_EQ (roll.undo.size(), 1u);
+    dock.select (2);
+    dock.select (0);
+    EXPECT_FALSE (dock.notesShown) << "opened afresh, a part without notes is not the roll's";
 }
 } // namespace
