@@ -24,25 +24,16 @@ struct RollRig : svbench::GridBenchRig<NoteGrid>
     }
 };
 
+/** Arg: the beats in view, 32 (8 bars) or 800 (the whole song, every note drawn). */
 void BM_NoteGridPaint1600x1000 (benchmark::State& state)
 {
     RollRig rig;
-    rig.grid->viewStart = 320.0;
-    rig.grid->viewBeats = 32.0;
+    rig.grid->viewBeats = (double) state.range (0);
+    rig.grid->viewStart = rig.grid->viewBeats < 800.0 ? 320.0 : 0.0;
     for (auto _ : state)
         rig.paint();
 }
-BENCHMARK (BM_NoteGridPaint1600x1000)->Unit (benchmark::kMillisecond);
-
-void BM_NoteGridPaintWholeSong1600x1000 (benchmark::State& state)
-{
-    RollRig rig;
-    rig.grid->viewStart = 0.0;
-    rig.grid->viewBeats = 800.0;
-    for (auto _ : state)
-        rig.paint();
-}
-BENCHMARK (BM_NoteGridPaintWholeSong1600x1000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_NoteGridPaint1600x1000)->Arg (32)->Arg (800)->Unit (benchmark::kMillisecond);
 
 void BM_NoteGridMouseMoveRepaint1600x1000 (benchmark::State& state)
 {

@@ -13,7 +13,6 @@ namespace
 constexpr double stemRate = 48000.0;       // the song position's samples
 constexpr juce::uint32 undoMergeMs = 1500; // Option-wheel steps closer than this share one undo copy
 constexpr float velocityStep = 0.05f;
-const juce::Colour frameFill{ 0xff0d0d0f };
 
 juce::uint32 now()
 {
@@ -517,7 +516,7 @@ void GridFrame::paintFrame (juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
 
     // 1. Background.
-    g.setColour (frameFill);
+    g.setColour (background);
     g.fillRoundedRectangle (bounds, 14.0f);
     g.setColour (t.line);
     g.drawRoundedRectangle (bounds.reduced (0.5f), 14.0f, 1.0f);

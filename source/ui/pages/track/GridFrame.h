@@ -24,6 +24,7 @@ public:
 
     // Bands, at scale 1 (y from the top).
     static constexpr int overviewTop = 40, overviewBottom = 62;
+    static inline const juce::Colour background{ 0xff0d0d0f }; // opaque, under the whole note area
     static constexpr int sectionsTop = 66, rulerTop = 84, notesTop = 102;
 
     /** Hands the processor the audition pattern and loop of the loop range. */

@@ -467,13 +467,17 @@ void NoteGrid::paintBackdrop (juce::Graphics& g)
         if (top + l.row <= (float) notes::noteTop || top >= bottom)
             continue;
         const bool root = ((p - songKey) % 12 + 12) % 12 == 0;
-        g.setColour (root                                 ? theme->accent.withAlpha ((juce::uint8) 0x1a)
-                     : notes::inScale (p, songKey, minor) ? juce::Colours::white.withAlpha ((juce::uint8) 0x0b)
-                                                          : juce::Colours::black.withAlpha ((juce::uint8) 0x40));
-        // Whole pixels: rows tile without seams and fill on the renderer's fast path.
+        const auto shade = root                                 ? theme->accent.withAlpha ((juce::uint8) 0x1a)
+                           : notes::inScale (p, songKey, minor) ? juce::Colours::white.withAlpha ((juce::uint8) 0x0b)
+                                                                : juce::Colours::black.withAlpha ((juce::uint8) 0x40);
+        const auto line = juce::Colours::white.withAlpha ((juce::uint8) (p % 12 == 0 ? 0x1f : 0x09));
+        // The rows lie on the frame's opaque background: filled with the blended colours, opaque on
+        // whole pixels, they tile without seams and take the renderer's fastest path.
+        const auto row = background.overlaidWith (shade);
         const int y0 = juce::roundToInt (top), y1 = juce::roundToInt (top + l.row);
-        g.fillRect (notes::keysRight, y0, l.width, y1 - y0);
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (p % 12 == 0 ? 0x1f : 0x09)));
+        g.setColour (row);
+        g.fillRect (notes::keysRight, y0, l.width, y1 - y0 - 1);
+        g.setColour (row.overlaidWith (line));
         g.fillRect (notes::keysRight, y1 - 1, l.width, 1);
     }
 }
