@@ -239,6 +239,14 @@ bool Sounds::publishGrainSound (sv::grains::SourcePtr source)
     return true;
 }
 
+void Sounds::endTrackNote (int track, int pitch)
+{
+    if (trackSynthPlays (track))
+        trackGrains.queueNote (pitch, 0.0f, false);
+    else
+        processor.pads.drums().release (pitch);
+}
+
 void Sounds::loadTrackSound (int track)
 {
     const unsigned call = ++trackSoundCalls;

@@ -88,6 +88,10 @@ public:
         work, and only the newest call's worker publishes. */
     void loadTrackSound (int track);
 
+    /** Ends a note the piano roll started with Pads::trackNote: a note-off to the track synth when it
+        holds track, else the drum pads' voices of pitch released. Message thread. */
+    void endTrackNote (int track, int pitch);
+
     // The loaders' second steps, for callers that read and prepare a file on a worker.
 
     /** Makes a prepared sample "Your Sample"; nothing changes when it holds no sound. */

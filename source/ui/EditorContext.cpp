@@ -10,6 +10,7 @@
 #include "ui/SoundLoadWorker.h"
 #include "ui/VoiceFeatures.h"
 #include "ui/pages/studio/DockRules.h"
+#include "ui/pages/track/NoteGridRules.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +168,29 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                        editor.vocals.hub.fileChosen (tile, sv::song::appFolder().getChildFile (path));
                                        return juce::String();
                                    })));
+
+    // The piano roll's: "do openNotes" opens the song's first part that the piano roll edits in the
+    // studio's dock; "wait noteGrid" holds until the roll shows there.
+    gridWords.push_back (
+        sv::demo::Word::action ("openNotes", sv::ui::guard ("the demo's openNotes",
+                                                            [this] (const sv::demo::WordCall&)
+                                                            {
+                                                                const int count = (int) processor.song.getStatus().trackInfos.size();
+                                                                for (int i = 0; i < count; ++i)
+                                                                    if (sv::ui::notes::opensInRoll (processor.song.partView (i)) &&
+                                                                        processor.song.partKind (i) != sv::song::PartKind::drums)
+                                                                    {
+                                                                        navigator().openTrackInStudio (i);
+                                                                        return juce::String();
+                                                                    }
+                                                                return juce::String ("the song has no part for the piano roll");
+                                                            })));
+    gridWords.push_back (sv::demo::Word::condition ("noteGrid",
+                                                    [this]
+                                                    {
+                                                        const auto& dock = editor.dock;
+                                                        return dock.trackEditor.noteGrid.isShowing() && dock.dockWantsRoom;
+                                                    }));
 }
 
 //==================================================================================================
@@ -1045,4 +1069,22 @@ juce::Component* EditorContext::overlayHost()
 void EditorContext::addVoice (const juce::File& recording)
 {
     processor.voice.addVoice (recording);
+}
+
+//==================================================================================================
+// The piano roll.
+
+void EditorContext::trackNote (int track, int pitch, float velocity, double seconds)
+{
+    processor.pads.trackNote (track, pitch, velocity, seconds);
+}
+
+void EditorContext::endTrackNote (int track, int pitch)
+{
+    processor.sounds.endTrackNote (track, pitch);
+}
+
+void EditorContext::loadTrackSound (int track)
+{
+    processor.sounds.loadTrackSound (track);
 }

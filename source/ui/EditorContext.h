@@ -163,6 +163,11 @@ public:
     juce::Component* overlayHost() override;
     void addVoice (const juce::File& recording) override;
 
+    // The piano roll.
+    void trackNote (int track, int pitch, float velocity, double seconds) override;
+    void endTrackNote (int track, int pitch) override;
+    void loadTrackSound (int track) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

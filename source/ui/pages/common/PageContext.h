@@ -506,5 +506,16 @@ public:
     virtual juce::Component* overlayHost() = 0;
     /** Queues recording on the voice helper's client as a new voice; its thread uploads it. */
     virtual void addVoice (const juce::File& recording) = 0;
+
+    //==============================================================================================
+    // The piano roll: notes heard in the open track's own sound.
+
+    /** Plays pitch on track's sound (its synth when it holds that track, else the drum pads); seconds
+        above 0 ends it after that long. */
+    virtual void trackNote (int track, int pitch, float velocity, double seconds) = 0;
+    /** Ends a note trackNote started on track's sound. */
+    virtual void endTrackNote (int track, int pitch) = 0;
+    /** Loads track's sound for its notes on a counted worker. */
+    virtual void loadTrackSound (int track) = 0;
 };
 } // namespace sv::ui

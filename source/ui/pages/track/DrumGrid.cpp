@@ -284,8 +284,6 @@ void DrumGrid::paintContent (juce::Graphics& g)
     const auto& t = *theme;
     const int left = leftColumn(), width = gridWidth();
     const auto v = view();
-    const double song = songBeats();
-    const float noteHeight = (float) (noteAreaBottom() - notesTop);
     const auto x = [&] (double beat) { return grid::xOf (beat, left, width, v); };
 
     // 1. Bands on the even rows.
@@ -293,26 +291,10 @@ void DrumGrid::paintContent (juce::Graphics& g)
     for (size_t r = 0; r < rows.size(); r += 2)
         g.fillRect (juce::Rectangle<float> ((float) left, rowTop ((int) r), (float) width, h));
 
-    // 2. Section starts.
-    g.setColour (t.accentLight.withAlpha ((juce::uint8) 0x59));
-    for (const auto& s : sections)
-        g.fillRect (juce::Rectangle<float> (x (s.startBar * 4.0) - 1.0f, (float) notesTop, 2.0f, noteHeight));
-
-    // 3. Grid lines, thinned where they would crowd.
+    // 2. Section starts, and 3. grid lines, thinned where they would crowd.
+    paintSectionStarts (g);
+    paintGridLines (g, 5.0);
     const double pixelsPerBeat = (double) width / v.beats;
-    double spacing = 1.0 / std::max (1, stepsPerBeat);
-    if (spacing * pixelsPerBeat < 5.0)
-        spacing = pixelsPerBeat < 5.0 ? 4.0 : 1.0;
-    const double end = std::min (v.start + v.beats, song);
-    const auto on = [] (double beat, double every) { return std::abs (beat / every - std::round (beat / every)) * every < 0.000001; };
-    for (double beat = std::floor (v.start / spacing) * spacing; beat <= end + 0.000001; beat += spacing)
-    {
-        if (beat < -0.000001)
-            continue;
-        const float alpha = on (beat, 4.0) ? 0.26f : on (beat, 1.0) ? 0.11f : 0.045f;
-        g.setColour (juce::Colours::white.withAlpha (alpha));
-        g.fillRect (juce::Rectangle<float> (std::floor (x (beat)), (float) notesTop, 1.0f, noteHeight));
-    }
 
     // 4. Hits.
     rowOfNote.fill (-1);

@@ -13,7 +13,6 @@ namespace
 constexpr double stemRate = 48000.0;       // the song position's samples
 constexpr juce::uint32 undoMergeMs = 1500; // Option-wheel steps closer than this share one undo copy
 constexpr float velocityStep = 0.05f;
-const juce::Colour frameFill{ 0xff0d0d0f };
 
 juce::uint32 now()
 {
@@ -465,6 +464,43 @@ juce::String GridFrame::hintText() const
     return dirty || committing ? "RECORDING YOUR CHANGES..." : juce::String();
 }
 
+juce::Colour GridFrame::hintColour() const
+{
+    return theme->textDim;
+}
+
+void GridFrame::paintSectionStarts (juce::Graphics& g)
+{
+    const float noteHeight = (float) std::max (0, noteAreaBottom() - notesTop);
+    g.setColour (theme->accentLight.withAlpha ((juce::uint8) 0x59));
+    for (const auto& s : sections)
+        g.fillRect (juce::Rectangle<float> (grid::xOf (s.startBar * 4.0, leftColumn(), gridWidth(), view()) - 1.0f, (float) notesTop, 2.0f,
+                                            noteHeight));
+}
+
+void GridFrame::paintGridLines (juce::Graphics& g, double minGap)
+{
+    const int left = leftColumn(), width = gridWidth();
+    const auto v = view();
+    if (width <= 0 || v.beats <= 0.0)
+        return;
+    const int noteHeight = std::max (0, noteAreaBottom() - notesTop);
+    const double pixelsPerBeat = (double) width / v.beats;
+    double spacing = 1.0 / std::max (1, stepsPerBeat);
+    if (spacing * pixelsPerBeat < minGap)
+        spacing = pixelsPerBeat < minGap ? 4.0 : 1.0;
+    const double end = std::min (v.start + v.beats, songBeats());
+    const auto on = [] (double beat, double every) { return std::abs (beat / every - std::round (beat / every)) * every < 0.000001; };
+    for (double beat = std::floor (v.start / spacing) * spacing; beat <= end + 0.000001; beat += spacing)
+    {
+        if (beat < -0.000001)
+            continue;
+        const float alpha = on (beat, 4.0) ? 0.26f : on (beat, 1.0) ? 0.11f : 0.045f;
+        g.setColour (juce::Colours::white.withAlpha (alpha));
+        g.fillRect ((int) std::floor (grid::xOf (beat, left, width, v)), notesTop, 1, noteHeight);
+    }
+}
+
 void GridFrame::paint (juce::Graphics& g)
 {
     paintFrame (g);
@@ -480,7 +516,7 @@ void GridFrame::paintFrame (juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
 
     // 1. Background.
-    g.setColour (frameFill);
+    g.setColour (background);
     g.fillRoundedRectangle (bounds, 14.0f);
     g.setColour (t.line);
     g.drawRoundedRectangle (bounds.reduced (0.5f), 14.0f, 1.0f);
@@ -573,6 +609,7 @@ void GridFrame::paintFrame (juce::Graphics& g)
         // 8. The ruler and the note area.
         juce::Graphics::ScopedSaveState keep (g);
         g.reduceClipRegion (left, rulerTop, std::max (0, width), noteHeight + 18);
+        paintBackdrop (g);
         if (picked())
         {
             const float x0 = viewX (pickStart), x1 = viewX (pickEnd);
@@ -631,6 +668,6 @@ void GridFrame::paintFrame (juce::Graphics& g)
 
     // 13. The hint line.
     g.setFont (sv::ui::mono (9.0f, false, 0.1f));
-    g.setColour (t.textDim);
+    g.setColour (hintColour());
     g.drawText (hintText(), 12, h - 18, w - 24, 16, juce::Justification::centredLeft, true);
 }

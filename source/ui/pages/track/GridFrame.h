@@ -24,6 +24,7 @@ public:
 
     // Bands, at scale 1 (y from the top).
     static constexpr int overviewTop = 40, overviewBottom = 62;
+    static inline const juce::Colour background{ 0xff0d0d0f }; // opaque, under the whole note area
     static constexpr int sectionsTop = 66, rulerTop = 84, notesTop = 102;
 
     /** Hands the processor the audition pattern and loop of the loop range. */
@@ -113,10 +114,19 @@ protected:
     virtual std::vector<LiveDrums::Hit> loopHitsFor (sv::ui::grid::Range range) const;
     /** The notes an Option-wheel at point changes (the drum grid: a cell's hits; the roll: one note). */
     virtual std::vector<size_t> notesUnder (juce::Point<float>) const { return {}; }
+    /** The grid's own rows under the picked bars, inside the ruler and note area's clip. */
+    virtual void paintBackdrop (juce::Graphics&) {}
     /** The grid's own rows, lines and notes, inside the ruler and note area's clip. */
     virtual void paintContent (juce::Graphics&) {}
     /** The hint line's text and colour. */
     virtual juce::String hintText() const;
+    virtual juce::Colour hintColour() const;
+
+    /** A 2 px column at the first bar of every section, down the note area. */
+    void paintSectionStarts (juce::Graphics& g);
+    /** Lines on every grid step, thinned to beats and then bars where lines would come closer than
+        minGap pixels; brighter on beats and brightest on bars, within the song. */
+    void paintGridLines (juce::Graphics& g, double minGap);
     /** Presses, drags and releases outside the frame's bands. */
     virtual void contentMouseDown (const juce::MouseEvent&) {}
     virtual void contentMouseDrag (const juce::MouseEvent&) {}

@@ -38,17 +38,37 @@ void TrackEditor::select (int t)
     {
         drumGrid.stopLoop(); // the processor's loop of any grid ends with it
         noteGrid.stopLoop();
-        drumGrid.kitKey = {}; // another track's kit loads again
+        drumGrid.kitKey = {}; // another track's kit and sound load again
+        noteGrid.soundKey = {};
     }
     const int count = (int) context.status().trackInfos.size();
     track = count < 1 || t < 0 ? 0 : std::min (t, count - 1);
-    notesShown = false;
     const bool isDrums = count > 0 && context.partKind (track) == sv::song::PartKind::drums;
+    auto view = count > 0 ? context.partView (track) : sv::song::job::PartView{};
+    // A part the roll shows stays in it when its last note is erased there, so the erase can be undone.
+    const bool stillInRoll = notesShown && view.valid && noteGrid.track == track && noteGrid.songTitle == view.title;
+    notesShown = sv::ui::notes::opensInRoll (view) || stillInRoll;
     if (isDrums)
         loadDrumGrid();
+    if (notesShown)
+        loadNoteGrid (std::move (view));
     drumGrid.setVisible (isDrums);
-    noteGrid.setVisible (false);
+    noteGrid.setVisible (notesShown && !isDrums);
     repaint();
+}
+
+void TrackEditor::startAfresh (GridFrame& grid)
+{
+    // No undo, no pick, the view on the first note's bar.
+    grid.undo.clear();
+    grid.pickStart = grid.pickEnd = -1.0;
+    grid.dirty = false;
+    const double first = grid.notes.empty() ? 0.0 : std::floor (grid.notes.front().start / 4.0) * 4.0;
+    const double song = grid.songBeats();
+    grid.viewBeats = std::clamp (song, grid::minViewBeats, 16.0);
+    grid.viewStart = std::clamp (first, 0.0, std::max (0.0, song - grid.viewBeats));
+    grid.lastView = juce::Time::getMillisecondCounter();
+    grid.sendLoop();
 }
 
 void TrackEditor::loadDrumGrid()
@@ -72,21 +92,42 @@ void TrackEditor::loadDrumGrid()
     if (!same || !(drumGrid.dirty || drumGrid.committing))
         drumGrid.notes = std::move (view.notes);
     if (!same)
-    {
-        // A fresh start on another track: no undo, no pick, the view on the first note's bar.
-        drumGrid.undo.clear();
-        drumGrid.pickStart = drumGrid.pickEnd = -1.0;
-        drumGrid.dirty = false;
-        const double first = drumGrid.notes.empty() ? 0.0 : std::floor (drumGrid.notes.front().start / 4.0) * 4.0;
-        const double song = drumGrid.songBeats();
-        drumGrid.viewBeats = std::clamp (song, grid::minViewBeats, 16.0);
-        drumGrid.viewStart = std::clamp (first, 0.0, std::max (0.0, song - drumGrid.viewBeats));
-        drumGrid.lastView = juce::Time::getMillisecondCounter();
-        drumGrid.sendLoop();
-    }
+        startAfresh (drumGrid);
     drumGrid.committing = false;
     drumGrid.rows = sv::ui::drums::buildRows (drumGrid.notes, view.drumSamples);
     drumGrid.repaint();
+}
+
+void TrackEditor::loadNoteGrid (sv::song::job::PartView view)
+{
+    auto& roll = noteGrid;
+    const bool same = roll.track == track && roll.songTitle == view.title;
+    roll.track = track;
+    roll.songTitle = view.title;
+    roll.partName = view.name;
+    roll.bars = std::max (1, view.songBars);
+    roll.sections = view.sections;
+    roll.songKey = view.key;
+    roll.minor = view.minor;
+    roll.is808 = view.kind == sv::song::PartKind::bass;
+    if (!view.valid)
+        return;
+    const auto soundKey = view.changeKey + "|" + view.samplePath + "|" + view.title + "|" + juce::String (track);
+    if (soundKey != roll.soundKey)
+    {
+        roll.soundKey = soundKey;
+        context.loadTrackSound (track); // the notes are heard in the track's own sound
+    }
+    if (!same || !(roll.dirty || roll.committing))
+        roll.notes = std::move (view.notes);
+    if (!same)
+    {
+        roll.selected.clear();
+        startAfresh (roll);
+        roll.lowestPitch = sv::ui::notes::centredLowest (roll.notes, roll.is808, roll.getHeight());
+    }
+    roll.committing = false;
+    roll.repaint();
 }
 
 void TrackEditor::followDrums (juce::uint32 at)
@@ -159,6 +200,23 @@ void TrackEditor::refresh (const sv::ui::Tick& tick)
             context.setNotes (drumGrid.track, drumGrid.notes);
             drumGrid.repaint();
         }
+    }
+    if (notesShown && noteGrid.track >= 0)
+        followNotes (tick.at);
+}
+
+void TrackEditor::followNotes (juce::uint32 at)
+{
+    auto& roll = noteGrid;
+    roll.followLoopState();
+    roll.followPlayhead (at);
+    // Never mid-drag: the notes are sent once the gesture ends and the user pauses.
+    if (roll.dirty && roll.drag == GridFrame::Drag::none && sv::ui::grid::elapsedMs (roll.lastEdit, at) > (int) commitAfterMs)
+    {
+        roll.dirty = false;
+        roll.committing = true;
+        context.setNotes (roll.track, sv::ui::notes::committed (roll.notes));
+        roll.repaint();
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // The studio dock's editor of the open track: its sample, drum grid or piano roll. So far it opens
-// tracks, fills and shows the drum grid of a drum part, follows the song's edits, commits the grid's
-// edits and follows the audition loop and the playhead; it paints its name under the grids and
-// records the calls made on it. Message thread.
+// tracks, fills and shows the drum grid of a drum part and the piano roll of a melodic part, follows
+// the song's edits, commits the grids' edits and follows the audition loop and the playhead; it paints
+// its name under the grids and records the calls made on it. Message thread.
 
 #include "ui/look/Theme.h"
 #include "ui/pages/common/CallLog.h"
@@ -21,7 +21,8 @@ public:
     TrackEditor (sv::ui::PageContext& context, const sv::ui::Theme*& theme);
 
     /** Opens track t (clamped to the song's tracks) in the dock and loads a drum part into the drum
-        grid; another track stops the drum grid's loop. The open track again reloads it. */
+        grid and a melodic part into the piano roll; another track stops the grids' loops. The open
+        track again reloads it. */
     void select (int t);
 
     /** Follows the job status and the play head and commits grid edits; every poll tick on page 1
@@ -50,6 +51,11 @@ public:
 
 private:
     void loadDrumGrid();
+    void loadNoteGrid (sv::song::job::PartView view);
+    /** A grid on another track: no undo, no pick, the view on the first note's bar, its loop sent. */
+    void startAfresh (GridFrame& grid);
+    /** The piano roll's share of the refresh: its play button, the playhead and its commit. */
+    void followNotes (juce::uint32 at);
     /** The drum grid's share of the refresh: keys and MIDI, recorded hits, swaps and their notice. */
     void followDrums (juce::uint32 at);
 };

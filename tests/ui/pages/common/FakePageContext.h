@@ -524,6 +524,24 @@ public:
     juce::Component* overlayHost() override { return overlay; }
     void addVoice (const juce::File& recording) override { calls.add ("addVoice", recording); }
 
+    // The piano roll's: every track note, its end and sound load recorded, then handed on when set.
+    std::function<void (int, int, float, double)> onTrackNote;
+    std::function<void (int, int)> onEndTrackNote;
+
+    void trackNote (int track, int pitch, float velocity, double seconds) override
+    {
+        calls.add ("trackNote", track, pitch, velocity, seconds);
+        if (onTrackNote)
+            onTrackNote (track, pitch, velocity, seconds);
+    }
+    void endTrackNote (int track, int pitch) override
+    {
+        calls.add ("endTrackNote", track, pitch);
+        if (onEndTrackNote)
+            onEndTrackNote (track, pitch);
+    }
+    void loadTrackSound (int track) override { calls.add ("loadTrackSound", track); }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
