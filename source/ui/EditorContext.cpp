@@ -8,6 +8,7 @@
 #include "ui/SkyvendaleEditor.h"
 #include "ui/SoundLoadWorker.h"
 #include "ui/VoiceFeatures.h"
+#include "ui/pages/effects/EffectsRules.h"
 #include "ui/pages/studio/DockRules.h"
 
 #include <cstdlib>
@@ -328,6 +329,8 @@ public:
     }
     void storeKitGain (int track, float gain) override { processor.song.setKitGain (track, gain); }
     void setDrumKit (sv::ui::DrumKit kit) override { processor.pads.drums().setSamples (std::move (kit)); }
+    // The effects rack's.
+    juce::File mixNowFile() override { return processor.mastering.mixNowFile(); }
 
 private:
     SkyvendaleProcessor& processor;
@@ -864,4 +867,83 @@ void EditorContext::chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCal
 {
     sv::ui::chopTakeOnWorker (processor, std::move (take), processor.loadedAs == juce::AudioProcessor::wrapperType_Standalone, calls,
                               std::move (told));
+}
+
+//==================================================================================================
+// The effects rack.
+
+namespace
+{
+// Track's mix row, or the master's; null for anything else.
+sv::StudioPlayer::Mix* mixRow (SkyvendaleProcessor& processor, int track)
+{
+    if (track == sv::fx::masterTrack)
+        return &processor.mastering.bus();
+    return track >= 0 && track < sv::StudioPlayer::numSlots ? &processor.player.mixes[(size_t) track] : nullptr;
+}
+} // namespace
+
+sv::ui::PageContext::RackMix EditorContext::rackMix (int track) const
+{
+    const auto* row = mixRow (processor, track);
+    if (row == nullptr)
+        return {};
+    RackMix mix;
+    mix.gain = row->gain.load();
+    mix.pan = row->pan.load();
+    mix.tone = row->tone.load();
+    mix.warmth = row->warmth.load();
+    mix.nostalgia = row->nostalgia.load();
+    mix.chorus = row->chorus.load();
+    mix.space = row->space.load();
+    mix.echo = row->echo.load();
+    mix.printFx = row->printFx.load();
+    mix.dragDry = row->dragDry.load();
+    // The master's bypass is its chain's, the flag the callback reads and the state saves.
+    mix.fxBypass = track == sv::fx::masterTrack ? processor.mastering.chainBypassed() : row->fxBypass.load();
+    mix.chainOn = row->chainOn.load();
+    return mix;
+}
+
+void EditorContext::setMixAmount (int track, MixAmount amount, float value)
+{
+    auto* row = mixRow (processor, track);
+    if (row == nullptr)
+        return;
+    std::atomic<float>* const fields[] = { &row->gain,      &row->pan,    &row->tone,  &row->warmth,
+                                           &row->nostalgia, &row->chorus, &row->space, &row->echo };
+    fields[(size_t) amount]->store (value);
+}
+
+void EditorContext::setMixSwitch (int track, MixSwitch which, bool on)
+{
+    auto* row = mixRow (processor, track);
+    if (row == nullptr)
+        return;
+    if (track == sv::fx::masterTrack && which == MixSwitch::fxBypass)
+    {
+        processor.mastering.bypassChain (on);
+        return;
+    }
+    std::atomic<bool>* const flags[] = { &row->printFx, &row->dragDry, &row->fxBypass };
+    flags[(size_t) which]->store (on);
+}
+
+sv::song::VocalChain EditorContext::currentChain (int track) const
+{
+    if (track == sv::fx::masterTrack)
+        return processor.mastering.chain();
+    if (track >= 0 && track < sv::StudioPlayer::numSlots)
+        return processor.mastering.trackChain (track);
+    return processor.song.vocalChainOf (track);
+}
+
+void EditorContext::hearChain (int track, const sv::song::VocalChain& chain)
+{
+    sv::fx::hearChain (processor, track, chain);
+}
+
+bool EditorContext::commitChain (int track, const sv::song::VocalChain& chain)
+{
+    return sv::fx::commitChain (processor, track, chain);
 }

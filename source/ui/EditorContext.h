@@ -134,6 +134,14 @@ public:
     std::shared_ptr<juce::AudioBuffer<float>> copyVoiceTake (int count) override;
     void chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCalls& calls, std::function<void (const juce::String&)> told) override;
 
+    // The effects rack.
+    RackMix rackMix (int track) const override;
+    void setMixAmount (int track, MixAmount amount, float value) override;
+    void setMixSwitch (int track, MixSwitch which, bool on) override;
+    sv::song::VocalChain currentChain (int track) const override;
+    void hearChain (int track, const sv::song::VocalChain& chain) override;
+    bool commitChain (int track, const sv::song::VocalChain& chain) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;
