@@ -86,6 +86,14 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                                                               false);
                                                                                    return juce::String();
                                                                                })));
+    // The effects rack's: "do masterEffects": the master's chain in the dock's rack, as the studio's master
+    // row will open it.
+    effectWords.push_back (sv::demo::Word::action ("masterEffects", sv::ui::guard ("the demo's masterEffects",
+                                                                                   [this] (const sv::demo::WordCall&)
+                                                                                   {
+                                                                                       openMasterEffects();
+                                                                                       return juce::String();
+                                                                                   })));
 }
 
 //==================================================================================================

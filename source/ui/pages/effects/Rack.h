@@ -96,9 +96,9 @@ private:
     void paintDropSlot (juce::Graphics& g, const std::vector<Dev>& devices) const;
     void paintKnob (juce::Graphics& g, juce::Point<float> centre, float radius, float position, bool fromTop) const;
 
-    int presses = 0;        // counts presses, so a file made for an earlier one is dropped
-    bool onHandle = false;  // the current press began on the drag handle
-    juce::File dragFile;    // the file the current press drags out, once its worker made it
+    int presses = 0;       // counts presses, so a file made for an earlier one is dropped
+    bool onHandle = false; // the current press began on the drag handle
+    juce::File dragFile;   // the file the current press drags out, once its worker made it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Rack)
 };

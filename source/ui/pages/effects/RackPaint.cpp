@@ -20,7 +20,8 @@ namespace
 
     const char* const masterHint = "No effects on the master yet. Drag EQ, Compressor, Saturator, Width, Delay, Reverb or the "
                                    "Limiter in from the browser (Effects, top left), or double-click one there.";
-    const char* const trackHint = "No effects on this track yet. Drag one in from the browser (Effects, top left), or double-click one there.";
+    const char* const trackHint =
+        "No effects on this track yet. Drag one in from the browser (Effects, top left), or double-click one there.";
 
     juce::Colour white (int alpha)
     {

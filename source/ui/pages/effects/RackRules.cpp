@@ -13,7 +13,7 @@ namespace
     constexpr float minDeviceWidth = 132.0f, deviceMargin = 24.0f;
     constexpr float maxDeviceHeight = 150.0f;
     constexpr float wheelPixels = 320.0f;
-    constexpr float sendFloor = 0.002f; // above the 0.001 under which a mix effect counts as off
+    constexpr float sendFloor = 0.002f;      // above the 0.001 under which a mix effect counts as off
     constexpr float panSnap = 0.02f + 1e-6f; // 0.48 and 0.52 as floats included
 
     bool isToneKnob (const juce::String& id, int knob)

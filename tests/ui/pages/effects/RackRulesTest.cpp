@@ -99,13 +99,13 @@ TEST (RackRules, APressOnTheStripHitsItsPartsWithLowerBoundsInAndTheVolumeWinnin
         bool master;
         StripPart part;
     } cases[] = {
-        { { 10.0f, 36.0f }, false, StripPart::volume },  { { 85.9f, 111.9f }, false, StripPart::volume },
-        { { 85.0f, 60.0f }, false, StripPart::volume },  { { 86.0f, 60.0f }, false, StripPart::pan },
-        { { 159.9f, 60.0f }, false, StripPart::pan },    { { 160.0f, 60.0f }, false, StripPart::none },
-        { { 50.0f, 112.0f }, false, StripPart::none },   { { 172.0f, 44.0f }, false, StripPart::bypass },
-        { { 276.0f, 50.0f }, false, StripPart::none },   { { 200.0f, 80.0f }, false, StripPart::dragMode },
-        { { 200.0f, 80.0f }, true, StripPart::none },    { { 200.0f, 120.0f }, true, StripPart::handle },
-        { { 200.0f, 134.0f }, false, StripPart::none },  { { 9.0f, 60.0f }, false, StripPart::none },
+        { { 10.0f, 36.0f }, false, StripPart::volume }, { { 85.9f, 111.9f }, false, StripPart::volume },
+        { { 85.0f, 60.0f }, false, StripPart::volume }, { { 86.0f, 60.0f }, false, StripPart::pan },
+        { { 159.9f, 60.0f }, false, StripPart::pan },   { { 160.0f, 60.0f }, false, StripPart::none },
+        { { 50.0f, 112.0f }, false, StripPart::none },  { { 172.0f, 44.0f }, false, StripPart::bypass },
+        { { 276.0f, 50.0f }, false, StripPart::none },  { { 200.0f, 80.0f }, false, StripPart::dragMode },
+        { { 200.0f, 80.0f }, true, StripPart::none },   { { 200.0f, 120.0f }, true, StripPart::handle },
+        { { 200.0f, 134.0f }, false, StripPart::none }, { { 9.0f, 60.0f }, false, StripPart::none },
     };
     for (const auto& c : cases)
         EXPECT_EQ (stripPartAt (c.at, c.master), c.part) << c.at.toString() << (c.master ? " master" : "");
@@ -121,15 +121,15 @@ TEST (RackRules, APressOnADeviceHitsRemoveOrPowerGrownFourPixelsMoreAsItIsAndKno
         DeviceHit::Kind kind;
         int knob;
     } cases[] = {
-        { { 306.0f, 6.0f }, true, DeviceHit::remove, -1 },   // the power dot's grown corner
-        { { 305.9f, 6.0f }, true, DeviceHit::none, -1 },     //
-        { { 433.9f, 27.9f }, true, DeviceHit::remove, -1 },  // the remove button's
-        { { 380.0f, 12.0f }, true, DeviceHit::more, -1 },    //
-        { { 380.0f, 12.0f }, false, DeviceHit::none, -1 },   // no MORE: nothing there
-        { { 310.0f, 38.0f }, true, DeviceHit::knob, 0 },     // knob 0 grown by 8
-        { { 429.9f, 99.9f }, true, DeviceHit::knob, 1 },     //
-        { { 370.0f, 70.0f }, true, DeviceHit::knob, 0 },     // the grown knobs overlap: the first wins
-        { { 340.0f, 120.0f }, true, DeviceHit::none, -1 },   //
+        { { 306.0f, 6.0f }, true, DeviceHit::remove, -1 },  // the power dot's grown corner
+        { { 305.9f, 6.0f }, true, DeviceHit::none, -1 },    //
+        { { 433.9f, 27.9f }, true, DeviceHit::remove, -1 }, // the remove button's
+        { { 380.0f, 12.0f }, true, DeviceHit::more, -1 },   //
+        { { 380.0f, 12.0f }, false, DeviceHit::none, -1 },  // no MORE: nothing there
+        { { 310.0f, 38.0f }, true, DeviceHit::knob, 0 },    // knob 0 grown by 8
+        { { 429.9f, 99.9f }, true, DeviceHit::knob, 1 },    //
+        { { 370.0f, 70.0f }, true, DeviceHit::knob, 0 },    // the grown knobs overlap: the first wins
+        { { 340.0f, 120.0f }, true, DeviceHit::none, -1 },  //
     };
     for (const auto& c : cases)
     {
@@ -188,15 +188,15 @@ TEST (RackRules, EachKnobShowsItsValueInItsOwnUnit)
         float p;
         const char* text;
     } cases[] = {
-        { "eq", 0, 0.5f, "210 Hz" },        { "eq", 1, 0.0f, "-12.0 dB" },      { "eq", 1, 1.0f, "0.0 dB" },
-        { "eq", 2, 0.5f, "1.0 dB" },        { "eq", 3, 1.0f, "8.0 dB" },        { "deess", 1, 0.25f, "5.5 kHz" },
-        { "deess", 0, 0.35f, "35%" },       { "width", 1, 0.5f, "340 Hz" },     { "delay", 2, 0.0f, "1/4" },
-        { "delay", 2, 0.5f, "1/8 dot" },    { "delay", 2, 1.0f, "1/8" },        { "delay", 1, 0.5f, "50%" },
-        { "reverb", 2, 0.5f, "60 ms" },     { "limit", 0, 0.5f, "+9.0 dB" },    { "limit", 1, 5.0f / 6.0f, "-1.0 dB" },
-        { "limit", 2, 0.0f, "10 ms" },      { "limit", 2, 1.0f, "800 ms" },     { "sat", 1, 0.5f, "neutral" },
-        { "sat", 1, 0.2f, "dark 60" },      { "delay", 3, 0.9f, "bright 80" },  { "reverb", 3, 0.47f, "neutral" },
-        { "filter", 0, 0.4f, "dark 20" },   { "filter", 0, 0.531f, "bright 6" }, { "comp", 0, 0.404f, "40%" },
-        { "warmth", 0, 0.5f, "50%" },       { "room", 0, 1.7f, "100%" },        { "eq", 0, -1.0f, "20 Hz" },
+        { "eq", 0, 0.5f, "210 Hz" },      { "eq", 1, 0.0f, "-12.0 dB" },       { "eq", 1, 1.0f, "0.0 dB" },
+        { "eq", 2, 0.5f, "1.0 dB" },      { "eq", 3, 1.0f, "8.0 dB" },         { "deess", 1, 0.25f, "5.5 kHz" },
+        { "deess", 0, 0.35f, "35%" },     { "width", 1, 0.5f, "340 Hz" },      { "delay", 2, 0.0f, "1/4" },
+        { "delay", 2, 0.5f, "1/8 dot" },  { "delay", 2, 1.0f, "1/8" },         { "delay", 1, 0.5f, "50%" },
+        { "reverb", 2, 0.5f, "60 ms" },   { "limit", 0, 0.5f, "+9.0 dB" },     { "limit", 1, 5.0f / 6.0f, "-1.0 dB" },
+        { "limit", 2, 0.0f, "10 ms" },    { "limit", 2, 1.0f, "800 ms" },      { "sat", 1, 0.5f, "neutral" },
+        { "sat", 1, 0.2f, "dark 60" },    { "delay", 3, 0.9f, "bright 80" },   { "reverb", 3, 0.47f, "neutral" },
+        { "filter", 0, 0.4f, "dark 20" }, { "filter", 0, 0.531f, "bright 6" }, { "comp", 0, 0.404f, "40%" },
+        { "warmth", 0, 0.5f, "50%" },     { "room", 0, 1.7f, "100%" },         { "eq", 0, -1.0f, "20 Hz" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (knobText (c.id, c.knob, c.p), c.text) << c.id << " " << c.knob << " at " << c.p;

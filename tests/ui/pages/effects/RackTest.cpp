@@ -149,9 +149,9 @@ TEST_F (RackTest, ChainKnobsReadBackWhatTheyWroteAndAreHeardAtOnceButSavedOnlyAt
         int knob;
         float set, read;
     } cases[] = {
-        { "eq", 0, 0.5f, 0.5f },      { "eq", 3, 0.8f, 0.8f },    { "comp", 1, 0.3f, 0.3f },  { "sat", 1, 0.1f, 0.1f },
-        { "deess", 1, 0.6f, 0.6f },   { "width", 1, 1.0f, 1.0f }, { "delay", 2, 0.4f, 0.5f }, { "delay", 2, 0.8f, 1.0f },
-        { "reverb", 0, 1.7f, 1.0f },  { "limit", 2, 0.5f, 0.5f }, { "limit", 1, -2.0f, 0.0f },
+        { "eq", 0, 0.5f, 0.5f },     { "eq", 3, 0.8f, 0.8f },    { "comp", 1, 0.3f, 0.3f },   { "sat", 1, 0.1f, 0.1f },
+        { "deess", 1, 0.6f, 0.6f },  { "width", 1, 1.0f, 1.0f }, { "delay", 2, 0.4f, 0.5f },  { "delay", 2, 0.8f, 1.0f },
+        { "reverb", 0, 1.7f, 1.0f }, { "limit", 2, 0.5f, 0.5f }, { "limit", 1, -2.0f, 0.0f },
     };
     for (const auto& c : cases)
     {
