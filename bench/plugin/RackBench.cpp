@@ -37,6 +37,13 @@ struct RackRig
         folder.deleteRecursively();
     }
 
+    /** The next knob position of a sweep up and round again. */
+    float nextPosition()
+    {
+        position = position > 0.99f ? 0.0f : position + 0.01f;
+        return position;
+    }
+
     juce::MouseEvent mouseAt (juce::Point<float> at)
     {
         auto& rack = editor->dock.rack;
@@ -48,6 +55,7 @@ struct RackRig
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sv-bench-" + juce::Uuid().toString());
     HeadlessHost host;
     std::unique_ptr<SkyvendaleEditor> editor;
+    float position = 0.0f;
 };
 
 void BM_RackPaintEightDevicesScrolled (benchmark::State& state)
@@ -70,12 +78,8 @@ void BM_RackKnobDragStep (benchmark::State& state)
 {
     RackRig rig;
     auto& rack = rig.editor->dock.rack;
-    float v = 0.0f;
     for (auto _ : state)
-    {
-        v = v > 0.99f ? 0.0f : v + 0.01f;
-        rack.setValue ("reverb", 0, v);
-    }
+        rack.setValue ("reverb", 0, rig.nextPosition());
     rack.chainDirty = false;
 }
 BENCHMARK (BM_RackKnobDragStep)->Unit (benchmark::kMicrosecond);
@@ -85,11 +89,9 @@ void BM_RackReleaseCommitsWithTheSave (benchmark::State& state)
 {
     RackRig rig;
     auto& rack = rig.editor->dock.rack;
-    float v = 0.0f;
     for (auto _ : state)
     {
-        v = v > 0.99f ? 0.0f : v + 0.01f;
-        rack.setValue ("reverb", 0, v);
+        rack.setValue ("reverb", 0, rig.nextPosition());
         rack.mouseUp (rig.mouseAt ({ 500.0f, 60.0f }));
     }
 }

@@ -149,27 +149,21 @@ void Rack::pressStrip (StripPart part, const juce::MouseEvent& e)
             break;
         }
         case StripPart::volume:
-            if (twice)
-            {
-                context.setMixAmount (track, Amount::gain, 0.0f);
-                repaint();
-                break;
-            }
-            dragId = "~vol";
-            dragKnob = 0;
-            dragStart = volumePosition (mix.gain);
-            break;
         case StripPart::pan:
+        {
+            // A double click puts the knob back at 0 dB or the centre; a single one starts turning it.
+            const bool volume = part == StripPart::volume;
             if (twice)
             {
-                context.setMixAmount (track, Amount::pan, 0.0f);
+                context.setMixAmount (track, volume ? Amount::gain : Amount::pan, 0.0f);
                 repaint();
                 break;
             }
-            dragId = "~pan";
+            dragId = volume ? "~vol" : "~pan";
             dragKnob = 0;
-            dragStart = panPosition (mix.pan);
+            dragStart = volume ? volumePosition (mix.gain) : panPosition (mix.pan);
             break;
+        }
         case StripPart::handle:
             prepareFileDrag();
             break;

@@ -263,6 +263,13 @@ TEST_F (PageTest, AHeardChainPlaysAndWaitsInItsSlotAndItsCommitSavesItAndClearsT
     EXPECT_TRUE (p.player.mixes[1].chainOn.load());
     EXPECT_NE (p.song.vocalChainOf (1), chain);
     EXPECT_EQ (folder.getChildFile ("song.json").getLastModificationTime(), saved);
+    {
+        // A knob's every step during a drag: no heap call (its text is shared, not copied).
+        chain.analysis = "airy";
+        svtest::ScopedAllocationCount count;
+        sv::fx::hearChain (p, 1, chain);
+        EXPECT_EQ (count.count(), 0u);
+    }
 
     // Committed: saved in the song file, the slot cleared.
     EXPECT_TRUE (sv::fx::commitChain (p, 1, chain));
