@@ -1,6 +1,7 @@
 // The effects rack on an editor over a 16-track song: its paint with eight devices in a scrolled
-// area (target under 1 ms), one step of a knob drag, heard at once through the spin-locked chain
-// (target under 20 us), and the release that commits the chain with the song's save.
+// area into an opaque image as a window's (target under 1 ms; beside it the strip and an empty rack's
+// hint alone), one step of a knob drag, heard at once through the spin-locked chain (target under
+// 20 us), and the release that commits the chain with the song's save.
 
 #include "SixteenTracks.h"
 #include "plugin/EffectChains.h"
@@ -63,7 +64,7 @@ void BM_RackPaintEightDevicesScrolled (benchmark::State& state)
     RackRig rig;
     auto& rack = rig.editor->dock.rack;
     rack.scrollX = 700.0f;
-    juce::Image image (juce::Image::ARGB, rack.getWidth(), rack.getHeight(), true);
+    juce::Image image (juce::Image::RGB, rack.getWidth(), rack.getHeight(), true);
     for (auto _ : state)
     {
         juce::Graphics g (image);
@@ -96,4 +97,22 @@ void BM_RackReleaseCommitsWithTheSave (benchmark::State& state)
     }
 }
 BENCHMARK (BM_RackReleaseCommitsWithTheSave)->Unit (benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+// For comparison: the strip and an empty rack's hint alone.
+void BM_RackPaintWithoutDevices (benchmark::State& state)
+{
+    RackRig rig;
+    auto& rack = rig.editor->dock.rack;
+    rack.track = 5;
+    juce::Image image (juce::Image::RGB, rack.getWidth(), rack.getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        rack.paint (g);
+    }
+}
+BENCHMARK (BM_RackPaintWithoutDevices)->Unit (benchmark::kMicrosecond);
 } // namespace

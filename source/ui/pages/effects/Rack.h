@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace sv::fx
@@ -96,9 +97,10 @@ private:
     void paintDropSlot (juce::Graphics& g, const std::vector<Dev>& devices) const;
     void paintKnob (juce::Graphics& g, juce::Point<float> centre, float radius, float position, bool fromTop) const;
 
-    int presses = 0;       // counts presses, so a file made for an earlier one is dropped
-    bool onHandle = false; // the current press began on the drag handle
-    juce::File dragFile;   // the file the current press drags out, once its worker made it
+    int presses = 0;                               // counts presses, so a file made for an earlier one is dropped
+    bool onHandle = false;                         // the current press began on the drag handle
+    juce::File dragFile;                           // the file the current press drags out, once its worker made it
+    mutable std::map<float, juce::Path> knobBacks; // a knob's background arc by radius, stroked once and moved into place
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Rack)
 };

@@ -91,17 +91,23 @@ void Rack::paintRack (juce::Graphics& g)
     paintScrollBar (g, right);
     const auto chain = chainNow();
     for (const auto& device : devices)
-        paintDevice (g, device, chain, mix);
+        if (device.box.getRight() > deviceAreaLeft && device.box.getX() < w) // scrolled out of sight: nothing to draw
+            paintDevice (g, device, chain, mix);
     paintDropSlot (g, devices);
 }
 
 void Rack::paintKnob (juce::Graphics& g, juce::Point<float> centre, float radius, float position, bool fromTop) const
 {
     const juce::PathStrokeType stroke (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    juce::Path back;
-    back.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, arcStart, arcStart + arcSweep, true);
+    auto [back, fresh] = knobBacks.try_emplace (radius);
+    if (fresh)
+    {
+        juce::Path arc;
+        arc.addCentredArc (0.0f, 0.0f, radius, radius, 0.0f, arcStart, arcStart + arcSweep, true);
+        stroke.createStrokedPath (back->second, arc);
+    }
     g.setColour (white (0x1a));
-    g.strokePath (back, stroke);
+    g.fillPath (back->second, juce::AffineTransform::translation (centre));
 
     const float end = arcStart + safePosition (position) * arcSweep;
     const float from = fromTop ? arcTop : arcStart;
