@@ -59,20 +59,36 @@ struct RackRig
     float position = 0.0f;
 };
 
-void BM_RackPaintEightDevicesScrolled (benchmark::State& state)
+// Paints the rack into an opaque image, as a window's, once an iteration.
+void paintEach (benchmark::State& state, sv::fx::Rack& rack)
 {
-    RackRig rig;
-    auto& rack = rig.editor->dock.rack;
-    rack.scrollX = 700.0f;
     juce::Image image (juce::Image::RGB, rack.getWidth(), rack.getHeight(), true);
     for (auto _ : state)
     {
         juce::Graphics g (image);
         rack.paint (g);
     }
+}
+
+void BM_RackPaintEightDevicesScrolled (benchmark::State& state)
+{
+    RackRig rig;
+    auto& rack = rig.editor->dock.rack;
+    rack.scrollX = 700.0f;
+    paintEach (state, rack);
     state.counters["devices"] = (double) rack.layout().size();
 }
 BENCHMARK (BM_RackPaintEightDevicesScrolled)->Unit (benchmark::kMicrosecond);
+
+// For comparison: the strip and an empty rack's hint alone.
+void BM_RackPaintWithoutDevices (benchmark::State& state)
+{
+    RackRig rig;
+    auto& rack = rig.editor->dock.rack;
+    rack.track = 5;
+    paintEach (state, rack);
+}
+BENCHMARK (BM_RackPaintWithoutDevices)->Unit (benchmark::kMicrosecond);
 
 // A drag's step after its first: the working chain changed and sent to the audio side.
 void BM_RackKnobDragStep (benchmark::State& state)
@@ -97,22 +113,4 @@ void BM_RackReleaseCommitsWithTheSave (benchmark::State& state)
     }
 }
 BENCHMARK (BM_RackReleaseCommitsWithTheSave)->Unit (benchmark::kMillisecond);
-} // namespace
-
-namespace
-{
-// For comparison: the strip and an empty rack's hint alone.
-void BM_RackPaintWithoutDevices (benchmark::State& state)
-{
-    RackRig rig;
-    auto& rack = rig.editor->dock.rack;
-    rack.track = 5;
-    juce::Image image (juce::Image::RGB, rack.getWidth(), rack.getHeight(), true);
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        rack.paint (g);
-    }
-}
-BENCHMARK (BM_RackPaintWithoutDevices)->Unit (benchmark::kMicrosecond);
 } // namespace
