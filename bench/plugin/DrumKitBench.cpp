@@ -32,6 +32,11 @@ public:
     std::optional<sv::ui::DrumKitSource> drumKitSource (int) override { return source; }
     void storeKitGain (int, float) override {}
     void setDrumKit (sv::ui::DrumKit kit) override { voices = kit.size(); }
+    juce::File mixNowFile() override { return {}; }
+    sv::song::job::Status songStatus() override { return {}; }
+    bool masterOn() override { return false; }
+    juce::File masteredFile() override { return {}; }
+    juce::File allMidi() override { return {}; }
 
     sv::ui::DrumKitSource source;
     size_t voices = 0;

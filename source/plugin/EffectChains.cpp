@@ -52,19 +52,9 @@ namespace
 
     void applyChain (SkyvendaleProcessor& processor, int track, const sv::song::VocalChain& chain)
     {
-        if (track == masterTrack)
-        {
-            processor.mastering.setChain (chain);
-            return;
-        }
-        if (track < 0 || track >= sv::StudioPlayer::numSlots)
-            return;
-        // Heard at once, even while the song has no such track; the slot stays until the song takes it.
-        processor.mastering.holdTrackChain (track, chain);
-        processor.player.setChainParams (track, sv::song::paramsFrom (chain));
-        processor.player.mixes[(size_t) track].chainOn = chain.on;
-        if (processor.song.setVocalChain (track, chain))
-            processor.mastering.dropTrackChain (track);
+        hearChain (processor, track, chain);
+        if (track != masterTrack) // the master's chain is set once
+            commitChain (processor, track, chain);
     }
 } // namespace
 
@@ -140,6 +130,35 @@ void remove (SkyvendaleProcessor& processor, int track, const juce::String& id)
     auto& mix = track == masterTrack ? processor.mastering.bus() : processor.player.mixes[(size_t) track];
     if (auto* amount = mixAmount (mix, id))
         amount->store (0.0f);
+}
+
+void hearChain (SkyvendaleProcessor& processor, int track, const sv::song::VocalChain& chain)
+{
+    if (track == masterTrack)
+    {
+        processor.mastering.setChain (chain);
+        return;
+    }
+    if (track < 0 || track >= sv::StudioPlayer::numSlots)
+        return;
+    // Heard at once, even while the song has no such track; the slot stays until the song takes it.
+    processor.mastering.holdTrackChain (track, chain);
+    processor.player.setChainParams (track, sv::song::paramsFrom (chain));
+    processor.player.mixes[(size_t) track].chainOn = chain.on;
+}
+
+bool commitChain (SkyvendaleProcessor& processor, int track, const sv::song::VocalChain& chain)
+{
+    if (track == masterTrack)
+    {
+        processor.mastering.setChain (chain);
+        return true;
+    }
+    if (!processor.song.setVocalChain (track, chain))
+        return false;
+    if (track >= 0 && track < sv::StudioPlayer::numSlots)
+        processor.mastering.dropTrackChain (track);
+    return true;
 }
 
 void settlePendingChains (SkyvendaleProcessor& processor, int songTracks)

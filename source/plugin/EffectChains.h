@@ -38,6 +38,15 @@ void add (SkyvendaleProcessor& processor, int track, const juce::String& id);
     Message thread. */
 void remove (SkyvendaleProcessor& processor, int track, const juce::String& id);
 
+/** Chain heard at once on track (0-15) or the master (1000), the song untouched: the master's chain
+    set, or the track's pending slot filled, its audio-side chain copied under the player's spin lock
+    and its chain-on flag stored. Other tracks change nothing. Message thread. */
+void hearChain (SkyvendaleProcessor& processor, int track, const sv::song::VocalChain& chain);
+
+/** Chain taken for good: the master's set, or saved into the song's track, whose pending slot is then
+    cleared. False when the song has no such track (a pending chain stays pending). Message thread. */
+bool commitChain (SkyvendaleProcessor& processor, int track, const sv::song::VocalChain& chain);
+
 /** Hands the chains that wait in the pending slots to the song when it has their tracks and no host
     commit waits for them, so what plays is what is saved; songTracks is the open song's track count.
     Message thread (the housekeeping tick). */

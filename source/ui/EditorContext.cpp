@@ -9,6 +9,7 @@
 #include "ui/SkyvendaleEditor.h"
 #include "ui/SoundLoadWorker.h"
 #include "ui/VoiceFeatures.h"
+#include "ui/pages/effects/EffectsRules.h"
 #include "ui/pages/studio/DockRules.h"
 #include "ui/pages/track/NoteGridRules.h"
 
@@ -191,6 +192,14 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                         const auto& dock = editor.dock;
                                                         return dock.trackEditor.noteGrid.isShowing() && dock.dockWantsRoom;
                                                     }));
+    // The effects rack's: "do masterEffects": the master's chain in the dock's rack, as the studio's master
+    // row will open it.
+    effectWords.push_back (sv::demo::Word::action ("masterEffects", sv::ui::guard ("the demo's masterEffects",
+                                                                                   [this] (const sv::demo::WordCall&)
+                                                                                   {
+                                                                                       openMasterEffects();
+                                                                                       return juce::String();
+                                                                                   })));
 }
 
 //==================================================================================================
@@ -417,7 +426,7 @@ public:
     void storeKitGain (int track, float gain) override { processor.song.setKitGain (track, gain); }
     void setDrumKit (sv::ui::DrumKit kit) override { processor.pads.drums().setSamples (std::move (kit)); }
 
-    // The export panel's worker.
+    // The export panel's worker and the effects rack's drag-out.
     sv::song::job::Status songStatus() override { return processor.song.getStatus(); }
     bool masterOn() override { return processor.mastering.preset() >= 0 && processor.mastering.isOn(); }
     juce::File masteredFile() override { return processor.mastering.masteredFile(); }
@@ -1087,4 +1096,83 @@ void EditorContext::endTrackNote (int track, int pitch)
 void EditorContext::loadTrackSound (int track)
 {
     processor.sounds.loadTrackSound (track);
+}
+
+//==================================================================================================
+// The effects rack.
+
+namespace
+{
+// Track's mix row, or the master's; null for anything else.
+sv::StudioPlayer::Mix* mixRow (SkyvendaleProcessor& processor, int track)
+{
+    if (track == sv::fx::masterTrack)
+        return &processor.mastering.bus();
+    return track >= 0 && track < sv::StudioPlayer::numSlots ? &processor.player.mixes[(size_t) track] : nullptr;
+}
+} // namespace
+
+sv::ui::PageContext::RackMix EditorContext::rackMix (int track) const
+{
+    const auto* row = mixRow (processor, track);
+    if (row == nullptr)
+        return {};
+    RackMix mix;
+    mix.gain = row->gain.load();
+    mix.pan = row->pan.load();
+    mix.tone = row->tone.load();
+    mix.warmth = row->warmth.load();
+    mix.nostalgia = row->nostalgia.load();
+    mix.chorus = row->chorus.load();
+    mix.space = row->space.load();
+    mix.echo = row->echo.load();
+    mix.printFx = row->printFx.load();
+    mix.dragDry = row->dragDry.load();
+    // The master's bypass is its chain's, the flag the callback reads and the state saves.
+    mix.fxBypass = track == sv::fx::masterTrack ? processor.mastering.chainBypassed() : row->fxBypass.load();
+    mix.chainOn = row->chainOn.load();
+    return mix;
+}
+
+void EditorContext::setMixAmount (int track, MixAmount amount, float value)
+{
+    auto* row = mixRow (processor, track);
+    if (row == nullptr)
+        return;
+    std::atomic<float>* const fields[] = { &row->gain,      &row->pan,    &row->tone,  &row->warmth,
+                                           &row->nostalgia, &row->chorus, &row->space, &row->echo };
+    fields[(size_t) amount]->store (value);
+}
+
+void EditorContext::setMixSwitch (int track, MixSwitch which, bool on)
+{
+    auto* row = mixRow (processor, track);
+    if (row == nullptr)
+        return;
+    if (track == sv::fx::masterTrack && which == MixSwitch::fxBypass)
+    {
+        processor.mastering.bypassChain (on);
+        return;
+    }
+    std::atomic<bool>* const flags[] = { &row->printFx, &row->dragDry, &row->fxBypass };
+    flags[(size_t) which]->store (on);
+}
+
+sv::song::VocalChain EditorContext::currentChain (int track) const
+{
+    if (track == sv::fx::masterTrack)
+        return processor.mastering.chain();
+    if (track >= 0 && track < sv::StudioPlayer::numSlots)
+        return processor.mastering.trackChain (track);
+    return processor.song.vocalChainOf (track);
+}
+
+void EditorContext::hearChain (int track, const sv::song::VocalChain& chain)
+{
+    sv::fx::hearChain (processor, track, chain);
+}
+
+bool EditorContext::commitChain (int track, const sv::song::VocalChain& chain)
+{
+    return sv::fx::commitChain (processor, track, chain);
 }

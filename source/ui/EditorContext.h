@@ -168,6 +168,14 @@ public:
     void endTrackNote (int track, int pitch) override;
     void loadTrackSound (int track) override;
 
+    // The effects rack.
+    RackMix rackMix (int track) const override;
+    void setMixAmount (int track, MixAmount amount, float value) override;
+    void setMixSwitch (int track, MixSwitch which, bool on) override;
+    sv::song::VocalChain currentChain (int track) const override;
+    void hearChain (int track, const sv::song::VocalChain& chain) override;
+    bool commitChain (int track, const sv::song::VocalChain& chain) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

@@ -12,6 +12,7 @@
 #include "ui/look/Theme.h"
 #include "ui/pages/common/Page.h"
 #include "ui/pages/effects/Effects.h"
+#include "ui/pages/effects/Rack.h"
 #include "ui/pages/track/TrackEditor.h"
 #include "ui/pages/vocals/VocalPanel.h"
 #include "ui/pages/write/SourcesPanel.h"

@@ -311,6 +311,55 @@ TEST (EditorDock, TheStatusLineAndGhostsReadTheCollectorTheTakesTheSentencesAndT
     EXPECT_TRUE (e.studio.hasGrainsSound());
 }
 
+TEST (EditorDock, TheRacksKnobsStripAndBypassReachTheProcessorAndTheSongOnlyAtTheRelease)
+{
+    Dock d;
+    d.openSong();
+    auto& e = d.editor;
+    auto& rack = e.dock.rack;
+    rack.setSize (1000, 190);
+    const auto mouse = [&rack] (juce::Point<float> at, juce::Point<float> down)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0, 0, 0, 0, &rack, &rack,
+                                 juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
+    };
+
+    e.studio.addEffect (1, "reverb");
+    ASSERT_EQ (rack.track, 1);
+    const auto layout = rack.layout();
+    ASSERT_EQ (layout.size(), 1u);
+    const auto knob = layout[0].knobs[0].area.getCentre(); // MIX
+    const float mix = d.p.song.vocalChainOf (1).reverbMix;
+    const auto up = knob - juce::Point<float> (0, 40);
+
+    rack.mouseDown (mouse (knob, knob));
+    rack.mouseDrag (mouse (up, knob));
+    ASSERT_TRUE (d.p.mastering.heldTrackChain (1).has_value()) << "heard at once";
+    EXPECT_FLOAT_EQ (d.p.mastering.heldTrackChain (1)->reverbMix, mix + 0.25f);
+    EXPECT_FLOAT_EQ (d.p.player.chainParamsOf (1).reverbMix, mix + 0.25f);
+    EXPECT_EQ (d.p.song.vocalChainOf (1).reverbMix, mix) << "the song waits for the release";
+    rack.mouseUp (mouse (up, knob));
+    EXPECT_FLOAT_EQ (d.p.song.vocalChainOf (1).reverbMix, mix + 0.25f);
+    EXPECT_FALSE (d.p.mastering.heldTrackChain (1).has_value());
+
+    // The strip writes the track's mix row; the master's bypass is its chain's.
+    rack.mouseDown (mouse ({ 200, 50 }, { 200, 50 }));
+    EXPECT_TRUE (d.p.player.mixes[1].fxBypass.load());
+    rack.mouseDown (mouse ({ 48, 74 }, { 48, 74 }));
+    rack.mouseDrag (mouse ({ 48, 58 }, { 48, 74 }));
+    rack.mouseUp (mouse ({ 48, 58 }, { 48, 74 }));
+    EXPECT_NEAR (d.p.player.mixes[1].gain.load(), 16.0f / 160.0f * 36.0f, 1e-4f) << "0 dB up a tenth of the 36";
+
+    e.studio.openMaster();
+    ASSERT_EQ (rack.track, 1000);
+    rack.mouseDown (mouse ({ 200, 50 }, { 200, 50 }));
+    EXPECT_TRUE (d.p.mastering.chainBypassed());
+    EXPECT_FALSE (d.p.mastering.bus().fxBypass.load());
+    EXPECT_EQ (e.pageContext.rackMix (1000).fxBypass, true);
+    rack.mouseDown (mouse ({ 200, 50 }, { 200, 50 }));
+    EXPECT_FALSE (d.p.mastering.chainBypassed());
+}
+
 TEST (EditorDock, ALaterVocalChainReplacesTheOpenOneAndAPostedCloseRemovesOnlyItsOwn)
 {
     Dock d;

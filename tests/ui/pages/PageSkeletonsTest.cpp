@@ -6,7 +6,6 @@
 
 #include "ui/pages/drawsing/AutoAdd.h"
 #include "ui/pages/drawsing/DrawSing.h"
-#include "ui/pages/effects/Effects.h"
 #include "ui/pages/export/ExportPanel.h"
 #include "ui/pages/export/SectionsPanel.h"
 #include "ui/pages/grains/GrainsPage.h"
@@ -45,7 +44,6 @@ const Page pages[] = {
     { "TrackEditor", withTheme<TrackEditor> },
     { "VocalPanel", [] (auto& c, auto&) { return std::make_unique<VocalPanel> (c, 1, nullptr); } },
     { "GrainsPage", withTheme<GrainsPage> },
-    { "Rack", withTheme<sv::fx::Rack> },
     { "VocalsHub", withTheme<VocalsHub> },
     { "VoicePage", withTheme<VoicePage> },
     { "LayerPopup", [] (auto& c, auto& t) { return std::make_unique<sv::ai::LayerPopup> (c, t, 0, 1, nullptr); } },
@@ -173,20 +171,5 @@ TEST_F (PageTest, OverlaysAskTheirOwnerToCloseThem)
     EXPECT_EQ (closed, 2) << "a press on the card keeps the popup";
     press (10, 10);
     EXPECT_EQ (closed, 3);
-}
-
-TEST_F (PageTest, TheRackAddsEffectsDraggedFromTheBrowser)
-{
-    sv::fx::Rack rack (context, theme);
-    rack.track = sv::fx::masterTrack;
-    juce::Component source;
-    const auto details = [&] (const char* text) { return juce::DragAndDropTarget::SourceDetails (juce::var (text), &source, {}); };
-    EXPECT_FALSE (rack.isInterestedInDragSource (details ("file:/a.wav")));
-    EXPECT_TRUE (rack.isInterestedInDragSource (details ("fx:reverb")));
-    rack.itemDragEnter (details ("fx:reverb"));
-    EXPECT_TRUE (rack.dropHover);
-    rack.itemDropped (details ("fx:reverb"));
-    EXPECT_FALSE (rack.dropHover);
-    EXPECT_EQ (context.calls.last ("setEffect"), "1000, reverb, true");
 }
 } // namespace

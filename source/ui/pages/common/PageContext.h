@@ -517,5 +517,47 @@ public:
     virtual void endTrackNote (int track, int pitch) = 0;
     /** Loads track's sound for its notes on a counted worker. */
     virtual void loadTrackSound (int track) = 0;
+
+    //==============================================================================================
+    // The effects rack: a track's (0-15) or the master's (1000) mix row and chain.
+
+    /** A mix row as the rack shows it (the master's fxBypass is its chain's bypass). */
+    struct RackMix
+    {
+        float gain = 0.0f, pan = 0.0f, tone = 0.0f; // dB, -1..+1, -1..+1
+        float warmth = 0.0f, nostalgia = 0.0f, chorus = 0.0f, space = 0.0f, echo = 0.0f;
+        bool printFx = false, dragDry = false, fxBypass = false, chainOn = false;
+    };
+    enum class MixAmount
+    {
+        gain,
+        pan,
+        tone,
+        warmth,
+        nostalgia,
+        chorus,
+        space,
+        echo
+    };
+    enum class MixSwitch
+    {
+        printFx,
+        dragDry,
+        fxBypass
+    };
+
+    /** Track's mix row read from its atomics; other tracks read as defaults. */
+    virtual RackMix rackMix (int track) const = 0;
+    /** One field of track's row stored (atomic); other tracks change nothing. The master's fxBypass
+        bypasses its chain, heard at once and kept with the plug-in state. */
+    virtual void setMixAmount (int track, MixAmount amount, float value) = 0;
+    virtual void setMixSwitch (int track, MixSwitch which, bool on) = 0;
+    /** Track's chain as it plays: the master's, a pending one, else the song's (the default without). */
+    virtual sv::song::VocalChain currentChain (int track) const = 0;
+    /** Chain heard at once on track, the song untouched. */
+    virtual void hearChain (int track, const sv::song::VocalChain& chain) = 0;
+    /** Chain taken for good: the master's, or saved in the song (the pending chain then cleared);
+        false when the song has no such track, the chain staying pending. */
+    virtual bool commitChain (int track, const sv::song::VocalChain& chain) = 0;
 };
 } // namespace sv::ui

@@ -9,11 +9,6 @@ namespace sv::fx
 namespace
 {
     const char* const hint = "Drag one onto a track. Double-click: onto the open track.";
-
-    juce::String droppedId (const juce::DragAndDropTarget::SourceDetails& details)
-    {
-        return details.description.toString().fromFirstOccurrenceOf ("fx:", false, false);
-    }
 } // namespace
 
 //==================================================================================================
@@ -184,44 +179,4 @@ void Browser::paintList (juce::Graphics& g) const
     g.drawFittedText (hint, juce::Rectangle<int> (16, getHeight() - 50, getWidth() - 32, 40), juce::Justification::topLeft, 3);
 }
 
-//==================================================================================================
-// The rack (a stand-in).
-
-Rack::Rack (sv::ui::PageContext& c, const sv::ui::Theme*& t) : context (c), theme (t) {}
-
-void Rack::paint (juce::Graphics& g)
-{
-    sv::ui::paintSkeleton (g, getLocalBounds(), *theme, "Rack");
-}
-
-void Rack::more (int forTrack)
-{
-    context.navigator().openVocalChain (forTrack);
-}
-
-bool Rack::isInterestedInDragSource (const SourceDetails& details)
-{
-    return details.description.toString().startsWith ("fx:");
-}
-
-void Rack::itemDropped (const SourceDetails& details)
-{
-    dropHover = false;
-    const auto id = droppedId (details);
-    calls.add ("itemDropped", id);
-    sv::ui::guarded ("the effects rack's drop", [&] { context.setEffect (track, id, true); });
-    repaint();
-}
-
-void Rack::itemDragEnter (const SourceDetails&)
-{
-    dropHover = true;
-    repaint();
-}
-
-void Rack::itemDragExit (const SourceDetails&)
-{
-    dropHover = false;
-    repaint();
-}
 } // namespace sv::fx

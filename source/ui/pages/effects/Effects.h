@@ -1,11 +1,10 @@
 #pragma once
 
-// The effects browser, which lists the effects to drag onto a track or double-click onto the open one,
-// and the studio dock's effects rack (a stand-in so far: it takes dropped effects, paints its name and
-// records its calls). Both reach the chains only through their PageContext. Message thread.
+// The effects browser, which lists the effects to drag onto a track or double-click onto the open one
+// (the studio dock's rack, which takes them, is in Rack.h). It reaches the chains only through its
+// PageContext. Message thread.
 
 #include "ui/look/Theme.h"
-#include "ui/pages/common/CallLog.h"
 #include "ui/pages/common/PageContext.h"
 #include "ui/pages/effects/EffectsRules.h"
 
@@ -59,28 +58,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Browser)
 };
 
-class Rack : public juce::Component, public juce::DragAndDropTarget
-{
-public:
-    Rack (sv::ui::PageContext& context, const sv::ui::Theme*& theme);
-
-    void paint (juce::Graphics& g) override;
-
-    /** Browser drags: a description beginning "fx:". */
-    bool isInterestedInDragSource (const SourceDetails& details) override;
-    void itemDropped (const SourceDetails& details) override;
-    void itemDragEnter (const SourceDetails& details) override;
-    void itemDragExit (const SourceDetails& details) override;
-
-    sv::ui::PageContext& context;
-    const sv::ui::Theme*& theme;
-    /** A track's "more" action: its vocal chain's panel (never the master's). */
-    void more (int track);
-
-    int track = -1; // -1 nothing, 0 to 15 a song track, 1000 the master
-    bool dropHover = false;
-    float scrollX = 0.0f; // horizontal scroll of the devices in pixels
-
-    sv::ui::CallLog calls;
-};
 } // namespace sv::fx

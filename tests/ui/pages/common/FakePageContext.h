@@ -542,6 +542,54 @@ public:
     }
     void loadTrackSound (int track) override { calls.add ("loadTrackSound", track); }
 
+    // The effects rack's: each target's mix row and chain (the master is track 1000), whether commits
+    // are refused (the song lacks the track), every chain heard and committed, and the mix file a
+    // drag of the master's handle gets on its worker.
+    std::map<int, RackMix> rackMixes;
+    std::map<int, sv::song::VocalChain> chains;
+    std::vector<std::pair<int, sv::song::VocalChain>> heard, committed;
+    bool refuseCommit = false;
+    std::function<juce::File()> mixFile;
+
+    RackMix rackMix (int track) const override
+    {
+        const auto found = rackMixes.find (track);
+        return found != rackMixes.end() ? found->second : RackMix();
+    }
+    void setMixAmount (int track, MixAmount amount, float value) override
+    {
+        calls.add ("setMixAmount", track, (int) amount, value);
+        auto& row = rackMixes[track];
+        float* const fields[] = { &row.gain, &row.pan, &row.tone, &row.warmth, &row.nostalgia, &row.chorus, &row.space, &row.echo };
+        *fields[(size_t) amount] = value;
+    }
+    void setMixSwitch (int track, MixSwitch which, bool on) override
+    {
+        calls.add ("setMixSwitch", track, (int) which, on);
+        auto& row = rackMixes[track];
+        bool* const flags[] = { &row.printFx, &row.dragDry, &row.fxBypass };
+        *flags[(size_t) which] = on;
+    }
+    sv::song::VocalChain currentChain (int track) const override
+    {
+        const auto found = chains.find (track);
+        return found != chains.end() ? found->second : sv::song::VocalChain();
+    }
+    void hearChain (int track, const sv::song::VocalChain& chain) override
+    {
+        heard.emplace_back (track, chain);
+        chains[track] = chain;
+    }
+    bool commitChain (int track, const sv::song::VocalChain& chain) override
+    {
+        calls.add ("commitChain", track);
+        if (refuseCommit && track != 1000)
+            return false;
+        committed.emplace_back (track, chain);
+        chains[track] = chain;
+        return true;
+    }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
@@ -578,7 +626,7 @@ private:
         sv::song::job::Status songStatus() override { return owner.exportStatus ? owner.exportStatus() : sv::song::job::Status(); }
         bool masterOn() override { return owner.exportMasterOn; }
         juce::File masteredFile() override { return owner.exportFile ? owner.exportFile ("mastered") : juce::File(); }
-        juce::File mixNowFile() override { return owner.exportFile ? owner.exportFile ("mixNow") : juce::File(); }
+        juce::File mixNowFile() override { return owner.mixFile ? owner.mixFile() : owner.exportFile ? owner.exportFile ("mixNow") : juce::File(); }
         juce::File allMidi() override { return owner.exportFile ? owner.exportFile ("allMidi") : juce::File(); }
         FakePageContext& owner;
     };

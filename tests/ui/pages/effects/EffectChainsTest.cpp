@@ -247,6 +247,53 @@ TEST_F (PageTest, TheHousekeepingHandsAWaitingSlotToTheSongUnlessAHostCommitWait
     p.automation.commitAt[3] = 0.0;
 }
 
+TEST_F (PageTest, AHeardChainPlaysAndWaitsInItsSlotAndItsCommitSavesItAndClearsTheSlot)
+{
+    openSong ("fx-knobs");
+    const auto folder = svtest::pluginTestFolder().getChildFile ("pages/fx-knobs");
+    const auto saved = folder.getChildFile ("song.json").getLastModificationTime();
+    auto chain = chainWith (true, { "reverb" });
+    chain.reverbMix = 0.9f;
+
+    // Heard: the slot, the audio side and the chain-on flag, the song untouched.
+    sv::fx::hearChain (p, 1, chain);
+    ASSERT_TRUE (p.mastering.heldTrackChain (1).has_value());
+    EXPECT_EQ (p.mastering.trackChain (1), chain);
+    EXPECT_TRUE (p.player.chainParamsOf (1).reverbOn);
+    EXPECT_TRUE (p.player.mixes[1].chainOn.load());
+    EXPECT_NE (p.song.vocalChainOf (1), chain);
+    EXPECT_EQ (folder.getChildFile ("song.json").getLastModificationTime(), saved);
+    {
+        // A knob's every step during a drag: no heap call (its text is shared, not copied).
+        chain.analysis = "airy";
+        svtest::ScopedAllocationCount count;
+        sv::fx::hearChain (p, 1, chain);
+        EXPECT_EQ (count.count(), 0u);
+    }
+
+    // Committed: saved in the song file, the slot cleared.
+    EXPECT_TRUE (sv::fx::commitChain (p, 1, chain));
+    EXPECT_FALSE (p.mastering.heldTrackChain (1).has_value());
+    EXPECT_EQ ((float) savedChain (folder, 1)["vals"][11], 0.9f);
+    EXPECT_EQ (p.mastering.trackChain (1), p.song.vocalChainOf (1));
+
+    // A track the song lacks keeps its slot; the master's chain is its own, the song left alone.
+    sv::fx::hearChain (p, 9, chain);
+    EXPECT_FALSE (sv::fx::commitChain (p, 9, chain));
+    EXPECT_TRUE (p.mastering.heldTrackChain (9).has_value());
+    const auto before = p.song.vocalChainOf (0);
+    sv::fx::hearChain (p, master, chain);
+    EXPECT_EQ (p.mastering.chain(), chain);
+    EXPECT_TRUE (sv::fx::commitChain (p, master, chainWith (true, { "eq" })));
+    EXPECT_EQ (flags (p.mastering.chain()), "on: eq");
+    EXPECT_EQ (p.song.vocalChainOf (0), before);
+    for (const int track : { -1, 16 })
+    {
+        sv::fx::hearChain (p, track, chain); // nothing to hear there
+        EXPECT_FALSE (sv::fx::commitChain (p, track, chain)) << track;
+    }
+}
+
 TEST (EffectChainAudio, ThePlayingSongTakesAChangedChainWithoutAHeapCall)
 {
     svtest::SongHost s (48000.0, 512, 3.0, "fx-audio");
