@@ -70,8 +70,8 @@ namespace
     /** How many words each option takes; the words after the first arrive as positional ones. */
     int optionWordCount (const juce::String& name)
     {
-        static const std::map<juce::String, int> counts{ { "region", 2 },    { "grains", 5 },    { "tune", 5 }, { "drum", 2 },
-                                                         { "silence", 2 },   { "copy-bars", 4 }, { "move", 3 }, { "vary", 2 },
+        static const std::map<juce::String, int> counts{ { "region", 2 },    { "grains", 5 },    { "tune", 5 },  { "drum", 2 },
+                                                         { "silence", 2 },   { "copy-bars", 4 }, { "move", 3 },  { "vary", 2 },
                                                          { "from-take", 2 }, { "flip", 4 },      { "layer", 3 }, { "rename-group", 2 } };
         if (name == "sections")
             return 2;
