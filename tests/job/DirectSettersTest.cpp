@@ -190,7 +190,21 @@ TEST (DirectSetters, RenamesTrimTheNameRaiseTheVersionForATrackAndRefuseWhatChan
         EXPECT_EQ (rig.job.renameTrack (c.track, c.name), c.renamed) << c.track << " '" << c.name << "'";
     EXPECT_EQ (rig.job.openSongCopy().parts[1].name, "lead");
     EXPECT_EQ (rig.job.getStatus().trackInfos[1].name, "lead");
-    EXPECT_EQ (rig.job.getStatus().song.parts[1].name, "lead") << "the published song follows";
+    const auto publishedGroups = [&rig]
+    {
+        std::vector<std::string> names, groups;
+        rig.job.withLock (
+            [&] (auto&, auto& status)
+            {
+                for (const auto& part : status.song.parts)
+                {
+                    names.push_back (part.name);
+                    groups.push_back (part.group.toStdString());
+                }
+            });
+        return std::pair (names, groups);
+    };
+    EXPECT_EQ (publishedGroups().first, (std::vector<std::string>{ "track 0", "lead", "track 2" })) << "the published song follows";
     EXPECT_EQ (rig.version(), version + 1);
     EXPECT_EQ (rig.saves, 1);
 
@@ -206,8 +220,8 @@ TEST (DirectSetters, RenamesTrimTheNameRaiseTheVersionForATrackAndRefuseWhatChan
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_EQ (status.trackInfos[(size_t) i].group, i == 1 ? "" : "Pads") << i;
-        EXPECT_EQ (status.song.parts[(size_t) i].group, i == 1 ? "" : "Pads") << i;
     }
+    EXPECT_EQ (publishedGroups().second, (std::vector<std::string>{ "Pads", "", "Pads" }));
     EXPECT_EQ (rig.saves, 1);
     EXPECT_EQ (rig.version(), version + 1) << "a group's name is no new version";
     EXPECT_TRUE (rig.job.queuedEdits().empty());
