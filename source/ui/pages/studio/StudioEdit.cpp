@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace rules = sv::ui::studio;
 
@@ -33,6 +34,15 @@ const char* autoMixTip = "Auto mix: the bass dips a little under each kick, chor
 bool toggles (const juce::ModifierKeys& mods)
 {
     return mods.isShiftDown() || mods.isCommandDown();
+}
+
+/** With toggle the item goes in or out of the picks; without, it is the only pick. */
+template <typename T> void pickOrToggle (std::set<T>& picks, const T& item, bool toggle)
+{
+    if (!toggle)
+        picks = { item };
+    else if (picks.erase (item) == 0)
+        picks.insert (item);
 }
 
 int edgeOf (const StudioView::ClipHit& hit, float x)
@@ -345,15 +355,7 @@ void StudioView::pressLane (const juce::MouseEvent& e, int t)
         newStart = newEnd = -1;
         dragEdge = edgeOf (*hit, p.x);
         grabTicks = std::clamp ((int) std::max (0.0, std::round (barAtX (p.x) * rules::ticksPerBar)) - dragStart, 0, dragEnd - dragStart);
-        if (toggles (e.mods))
-        {
-            if (!pickedClips.erase (clip))
-                pickedClips.insert (clip);
-        }
-        else
-        {
-            pickedClips = { clip };
-        }
+        pickOrToggle (pickedClips, clip, toggles (e.mods));
         pick (t);
         repaint();
         return;
@@ -442,15 +444,7 @@ void StudioView::pressHead (const juce::MouseEvent& e, int t)
             dropGroup = {};
             dropChangesGroup = false;
             tracksPicked = true;
-            if (toggles (e.mods))
-            {
-                if (!pickedTracks.erase (t))
-                    pickedTracks.insert (t);
-            }
-            else
-            {
-                pickedTracks = { t };
-            }
+            pickOrToggle (pickedTracks, t, toggles (e.mods));
             pick (t);
             break;
     }

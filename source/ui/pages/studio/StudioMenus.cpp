@@ -12,6 +12,18 @@ namespace
 {
 const juce::String freezeItem = "Freeze to audio   (a new audio track, as you hear it; this one muted)";
 
+/** The dialog that asks for a new name, text filled in. */
+StudioView::Ask nameAsk (const char* title, const juce::String& text)
+{
+    StudioView::Ask question;
+    question.title = title;
+    question.ok = "Rename";
+    question.cancel = "Cancel";
+    question.edit = true;
+    question.text = text;
+    return question;
+}
+
 /** The track's display name at index, empty for a stale index. */
 juce::String nameOf (const sv::song::job::Status& status, int track)
 {
@@ -287,12 +299,7 @@ void StudioView::askRename (int track)
     const auto name = nameOf (context.status(), track);
     if (name.isEmpty())
         return;
-    Ask question;
-    question.title = "Rename track";
-    question.ok = "Rename";
-    question.cancel = "Cancel";
-    question.edit = true;
-    question.text = name;
+    auto question = nameAsk ("Rename track", name);
     question.done = [safe = juce::Component::SafePointer<StudioView> (this), track, name] (bool ok, const juce::String& text)
     {
         auto* view = safe.getComponent();
@@ -308,12 +315,7 @@ void StudioView::askRenameGroup (const juce::String& group)
 {
     if (group.isEmpty())
         return;
-    Ask question;
-    question.title = "Rename group";
-    question.ok = "Rename";
-    question.cancel = "Cancel";
-    question.edit = true;
-    question.text = group;
+    auto question = nameAsk ("Rename group", group);
     question.done = [safe = juce::Component::SafePointer<StudioView> (this), group] (bool ok, const juce::String& text)
     {
         auto* view = safe.getComponent();
