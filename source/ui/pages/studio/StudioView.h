@@ -67,7 +67,8 @@ public:
     bool isInterestedInDragSource (const SourceDetails& details) override;
     void itemDropped (const SourceDetails& details) override;
     juce::String getTooltip() override;
-    // The editing (StudioEdit.cpp, menus and dialogs in StudioMenus.cpp).
+    // The editing (StudioEdit.cpp; the wheel, keys and drops in StudioWheelKeys.cpp; menus and dialogs in
+    // StudioMenus.cpp).
     /** The FEEL sliders' and the AUTO MIX switch's tooltips at p; empty elsewhere. */
     juce::String tooltipAt (juce::Point<float> p) const;
     void mouseDown (const juce::MouseEvent& e) override;
