@@ -56,33 +56,34 @@ rules::Controls StudioView::controls() const
 
 void StudioView::mouseMove (const juce::MouseEvent& e)
 {
-    sv::ui::guarded ("the studio's mouse move",
-                     [&]
-                     {
-                         buildRows();
-                         mouse = e.position;
-                         bool onEdge = false;
-                         for (const auto& hit : clipHits)
-                             if (hit.bounds.contains (mouse) && edgeOf (hit, mouse.x) != 0)
-                                 onEdge = true;
-                         setMouseCursor (onEdge ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::NormalCursor);
+    sv::ui::guarded ("the studio's mouse move", [&] { hover (e); });
+}
 
-                         const int count = (int) context.status().trackInfos.size();
-                         int hovered = -1;
-                         for (int t = 0; t < std::min (count, maxTracks) && hovered < 0; ++t)
-                             if (rowShown (t) && rules::rowBox (rowIndexOf (t), firstRow, laneHeight, getWidth()).contains (mouse))
-                                 hovered = t;
-                         const bool addRowShown = count > 0 && rowShown (count);
-                         const bool add = addRowShown && count < maxTracks && addBounds (count).contains (mouse);
-                         const bool rewrite = addRowShown && rewriteBounds (count).contains (mouse);
-                         if (hovered != hoverTrack || add != hoverAdd || rewrite != hoverRewrite)
-                         {
-                             hoverTrack = hovered;
-                             hoverAdd = add;
-                             hoverRewrite = rewrite;
-                             repaint();
-                         }
-                     });
+void StudioView::hover (const juce::MouseEvent& e)
+{
+    buildRows();
+    mouse = e.position;
+    bool onEdge = false;
+    for (const auto& hit : clipHits)
+        if (hit.bounds.contains (mouse) && edgeOf (hit, mouse.x) != 0)
+            onEdge = true;
+    setMouseCursor (onEdge ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::NormalCursor);
+
+    const int count = (int) context.status().trackInfos.size();
+    int hovered = -1;
+    for (int t = 0; t < std::min (count, maxTracks) && hovered < 0; ++t)
+        if (rowShown (t) && rules::rowBox (rowIndexOf (t), firstRow, laneHeight, getWidth()).contains (mouse))
+            hovered = t;
+    const bool addRowShown = count > 0 && rowShown (count);
+    const bool add = addRowShown && count < maxTracks && addBounds (count).contains (mouse);
+    const bool rewrite = addRowShown && rewriteBounds (count).contains (mouse);
+    if (hovered != hoverTrack || add != hoverAdd || rewrite != hoverRewrite)
+    {
+        hoverTrack = hovered;
+        hoverAdd = add;
+        hoverRewrite = rewrite;
+        repaint();
+    }
 }
 
 void StudioView::mouseExit (const juce::MouseEvent&)
@@ -97,95 +98,96 @@ void StudioView::mouseExit (const juce::MouseEvent&)
 
 void StudioView::mouseDown (const juce::MouseEvent& e)
 {
-    sv::ui::guarded ("the studio's mouse press",
-                     [&]
-                     {
-                         const auto p = e.position;
-                         const auto c = controls();
-                         const auto& status = context.status();
-                         if (status.songOpen && c.master.contains (p))
-                         {
-                             openMaster();
-                             repaint();
-                             return;
-                         }
-                         buildRows();
-                         groupDrag = {};
-                         if (isShowing())
-                             grabKeyboardFocus();
+    sv::ui::guarded ("the studio's mouse press", [&] { press (e); });
+}
 
-                         if (c.snap.contains (p))
-                         {
-                             context.setSetting ("snapGrid", !snapOn());
-                             repaint();
-                             return;
-                         }
-                         if (bars != nullptr)
-                         {
-                             if (c.zoomOut.contains (p) || c.zoomIn.contains (p))
-                             {
-                                 zoomBy (c.zoomOut.contains (p) ? 1.6 : 0.625);
-                                 return;
-                             }
-                             if (c.fit.contains (p))
-                             {
-                                 setWindow (0.0, 0.0);
-                                 return;
-                             }
-                         }
-                         static constexpr int heights[] = { 24, 42, 64 };
-                         for (int i = 0; i < 3; ++i)
-                             if (c.laneHeights[i].contains (p))
-                             {
-                                 laneHeight = heights[i];
-                                 saveLaneHeight (laneHeight);
-                                 repaint();
-                                 return;
-                             }
-                         if (pressRuler (e))
-                             return;
-                         if (c.scrollBar.contains (p))
-                         {
-                             firstRow = rules::scrollBarRow (p.y, (int) rows.size(), shownRowCount(), laneHeight);
-                             repaint();
-                             return;
-                         }
-                         colDragTrack = -1;
-                         feelDrag = -1;
-                         if (pressFeel (e, c))
-                             return;
-                         if (c.autoMix.contains (p))
-                         {
-                             context.setAutoMix (!context.feel().autoMix);
-                             repaint();
-                             return;
-                         }
-                         const int count = (int) status.trackInfos.size();
-                         if (count < maxTracks && rowShown (count) && addBounds (count).contains (p))
-                             return; // the add menu's
-                         if (rowShown (count) && rewriteBounds (count).contains (p))
-                         {
-                             context.queueTrackEdit (-1, sv::song::EditOp::writeRestAgain);
-                             return;
-                         }
-                         if (pressGroupHeader (e))
-                             return;
-                         for (int t = 0; t < std::min (count, maxTracks); ++t)
-                         {
-                             if (!rowShown (t))
-                                 continue;
-                             const auto box = rules::rowBox (rowIndexOf (t), firstRow, laneHeight, getWidth());
-                             const juce::Rectangle<float> hitBox (10.0f, box.getY() - 1.0f, (float) getWidth() - 20.0f, (float) laneHeight);
-                             if (!hitBox.contains (p))
-                                 continue;
-                             if (p.x >= rules::laneLeft)
-                                 pressLane (e, t);
-                             else
-                                 pressHead (e, t);
-                             return;
-                         }
-                         repaint();
-                     });
+void StudioView::press (const juce::MouseEvent& e)
+{
+    const auto p = e.position;
+    const auto c = controls();
+    const auto& status = context.status();
+    if (status.songOpen && c.master.contains (p))
+    {
+        openMaster();
+        repaint();
+        return;
+    }
+    buildRows();
+    groupDrag = {};
+    if (isShowing())
+        grabKeyboardFocus();
+
+    if (c.snap.contains (p))
+    {
+        context.setSetting ("snapGrid", !snapOn());
+        repaint();
+        return;
+    }
+    if (bars != nullptr)
+    {
+        if (c.zoomOut.contains (p) || c.zoomIn.contains (p))
+        {
+            zoomBy (c.zoomOut.contains (p) ? 1.6 : 0.625);
+            return;
+        }
+        if (c.fit.contains (p))
+        {
+            setWindow (0.0, 0.0);
+            return;
+        }
+    }
+    static constexpr int heights[] = { 24, 42, 64 };
+    for (int i = 0; i < 3; ++i)
+        if (c.laneHeights[i].contains (p))
+        {
+            laneHeight = heights[i];
+            saveLaneHeight (laneHeight);
+            repaint();
+            return;
+        }
+    if (pressRuler (e))
+        return;
+    if (c.scrollBar.contains (p))
+    {
+        firstRow = rules::scrollBarRow (p.y, (int) rows.size(), shownRowCount(), laneHeight);
+        repaint();
+        return;
+    }
+    colDragTrack = -1;
+    feelDrag = -1;
+    if (pressFeel (e, c))
+        return;
+    if (c.autoMix.contains (p))
+    {
+        context.setAutoMix (!context.feel().autoMix);
+        repaint();
+        return;
+    }
+    const int count = (int) status.trackInfos.size();
+    if (count < maxTracks && rowShown (count) && addBounds (count).contains (p))
+        return; // the add menu's
+    if (rowShown (count) && rewriteBounds (count).contains (p))
+    {
+        context.queueTrackEdit (-1, sv::song::EditOp::writeRestAgain);
+        return;
+    }
+    if (pressGroupHeader (e))
+        return;
+    for (int t = 0; t < std::min (count, maxTracks); ++t)
+    {
+        if (!rowShown (t))
+            continue;
+        const auto box = rules::rowBox (rowIndexOf (t), firstRow, laneHeight, getWidth());
+        const juce::Rectangle<float> hitBox (10.0f, box.getY() - 1.0f, (float) getWidth() - 20.0f, (float) laneHeight);
+        if (!hitBox.contains (p))
+            continue;
+        if (p.x >= rules::laneLeft)
+            pressLane (e, t);
+        else
+            pressHead (e, t);
+        return;
+    }
+    repaint();
 }
 
 bool StudioView::pressRuler (const juce::MouseEvent& e)
@@ -445,80 +447,79 @@ void StudioView::pressHead (const juce::MouseEvent& e, int t)
 
 void StudioView::mouseDrag (const juce::MouseEvent& e)
 {
-    sv::ui::guarded ("the studio's mouse drag",
-                     [&]
-                     {
-                         const auto p = e.position;
-                         const auto moved = e.getDistanceFromDragStart();
-                         if (loopDrag)
-                         {
-                             if (moved < otherDragStart && !loopDragged)
-                                 return;
-                             loopDragged = true;
-                             const auto& status = context.status();
-                             const double bpm = status.songOpen ? status.song.bpm : 0.0;
-                             if (bpm > 0.0)
-                             {
-                                 const auto [a, end] = rules::loopBars (barAtX (p.x), loopAnchor, songBars());
-                                 const double spb = rules::samplesPerBar (bpm);
-                                 context.setSongLoop (a * spb, end * spb, true);
-                                 if (!context.studioLive().playing)
-                                     context.seekSong (a * spb);
-                                 playBar = a;
-                                 repaint();
-                             }
-                             return;
-                         }
-                         if (trackDrag < 0)
-                         {
-                             if (groupDrag.isNotEmpty())
-                             {
-                                 const float dx = std::round (p.x - e.mouseDownPosition.x);
-                                 const auto members = membersOf (groupDrag);
-                                 for (size_t i = 0; i < members.size() && i < groupGains.size(); ++i)
-                                     context.setTrackGain (members[i], rules::groupGain (groupGains[i], dx));
-                                 repaint();
-                                 return;
-                             }
-                             if (dragTrack < 0)
-                             {
-                                 if (feelDrag >= 0)
-                                     setFeel (feelDrag, p.x);
-                                 else if (colDragTrack >= 0 && colDragKind == Col::volume)
-                                     setFromX (colDragTrack, Col::volume, p.x);
-                                 else if (colDragTrack >= 0 && colDragKind == Col::pan)
-                                     context.setTrackPan (colDragTrack, rules::panDrag (panAtDown, p.x - e.mouseDownPosition.x,
-                                                                                        p.y - e.mouseDownPosition.y, e.mods.isShiftDown()));
-                                 mouse = p;
-                                 repaint();
-                                 return;
-                             }
-                             if (moved < clipDragStart && !clipDragging)
-                                 return;
-                             dragClip (e);
-                             return;
-                         }
-                         if (moved < otherDragStart && !trackDragging)
-                             return;
-                         trackDragging = true;
-                         mouse = p;
-                         buildRows();
-                         const auto& infos = context.status().trackInfos;
-                         const auto draggedGroup = trackDrag < (int) infos.size() ? infos[(size_t) trackDrag].group : juce::String();
-                         dropChangesGroup = false;
-                         for (int k = firstRow; k < firstRow + shownRowCount() && k < (int) rows.size(); ++k)
-                             if (rules::rowBox (k, firstRow, laneHeight, getWidth()).contains (p))
-                             {
-                                 const auto& row = rows[(size_t) k];
-                                 dropGroup = row.track < 0                    ? row.group
-                                             : row.track < (int) infos.size() ? infos[(size_t) row.track].group
-                                                                              : juce::String();
-                                 dropChangesGroup = dropGroup != draggedGroup;
-                                 break;
-                             }
-                         setMouseCursor (dropChangesGroup ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
-                         repaint();
-                     });
+    sv::ui::guarded ("the studio's mouse drag", [&] { dragTo (e); });
+}
+
+void StudioView::dragTo (const juce::MouseEvent& e)
+{
+    const auto p = e.position;
+    const auto moved = e.getDistanceFromDragStart();
+    if (loopDrag)
+    {
+        if (moved < otherDragStart && !loopDragged)
+            return;
+        loopDragged = true;
+        const auto& status = context.status();
+        const double bpm = status.songOpen ? status.song.bpm : 0.0;
+        if (bpm > 0.0)
+        {
+            const auto [a, end] = rules::loopBars (barAtX (p.x), loopAnchor, songBars());
+            const double spb = rules::samplesPerBar (bpm);
+            context.setSongLoop (a * spb, end * spb, true);
+            if (!context.studioLive().playing)
+                context.seekSong (a * spb);
+            playBar = a;
+            repaint();
+        }
+        return;
+    }
+    if (trackDrag < 0)
+    {
+        if (groupDrag.isNotEmpty())
+        {
+            const float dx = std::round (p.x - e.mouseDownPosition.x);
+            const auto members = membersOf (groupDrag);
+            for (size_t i = 0; i < members.size() && i < groupGains.size(); ++i)
+                context.setTrackGain (members[i], rules::groupGain (groupGains[i], dx));
+            repaint();
+            return;
+        }
+        if (dragTrack < 0)
+        {
+            if (feelDrag >= 0)
+                setFeel (feelDrag, p.x);
+            else if (colDragTrack >= 0 && colDragKind == Col::volume)
+                setFromX (colDragTrack, Col::volume, p.x);
+            else if (colDragTrack >= 0 && colDragKind == Col::pan)
+                context.setTrackPan (colDragTrack, rules::panDrag (panAtDown, p.x - e.mouseDownPosition.x, p.y - e.mouseDownPosition.y,
+                                                                   e.mods.isShiftDown()));
+            mouse = p;
+            repaint();
+            return;
+        }
+        if (moved < clipDragStart && !clipDragging)
+            return;
+        dragClip (e);
+        return;
+    }
+    if (moved < otherDragStart && !trackDragging)
+        return;
+    trackDragging = true;
+    mouse = p;
+    buildRows();
+    const auto& infos = context.status().trackInfos;
+    const auto draggedGroup = trackDrag < (int) infos.size() ? infos[(size_t) trackDrag].group : juce::String();
+    dropChangesGroup = false;
+    for (int k = firstRow; k < firstRow + shownRowCount() && k < (int) rows.size(); ++k)
+        if (rules::rowBox (k, firstRow, laneHeight, getWidth()).contains (p))
+        {
+            const auto& row = rows[(size_t) k];
+            dropGroup = row.track < 0 ? row.group : row.track < (int) infos.size() ? infos[(size_t) row.track].group : juce::String();
+            dropChangesGroup = dropGroup != draggedGroup;
+            break;
+        }
+    setMouseCursor (dropChangesGroup ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+    repaint();
 }
 
 void StudioView::dragClip (const juce::MouseEvent& e)
@@ -547,57 +548,58 @@ void StudioView::dragClip (const juce::MouseEvent& e)
 
 void StudioView::mouseUp (const juce::MouseEvent& e)
 {
-    sv::ui::guarded ("the studio's mouse release",
-                     [&]
-                     {
-                         if (loopDrag || loopStrip)
-                         {
-                             const auto& status = context.status();
-                             const double bpm = status.songOpen ? status.song.bpm : 0.0;
-                             if (loopStrip && !loopDragged && bpm > 0.0)
-                             {
-                                 const auto live = context.studioLive();
-                                 const int s = sectionAt (e.position.x);
-                                 if (live.loopEnd > live.loopStart)
-                                 {
-                                     context.setSongLoop (live.loopStart, live.loopEnd, !live.loopOn);
-                                 }
-                                 else if (s >= 0)
-                                 {
-                                     const auto& section = status.song.sections[(size_t) s];
-                                     const double spb = rules::samplesPerBar (bpm);
-                                     context.setSongLoop (section.startBar * spb, (section.startBar + section.bars) * spb, true);
-                                 }
-                             }
-                             repaint();
-                             loopDrag = loopDragged = loopStrip = false;
-                             return;
-                         }
-                         if (trackDrag >= 0)
-                         {
-                             if (trackDragging && dropChangesGroup)
-                             {
-                                 std::vector<int> tracks;
-                                 if (pickedTracks.count (trackDrag) > 0)
-                                     tracks.assign (pickedTracks.begin(), pickedTracks.end());
-                                 else
-                                     tracks = { trackDrag };
-                                 context.setGroup (tracks, dropGroup);
-                                 if (dropGroup.isNotEmpty())
-                                     folded.erase (dropGroup);
-                                 buildRows();
-                             }
-                             trackDrag = -1;
-                             trackDragging = dropChangesGroup = false;
-                             setMouseCursor (juce::MouseCursor::NormalCursor);
-                             repaint();
-                             return;
-                         }
-                         if (dragTrack >= 0)
-                             releaseClip (e);
-                         colDragTrack = -1;
-                         feelDrag = -1;
-                     });
+    sv::ui::guarded ("the studio's mouse release", [&] { release (e); });
+}
+
+void StudioView::release (const juce::MouseEvent& e)
+{
+    if (loopDrag || loopStrip)
+    {
+        const auto& status = context.status();
+        const double bpm = status.songOpen ? status.song.bpm : 0.0;
+        if (loopStrip && !loopDragged && bpm > 0.0)
+        {
+            const auto live = context.studioLive();
+            const int s = sectionAt (e.position.x);
+            if (live.loopEnd > live.loopStart)
+            {
+                context.setSongLoop (live.loopStart, live.loopEnd, !live.loopOn);
+            }
+            else if (s >= 0)
+            {
+                const auto& section = status.song.sections[(size_t) s];
+                const double spb = rules::samplesPerBar (bpm);
+                context.setSongLoop (section.startBar * spb, (section.startBar + section.bars) * spb, true);
+            }
+        }
+        repaint();
+        loopDrag = loopDragged = loopStrip = false;
+        return;
+    }
+    if (trackDrag >= 0)
+    {
+        if (trackDragging && dropChangesGroup)
+        {
+            std::vector<int> tracks;
+            if (pickedTracks.count (trackDrag) > 0)
+                tracks.assign (pickedTracks.begin(), pickedTracks.end());
+            else
+                tracks = { trackDrag };
+            context.setGroup (tracks, dropGroup);
+            if (dropGroup.isNotEmpty())
+                folded.erase (dropGroup);
+            buildRows();
+        }
+        trackDrag = -1;
+        trackDragging = dropChangesGroup = false;
+        setMouseCursor (juce::MouseCursor::NormalCursor);
+        repaint();
+        return;
+    }
+    if (dragTrack >= 0)
+        releaseClip (e);
+    colDragTrack = -1;
+    feelDrag = -1;
 }
 
 void StudioView::releaseClip (const juce::MouseEvent& e)

@@ -266,6 +266,10 @@ private:
 
     // The editing's steps (StudioEdit.cpp, StudioMenus.cpp).
     sv::ui::studio::Controls controls() const;
+    void hover (const juce::MouseEvent& e);
+    void press (const juce::MouseEvent& e);
+    void dragTo (const juce::MouseEvent& e);
+    void release (const juce::MouseEvent& e);
     bool pressRuler (const juce::MouseEvent& e);
     bool pressFeel (const juce::MouseEvent& e, const sv::ui::studio::Controls& c);
     bool pressGroupHeader (const juce::MouseEvent& e);
