@@ -55,6 +55,20 @@ void SongTransport::loopSong (double start, double end) noexcept
     songLoopOn = true;
 }
 
+void SongTransport::seekTo (double at) noexcept
+{
+    returnPos = at;
+    playFromPos = at;
+    playPositionPos = at;
+}
+
+void SongTransport::setLoopRegion (double start, double end, bool on) noexcept
+{
+    songLoopStart = start;
+    songLoopEnd = end;
+    songLoopOn = on;
+}
+
 void SongTransport::auditionLoop (int track, double start, double length) noexcept
 {
     loopStart = start;

@@ -71,6 +71,11 @@ public:
 
     /** Loops the song between song samples start and end while it plays. Message thread. */
     void loopSong (double start, double end) noexcept;
+    /** The studio's ruler: the play head goes to song sample at, playing or not, and a stop returns
+        there. Message thread. */
+    void seekTo (double at) noexcept;
+    /** The studio's loop strip: the region and whether it loops. Message thread. */
+    void setLoopRegion (double start, double end, bool on) noexcept;
     /** The loop region (song samples) and whether it loops. Any thread. */
     double loopRegionStart() const noexcept { return songLoopStart.load(); }
     double loopRegionEnd() const noexcept { return songLoopEnd.load(); }

@@ -1176,3 +1176,86 @@ bool EditorContext::commitChain (int track, const sv::song::VocalChain& chain)
 {
     return sv::fx::commitChain (processor, track, chain);
 }
+
+//==================================================================================================
+// The studio's editing.
+
+void EditorContext::silenceTicks (int track, std::vector<std::pair<int, int>> ranges, bool silence)
+{
+    processor.song.silenceTicks (track, std::move (ranges), silence);
+}
+
+void EditorContext::moveClip (int track, int clipStart, int clipEnd, double newStart, bool copy)
+{
+    processor.song.moveClip (track, clipStart, clipEnd, newStart, copy);
+}
+
+void EditorContext::copyBars (int track, int sourceStart, int sourceBars, int targetStart, int targetBars)
+{
+    processor.song.copyBars (track, sourceStart, sourceBars, targetStart, targetBars);
+}
+
+void EditorContext::duplicateTrack (int track)
+{
+    processor.song.duplicateTrack (track);
+}
+
+void EditorContext::setSplit (int track, int tick, bool on)
+{
+    processor.song.setSplit (track, tick, on);
+}
+
+void EditorContext::setGroup (const std::vector<int>& tracks, const juce::String& name)
+{
+    processor.song.setGroup (tracks, name);
+}
+
+void EditorContext::setLocked (int track, bool locked)
+{
+    processor.song.setLocked (track, locked);
+}
+
+void EditorContext::setColour (int track, std::uint32_t argb)
+{
+    processor.song.setColour (track, argb);
+}
+
+bool EditorContext::renameTrack (int track, const juce::String& name)
+{
+    return processor.song.renameTrack (track, name);
+}
+
+bool EditorContext::renameGroup (const juce::String& oldName, const juce::String& newName)
+{
+    return processor.song.renameGroup (oldName, newName);
+}
+
+void EditorContext::removeTrackMix (int track)
+{
+    processor.player.removeTrackMix (track);
+}
+
+bool EditorContext::armRecord (int track, juce::String& message)
+{
+    return processor.takes.armRecord (track, message);
+}
+
+void EditorContext::disarmRecord()
+{
+    processor.takes.disarmRecord();
+}
+
+void EditorContext::setMidiTrack (int track)
+{
+    processor.takes.armMidiTrack (track);
+}
+
+void EditorContext::seekSong (double samples)
+{
+    processor.songTransport.seekTo (samples);
+}
+
+void EditorContext::setSongLoop (double start, double end, bool on)
+{
+    processor.songTransport.setLoopRegion (start, end, on);
+}

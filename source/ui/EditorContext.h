@@ -176,6 +176,24 @@ public:
     void hearChain (int track, const sv::song::VocalChain& chain) override;
     bool commitChain (int track, const sv::song::VocalChain& chain) override;
 
+    // The studio's editing.
+    void silenceTicks (int track, std::vector<std::pair<int, int>> ranges, bool silence) override;
+    void moveClip (int track, int clipStart, int clipEnd, double newStart, bool copy) override;
+    void copyBars (int track, int sourceStart, int sourceBars, int targetStart, int targetBars) override;
+    void duplicateTrack (int track) override;
+    void setSplit (int track, int tick, bool on) override;
+    void setGroup (const std::vector<int>& tracks, const juce::String& name) override;
+    void setLocked (int track, bool locked) override;
+    void setColour (int track, std::uint32_t argb) override;
+    bool renameTrack (int track, const juce::String& name) override;
+    bool renameGroup (const juce::String& oldName, const juce::String& newName) override;
+    void removeTrackMix (int track) override;
+    bool armRecord (int track, juce::String& message) override;
+    void disarmRecord() override;
+    void setMidiTrack (int track) override;
+    void seekSong (double samples) override;
+    void setSongLoop (double start, double end, bool on) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

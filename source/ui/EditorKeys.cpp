@@ -1,4 +1,4 @@
-// The editor's keys: undo, export, the grains page's keys and the sound page's key piano.
+// The editor's keys: undo, the studio's keys, export, the grains page's keys and the sound page's key piano.
 
 #include "ui/SkyvendaleEditor.h"
 
@@ -28,6 +28,9 @@ bool SkyvendaleEditor::keyPressed (const juce::KeyPress& key)
         repaint();
         return true;
     }
+    // The studio's own keys first (a cut with cmd+E while clips are picked); what it leaves goes on.
+    if (page == sv::ui::Page::studio && studio.isShowing() && studio.keyPressed (key))
+        return true;
     if (command && upper == 'E')
     {
         handOff.openExport();

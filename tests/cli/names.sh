@@ -52,6 +52,16 @@ expect "not applied" '.applied == false and .chainChanges == 0'
 echo '[1]' >"$scratch/notchain.json"
 check "a chain file holds an object" 1 "$svtool" edit "$song" --track 1 --chain "$scratch/notchain.json"
 
+check "rename" 0 "$svtool" edit "$song" --track 1 --rename "  Lead line "
+expect "renamed, a new version" '.tracks[1].name == "Lead line" and .applied == true and .songVersion == 2'
+[ "$(part 1 .name)" = '"Lead line"' ] || { echo "FAIL rename saved: $(part 1 .name)"; fail=1; }
+check "rename of no track is refused" 1 "$svtool" edit "$song" --track 9 --rename x
+check "rename takes a name" 2 "$svtool" edit "$song" --track 1 --rename "  "
+check "rename group" 0 "$svtool" edit "$song" --rename-group keys "Soft keys"
+expect "the group renamed, no new version" '[.tracks[].group] == ["drums", "", "Soft keys"] and .songVersion == 1'
+check "rename of no group is refused" 1 "$svtool" edit "$song" --rename-group nothing else
+check "rename group takes two names" 2 "$svtool" edit "$song" --rename-group keys
+
 # Pack rows of a scanned library: the WAVS pack starts off, folders on.
 lib="$scratch/lib"
 mkwav "$lib/WAVS/Samples/Soul Kit/kick_01.wav" 800

@@ -175,6 +175,58 @@ TEST (DirectSetters, TheSavedSongKeepsTheChanges)
     EXPECT_EQ (one.colour, 0x80FF0000u);
 }
 
+TEST (DirectSetters, RenamesTrimTheNameRaiseTheVersionForATrackAndRefuseWhatChangesNothing)
+{
+    Rig rig;
+    rig.open (3);
+    const auto version = rig.version();
+    struct Case
+    {
+        int track;
+        const char* name;
+        bool renamed;
+    };
+    for (const auto& c : std::initializer_list<Case>{ { -1, "x", false }, { 3, "x", false }, { 1, "   ", false }, { 1, "  lead  ", true } })
+        EXPECT_EQ (rig.job.renameTrack (c.track, c.name), c.renamed) << c.track << " '" << c.name << "'";
+    EXPECT_EQ (rig.job.openSongCopy().parts[1].name, "lead");
+    EXPECT_EQ (rig.job.getStatus().trackInfos[1].name, "lead");
+    const auto publishedGroups = [&rig]
+    {
+        std::vector<std::string> names, groups;
+        rig.job.withLock (
+            [&] (auto&, auto& status)
+            {
+                for (const auto& part : status.song.parts)
+                {
+                    names.push_back (part.name);
+                    groups.push_back (part.group.toStdString());
+                }
+            });
+        return std::pair (names, groups);
+    };
+    EXPECT_EQ (publishedGroups().first, (std::vector<std::string>{ "track 0", "lead", "track 2" })) << "the published song follows";
+    EXPECT_EQ (rig.version(), version + 1);
+    EXPECT_EQ (rig.saves, 1);
+
+    rig.job.setGroup ({ 0, 2 }, "Group 1");
+    rig.saves = 0;
+    EXPECT_FALSE (rig.job.renameGroup ("Group 1", " Group 1 ")) << "the same name";
+    EXPECT_FALSE (rig.job.renameGroup ("Group 1", ""));
+    EXPECT_FALSE (rig.job.renameGroup ("group 1", "Pads")) << "names match exactly";
+    EXPECT_FALSE (rig.job.renameGroup ("", "Pads")) << "the tracks outside every group are no group";
+    EXPECT_EQ (rig.saves, 0);
+    ASSERT_TRUE (rig.job.renameGroup ("Group 1", "  Pads "));
+    const auto status = rig.job.getStatus();
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (status.trackInfos[(size_t) i].group, i == 1 ? "" : "Pads") << i;
+    }
+    EXPECT_EQ (publishedGroups().second, (std::vector<std::string>{ "Pads", "", "Pads" }));
+    EXPECT_EQ (rig.saves, 1);
+    EXPECT_EQ (rig.version(), version + 1) << "a group's name is no new version";
+    EXPECT_TRUE (rig.job.queuedEdits().empty());
+}
+
 //==================================================================================================
 // Sample packs through the job's work
 

@@ -70,9 +70,9 @@ namespace
     /** How many words each option takes; the words after the first arrive as positional ones. */
     int optionWordCount (const juce::String& name)
     {
-        static const std::map<juce::String, int> counts{ { "region", 2 },    { "grains", 5 },    { "tune", 5 }, { "drum", 2 },
-                                                         { "silence", 2 },   { "copy-bars", 4 }, { "move", 3 }, { "vary", 2 },
-                                                         { "from-take", 2 }, { "flip", 4 },      { "layer", 3 } };
+        static const std::map<juce::String, int> counts{ { "region", 2 },    { "grains", 5 },    { "tune", 5 },  { "drum", 2 },
+                                                         { "silence", 2 },   { "copy-bars", 4 }, { "move", 3 },  { "vary", 2 },
+                                                         { "from-take", 2 }, { "flip", 4 },      { "layer", 3 }, { "rename-group", 2 } };
         if (name == "sections")
             return 2;
         auto found = counts.find (name);
@@ -536,6 +536,22 @@ namespace
                 throw UsageError ("--lock takes on or off");
             return [=] (SongJob& job) { job.setLocked (track, state == "on"); };
         }
+        if (args.has ("rename"))
+        {
+            const int track = trackOption (args);
+            const auto name = args.option ("rename");
+            if (name.trim().isEmpty())
+                throw UsageError ("--rename takes the track's new name");
+            return [=, &applied] (SongJob& job) { applied = job.renameTrack (track, name); };
+        }
+        if (args.has ("rename-group"))
+        {
+            const auto words = optionWords (args, "rename-group");
+            if (words[1].trim().isEmpty())
+                throw UsageError ("--rename-group takes the old and the new name");
+            const auto from = words[0], to = words[1];
+            return [=, &applied] (SongJob& job) { applied = job.renameGroup (from, to); };
+        }
         if (args.has ("colour"))
         {
             const int track = trackOption (args);
@@ -745,7 +761,7 @@ namespace
           "JSON]"
           " | --vary SECTION KIND (0 hit harder, 1 breakdown, 2 build) | --from-take K J [--track T] | --track I --remove"
           " | --track I --chain FILE.json | --tracks I,J,... --group NAME | --track I --split TICK [--off]"
-          " | --track I --lock on|off | --track I --colour ARGB"
+          " | --track I --lock on|off | --track I --colour ARGB | --track I --rename NAME | --rename-group OLD NEW"
           " | --arrange FILE.json | --bpm B | --key K [--minor] | --hook | --vocal-chops [FILE] | --tuned-vocal FILE [--hard]"
           " | --sung-vocal FILE --name NAME [--remix TEXT] [--source PREFIX] [--layer] [--take]"
           " | --track I --resound WORDS [--sections FIRST COUNT]",

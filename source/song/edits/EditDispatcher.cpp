@@ -70,6 +70,7 @@ void EditDispatcher::apply (EditContext& context, const QueuedEdit& edit) const
 
     // Only a re-render as it stands (25, and codes past the table) needs no change of its own;
     // an operation whose change isn't installed does nothing at all.
+    const Song taken = copy;
     const bool rendersAsItStands = edit.op == EditOp::change || edit.op == EditOp::undo || (int) edit.op >= job::numEditOps;
     if (!rendersAsItStands)
     {
@@ -79,10 +80,36 @@ void EditDispatcher::apply (EditContext& context, const QueuedEdit& edit) const
         if (edit.track >= (int) copy.parts.size())
             return;
     }
-    renderAndPublish (context, std::move (copy), edit.track, edit.op);
+    renderAndPublish (context, std::move (copy), edit.track, edit.op, &taken);
 }
 
-bool EditDispatcher::renderAndPublish (EditContext& context, Song copy, int track, EditOp op)
+namespace
+{
+    /** The direct setters (names, groups, colours, locks, split points) change the open song at once, also
+        while a track renders from a copy taken before: what they changed since then stays in the copy. */
+    void keepDirectChanges (Song& copy, const Song& taken, const Song& open)
+    {
+        if (copy.parts.size() != open.parts.size() || taken.parts.size() != open.parts.size())
+            return;
+        for (size_t i = 0; i < copy.parts.size(); ++i)
+        {
+            auto& part = copy.parts[i];
+            const auto &before = taken.parts[i], &now = open.parts[i];
+            if (now.name != before.name)
+                part.name = now.name;
+            if (now.group != before.group)
+                part.group = now.group;
+            if (now.colour != before.colour)
+                part.colour = now.colour;
+            if (now.locked != before.locked)
+                part.locked = now.locked;
+            if (now.splits != before.splits)
+                part.splits = now.splits;
+        }
+    }
+} // namespace
+
+bool EditDispatcher::renderAndPublish (EditContext& context, Song copy, int track, EditOp op, const Song* taken)
 {
     if (track < 0 || track >= (int) copy.parts.size())
         return false;
@@ -110,6 +137,8 @@ bool EditDispatcher::renderAndPublish (EditContext& context, Song copy, int trac
     context.withLock (
         [&] (EditArgs&, Status& status)
         {
+            if (taken != nullptr)
+                keepDirectChanges (copy, *taken, context.openSongCopy());
             auto infos = status.trackInfos;
             if ((int) infos.size() < (int) copy.parts.size())
                 infos.resize (copy.parts.size());

@@ -33,8 +33,9 @@ public:
     static bool isInPlace (EditOp op);
 
     /** Renders the copy's part at track into a new stem version and publishes the copy: the common
-        tail of every in-place edit. False when the render or the write failed (nothing published). */
-    static bool renderAndPublish (EditContext& context, Song copy, int track, EditOp op);
+        tail of every in-place edit. False when the render or the write failed (nothing published).
+        With taken (the copy as it was taken), what the direct setters changed since stays. */
+    static bool renderAndPublish (EditContext& context, Song copy, int track, EditOp op, const Song* taken = nullptr);
 
 private:
     std::map<EditOp, InPlace> inPlace;

@@ -152,6 +152,12 @@ public:
     void setSplit (int track, int tick, bool on);
     void setLocked (int track, bool locked);
     void setColour (int track, std::uint32_t argb);
+    /** The part and its track info take the trimmed name, the song version rises; false, with
+        nothing changed, for an invalid track or a name that trims to nothing. */
+    bool renameTrack (int track, const juce::String& name);
+    /** Every part of group oldName (exact) and its track info join newName (trimmed); false, with
+        nothing changed, when the new name is empty or the same, or no track is in the group. */
+    bool renameGroup (const juce::String& oldName, const juce::String& newName);
 
     /** The queued pairs, oldest first. Any thread. */
     std::vector<std::pair<int, EditOp>> queuedEdits() const;

@@ -85,4 +85,42 @@ void SongJob::setColour (int track, std::uint32_t argb)
                      info.colour = argb;
                  });
 }
+
+bool SongJob::renameTrack (int track, const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    const SaveScope saving (*this);
+    const juce::ScopedLock sl (lock);
+    if (trimmed.isEmpty() || track < 0 || track >= (int) song.parts.size() || track >= (int) status.trackInfos.size())
+        return false;
+    song.parts[(size_t) track].name = trimmed.toStdString();
+    status.trackInfos[(size_t) track].name = trimmed;
+    publishSongCopy();
+    // Pages and the player key what they keep of a track on the version and the name.
+    ++status.songVersion;
+    saveSession();
+    return true;
+}
+
+bool SongJob::renameGroup (const juce::String& oldName, const juce::String& newName)
+{
+    const auto trimmed = newName.trim();
+    const SaveScope saving (*this);
+    const juce::ScopedLock sl (lock);
+    if (trimmed.isEmpty() || trimmed == oldName || oldName.isEmpty())
+        return false;
+    bool renamed = false;
+    for (size_t t = 0; t < song.parts.size() && t < status.trackInfos.size(); ++t)
+        if (song.parts[t].group == oldName)
+        {
+            song.parts[t].group = trimmed;
+            status.trackInfos[t].group = trimmed;
+            renamed = true;
+        }
+    if (!renamed)
+        return false;
+    publishSongCopy();
+    saveSession();
+    return true;
+}
 } // namespace sv::song::job

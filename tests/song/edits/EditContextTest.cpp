@@ -26,6 +26,7 @@ public:
     Session state;
     Library library;
     bool renders = true;
+    std::function<void()> duringRender; // a direct setter that changes the open song while a track renders
 
     int renderCalls = 0;
     std::vector<std::pair<Song, std::vector<model::TrackInfo>>> published;
@@ -54,6 +55,8 @@ public:
     bool renderPart (const Song&, const Part&, const RenderSettings&, juce::AudioBuffer<float>& out) override
     {
         ++renderCalls;
+        if (duringRender)
+            duringRender();
         out.setSize (2, 480);
         out.clear();
         out.setSample (0, 10, 0.5f);
@@ -136,6 +139,31 @@ TEST (EditContext, AReverseRendersItsTrackIntoANewStemAndPublishesTheChangedCopy
     EXPECT_EQ (infos[0].file, juce::String());
     EXPECT_EQ (rig.context.status.rendered.stems[1], stem);
     EXPECT_TRUE (rig.context.midiWrites.empty()); // only a notes edit writes the MIDI file
+}
+
+TEST (EditContext, WhatTheDirectSettersChangeWhileATrackRendersStaysInThePublishedSong)
+{
+    Rig rig;
+    rig.context.song.parts[1].splits = { 1024 };
+    rig.context.duringRender = [&rig]
+    {
+        auto& parts = rig.context.song.parts;
+        parts[0].name = "lead keys";
+        parts[1].group = "Group 1";
+        parts[1].colour = 0xff5aa9ffu;
+        parts[0].locked = true;
+        parts[1].splits = { 2048 };
+    };
+    rig.dispatcher.apply (rig.context, { 1, EditOp::reverse, nullptr });
+
+    ASSERT_EQ (rig.context.published.size(), 1u);
+    const auto& song = rig.context.published[0].first;
+    EXPECT_TRUE (song.parts[1].reversed) << "the edit's own change";
+    EXPECT_EQ (song.parts[0].name, "lead keys");
+    EXPECT_TRUE (song.parts[0].locked);
+    EXPECT_EQ (song.parts[1].group, "Group 1");
+    EXPECT_EQ (song.parts[1].colour, 0xff5aa9ffu);
+    EXPECT_EQ (song.parts[1].splits, (std::set<int>{ 2048 }));
 }
 
 TEST (EditContext, ASilenceTakesTheFirstRecordOfItsTrackOutOfTheStores)

@@ -82,3 +82,35 @@ TEST_F (StudioMix, FeelSettersStoreTheirSliderAndSkipWhatIsNoNumber)
     EXPECT_FALSE (context.feel().autoMix);
 }
 } // namespace
+
+namespace
+{
+TEST_F (StudioMix, TheRulerAndLoopStripStoreIntoTheTransportAndAStopReturnsToTheSeek)
+{
+    auto& context = editor->pageContext;
+    auto& transport = host.processor().songTransport;
+    context.seekSong (192000.0);
+    EXPECT_DOUBLE_EQ (transport.nextPosition(), 192000.0);
+    EXPECT_DOUBLE_EQ (transport.playPosition(), 192000.0);
+    EXPECT_DOUBLE_EQ (context.studioLive().playPosition, 192000.0);
+    context.setSongLoop (96000.0, 384000.0, true);
+    auto live = context.studioLive();
+    EXPECT_DOUBLE_EQ (live.loopStart, 96000.0);
+    EXPECT_DOUBLE_EQ (live.loopEnd, 384000.0);
+    EXPECT_TRUE (live.loopOn);
+    context.setSongLoop (96000.0, 384000.0, false);
+    EXPECT_FALSE (context.studioLive().loopOn);
+
+    // With a song loaded, play and stop: the play head goes back to where the ruler put it.
+    transport.setLength (48000 * 60);
+    transport.togglePlay();
+    EXPECT_TRUE (transport.isPlaying());
+    transport.togglePlay();
+    EXPECT_DOUBLE_EQ (transport.playPosition(), 192000.0);
+
+    context.setMidiTrack (2);
+    EXPECT_EQ (context.studioLive().midiTrack, 2);
+    context.setMidiTrack (-1);
+    EXPECT_EQ (context.studioLive().midiTrack, -1);
+}
+} // namespace

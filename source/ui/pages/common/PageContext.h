@@ -559,5 +559,32 @@ public:
     /** Chain taken for good: the master's, or saved in the song (the pending chain then cleared);
         false when the song has no such track, the chain staying pending. */
     virtual bool commitChain (int track, const sv::song::VocalChain& chain) = 0;
+
+    //==============================================================================================
+    // The studio's editing: the song job's clip edits and direct setters, the mix slots, the takes'
+    // arming and the transport's play head and loop (atomics).
+
+    virtual void silenceTicks (int track, std::vector<std::pair<int, int>> ranges, bool silence) = 0;
+    virtual void moveClip (int track, int clipStart, int clipEnd, double newStart, bool copy) = 0;
+    virtual void copyBars (int track, int sourceStart, int sourceBars, int targetStart, int targetBars) = 0;
+    virtual void duplicateTrack (int track) = 0;
+    virtual void setSplit (int track, int tick, bool on) = 0;
+    virtual void setGroup (const std::vector<int>& tracks, const juce::String& name) = 0;
+    virtual void setLocked (int track, bool locked) = 0;
+    virtual void setColour (int track, std::uint32_t argb) = 0;
+    /** Renames at once under the job's lock and saves; false when nothing changed. */
+    virtual bool renameTrack (int track, const juce::String& name) = 0;
+    virtual bool renameGroup (const juce::String& oldName, const juce::String& newName) = 0;
+    /** The mix slots below track move up one (before the track is removed). */
+    virtual void removeTrackMix (int track) = 0;
+    /** Arms track for an audio take; false with the processor's sentence (maybe empty) in message. */
+    virtual bool armRecord (int track, juce::String& message) = 0;
+    virtual void disarmRecord() = 0;
+    /** The track MIDI input plays (-1: none); a track's sound is loaded for it on a worker. */
+    virtual void setMidiTrack (int track) = 0;
+    /** The play-from position, both current positions and the stop's return point (song samples). */
+    virtual void seekSong (double samples) = 0;
+    /** The loop region (song samples) and whether it loops. */
+    virtual void setSongLoop (double start, double end, bool on) = 0;
 };
 } // namespace sv::ui

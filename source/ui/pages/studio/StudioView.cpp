@@ -218,51 +218,11 @@ void StudioView::freezeTrack (int track)
 //==================================================================================================
 // The component.
 
-void StudioView::mouseMove (const juce::MouseEvent& e)
-{
-    buildRows();
-    mouse = e.position;
-    const int count = (int) context.status().trackInfos.size();
-    hoverTrack = -1;
-    for (int t = 0; t < std::min (count, maxTracks); ++t)
-    {
-        if (!rowShown (t))
-            continue;
-        const auto box = rules::rowBox (rowIndexOf (t), firstRow, laneHeight, getWidth());
-        if (box.contains (mouse))
-        {
-            hoverTrack = t;
-            break;
-        }
-    }
-    const bool addRowShown = rowShown (count);
-    hoverAdd = addRowShown && count < maxTracks && addBounds (count).contains (mouse);
-    hoverRewrite = addRowShown && rewriteBounds (count).contains (mouse);
-}
-
-void StudioView::mouseExit (const juce::MouseEvent&)
-{
-    hoverTrack = -1;
-    hoverAdd = hoverRewrite = false;
-}
-
 void StudioView::resized()
 {
     const int feelX = (int) sv::ui::mono (10.0f, true, 0.14f).getStringWidthFloat ("FEEL") + 26;
     feelHelp.setTopLeftPosition (feelX, getHeight() - 24);
     tracksHelp.setTopLeftPosition (88, 4);
-}
-
-bool StudioView::isInterestedInDragSource (const SourceDetails&)
-{
-    return false;
-}
-
-void StudioView::itemDropped (const SourceDetails&) {}
-
-juce::String StudioView::getTooltip()
-{
-    return {};
 }
 
 //==================================================================================================

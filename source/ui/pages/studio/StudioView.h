@@ -10,6 +10,7 @@
 #include "ui/pages/common/ArrView.h"
 #include "ui/pages/common/Page.h"
 #include "ui/pages/studio/StudioDrawRules.h"
+#include "ui/pages/studio/StudioEditRules.h"
 #include "ui/pages/studio/StudioTickRules.h"
 #include "ui/pages/studio/StudioViewRules.h"
 #include "ui/widgets/Help.h"
@@ -19,6 +20,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -65,6 +67,18 @@ public:
     bool isInterestedInDragSource (const SourceDetails& details) override;
     void itemDropped (const SourceDetails& details) override;
     juce::String getTooltip() override;
+    // The editing (StudioEdit.cpp; the wheel, keys and drops in StudioWheelKeys.cpp; menus and dialogs in
+    // StudioMenus.cpp).
+    /** The FEEL sliders' and the AUTO MIX switch's tooltips at p; empty elsewhere. */
+    juce::String tooltipAt (juce::Point<float> p) const;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void mouseMagnify (const juce::MouseEvent& e, float scale) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void itemDragMove (const SourceDetails& details) override;
+    void itemDragExit (const SourceDetails& details) override;
 
     //==============================================================================================
     // The model and the geometry every gesture uses.
@@ -131,6 +145,44 @@ public:
     void layerFromNotes (int track); // an AI layer over a track's notes
     void grainsToTrack();            // the grains sound as a new track
     bool hasGrainsSound() const;
+
+    //==============================================================================================
+    // The editing's operations, menus and dialogs.
+
+    /** Silences every picked clip of a valid track. */
+    void deletePicked();
+    /** Asks before removing track; nothing for a bad index or a song of one track. */
+    void askRemove (int track);
+    void askRename (int track);
+    void askRenameGroup (const juce::String& group);
+    /** Cuts track's painted clip that holds tick inside it; the left part is picked. */
+    void splitClipAt (int track, int tick);
+    /** The picked tracks (or the dock's) into a new group "Group c". */
+    void groupPicked();
+
+    /** What a clip menu acts on: its track, section, the cut tick and the pressed clip (-1 ends without). */
+    struct ClipMenuTarget
+    {
+        int track = -1, section = -1, cutTick = 0, clipStart = -1, clipEnd = -1;
+        juce::String name; // the track's display name when the menu opened
+    };
+    juce::PopupMenu clipMenu (const ClipMenuTarget& target);
+    void clipMenuChosen (int id, const ClipMenuTarget& target);
+    juce::PopupMenu groupMenu (const juce::String& group);
+    void groupMenuChosen (int id, const juce::String& group, const std::vector<int>& members);
+
+    /** A dialog or notice: an OK/cancel box, a box with a text editor named "name" (edit), or a
+        message (no cancel). done gets whether OK was chosen and the trimmed text. */
+    struct Ask
+    {
+        juce::String title, message, ok, cancel;
+        bool edit = false;
+        juce::String text;
+        std::function<void (bool, const juce::String&)> done;
+    };
+    /** When set, dialogs and menus go here instead of a window (tests answer them). */
+    std::function<void (const Ask&)> onAsk;
+    std::function<void (const juce::PopupMenu&, std::function<void (int)>)> onMenu;
 
     //==============================================================================================
     // State; the gesture fields are the editing's.
@@ -211,6 +263,26 @@ private:
         std::vector<double> drawn; // what the layer was drawn from
         juce::String drawnName;
     };
+
+    // The editing's steps (StudioEdit.cpp, StudioMenus.cpp).
+    sv::ui::studio::Controls controls() const;
+    void hover (const juce::MouseEvent& e);
+    void press (const juce::MouseEvent& e);
+    void dragTo (const juce::MouseEvent& e);
+    void release (const juce::MouseEvent& e);
+    bool pressRuler (const juce::MouseEvent& e);
+    bool pressFeel (const juce::MouseEvent& e, const sv::ui::studio::Controls& c);
+    bool pressGroupHeader (const juce::MouseEvent& e);
+    void pressLane (const juce::MouseEvent& e, int track);
+    void pressHead (const juce::MouseEvent& e, int track);
+    void dragClip (const juce::MouseEvent& e);
+    void releaseClip (const juce::MouseEvent& e);
+    void zoomBy (double factor);
+    void setWindow (double firstBar, double visibleBars);
+    int dropTargetAt (juce::Point<float> p);
+    void showMenu (juce::PopupMenu menu, std::function<void (int)> chosen);
+    void ask (Ask question);
+    void showClipMenu (int track, const ClipHit* hit, juce::Point<float> p);
 
     int songBars() const;
     /** What a paint with status would draw of the values a tick watches (StudioTick.cpp). */

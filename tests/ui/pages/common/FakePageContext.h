@@ -4,6 +4,7 @@
 // processor the test owns, and every request and navigation recorded in one call log.
 
 #include "services/VoiceSnapshot.h"
+#include "song/job/SongJob.h"
 #include "ui/pages/common/CallLog.h"
 #include "ui/pages/common/GridTransport.h"
 #include "ui/pages/common/PageContext.h"
@@ -588,6 +589,113 @@ public:
         committed.emplace_back (track, chain);
         chains[track] = chain;
         return true;
+    }
+
+    // The studio's editing: every call recorded; with a job set the song job's calls go on to it,
+    // the mix slots and the transport land in the fields below.
+    sv::song::SongJob* job = nullptr;
+    bool armRefused = false;      // armRecord fails with armMessage
+    juce::String armMessage;      // what a refused arm says
+    std::vector<int> mixRemovals; // removeTrackMix's tracks
+
+    void silenceTicks (int track, std::vector<std::pair<int, int>> ranges, bool silence) override
+    {
+        calls.add ("silenceTicks", track, (int) ranges.size(), silence);
+        if (job != nullptr)
+            job->silenceTicks (track, std::move (ranges), silence);
+    }
+    void moveClip (int track, int clipStart, int clipEnd, double newStart, bool copy) override
+    {
+        calls.add ("moveClip", track, clipStart, clipEnd, newStart, copy);
+        if (job != nullptr)
+            job->moveClip (track, clipStart, clipEnd, newStart, copy);
+    }
+    void copyBars (int track, int sourceStart, int sourceBars, int targetStart, int targetBars) override
+    {
+        calls.add ("copyBars", track, sourceStart, sourceBars, targetStart, targetBars);
+        if (job != nullptr)
+            job->copyBars (track, sourceStart, sourceBars, targetStart, targetBars);
+    }
+    void duplicateTrack (int track) override
+    {
+        calls.add ("duplicateTrack", track);
+        if (job != nullptr)
+            job->duplicateTrack (track);
+    }
+    void setSplit (int track, int tick, bool on) override
+    {
+        calls.add ("setSplit", track, tick, on);
+        if (job != nullptr)
+            job->setSplit (track, tick, on);
+    }
+    void setGroup (const std::vector<int>& tracks, const juce::String& name) override
+    {
+        juce::StringArray listed;
+        for (const int t : tracks)
+            listed.add (juce::String (t));
+        calls.add ("setGroup", listed.joinIntoString (","), name);
+        if (job != nullptr)
+            job->setGroup (tracks, name);
+    }
+    void setLocked (int track, bool locked) override
+    {
+        calls.add ("setLocked", track, locked);
+        if (job != nullptr)
+            job->setLocked (track, locked);
+    }
+    void setColour (int track, std::uint32_t argb) override
+    {
+        calls.add ("setColour", track, juce::String::toHexString ((juce::int64) argb));
+        if (job != nullptr)
+            job->setColour (track, argb);
+    }
+    bool renameTrack (int track, const juce::String& name) override
+    {
+        calls.add ("renameTrack", track, name);
+        return job != nullptr && job->renameTrack (track, name);
+    }
+    bool renameGroup (const juce::String& oldName, const juce::String& newName) override
+    {
+        calls.add ("renameGroup", oldName, newName);
+        return job != nullptr && job->renameGroup (oldName, newName);
+    }
+    void removeTrackMix (int track) override
+    {
+        calls.add ("removeTrackMix", track);
+        mixRemovals.push_back (track);
+    }
+    bool armRecord (int track, juce::String& message) override
+    {
+        calls.add ("armRecord", track);
+        if (armRefused)
+        {
+            message = armMessage;
+            return false;
+        }
+        live.recordTrack = track;
+        return true;
+    }
+    void disarmRecord() override
+    {
+        calls.add ("disarmRecord");
+        live.recordTrack = -1;
+    }
+    void setMidiTrack (int track) override
+    {
+        calls.add ("setMidiTrack", track);
+        live.midiTrack = track;
+    }
+    void seekSong (double samples) override
+    {
+        calls.add ("seekSong", samples);
+        live.playPosition = samples;
+    }
+    void setSongLoop (double start, double end, bool on) override
+    {
+        calls.add ("setSongLoop", start, end, on);
+        live.loopStart = start;
+        live.loopEnd = end;
+        live.loopOn = on;
     }
 
 private:
