@@ -11,6 +11,7 @@
 #include "ui/EditorRefreshRules.h"
 #include "ui/EditorSettings.h"
 #include "ui/SkyvendaleEditor.h"
+#include "ui/pages/common/VoiceChip.h"
 #include "ui/pages/studio/DockRules.h"
 #include "ui/pages/vocals/VocalsHubRows.h"
 #include "ui/pages/write/WriteRules.h"
@@ -174,7 +175,7 @@ TEST (VocalsHubRows, VocalsSignatureAndButtons)
 TEST (VocalsHubRows, VoicesAndTheVoiceShown)
 {
     const juce::StringArray offered{ "V1", "V2.PROMPT", "V3", "x.Prompt" };
-    const auto voices = hub::helperVoices (offered);
+    const auto voices = sv::voice::offeredVoices (offered);
     EXPECT_EQ (voices, (juce::StringArray{ "V1", "V3" }));
 
     const struct

@@ -1,6 +1,7 @@
 #include "ui/pages/vocals/VocalsHub.h"
 
 #include "base/AudioIn.h"
+#include "ui/pages/common/VoiceChip.h"
 #include "ui/pages/vocals/VocalPanel.h"
 #include "ui/pages/vocals/VocalsHubRows.h"
 #include "ui/widgets/Guarded.h"
@@ -231,7 +232,7 @@ void VocalsHub::tick (const sv::song::job::Status& status)
     {
         context.wakeVoiceHelper();
         copyVoiceSnapshot();
-        const auto voices = sv::ui::hub::helperVoices (voiceCopy.voices);
+        const auto voices = sv::voice::offeredVoices (voiceCopy.voices);
         const auto saved = context.setting ("voice", juce::String()).toString();
         const auto choice = sv::ui::hub::chooseVoice (voices, voiceNames, voiceBox.getText(), saved);
         if (choice.refill)

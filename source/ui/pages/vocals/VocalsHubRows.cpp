@@ -51,15 +51,6 @@ std::vector<RowPlan> rowPlans (const std::vector<sv::song::TrackInfo>& infos, co
     return rows;
 }
 
-juce::StringArray helperVoices (const juce::StringArray& names)
-{
-    juce::StringArray voices;
-    for (const auto& name : names)
-        if (!name.endsWithIgnoreCase (".prompt"))
-            voices.add (name);
-    return voices;
-}
-
 VoiceChoice chooseVoice (const juce::StringArray& voices, const juce::StringArray& filled, const juce::String& boxText,
                          const juce::String& saved)
 {

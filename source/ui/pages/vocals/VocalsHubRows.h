@@ -30,9 +30,6 @@ struct RowPlan
 
 std::vector<RowPlan> rowPlans (const std::vector<sv::song::TrackInfo>& infos, const std::vector<int>& tracks);
 
-/** The helper's voice names without the ".prompt" ones (any case), in order. */
-juce::StringArray helperVoices (const juce::StringArray& names);
-
 /** What the chooser does with the voices of one tick. */
 struct VoiceChoice
 {
