@@ -41,7 +41,8 @@ void placeDrop (SkyvendaleProcessor& p, const Drop& drop)
         return;
     }
 
-    const bool folderReady = drop.folder.createDirectory().wasOk();
+    // Two drops at once race to make the folder: the one that loses the race finds it made.
+    const bool folderReady = drop.folder.createDirectory().wasOk() || drop.folder.isDirectory();
     const auto out = drop.folder.getChildFile (sv::safeFileName (drop.name, {}) + " (dropped).wav").getNonexistentSibling();
     if (!folderReady || !sv::song::spliceIntoFile (audio.buffer, audio.sampleRate, drop.current, drop.start, out).written)
     {
