@@ -11,7 +11,6 @@
 #include "ui/pages/grains/GrainsPage.h"
 #include "ui/pages/track/TrackEditor.h"
 #include "ui/pages/vocals/VocalPanel.h"
-#include "ui/pages/vocals/VocalsHub.h"
 #include "ui/pages/voice/VoicePage.h"
 #include "ui/pages/write/LayerPopup.h"
 #include "ui/pages/write/SongPanel.h"
@@ -44,9 +43,7 @@ const Page pages[] = {
     { "TrackEditor", withTheme<TrackEditor> },
     { "VocalPanel", [] (auto& c, auto&) { return std::make_unique<VocalPanel> (c, 1, nullptr); } },
     { "GrainsPage", withTheme<GrainsPage> },
-    { "VocalsHub", withTheme<VocalsHub> },
     { "VoicePage", withTheme<VoicePage> },
-    { "LayerPopup", [] (auto& c, auto& t) { return std::make_unique<sv::ai::LayerPopup> (c, t, 0, 1, nullptr); } },
     { "DrawSing", withTheme<DrawSing> },
 };
 
