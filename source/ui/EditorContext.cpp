@@ -2,6 +2,7 @@
 
 #include "plugin/EffectChains.h"
 #include "plugin/ProcessorWorkers.h"
+#include "song/files/AppFolder.h"
 #include "ui/Backdrop.h"
 #include "ui/EditorSettings.h"
 #include "ui/Guarded.h"
@@ -907,4 +908,40 @@ std::vector<float> EditorContext::samplerPeaks() const
 std::shared_ptr<const sv::SourceSound> EditorContext::liveSound (int sound) const
 {
     return processor.sounds.liveSound (sound);
+}
+
+// The write page's song menu and storage panel.
+juce::File EditorContext::appFolder() const
+{
+    return sv::song::appFolder();
+}
+
+void EditorContext::rescanLibrary()
+{
+    processor.rescanLibrary();
+}
+
+void EditorContext::openSong (const juce::File& folder)
+{
+    processor.song.submitOpen (folder);
+}
+
+void EditorContext::renameSong (const juce::String& name)
+{
+    processor.song.submitRename (name);
+}
+
+void EditorContext::submitReference (const juce::File& recording)
+{
+    processor.song.submitReference (recording);
+}
+
+void EditorContext::clearReference()
+{
+    processor.song.clearReference();
+}
+
+bool EditorContext::appleSilicon() const
+{
+    return sv::ui::appleSilicon();
 }

@@ -141,6 +141,15 @@ public:
     std::vector<float> samplerPeaks() const override;
     std::shared_ptr<const sv::SourceSound> liveSound (int sound) const override;
 
+    // The write page's song menu and storage panel.
+    juce::File appFolder() const override;
+    void rescanLibrary() override;
+    void openSong (const juce::File& folder) override;
+    void renameSong (const juce::String& name) override;
+    void submitReference (const juce::File& recording) override;
+    void clearReference() override;
+    bool appleSilicon() const override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

@@ -11,6 +11,14 @@ namespace fs = std::filesystem;
 
 namespace
 {
+/** A scratch folder, removed with everything in it. */
+struct TempDir
+{
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sv-storage", "");
+    TempDir() { folder.createDirectory(); }
+    ~TempDir() { folder.deleteRecursively(); }
+    juce::File getFile() const { return folder; }
+};
 fs::path pathOf (const juce::File& f)
 {
     return fs::path (reinterpret_cast<const char8_t*> (f.getFullPathName().toRawUTF8()));
@@ -90,7 +98,7 @@ void expectCleanedExactly (const juce::File& root, const juce::File& songs, cons
 
 struct Tree
 {
-    juce::TemporaryFile temp{ "storage" };
+    TempDir temp;
     juce::File root = temp.getFile();
     juce::File songs = root.getChildFile ("app/Songs");
     juce::File outside = root.getChildFile ("outside");
