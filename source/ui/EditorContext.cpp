@@ -945,3 +945,8 @@ bool EditorContext::appleSilicon() const
 {
     return sv::ui::appleSilicon();
 }
+
+juce::Component* EditorContext::panelHost()
+{
+    return &editor;
+}

@@ -149,6 +149,7 @@ public:
     void submitReference (const juce::File& recording) override;
     void clearReference() override;
     bool appleSilicon() const override;
+    juce::Component* panelHost() override;
 
 private:
     SkyvendaleEditor& editor;

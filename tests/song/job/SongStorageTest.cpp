@@ -1,5 +1,7 @@
 #include "song/job/SongStorage.h"
 
+#include "song/job/SongJob.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -217,6 +219,40 @@ TEST (SongStorage, TheOpenSongAndFilesInUseStay)
     EXPECT_TRUE (songStorage::plan (t.songs, { t.songs.getChildFile ("s") }, {}).removable.empty());
     const auto plan = songStorage::plan (t.songs, {}, inUse);
     EXPECT_EQ (pathsOf (plan), (std::set<juce::String>{ song.getChildFile ("stems/03 old.wav").getFullPathName() }));
+}
+
+TEST (SongStorage, ALiveSongJobsFilesAndFolderStayUntilItGoes)
+{
+    Tree t;
+    const auto song = t.songs.getChildFile ("S");
+    put (song.getChildFile ("stems/01 a.wav"), "a");
+    put (song.getChildFile ("stems/02 played.wav"), "the job plays this one");
+    put (song.getChildFile ("stems/03 old.wav"), "old");
+    put (song.getChildFile ("song.json"), "{\"stems\": [\"stems/01 a.wav\"]}");
+    const std::set<juce::String> both{ song.getChildFile ("stems/02 played.wav").getFullPathName(),
+                                       song.getChildFile ("stems/03 old.wav").getFullPathName() };
+    {
+        SongJob job;
+        job.withLock ([&] (EditArgs&, job::Status& s) { s.rendered.stems = { song.getChildFile ("stems/02 played.wav") }; });
+        EXPECT_EQ (job.filesInUse().size(), 1);
+        EXPECT_EQ (pathsOf (songStorage::plan (t.songs, {}, {})),
+                   (std::set<juce::String>{ song.getChildFile ("stems/03 old.wav").getFullPathName() }));
+
+        job.withLock (
+            [] (EditArgs&, job::Status& s)
+            {
+                s.hasReference = true;
+                s.referenceName = "ref";
+                s.profileName = "ref";
+                s.reference.valid = true;
+            });
+        job.clearReference();
+        const auto status = job.getStatus();
+        EXPECT_FALSE (status.hasReference);
+        EXPECT_TRUE (status.referenceName.isEmpty() && status.profileName.isEmpty());
+        EXPECT_FALSE (status.reference.valid);
+    }
+    EXPECT_EQ (pathsOf (songStorage::plan (t.songs, {}, {})), both) << "a job that has gone keeps nothing";
 }
 
 TEST (SongStorage, TheDeleteFunctionRefusesEverythingOutsideStemsAndPrinted)

@@ -463,5 +463,7 @@ public:
     virtual void clearReference() = 0;
     /** Whether this runs on an Apple Silicon Mac. */
     virtual bool appleSilicon() const = 0;
+    /** The component a panel over the whole editor goes into; null without an editor. */
+    virtual juce::Component* panelHost() = 0;
 };
 } // namespace sv::ui

@@ -423,7 +423,10 @@ void SongPanel::addSampleFolder (const juce::File& folder)
 
 void SongPanel::openStoragePanel()
 {
-    auto* host = getTopLevelComponent();
+    // Over the whole editor; a page without one (a test's) holds the panel in its top-level component.
+    auto* host = context.panelHost();
+    if (host == nullptr)
+        host = getTopLevelComponent();
     const auto& status = context.status();
     juce::Component::SafePointer<SongPanel> self (this);
     storagePanel = std::make_unique<StoragePanel> (context, theme, status.songOpen ? status.rendered.folder : juce::File(),

@@ -461,6 +461,7 @@ public:
     void submitReference (const juce::File& recording) override { calls.add ("submitReference", recording.getFullPathName()); }
     void clearReference() override { calls.add ("clearReference"); }
     bool appleSilicon() const override { return silicon; }
+    juce::Component* panelHost() override { return nullptr; }
 
 private:
     struct Jobs final : sv::ui::ProcessorJobs
