@@ -1,4 +1,5 @@
 #include "song/job/SongStorage.h"
+#include "support/TempDir.h"
 
 #include "song/job/SongJob.h"
 
@@ -13,14 +14,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-/** A scratch folder, removed with everything in it. */
-struct TempDir
-{
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sv-storage", "");
-    TempDir() { folder.createDirectory(); }
-    ~TempDir() { folder.deleteRecursively(); }
-    juce::File getFile() const { return folder; }
-};
 fs::path pathOf (const juce::File& f)
 {
     return fs::path (reinterpret_cast<const char8_t*> (f.getFullPathName().toRawUTF8()));
@@ -100,7 +93,7 @@ void expectCleanedExactly (const juce::File& root, const juce::File& songs, cons
 
 struct Tree
 {
-    TempDir temp;
+    svtest::TempDir temp;
     juce::File root = temp.getFile();
     juce::File songs = root.getChildFile ("app/Songs");
     juce::File outside = root.getChildFile ("outside");
@@ -205,14 +198,21 @@ TEST (SongStorage, FoldersWithoutReadableReferencesLoseNothing)
     }
 }
 
+/** Song "S" with three stems, its song file naming only "01 a.wav". */
+juce::File songNamingOneOf (Tree& t, const char* second)
+{
+    const auto song = t.songs.getChildFile ("S");
+    put (song.getChildFile ("stems/01 a.wav"), "a");
+    put (song.getChildFile ("stems").getChildFile (second), "unnamed");
+    put (song.getChildFile ("stems/03 old.wav"), "old");
+    put (song.getChildFile ("song.json"), "{\"stems\": [\"stems/01 a.wav\"]}");
+    return song;
+}
+
 TEST (SongStorage, TheOpenSongAndFilesInUseStay)
 {
     Tree t;
-    const auto song = t.songs.getChildFile ("S");
-    put (song.getChildFile ("stems/01 a.wav"), "a");
-    put (song.getChildFile ("stems/02 undo.wav"), "an undo step's stem");
-    put (song.getChildFile ("stems/03 old.wav"), "old");
-    put (song.getChildFile ("song.json"), "{\"stems\": [\"stems/01 a.wav\"]}");
+    const auto song = songNamingOneOf (t, "02 undo.wav");
     const juce::Array<juce::File> inUse{ song.getChildFile ("stems/02 undo.wav") };
     EXPECT_TRUE (songStorage::plan (t.songs, { song }, {}).removable.empty());
     // The spared folder matches however its case is written, as the panel compares.
@@ -224,11 +224,7 @@ TEST (SongStorage, TheOpenSongAndFilesInUseStay)
 TEST (SongStorage, ALiveSongJobsFilesAndFolderStayUntilItGoes)
 {
     Tree t;
-    const auto song = t.songs.getChildFile ("S");
-    put (song.getChildFile ("stems/01 a.wav"), "a");
-    put (song.getChildFile ("stems/02 played.wav"), "the job plays this one");
-    put (song.getChildFile ("stems/03 old.wav"), "old");
-    put (song.getChildFile ("song.json"), "{\"stems\": [\"stems/01 a.wav\"]}");
+    const auto song = songNamingOneOf (t, "02 played.wav");
     const std::set<juce::String> both{ song.getChildFile ("stems/02 played.wav").getFullPathName(),
                                        song.getChildFile ("stems/03 old.wav").getFullPathName() };
     {

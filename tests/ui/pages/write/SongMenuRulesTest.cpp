@@ -3,19 +3,12 @@
 // and the sample-folder line.
 
 #include "ui/pages/write/SongMenuRules.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-/** A scratch folder, removed with everything in it. */
-struct TempDir
-{
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sv-storage", "");
-    TempDir() { folder.createDirectory(); }
-    ~TempDir() { folder.deleteRecursively(); }
-    juce::File getFile() const { return folder; }
-};
 namespace w = sv::ui::write;
 
 juce::int64 local (int year, int month, int day, int hours, int minutes)
@@ -89,7 +82,7 @@ TEST (SongMenuRules, RecentSongsAreTheFifteenNewestWithTheirDays)
 
 TEST (SongMenuRules, RecentSongsAreReadFromTheSongsFolder)
 {
-    TempDir temp;
+    svtest::TempDir temp;
     const auto songs = temp.getFile();
     for (int i = 0; i < 17; ++i)
     {
@@ -187,7 +180,7 @@ TEST (SongMenuRules, ResultsMapToTheirActions)
 
 TEST (SongMenuRules, APickedFileStandsForItsSongFolder)
 {
-    TempDir temp;
+    svtest::TempDir temp;
     const auto folder = temp.getFile().getChildFile ("Rain");
     folder.getChildFile ("stems").createDirectory();
     folder.getChildFile ("song.json").replaceWithText ("{}");

@@ -1,6 +1,7 @@
 // The song panel: the key boxes with the key change they queue on the song job, the children and
 // their layout, the write request the button and Return send, and the drawing of the job's status.
 
+#include "support/TempDir.h"
 #include "ui/look/LookTestSupport.h"
 #include "ui/pages/PageFixture.h"
 
@@ -621,15 +622,6 @@ template <typename Done> bool waitUntil (Done done)
     return done();
 }
 
-/** A scratch folder, removed with everything in it. */
-struct TempDir
-{
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sv-storage", "");
-    TempDir() { folder.createDirectory(); }
-    ~TempDir() { folder.deleteRecursively(); }
-    juce::File getFile() const { return folder; }
-};
-
 /** A song panel whose choosers and menu answer for the user. */
 struct MenuRig
 {
@@ -660,7 +652,7 @@ struct MenuRig
 
 TEST_F (PageTest, TheLinksAndTheReferenceCardActOnTheirClicks)
 {
-    TempDir temp;
+    svtest::TempDir temp;
     context.appDirectory = temp.getFile();
     MenuRig rig (context, theme);
     auto& panel = rig.panel;
@@ -697,7 +689,7 @@ TEST_F (PageTest, TheLinksAndTheReferenceCardActOnTheirClicks)
 
 TEST_F (PageTest, SongsReadsTheRecentSongsOnAWorkerAndTheMenuActs)
 {
-    TempDir temp;
+    svtest::TempDir temp;
     context.appDirectory = temp.getFile();
     const auto songs = context.appDirectory.getChildFile ("Songs");
     for (const auto* name : { "Rain", "Dust" })
@@ -742,7 +734,7 @@ TEST_F (PageTest, SongsReadsTheRecentSongsOnAWorkerAndTheMenuActs)
 
 TEST_F (PageTest, ASampleFolderIsAppendedEachTimeAndTheLibraryRescans)
 {
-    TempDir temp;
+    svtest::TempDir temp;
     context.appDirectory = temp.getFile().getChildFile ("app");
     SongPanel panel (context, theme);
     const auto folder = temp.getFile().getChildFile ("Splice");

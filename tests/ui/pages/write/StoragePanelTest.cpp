@@ -2,6 +2,7 @@
 // (the dimmed editor, the card, the size and count lines), the remove button's state at the
 // threshold, and closing by the close box, a click around the card and Escape.
 
+#include "support/TempDir.h"
 #include "ui/look/LookTestSupport.h"
 #include "ui/pages/PageFixture.h"
 
@@ -9,23 +10,11 @@
 
 namespace
 {
-/** A scratch folder, removed with everything in it. */
-struct TempDir
-{
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sv-storage", "");
-    TempDir() { folder.createDirectory(); }
-    ~TempDir() { folder.deleteRecursively(); }
-    juce::File getFile() const { return folder; }
-};
 using svtest::PageTest;
 
 const svtest::TextRun* drawn (const svtest::Drawing& d, const juce::String& text)
 {
-    const auto wanted = text.removeCharacters (" ");
-    for (const auto& run : d.runs)
-        if (run.text.startsWith (wanted))
-            return &run;
-    return nullptr;
+    return d.startingWith (text);
 }
 
 void put (const juce::File& f, int bytes)
@@ -51,7 +40,7 @@ juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> at)
 
 struct StorageTest : PageTest
 {
-    TempDir temp;
+    svtest::TempDir temp;
     juce::File songs;
     juce::File old, open;
 
