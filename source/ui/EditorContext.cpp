@@ -1259,3 +1259,44 @@ void EditorContext::setSongLoop (double start, double end, bool on)
 {
     processor.songTransport.setLoopRegion (start, end, on);
 }
+
+// The write page's song menu and storage panel.
+juce::File EditorContext::appFolder() const
+{
+    return sv::song::appFolder();
+}
+
+void EditorContext::rescanLibrary()
+{
+    processor.rescanLibrary();
+}
+
+void EditorContext::openSong (const juce::File& folder)
+{
+    processor.song.submitOpen (folder);
+}
+
+void EditorContext::renameSong (const juce::String& name)
+{
+    processor.song.submitRename (name);
+}
+
+void EditorContext::submitReference (const juce::File& recording)
+{
+    processor.song.submitReference (recording);
+}
+
+void EditorContext::clearReference()
+{
+    processor.song.clearReference();
+}
+
+bool EditorContext::appleSilicon() const
+{
+    return sv::ui::appleSilicon();
+}
+
+juce::Component* EditorContext::panelHost()
+{
+    return &editor;
+}

@@ -194,6 +194,16 @@ public:
     void seekSong (double samples) override;
     void setSongLoop (double start, double end, bool on) override;
 
+    // The write page's song menu and storage panel.
+    juce::File appFolder() const override;
+    void rescanLibrary() override;
+    void openSong (const juce::File& folder) override;
+    void renameSong (const juce::String& name) override;
+    void submitReference (const juce::File& recording) override;
+    void clearReference() override;
+    bool appleSilicon() const override;
+    juce::Component* panelHost() override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

@@ -1,6 +1,7 @@
 #include "song/job/SongJob.h"
 
 #include "base/SafeFile.h"
+#include "song/job/SongStorage.h"
 #include "song/job/TrackShift.h"
 #include "song/model/SongFile.h"
 #include "song/model/SongFolder.h"
@@ -34,10 +35,14 @@ SongJob::SaveScope::~SaveScope()
         job.flushSaves();
 }
 
-SongJob::SongJob (Hooks h) : juce::Thread ("Sky Vendale song mode", threadStackBytes), hooks (std::move (h)) {}
+SongJob::SongJob (Hooks h) : juce::Thread ("Sky Vendale song mode", threadStackBytes), hooks (std::move (h))
+{
+    songStorage::join (*this);
+}
 
 SongJob::~SongJob()
 {
+    songStorage::leave (*this);
     signalThreadShouldExit();
     notify();
     stopThread (stopTimeoutMs);
@@ -526,6 +531,44 @@ juce::File SongJob::songFolder() const
 {
     const juce::ScopedLock sl (lock);
     return folder;
+}
+
+juce::Array<juce::File> SongJob::filesInUse() const
+{
+    juce::Array<juce::File> files;
+    const auto addRendered = [&files] (const Rendered& r)
+    {
+        for (const auto& f : { r.midi, r.mix, r.plan })
+            files.add (f);
+        for (const auto& f : r.stems)
+            files.add (f);
+    };
+    const auto addTracks = [&files] (const std::vector<TrackInfo>& infos)
+    {
+        for (const auto& info : infos)
+            if (info.file.isNotEmpty() && juce::File::isAbsolutePath (info.file))
+                files.add (juce::File (info.file));
+    };
+    const juce::ScopedLock sl (lock);
+    addRendered (status.rendered);
+    addTracks (status.trackInfos);
+    for (const auto& snapshot : snapshots)
+    {
+        addTracks (snapshot.trackInfos);
+        if (snapshot.rendered)
+            addRendered (*snapshot.rendered);
+    }
+    files.removeIf ([] (const juce::File& f) { return f == juce::File(); });
+    return files;
+}
+
+void SongJob::clearReference()
+{
+    const juce::ScopedLock sl (lock);
+    status.hasReference = false;
+    status.referenceName = {};
+    status.profileName = {};
+    status.reference = Profile{};
 }
 
 void SongJob::withLock (const std::function<void (EditArgs&, Status&)>& fn)

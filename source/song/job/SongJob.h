@@ -225,6 +225,13 @@ public:
     EditArgs editArgs() const;
     juce::File songFolder() const;
 
+    /** Every file the job may still play or bring back: the published stems, the rendered files
+        and the stems of every undo snapshot. Any thread. */
+    juce::Array<juce::File> filesInUse() const;
+
+    /** Forgets the loaded reference: the flag off, both names empty, a default profile. Any thread. */
+    void clearReference();
+
     /** Runs fn with the job lock held: for hooks that consume pending records. Any thread. */
     void withLock (const std::function<void (EditArgs&, Status&)>& fn);
 

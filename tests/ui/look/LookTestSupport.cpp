@@ -61,6 +61,15 @@ const TextRun* Drawing::find (const juce::String& text) const
     return nullptr;
 }
 
+const TextRun* Drawing::startingWith (const juce::String& text) const
+{
+    const auto wanted = text.removeCharacters (" ");
+    for (const auto& run : runs)
+        if (run.text.startsWith (wanted))
+            return &run;
+    return nullptr;
+}
+
 Drawing draw (int width, int height, const std::function<void (juce::Graphics&)>& paint, juce::Colour fill)
 {
     Drawing d;

@@ -31,6 +31,8 @@ struct Drawing
 
     /** The first run whose text is exactly text, or null. */
     const TextRun* find (const juce::String& text) const;
+    /** The first run that starts with text less its spaces (runs hold none; long ones end in an ellipsis), or null. */
+    const TextRun* startingWith (const juce::String& text) const;
 };
 
 /** Draws into a fresh transparent (or filled) image of the given size and notes the glyphs. */

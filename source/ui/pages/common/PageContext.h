@@ -586,5 +586,25 @@ public:
     virtual void seekSong (double samples) = 0;
     /** The loop region (song samples) and whether it loops. */
     virtual void setSongLoop (double start, double end, bool on) = 0;
+
+    //==============================================================================================
+    // The write page's song menu and storage panel.
+
+    /** The folder songs, settings and "sample-folders.txt" live in. */
+    virtual juce::File appFolder() const = 0;
+    /** Walks the sample library's folders again on the song job. */
+    virtual void rescanLibrary() = 0;
+    /** Opens the saved song in folder, unless it is the open one. */
+    virtual void openSong (const juce::File& folder) = 0;
+    /** Renames the open song and its folder (the job cleans and shortens the name). */
+    virtual void renameSong (const juce::String& name) = 0;
+    /** Analyses recording as the reference a write learns the feel of. */
+    virtual void submitReference (const juce::File& recording) = 0;
+    /** Forgets the loaded reference. */
+    virtual void clearReference() = 0;
+    /** Whether this runs on an Apple Silicon Mac. */
+    virtual bool appleSilicon() const = 0;
+    /** The component a panel over the whole editor goes into; null without an editor. */
+    virtual juce::Component* panelHost() = 0;
 };
 } // namespace sv::ui

@@ -156,6 +156,23 @@ SongPanel::SongPanel (sv::ui::PageContext& c, const sv::ui::Theme*& t)
                                                   "takes: three versions of the song to compare, and you can take a track from one into "
                                                   "another.")
 {
+    runMenu = [this] (juce::PopupMenu menu, std::function<void (int)> done) {
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (songsArea.toNearestInt())),
+                            std::move (done));
+    };
+    runChooser = [this] (const juce::String& title, const juce::File& start, const juce::String& filter, int flags,
+                         std::function<void (const juce::File&)> done)
+    {
+        // The chooser outlives this call: the panel keeps the one pending, a new one replaces it.
+        chooser = std::make_unique<juce::FileChooser> (title, start, filter);
+        juce::Component::SafePointer<SongPanel> self (this);
+        chooser->launchAsync (flags,
+                              [self, done = std::move (done)] (const juce::FileChooser& fc)
+                              {
+                                  if (self != nullptr)
+                                      done (fc.getResult());
+                              });
+    };
     auto& params = context.parameters();
     newKeyToggle.setName ("new key");
     playAlongToggle.setName ("play it with my song");
@@ -227,9 +244,208 @@ void SongPanel::sourcesClicked()
 
 void SongPanel::mouseUp (const juce::MouseEvent& e)
 {
+    using sv::ui::write::PanelHit;
     // The rectangles are the last paint's, half-open like the drawing's.
-    if (sourcesArea.contains (e.position))
-        sourcesClicked();
+    switch (sv::ui::write::hitAt ({ scanArea, sourcesArea, songsArea, addFolderArea, leftArea }, e.position))
+    {
+        case PanelHit::scan:
+            context.rescanLibrary();
+            repaint();
+            break;
+        case PanelHit::sources:
+            sourcesClicked();
+            break;
+        case PanelHit::songs:
+            songsClicked();
+            break;
+        case PanelHit::addFolder:
+            runChooser ("Add a sample folder (Splice, packs, your own sounds)", {}, {},
+                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                        [this] (const juce::File& picked)
+                        {
+                            if (picked.isDirectory())
+                                addSampleFolder (picked);
+                        });
+            break;
+        case PanelHit::reference:
+            referenceClicked (e.getPosition());
+            break;
+        case PanelHit::none:
+            break;
+    }
+}
+
+void SongPanel::referenceClicked (juce::Point<int> at)
+{
+    if (context.status().hasReference && sv::ui::write::onRemoveBox (sv::ui::write::referenceArea (leftArea), at))
+    {
+        context.clearReference();
+        repaint();
+        return;
+    }
+    runChooser ("Choose a song for Brakkensol to learn the feel of", {}, "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg",
+                juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                [this] (const juce::File& picked)
+                {
+                    if (picked.existsAsFile())
+                        context.submitReference (picked);
+                });
+}
+
+void SongPanel::songsClicked()
+{
+    juce::Component::SafePointer<SongPanel> self (this);
+    const auto songs = context.appFolder().getChildFile ("Songs");
+    // The folders are walked on a worker: a slow or network disk never stalls the window.
+    const bool started = context.launchCounted (
+        [self, songs] (sv::ui::ProcessorJobs& jobs)
+        {
+            auto recent = sv::ui::write::readRecentSongs (songs);
+            jobs.postToProcessor (
+                [self, recent = std::move (recent)] (sv::ui::ProcessorJobs&)
+                {
+                    if (self != nullptr)
+                        self->showSongMenu (recent);
+                });
+        });
+    if (!started)
+        showSongMenu ({});
+}
+
+void SongPanel::showSongMenu (std::vector<sv::ui::write::RecentSong> recent)
+{
+    const auto& status = context.status();
+    sv::ui::write::SongMenuState state;
+    state.busy = status.stage >= sv::song::job::analysing && status.stage <= sv::song::job::rendering;
+    state.songOpen = status.songOpen;
+    state.title = status.song.title;
+    state.openFolder = status.rendered.folder;
+    state.appleSilicon = context.appleSilicon();
+    state.voiceLab = (bool) context.setting ("voiceLab", false);
+    lastMenu = sv::ui::write::songMenuModel (recent, state, juce::Time::currentTimeMillis());
+    ++menusShown;
+    juce::Component::SafePointer<SongPanel> self (this);
+    runMenu (sv::ui::write::songMenu (lastMenu),
+             [self, recent = std::move (recent)] (int id)
+             {
+                 if (self != nullptr && id != 0)
+                     self->songMenuChosen (id, recent);
+             });
+}
+
+void SongPanel::songMenuChosen (int id, const std::vector<sv::ui::write::RecentSong>& recent)
+{
+    using sv::ui::write::SongMenuResult;
+    const auto result = sv::ui::write::songMenuResult (id, (int) recent.size());
+    switch (result.kind)
+    {
+        case SongMenuResult::openRecent:
+            context.openSong (recent[(size_t) result.recentIndex].folder);
+            break;
+        case SongMenuResult::chooseSong:
+            runChooser ("Open a Brakkensol song (its folder)", context.appFolder().getChildFile ("Songs"), {},
+                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
+                            juce::FileBrowserComponent::canSelectDirectories,
+                        [this] (const juce::File& picked)
+                        {
+                            if (const auto folder = sv::ui::write::pickedSongFolder (picked); folder != juce::File())
+                                context.openSong (folder);
+                        });
+            break;
+        case SongMenuResult::rename:
+            renameClicked();
+            break;
+        case SongMenuResult::storage:
+            openStoragePanel();
+            break;
+        case SongMenuResult::voicePage:
+            context.setSetting ("voiceLab", !(bool) context.setting ("voiceLab", false));
+            context.navigator().showPage (sv::ui::Page::write);
+            context.navigator().relayout();
+            break;
+        case SongMenuResult::nothing:
+            break;
+    }
+}
+
+void SongPanel::renameClicked()
+{
+    const auto& status = context.status();
+    if (!status.songOpen)
+        return;
+    const auto title = status.song.title;
+    auto* window = new juce::AlertWindow ("Rename song", sv::ui::write::renameMessage (title), juce::MessageBoxIconType::NoIcon, this);
+    window->addTextEditor ("name", title, {});
+    if (auto* field = window->getTextEditor ("name"))
+    {
+        field->setInputRestrictions (60);
+        field->selectAll();
+    }
+    window->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    juce::Component::SafePointer<SongPanel> self (this);
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [self, window] (int result)
+                                 {
+                                     if (result != 1 || self == nullptr)
+                                         return;
+                                     const auto name = window->getTextEditorContents ("name");
+                                     if (self->context.status().songOpen)
+                                         self->context.renameSong (name);
+                                 }),
+                             true);
+    if (auto* field = window->getTextEditor ("name"))
+        field->grabKeyboardFocus();
+}
+
+void SongPanel::addSampleFolder (const juce::File& folder)
+{
+    const auto line = sv::ui::write::sampleFolderLine (folder);
+    const auto list = context.appFolder().getChildFile ("sample-folders.txt");
+    juce::Component::SafePointer<SongPanel> self (this);
+    const bool started = line && context.launchCounted (
+                                     [self, list, text = *line] (sv::ui::ProcessorJobs& jobs)
+                                     {
+                                         list.getParentDirectory().createDirectory();
+                                         if (juce::FileOutputStream out (list); out.openedOk())
+                                             out.writeText (text, false, false, nullptr);
+                                         jobs.postToProcessor (
+                                             [self] (sv::ui::ProcessorJobs&)
+                                             {
+                                                 if (self != nullptr)
+                                                     self->context.rescanLibrary();
+                                             });
+                                     });
+    if (!started)
+        context.rescanLibrary();
+}
+
+void SongPanel::openStoragePanel()
+{
+    // Over the whole editor; a page without one (a test's) holds the panel in its top-level component.
+    auto* host = context.panelHost();
+    if (host == nullptr)
+        host = getTopLevelComponent();
+    const auto& status = context.status();
+    juce::Component::SafePointer<SongPanel> self (this);
+    storagePanel = std::make_unique<StoragePanel> (context, theme, status.songOpen ? status.rendered.folder : juce::File(),
+                                                   [self]
+                                                   {
+                                                       // The panel calls this from its own handlers: it goes later.
+                                                       if (self != nullptr)
+                                                           self->context.post (
+                                                               [self]
+                                                               {
+                                                                   if (self == nullptr)
+                                                                       return;
+                                                                   self->storagePanel.reset();
+                                                                   self->repaint();
+                                                               });
+                                                   });
+    host->addAndMakeVisible (*storagePanel);
+    storagePanel->setBounds (host->getLocalBounds());
+    storagePanel->toFront (true);
 }
 
 SongPanel::~SongPanel()

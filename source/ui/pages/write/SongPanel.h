@@ -8,6 +8,8 @@
 #include "ui/pages/common/CallLog.h"
 #include "ui/pages/common/Page.h"
 #include "ui/pages/write/CardBackdrop.h"
+#include "ui/pages/write/SongMenuRules.h"
+#include "ui/pages/write/StoragePanel.h"
 #include "ui/widgets/ChoiceChips.h"
 #include "ui/widgets/Help.h"
 #include "ui/widgets/Segmented.h"
@@ -36,7 +38,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    /** A click outside the child widgets: the library line's SOURCES link. */
+    /** A click outside the child widgets: the library line's links (SCAN, SOURCES, SONGS, ADD
+        FOLDER, in that order) and then the reference card. */
     void mouseUp (const juce::MouseEvent& e) override;
 
     /** The write button's action: stores the prompt, builds the request from everything the panel
@@ -82,7 +85,33 @@ public:
 
     sv::ui::CallLog calls;
 
+    // The song menu and the storage panel.
+    /** Reads the recent songs on a counted worker and shows the song menu from the posted result. */
+    void songsClicked();
+    /** The song menu over recent (shown asynchronously); lastMenu keeps what it showed. */
+    void showSongMenu (std::vector<sv::ui::write::RecentSong> recent);
+    /** A menu result, with the recent list the menu showed. */
+    void songMenuChosen (int id, const std::vector<sv::ui::write::RecentSong>& recent);
+    /** Appends folder to "sample-folders.txt" on a worker, then rescans the library (always). */
+    void addSampleFolder (const juce::File& folder);
+    /** The storage panel over the editor, replacing any open one. */
+    void openStoragePanel();
+
+    /** Runs a file chooser and hands its result (empty when cancelled) to done. Replaceable, so a
+        test answers for the user. */
+    using ChooserRun = std::function<void (const juce::String& title, const juce::File& start, const juce::String& filter, int flags,
+                                           std::function<void (const juce::File&)> done)>;
+    ChooserRun runChooser;
+    /** Shows the song menu and hands the chosen id (0: dismissed) to done. Replaceable as above. */
+    std::function<void (juce::PopupMenu menu, std::function<void (int)> done)> runMenu;
+    std::unique_ptr<juce::FileChooser> chooser; // the one pending chooser
+    std::unique_ptr<StoragePanel> storagePanel;
+    sv::ui::write::SongMenuModel lastMenu;
+    int menusShown = 0;
+
 private:
+    void referenceClicked (juce::Point<int> at);
+    void renameClicked();
     void setUpPrompt();
     void layOutSettings();
     void paintReferenceCard (juce::Graphics& g, const sv::song::job::Status& status);

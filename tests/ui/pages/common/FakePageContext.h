@@ -698,6 +698,18 @@ public:
         live.loopOn = on;
     }
 
+    // The write page's song menu and storage panel.
+    juce::File appDirectory; // what appFolder() answers
+    bool silicon = false;
+    juce::File appFolder() const override { return appDirectory; }
+    void rescanLibrary() override { calls.add ("rescanLibrary"); }
+    void openSong (const juce::File& folder) override { calls.add ("openSong", folder.getFullPathName()); }
+    void renameSong (const juce::String& name) override { calls.add ("renameSong", name); }
+    void submitReference (const juce::File& recording) override { calls.add ("submitReference", recording.getFullPathName()); }
+    void clearReference() override { calls.add ("clearReference"); }
+    bool appleSilicon() const override { return silicon; }
+    juce::Component* panelHost() override { return nullptr; }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {

@@ -1,6 +1,7 @@
 // The song panel: the key boxes with the key change they queue on the song job, the children and
 // their layout, the write request the button and Return send, and the drawing of the job's status.
 
+#include "support/TempDir.h"
 #include "ui/look/LookTestSupport.h"
 #include "ui/pages/PageFixture.h"
 
@@ -83,6 +84,7 @@ TEST_F (PageTest, TheSourcesLinkOpensTheSourcesPanel)
 {
     SongPanel panel (context, theme);
     panel.setSize (1120, 342);
+    panel.runChooser = [] (auto&&...) {}; // left of SOURCES lies ADD FOLDER, whose chooser needs a display
     auto release = [&] (juce::Point<float> at)
     {
         panel.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0, 0, 0, 0, &panel, &panel,
@@ -604,3 +606,147 @@ TEST_F (PageTest, PaintLaysOutTheLibraryLinksWithInkInEach)
     }
 }
 } // namespace
+
+namespace
+{
+juce::MouseEvent releaseAt (juce::Component& c, juce::Point<float> at)
+{
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0, 0, 0, 0, &c, &c,
+                             juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
+}
+
+template <typename Done> bool waitUntil (Done done)
+{
+    for (int i = 0; i < 500 && !done(); ++i)
+        sv::plugin::HeadlessHost::pumpMessages (10);
+    return done();
+}
+
+/** A song panel whose choosers and menu answer for the user. */
+struct MenuRig
+{
+    explicit MenuRig (svtest::FakePageContext& context, const sv::ui::Theme*& theme) : panel (context, theme)
+    {
+        panel.setSize (1120, 342);
+        panel.runChooser = [this] (const juce::String& title, const juce::File& start, const juce::String& filter, int,
+                                   std::function<void (const juce::File&)> done)
+        {
+            chooserTitles.add (title);
+            chooserStart = start;
+            chooserFilter = filter;
+            chosen = std::move (done);
+        };
+        panel.runMenu = [this] (const juce::PopupMenu&, std::function<void (int)> done) { menuDone = std::move (done); };
+        svtest::drawComponent (panel);
+    }
+    void click (juce::Point<float> at) { panel.mouseUp (releaseAt (panel, at)); }
+
+    SongPanel panel;
+    juce::StringArray chooserTitles;
+    juce::File chooserStart;
+    juce::String chooserFilter;
+    std::function<void (const juce::File&)> chosen;
+    std::function<void (int)> menuDone;
+};
+} // namespace
+
+TEST_F (PageTest, TheLinksAndTheReferenceCardActOnTheirClicks)
+{
+    svtest::TempDir temp;
+    context.appDirectory = temp.getFile();
+    MenuRig rig (context, theme);
+    auto& panel = rig.panel;
+    ASSERT_FALSE (panel.scanArea.isEmpty());
+
+    rig.click (panel.scanArea.getCentre());
+    EXPECT_EQ (context.calls.count ("rescanLibrary"), 1);
+
+    rig.click (panel.addFolderArea.getCentre());
+    EXPECT_EQ (rig.chooserTitles.joinIntoString ("|"), "Add a sample folder (Splice, packs, your own sounds)");
+
+    // Without a reference the card's corner chooses one too.
+    const auto area = sv::ui::write::referenceArea (panel.leftArea);
+    rig.click ({ (float) area.getRight() - 10.0f, (float) area.getY() + 10.0f });
+    EXPECT_EQ (rig.chooserTitles[1], "Choose a song for Brakkensol to learn the feel of");
+    EXPECT_EQ (rig.chooserFilter, "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg");
+    rig.chosen (context.appDirectory); // a folder is no recording
+    const auto recording = context.appDirectory.getChildFile ("ref.wav");
+    recording.replaceWithText ("RIFF");
+    rig.chosen (recording);
+    EXPECT_EQ (context.calls.count ("submitReference"), 1);
+    EXPECT_EQ (context.calls.last ("submitReference"), recording.getFullPathName());
+
+    // With one loaded, the corner removes it and the rest of the card still chooses.
+    p.song.withLock ([] (sv::song::EditArgs&, sv::song::job::Status& s) { s.hasReference = true; });
+    rig.click ({ (float) area.getRight() - 10.0f, (float) area.getY() + 10.0f });
+    EXPECT_EQ (context.calls.count ("clearReference"), 1);
+    EXPECT_EQ (rig.chooserTitles.size(), 2);
+    rig.click ({ (float) area.getX() + 20.0f, (float) area.getBottom() - 5.0f });
+    EXPECT_EQ (rig.chooserTitles.size(), 3);
+    rig.click ({ (float) area.getX() + 20.0f, (float) area.getBottom() + 5.0f }); // the prompt row
+    EXPECT_EQ (rig.chooserTitles.size(), 3);
+}
+
+TEST_F (PageTest, SongsReadsTheRecentSongsOnAWorkerAndTheMenuActs)
+{
+    svtest::TempDir temp;
+    context.appDirectory = temp.getFile();
+    const auto songs = context.appDirectory.getChildFile ("Songs");
+    for (const auto* name : { "Rain", "Dust" })
+    {
+        songs.getChildFile (name).createDirectory();
+        songs.getChildFile (name).getChildFile ("song.json").replaceWithText ("{}");
+    }
+    songs.getChildFile ("Rain/song.json").setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
+    songs.getChildFile ("Dust/song.json").setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (2));
+    MenuRig rig (context, theme);
+    auto& panel = rig.panel;
+
+    rig.click (panel.songsArea.getCentre());
+    EXPECT_EQ (panel.menusShown, 0) << "the menu waits for the worker's posted list";
+    EXPECT_EQ (context.calls.count ("launchCounted"), 1);
+    ASSERT_TRUE (waitUntil ([&] { return panel.menusShown == 1; }));
+    ASSERT_EQ (panel.lastMenu.recent.size(), 2u);
+    EXPECT_TRUE (panel.lastMenu.recent[0].text.startsWith ("Rain"));
+
+    rig.menuDone (101);
+    EXPECT_EQ (context.calls.last ("openSong"), songs.getChildFile ("Dust").getFullPathName());
+    rig.menuDone (2);
+    EXPECT_EQ (rig.chooserStart, songs);
+    rig.chosen (songs.getChildFile ("Rain/song.json"));
+    EXPECT_EQ (context.calls.last ("openSong"), songs.getChildFile ("Rain").getFullPathName());
+    rig.chosen (songs); // no song.json there
+    EXPECT_EQ (context.calls.count ("openSong"), 2);
+
+    rig.menuDone (4);
+    rig.menuDone (4);
+    EXPECT_FALSE ((bool) context.setting ("voiceLab", true)) << "flipped twice";
+    EXPECT_EQ (context.calls.count ("showPage"), 2);
+
+    rig.menuDone (1);
+    ASSERT_NE (panel.storagePanel, nullptr);
+    EXPECT_TRUE (panel.storagePanel->isVisible());
+    EXPECT_EQ (panel.storagePanel->getBounds(), panel.getTopLevelComponent()->getLocalBounds());
+    panel.storagePanel->onClose();
+    EXPECT_NE (panel.storagePanel, nullptr) << "the panel goes in a posted call, not inside its own handler";
+    ASSERT_TRUE (waitUntil ([&] { return panel.storagePanel == nullptr; }));
+}
+
+TEST_F (PageTest, ASampleFolderIsAppendedEachTimeAndTheLibraryRescans)
+{
+    svtest::TempDir temp;
+    context.appDirectory = temp.getFile().getChildFile ("app");
+    SongPanel panel (context, theme);
+    const auto folder = temp.getFile().getChildFile ("Splice");
+    folder.createDirectory();
+    panel.addSampleFolder (folder);
+    ASSERT_TRUE (waitUntil ([&] { return context.calls.count ("rescanLibrary") == 1; }));
+    panel.addSampleFolder (folder);
+    ASSERT_TRUE (waitUntil ([&] { return context.calls.count ("rescanLibrary") == 2; }));
+    const auto line = folder.getFullPathName() + "\r\n";
+    EXPECT_EQ (context.appDirectory.getChildFile ("sample-folders.txt").loadFileAsString(), line + line);
+
+    panel.addSampleFolder (temp.getFile().getChildFile ("two\nlines"));
+    EXPECT_EQ (context.calls.count ("rescanLibrary"), 3) << "the rescan runs even when nothing is added";
+    EXPECT_EQ (context.appDirectory.getChildFile ("sample-folders.txt").loadFileAsString(), line + line);
+}
