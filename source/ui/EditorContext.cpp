@@ -1070,11 +1070,6 @@ std::shared_ptr<const sv::SourceSound> EditorContext::liveSound (int sound) cons
 //==================================================================================================
 // The voice chip and the voice cards.
 
-juce::Component* EditorContext::overlayHost()
-{
-    return &editor;
-}
-
 void EditorContext::addVoice (const juce::File& recording)
 {
     processor.voice.addVoice (recording);
@@ -1294,9 +1289,4 @@ void EditorContext::clearReference()
 bool EditorContext::appleSilicon() const
 {
     return sv::ui::appleSilicon();
-}
-
-juce::Component* EditorContext::panelHost()
-{
-    return &editor;
 }

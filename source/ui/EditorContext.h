@@ -160,7 +160,6 @@ public:
     std::shared_ptr<const sv::SourceSound> liveSound (int sound) const override;
 
     // The voice chip and the voice cards.
-    juce::Component* overlayHost() override;
     void addVoice (const juce::File& recording) override;
 
     // The piano roll.
@@ -202,7 +201,6 @@ public:
     void submitReference (const juce::File& recording) override;
     void clearReference() override;
     bool appleSilicon() const override;
-    juce::Component* panelHost() override;
 
 private:
     SkyvendaleEditor& editor;

@@ -502,8 +502,6 @@ public:
     //==============================================================================================
     // The voice chip and the voice cards.
 
-    /** The component overlays over the whole window go on (the editor); null when there is none. */
-    virtual juce::Component* overlayHost() = 0;
     /** Queues recording on the voice helper's client as a new voice; its thread uploads it. */
     virtual void addVoice (const juce::File& recording) = 0;
 
@@ -604,7 +602,5 @@ public:
     virtual void clearReference() = 0;
     /** Whether this runs on an Apple Silicon Mac. */
     virtual bool appleSilicon() const = 0;
-    /** The component a panel over the whole editor goes into; null without an editor. */
-    virtual juce::Component* panelHost() = 0;
 };
 } // namespace sv::ui

@@ -64,7 +64,7 @@ void VoiceChip::mouseUp (const juce::MouseEvent& e)
 {
     if (!getLocalBounds().contains (e.getPosition()))
         return; // released after dragging off the chip
-    auto* host = context.overlayHost();
+    auto* host = context.navigator().panelParent();
     if (host == nullptr || !host->isParentOf (this))
         host = getTopLevelComponent();
 

@@ -424,7 +424,7 @@ void SongPanel::addSampleFolder (const juce::File& folder)
 void SongPanel::openStoragePanel()
 {
     // Over the whole editor; a page without one (a test's) holds the panel in its top-level component.
-    auto* host = context.panelHost();
+    auto* host = context.navigator().panelParent();
     if (host == nullptr)
         host = getTopLevelComponent();
     const auto& status = context.status();

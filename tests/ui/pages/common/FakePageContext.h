@@ -458,7 +458,7 @@ public:
     std::function<void (const juce::File&)> onChopHook;
     std::function<void (const juce::File&, bool)> onTunedVocal;
 
-    juce::Component* panelParent() override { return panelHost; }
+    juce::Component* panelParent() override { return panelHost != nullptr ? panelHost : overlay; }
     void addChopHookFrom (const juce::File& file) override
     {
         calls.add ("addChopHookFrom", file.getFileName());
@@ -522,7 +522,6 @@ public:
     // The voice chip's and the cards': where overlays go (none: the topmost parent) and the
     // recordings added as voices (recorded).
     juce::Component* overlay = nullptr;
-    juce::Component* overlayHost() override { return overlay; }
     void addVoice (const juce::File& recording) override { calls.add ("addVoice", recording); }
 
     // The piano roll's: every track note, its end and sound load recorded, then handed on when set.
@@ -708,7 +707,6 @@ public:
     void submitReference (const juce::File& recording) override { calls.add ("submitReference", recording.getFullPathName()); }
     void clearReference() override { calls.add ("clearReference"); }
     bool appleSilicon() const override { return silicon; }
-    juce::Component* panelHost() override { return nullptr; }
 
 private:
     struct Jobs final : sv::ui::ProcessorJobs
