@@ -28,7 +28,8 @@ UserPreset readUserPreset (const juce::File& file)
     UserPreset preset;
     preset.name = file.getFileNameWithoutExtension();
     juce::var value;
-    if (!file.existsAsFile() || readJsonFile (file, value).failed() || !value.isObject())
+    // An array counts as an object to the framework; a preset is only an object.
+    if (!file.existsAsFile() || readJsonFile (file, value).failed() || value.getDynamicObject() == nullptr || value.isArray())
         return preset;
     preset.readable = true;
     preset.settings = sv::grains::fromVar (value);
