@@ -185,6 +185,10 @@ private:
     void addButtonWithTip (juce::TextButton& button, const char* tooltip, std::function<void()> click);
     double songTempo() const;
 
+    /** A small modal dialog with one text field (start offered, selected) and ok or "Cancel"; answer
+        gets the field's text after ok. */
+    void askText (const juce::String& title, const juce::String& text, const juce::String& field, const juce::String& start,
+                  const juce::String& ok, std::function<void (const juce::String&)> answer);
     void popUpEntries (const std::vector<sv::ui::grains::MenuEntry>& entries, juce::Component& target, std::function<void (int)> chosen);
     void recordIntoSong (int result, const std::vector<sv::song::Section>& sections, double tempo);
     void recorded (bool ok, bool full, const juce::String& label);

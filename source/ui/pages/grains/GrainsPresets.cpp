@@ -109,21 +109,7 @@ void GrainsPage::showSaveDialog()
         return;
     }
 
-    auto* alert = new juce::AlertWindow ("Save preset", "A name for it:", juce::MessageBoxIconType::NoIcon);
-    alert->addTextEditor ("name", start);
-    if (auto* field = alert->getTextEditor ("name"))
-        field->setSelectAllWhenFocused (true); // typing replaces the offered name
-    alert->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    alert->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    juce::Component::SafePointer<juce::AlertWindow> window (alert);
-    alert->enterModalState (true,
-                            juce::ModalCallbackFunction::create (sv::ui::guard ("Save preset",
-                                                                                [window, save] (int result)
-                                                                                {
-                                                                                    if (result == 1 && window != nullptr)
-                                                                                        save (window->getTextEditorContents ("name"));
-                                                                                })),
-                            true);
+    askText ("Save preset", "A name for it:", "name", start, "Save", std::move (save));
 }
 
 void GrainsPage::savePreset (const juce::String& typed)
