@@ -37,6 +37,7 @@ public:
     bool masterOn() override { return false; }
     juce::File masteredFile() override { return {}; }
     juce::File allMidi() override { return {}; }
+    void addSungVocal (const juce::File&, const juce::String&, const juce::String&, bool, const juce::String&, bool) override {}
 
     sv::ui::DrumKitSource source;
     size_t voices = 0;

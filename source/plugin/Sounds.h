@@ -146,6 +146,8 @@ public:
     /** The grains page's sound file; empty without one. Message thread. */
     juce::String grainSoundPath() const { return grainSource != nullptr ? grainSource->path : juce::String(); }
     bool hasGrainSound() const noexcept { return grainSource != nullptr; }
+    /** The grains page's sound itself, shared; null without one. Message thread. */
+    sv::grains::SourcePtr grainSound() const { return grainSource; }
 
     /** The grains page's settings (the synth takes a copy through setSettings). Message thread. */
     sv::grains::Settings& grainSettings() noexcept { return grainKnobs; }

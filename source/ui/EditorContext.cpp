@@ -3,6 +3,7 @@
 #include "plugin/EffectChains.h"
 #include "plugin/ProcessorWorkers.h"
 #include "song/files/AppFolder.h"
+#include "song/files/GrainPresetFiles.h"
 #include "ui/Backdrop.h"
 #include "ui/EditorSettings.h"
 #include "ui/Guarded.h"
@@ -132,6 +133,8 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                                      editor.grainsPage.message.toRawUTF8());
                                                        return juce::String();
                                                    }));
+    // "wait grainsIdle": no recording of the grains is under way.
+    grainsWords.push_back (sv::demo::Word::condition ("grainsIdle", [this] { return !editor.grainsPage.busy; }));
     // "do exportFolder [NAME]": the open export panel's button, its folder question answered with the
     // app folder's NAME ("Exports"), made when missing; "wait exported": that export has ended.
     exportWords.push_back (sv::demo::Word::action (
@@ -432,6 +435,13 @@ public:
     juce::File masteredFile() override { return processor.mastering.masteredFile(); }
     juce::File mixNowFile() override { return processor.mastering.mixNowFile(); }
     juce::File allMidi() override { return processor.song.allMidi(); }
+
+    // The grains page's recording.
+    void addSungVocal (const juce::File& file, const juce::String& name, const juce::String& description, bool vocal,
+                       const juce::String& kind, bool replace) override
+    {
+        processor.song.addSungVocal (file, name, description, vocal, kind, replace);
+    }
 
 private:
     SkyvendaleProcessor& processor;
@@ -1289,4 +1299,22 @@ void EditorContext::clearReference()
 bool EditorContext::appleSilicon() const
 {
     return sv::ui::appleSilicon();
+}
+
+// The grains page's presets and its hand-over to the song.
+
+juce::File EditorContext::grainPresetFolder() const
+{
+    return sv::song::grainPresetFolder (sv::song::appFolder());
+}
+
+sv::grains::SourcePtr EditorContext::grainSound() const
+{
+    return processor.sounds.grainSound();
+}
+
+void EditorContext::addMidiTrack (int sound, const juce::String& text, const juce::String& samplePath,
+                                  const juce::String& grainSettingsPath)
+{
+    processor.song.addMidiTrack (sound, text, samplePath, grainSettingsPath);
 }

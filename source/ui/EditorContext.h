@@ -202,6 +202,11 @@ public:
     void clearReference() override;
     bool appleSilicon() const override;
 
+    // The grains page's presets and its hand-over to the song.
+    juce::File grainPresetFolder() const override;
+    sv::grains::SourcePtr grainSound() const override;
+    void addMidiTrack (int sound, const juce::String& text, const juce::String& samplePath, const juce::String& grainSettingsPath) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

@@ -45,4 +45,15 @@ check "render without output" 2 "$svtool" grains render "$sound"
 check "render with a bad rate" 2 "$svtool" grains render "$sound" "$scratch/x.wav" --rate 5
 printf '[[0, 100000, 60, 1]]' > "$scratch/long.json"
 check "notes past an hour" 1 "$svtool" grains render "$sound" "$scratch/x.wav" --notes "$scratch/long.json"
+
+check "presets" 0 "$svtool" grains presets
+expect "presets" 'length == 12 and .[0].name == "Init" and .[11].name == "Keys: pads" and .[7].settings.chops == 16 and (.[7].settings.chop | length) == 16 and .[3].settings.hpOn == true and all(.[]; (.settings | keys | length) == 22)'
+
+check "record a range" 0 "$svtool" grains record "$sound" "$scratch/rec.wav" --bpm 240 --first 2 --bars 1
+expect "record a range" '.rate == 48000 and .samples == 240000 and .peak > 0.001 and .peak <= 0.97'
+[ -s "$scratch/rec.wav" ] || { echo "FAIL record a range: no file"; fail=1; }
+check "record at tempo 0" 0 "$svtool" grains record "$sound" "$scratch/rec0.wav" --bpm 0 --first 0 --bars 1 --settings "$scratch/s.json"
+expect "record at tempo 0" '.samples == 192000'
+check "record without output" 2 "$svtool" grains record "$sound"
+check "record past an hour" 1 "$svtool" grains record "$sound" "$scratch/x.wav" --bpm 30 --bars 2000
 exit $fail

@@ -2,6 +2,7 @@
 
 #include "Svtool.h"
 
+#include "audio/grains/GrainPresets.h"
 #include "audio/grains/GrainRender.h"
 #include "audio/grains/GrainSettingsJson.h"
 #include "audio/grains/GrainSource.h"
@@ -117,7 +118,48 @@ namespace
                          { "rms", rms } });
     }
 
+    juce::var presetList (const Args&)
+    {
+        juce::Array<juce::var> list;
+        for (const auto& preset : sv::grains::presets())
+            list.add (object ({ { "name", juce::String (preset.name) }, { "settings", sv::grains::toVar (preset.settings) } }));
+        return list;
+    }
+
+    juce::var record (const Args& args)
+    {
+        auto source = loadSource (args.at (0));
+        if (args.positional.size() < 2)
+            throw UsageError ("an output file is needed: SOUND OUT.wav");
+        const auto bpm = numberIn (args, "bpm", 120.0, 0.0, 999.0);
+        const auto first = (int) numberIn (args, "first", 0.0, 0.0, 10000.0);
+        const auto bars = (int) numberIn (args, "bars", 8.0, 0.0, 10000.0);
+        if (sv::grains::recordingLength (bpm, first, bars) > (juce::int64) (3600.0 * sv::grains::recordingRate))
+            throw Failure ("the recording runs past one hour; record a shorter range");
+        auto grainSettings =
+            args.has ("settings") ? sv::grains::fromVar (readJsonFile (fileArg (args.option ("settings")))) : sv::grains::Settings{};
+
+        auto audio = sv::grains::renderRecording (source, grainSettings, bpm, first, bars);
+        auto target = fileArg (args.positional[1]);
+        if (!sv::song::writeWav (target, audio, sv::grains::recordingRate))
+            throw Failure (("could not write " + target.getFullPathName()).toStdString());
+
+        const auto n = audio.getNumSamples();
+        const auto rate = sv::grains::recordingRate;
+        return object ({ { "out", target.getFullPathName() },
+                         { "rate", rate },
+                         { "samples", n },
+                         { "seconds", n / rate },
+                         { "peak", audio.getMagnitude (0, n) },
+                         { "sourceLevel", sv::grains::sourceLevel (*source, grainSettings.trimStart, grainSettings.trimEnd) } });
+    }
+
     const Registration grains ({
+        { "grains presets", "", "print the twelve factory presets of the granular instrument as JSON: name and settings", presetList },
+        { "grains record", "SOUND OUT.wav --bpm B --first F --bars N [--settings FILE.json]",
+          "record the grains into a song's timeline: note 60 held over bars F+1..F+N at 48 kHz, silent before, 2 s tail, "
+          "level-matched to the sound and peak-limited to 0.97, as a 24-bit stereo WAV",
+          record },
         { "grains info", "FILE", "load a sound as a grains source: name, rate, length, tempo and key from the name, overview size", info },
         { "grains settings", "[FILE.json]", "print the grains settings as JSON: the defaults, or FILE read as the instrument reads it",
           settings },

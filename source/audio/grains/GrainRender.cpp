@@ -80,4 +80,88 @@ juce::AudioBuffer<float> renderNotes (SourcePtr source, const Settings& settings
     }
     return out;
 }
+
+juce::int64 recordingLength (double tempo, int firstBar, int bars)
+{
+    const double bpm = tempo > 0.0 ? tempo : 120.0;
+    const double secondsPerBar = 240.0 / bpm;
+    const double end = (double) juce::jmax (0, firstBar) + (double) juce::jmax (0, bars);
+    return (juce::int64) (end * secondsPerBar * recordingRate + recordingTailSeconds * recordingRate);
+}
+
+float sourceLevel (const Source& source, float trimStart, float trimEnd)
+{
+    const auto& audio = source.buffer;
+    const int n = audio.getNumSamples();
+    if (audio.getNumChannels() < 1 || n < 1)
+        return 0.0f;
+    const int start = juce::jlimit (0, n - 1, (int) ((double) trimStart * n));
+    const int end = juce::jlimit (start + 1, n, (int) ((double) trimEnd * n));
+    const float left = audio.getRMSLevel (0, start, end - start);
+    const float right = audio.getNumChannels() > 1 ? audio.getRMSLevel (1, start, end - start) : 0.0f;
+    return 0.5f * (left + right);
+}
+
+float levelMatchGain (float source, float recorded)
+{
+    constexpr float audible = 0.000001f;
+    if (!(source > audible) || !(recorded > audible))
+        return 1.0f;
+    return juce::jlimit (0.25f, 6.0f, source / recorded);
+}
+
+juce::AudioBuffer<float> renderRecording (SourcePtr source, const Settings& settings, double tempo, int firstBar, int bars)
+{
+    const double bpm = tempo > 0.0 ? tempo : 120.0;
+    const double samplesPerBar = 240.0 / bpm * recordingRate;
+    const auto total = (int) juce::jmin (recordingLength (bpm, firstBar, bars), (juce::int64) std::numeric_limits<int>::max());
+    juce::AudioBuffer<float> out (2, total);
+    out.clear();
+    if (source == nullptr)
+        return out;
+
+    const auto start = (juce::int64) ((double) juce::jmax (0, firstBar) * samplesPerBar);
+    const auto end = (juce::int64) ((double) (juce::jmax (0, firstBar) + juce::jmax (0, bars)) * samplesPerBar);
+
+    auto synth = std::make_unique<Synth>();
+    synth->prepare (recordingRate, offlineBlockSize);
+    synth->setSource (source);
+    synth->setSettings (settings);
+
+    bool held = false;
+    for (juce::int64 pos = start; pos < total; pos += offlineBlockSize)
+    {
+        if (pos == start)
+        {
+            synth->noteOn (recordingNote, recordingVelocity);
+            held = true;
+        }
+        if (held && pos >= end)
+        {
+            synth->noteOff (recordingNote);
+            held = false;
+        }
+        Transport transport;
+        transport.playing = true;
+        transport.bpm = bpm;
+        transport.ppq = (double) pos / recordingRate * bpm / 60.0;
+        const int chunk = (int) juce::jmin ((juce::int64) offlineBlockSize, (juce::int64) total - pos);
+        synth->process (out.getWritePointer (0, (int) pos), out.getWritePointer (1, (int) pos), chunk, transport);
+    }
+
+    // As loud as the trimmed source, over the range the note was held.
+    const int from = (int) juce::jmin (start, (juce::int64) total);
+    const int to = (int) juce::jmin (end, (juce::int64) total);
+    if (to > from)
+    {
+        const float recorded = 0.5f * (out.getRMSLevel (0, from, to - from) + out.getRMSLevel (1, from, to - from));
+        const float gain = levelMatchGain (sourceLevel (*source, settings.trimStart, settings.trimEnd), recorded);
+        if (gain != 1.0f)
+            out.applyGain (gain);
+    }
+    const float peak = out.getMagnitude (0, total);
+    if (peak > recordingPeak)
+        out.applyGain (recordingPeak / peak);
+    return out;
+}
 } // namespace sv::grains

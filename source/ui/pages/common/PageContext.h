@@ -8,6 +8,7 @@
 
 #include "audio/engine/SourceSound.h"
 #include "audio/grains/GrainSettings.h"
+#include "audio/grains/GrainSource.h"
 #include "song/job/EditArgs.h"
 #include "song/job/EditOp.h"
 #include "song/job/SongJobStatus.h"
@@ -184,6 +185,10 @@ public:
     virtual juce::File mixNowFile() = 0;
     /** The song's MIDI file for a DAW, made when needed; empty when it can't be. Blocks. Worker thread. */
     virtual juce::File allMidi() = 0;
+    // The grains page's recording, added to the song even once the page has gone.
+    /** Queues file as a new track of the song (edit 30). Message thread. */
+    virtual void addSungVocal (const juce::File& file, const juce::String& name, const juce::String& description, bool vocal,
+                               const juce::String& kind, bool replace) = 0;
 };
 
 /** Where a page may send the user. Each call runs inside the gesture that asked. */
@@ -602,5 +607,17 @@ public:
     virtual void clearReference() = 0;
     /** Whether this runs on an Apple Silicon Mac. */
     virtual bool appleSilicon() const = 0;
+
+    //==============================================================================================
+    // The grains page's presets and its hand-over to the song.
+
+    /** The app folder's "Grains presets" (it may not exist). */
+    virtual juce::File grainPresetFolder() const = 0;
+    /** The grains synth's sound; null while none is loaded. */
+    virtual sv::grains::SourcePtr grainSound() const = 0;
+    /** Queues a new MIDI track of sound (-2: the grains, playing samplePath with grainSettingsPath's
+        settings text) named text; the job queues nothing when the song has no track or 16. */
+    virtual void addMidiTrack (int sound, const juce::String& text, const juce::String& samplePath,
+                               const juce::String& grainSettingsPath) = 0;
 };
 } // namespace sv::ui

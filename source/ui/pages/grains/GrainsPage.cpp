@@ -201,16 +201,15 @@ void GrainsPage::addButtonWithTip (juce::TextButton& button, const char* tooltip
 void GrainsPage::buildButtons()
 {
     using S = sv::grains::Settings;
-    // Presets, sounds and adding to the song are stand-ins for now: they record their click.
-    addButtonWithTip (presetButton, "Presets: Brakkensol's starting points, then yours", [this] { calls.add ("showPresetMenu"); });
-    addButtonWithTip (prevPresetButton, nullptr, [this] { calls.add ("pickPreset", presetIndex - 1); });
-    addButtonWithTip (nextPresetButton, nullptr, [this] { calls.add ("pickPreset", presetIndex + 1); });
-    addButtonWithTip (saveButton, "Save what you've made as a preset", [this] { calls.add ("savePreset"); });
+    addButtonWithTip (presetButton, "Presets: Brakkensol's starting points, then yours", [this] { showPresetMenu(); });
+    addButtonWithTip (prevPresetButton, nullptr, [this] { pickPreset (presetIndex - 1); });
+    addButtonWithTip (nextPresetButton, nullptr, [this] { pickPreset (presetIndex + 1); });
+    addButtonWithTip (saveButton, "Save what you've made as a preset", [this] { showSaveDialog(); });
     addButtonWithTip (loadButton, "Load a sound from your computer (or just drop one on the screen)", [this] { chooseSound(); });
     addButtonWithTip (songButton, "Play one of your song's tracks as grains", [this] { showSongMenu(); });
     addButtonWithTip (libraryButton, "Search your sample library", [this] { showLibrary(); });
     addButtonWithTip (addButton, "Record it into your song as a new track (holding a note, in time with the song)",
-                      [this] { calls.add ("addToSong"); });
+                      [this] { addToSong(); });
     addButton.getProperties().set ("primary", true);
     addButtonWithTip (holdButton, "Hold a note (C3) so you can hear it without a keyboard",
                       [this]
@@ -399,11 +398,6 @@ void GrainsPage::followAddButton()
     // Adding needs a sound, an open song and no recording under way; no status is read without a sound.
     const bool canAdd = context.grainsSoundLoaded() && !busy && context.status().songOpen;
     setEnabledIfDiffers (addButton, canAdd);
-}
-
-void GrainsPage::addAsMidiTrack()
-{
-    calls.add ("addAsMidiTrack");
 }
 
 void GrainsPage::paint (juce::Graphics& g)

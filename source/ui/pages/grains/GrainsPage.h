@@ -10,6 +10,7 @@
 #include "ui/pages/common/Page.h"
 #include "ui/pages/grains/GrainsInputRules.h"
 #include "ui/pages/grains/GrainsRules.h"
+#include "ui/pages/grains/GrainsSongRules.h"
 #include "ui/pages/grains/GrainsTrackCut.h"
 #include "ui/widgets/Help.h"
 
@@ -78,6 +79,21 @@ public:
     /** "grains " and the live grain settings as one line of JSON (the scripted demo prints it). */
     juce::String settingsLine();
 
+    /** Entry n of the factory presets and then the user's files, wrapped into range, as one undo
+        step; the output level and the trim stay. */
+    void pickPreset (int n);
+    /** The preset button's menu: the factory presets, then the user's files. */
+    void showPresetMenu();
+    /** "Save": asks for a name, then savePreset. */
+    void showSaveDialog();
+    /** Saves the settings as a user preset under the typed name (made legal) on a worker; an empty
+        name saves nothing. */
+    void savePreset (const juce::String& typed);
+
+    /** "Add to song": the menu of a MIDI track or a recording over the whole song or one section. */
+    void addToSong();
+    /** The "Add to song" menu's result (0: dismissed), over the sections and tempo it was built from. */
+    void addToSongChosen (int result, const std::vector<sv::song::Section>& sections, double tempo);
     /** Adds the grains sound to the song as a Grains MIDI track (at most 16 tracks). */
     void addAsMidiTrack();
 
@@ -133,6 +149,8 @@ public:
         through these when set, else on screen. */
     std::function<void (juce::PopupMenu&, std::function<void (int)>)> showMenu;
     std::function<void (std::function<void (const juce::String&)>)> askLibrary;
+    /** Asks for a preset's name, starting from the text given, and hands the typed name on. */
+    std::function<void (const juce::String&, std::function<void (const juce::String&)>)> askPresetName;
 
     sv::ui::CallLog calls;
 
@@ -166,4 +184,13 @@ private:
     void buildButtons();
     void addButtonWithTip (juce::TextButton& button, const char* tooltip, std::function<void()> click);
     double songTempo() const;
+
+    /** A small modal dialog with one text field (start offered, selected) and ok or "Cancel"; answer
+        gets the field's text after ok. */
+    void askText (const juce::String& title, const juce::String& text, const juce::String& field, const juce::String& start,
+                  const juce::String& ok, std::function<void (const juce::String&)> answer);
+    void popUpEntries (const std::vector<sv::ui::grains::MenuEntry>& entries, juce::Component& target, std::function<void (int)> chosen);
+    void recordIntoSong (int result, const std::vector<sv::song::Section>& sections, double tempo);
+    void recorded (bool ok, bool full, const juce::String& label);
+    void copyThenAddMidiTrack (sv::grains::SourcePtr source, const juce::String& name, const juce::String& settingsText);
 };

@@ -88,19 +88,26 @@ void GrainsPage::showLibrary()
         return;
     }
 
-    auto* alert =
-        new juce::AlertWindow ("Your library", "Search for a sound: a word from its name or pack (pad, vocal, guitar, texture...)",
-                               juce::MessageBoxIconType::NoIcon);
-    alert->addTextEditor ("q", {});
-    alert->addButton ("Search", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    askText ("Your library", "Search for a sound: a word from its name or pack (pad, vocal, guitar, texture...)", "q", {}, "Search",
+             std::move (search));
+}
+
+void GrainsPage::askText (const juce::String& title, const juce::String& text, const juce::String& field, const juce::String& start,
+                          const juce::String& ok, std::function<void (const juce::String&)> answer)
+{
+    auto* alert = new juce::AlertWindow (title, text, juce::MessageBoxIconType::NoIcon);
+    alert->addTextEditor (field, start);
+    if (auto* editor = alert->getTextEditor (field); editor != nullptr && start.isNotEmpty())
+        editor->setSelectAllWhenFocused (true); // typing replaces the offered text
+    alert->addButton (ok, 1, juce::KeyPress (juce::KeyPress::returnKey));
     alert->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     juce::Component::SafePointer<juce::AlertWindow> window (alert);
     alert->enterModalState (true,
-                            juce::ModalCallbackFunction::create (sv::ui::guard ("Library",
-                                                                                [window, search] (int result)
+                            juce::ModalCallbackFunction::create (sv::ui::guard ("a grains dialog",
+                                                                                [window, field, answer] (int result)
                                                                                 {
                                                                                     if (result == 1 && window != nullptr)
-                                                                                        search (window->getTextEditorContents ("q"));
+                                                                                        answer (window->getTextEditorContents (field));
                                                                                 })),
                             true);
 }

@@ -708,6 +708,24 @@ public:
     void clearReference() override { calls.add ("clearReference"); }
     bool appleSilicon() const override { return silicon; }
 
+    // The grains page's presets and hand-over: the presets folder, the sound it hands over, and the
+    // MIDI tracks and recordings it queued (recorded; a MIDI track also in midiTracks).
+    juce::File presetFolder;
+    sv::grains::SourcePtr grainSource;
+    struct QueuedMidiTrack
+    {
+        int sound;
+        juce::String name, samplePath, settings;
+    };
+    std::vector<QueuedMidiTrack> midiTracks;
+    juce::File grainPresetFolder() const override { return presetFolder; }
+    sv::grains::SourcePtr grainSound() const override { return grainSource; }
+    void addMidiTrack (int sound, const juce::String& text, const juce::String& samplePath, const juce::String& grainSettingsPath) override
+    {
+        calls.add ("addMidiTrack", sound, text);
+        midiTracks.push_back ({ sound, text, samplePath, grainSettingsPath });
+    }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
@@ -749,6 +767,13 @@ private:
             return owner.mixFile ? owner.mixFile() : owner.exportFile ? owner.exportFile ("mixNow") : juce::File();
         }
         juce::File allMidi() override { return owner.exportFile ? owner.exportFile ("allMidi") : juce::File(); }
+
+        // The grains page's recording.
+        void addSungVocal (const juce::File& file, const juce::String& name, const juce::String& description, bool vocal,
+                           const juce::String& kind, bool replace) override
+        {
+            owner.calls.add ("addSungVocal", file.getFileName(), name, description, vocal, kind, replace);
+        }
         FakePageContext& owner;
     };
 
