@@ -38,7 +38,7 @@ void BM_SourcesPanelPaint (benchmark::State& state)
     const sv::ui::Theme* theme = sv::ui::theme (0);
     SourcesPanel panel (context, theme);
     panel.setSize (1120, 760);
-    panel.rows = manyPacks (2000);
+    panel.setRows (manyPacks (2000));
     panel.tab = 0;
     panel.searchBox.setText ("keys", juce::dontSendNotification); // every row matches through a sample
     panel.firstRow = 600;
@@ -58,6 +58,16 @@ void BM_SourcesShownWithASearch (benchmark::State& state)
         benchmark::DoNotOptimize (sv::ui::sources::shown (rows, 0, "piano"));
 }
 BENCHMARK (BM_SourcesShownWithASearch)->Unit (benchmark::kMicrosecond);
+
+// What a paint searches: the shown rows through the names index the panel keeps (target under 1 ms).
+void BM_SourcesShownThroughTheIndex (benchmark::State& state)
+{
+    const auto rows = manyPacks (2000);
+    const auto index = sv::ui::sources::searchIndex (rows);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (sv::ui::sources::shownRows (rows, index, 0, "piano"));
+}
+BENCHMARK (BM_SourcesShownThroughTheIndex)->Unit (benchmark::kMicrosecond);
 
 // ALL OFF over 500 packs, then ALL ON again: two rewrites of the file an iteration.
 void BM_SourcesAllOffFiveHundred (benchmark::State& state)

@@ -242,7 +242,7 @@ void StudioDock::refreshSourceRows()
 
 void StudioDock::showSourceRows (std::vector<sv::song::library::PackRow> rows)
 {
-    sourcesPanel.rows = std::move (rows);
+    sourcesPanel.setRows (std::move (rows));
     sourcesPanel.firstRow = 0;
     sourcesPanel.resized();
     sourcesPanel.setVisible (true);

@@ -52,6 +52,24 @@ std::array<juce::Rectangle<float>, tabCount> SourcesPanel::tabs() const
     return tabRects (geometry(), widths);
 }
 
+void SourcesPanel::setRows (std::vector<sv::song::library::PackRow> fresh)
+{
+    rows = std::move (fresh);
+    indexStale = true;
+}
+
+std::vector<int> SourcesPanel::shownRows()
+{
+    if (indexStale || indexedData != rows.data() || indexedSize != rows.size())
+    {
+        index = sv::ui::sources::searchIndex (rows);
+        indexedData = rows.data();
+        indexedSize = rows.size();
+        indexStale = false;
+    }
+    return sv::ui::sources::shownRows (rows, index, tab, searchBox.getText());
+}
+
 std::vector<sv::song::library::PackRow> SourcesPanel::shown() const
 {
     return sv::ui::sources::shown (rows, tab, searchBox.getText());
@@ -78,14 +96,14 @@ void SourcesPanel::switchPacks (std::vector<std::pair<int, juce::String>> packs,
                              // An older switch's rows would undo a newer flip on screen.
                              if (self == nullptr || self->switchesAsked != request)
                                  return;
-                             self->rows = std::move (fresh);
+                             self->setRows (std::move (fresh));
                              self->repaint();
                          });
 }
 
 void SourcesPanel::mouseUp (const juce::MouseEvent& e)
 {
-    const auto list = shown();
+    const auto list = shownRows();
     const auto hit = click (geometry(), tabs(), e.position, (int) list.size(), firstRow);
     switch (hit.what)
     {
@@ -102,8 +120,8 @@ void SourcesPanel::mouseUp (const juce::MouseEvent& e)
         {
             const bool on = hit.what == Click::allOn;
             std::vector<std::pair<int, juce::String>> packs;
-            for (const auto& row : list)
-                packs.emplace_back (row.kind, row.pack);
+            for (const int i : list)
+                packs.emplace_back (rows[(size_t) i].kind, rows[(size_t) i].pack);
             // Shown at once; the worker's rows confirm it.
             for (auto& row : rows)
                 for (const auto& p : packs)
@@ -115,7 +133,7 @@ void SourcesPanel::mouseUp (const juce::MouseEvent& e)
         }
         case Click::flipRow:
         {
-            const auto& picked = list[(size_t) hit.index];
+            const auto picked = rows[(size_t) list[(size_t) hit.index]];
             const bool on = !picked.on;
             for (auto& row : rows)
                 if (row.kind == picked.kind && row.pack == picked.pack)
@@ -132,7 +150,7 @@ void SourcesPanel::mouseUp (const juce::MouseEvent& e)
 void SourcesPanel::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
     const auto g = geometry();
-    const auto s = sv::ui::sources::wheel (firstRow, wheelCarry, wheel.deltaY, wheel.isSmooth, (int) shown().size(), g.fit);
+    const auto s = sv::ui::sources::wheel (firstRow, wheelCarry, wheel.deltaY, wheel.isSmooth, (int) shownRows().size(), g.fit);
     wheelCarry = s.carry;
     if (!s.moved)
         return;
@@ -184,7 +202,7 @@ void SourcesPanel::paint (juce::Graphics& g)
 
     juce::Graphics::ScopedSaveState clip (g);
     g.reduceClipRegion (geo.list());
-    const auto list = shown();
+    const auto list = shownRows();
     if (list.empty())
     {
         g.setColour (t.textDim);
@@ -210,7 +228,8 @@ void SourcesPanel::paint (juce::Graphics& g)
             continue;
         if (y > y0 + h)
             break;
-        const auto& row = list[(size_t) k];
+        const int rowIndex = list[(size_t) k];
+        const auto& row = rows[(size_t) rowIndex];
         if (k % 2 == 0)
         {
             g.setColour (alpha (t.inset, 0x99));
@@ -223,7 +242,8 @@ void SourcesPanel::paint (juce::Graphics& g)
 
         g.setColour (row.on ? t.text : t.textDim);
         g.setFont (nameFont);
-        const auto sample = matchIn (row);
+        const int matched = sv::ui::sources::matchedName (index, rowIndex, searchBox.getText());
+        const auto sample = matched >= 0 ? row.names[matched] : juce::String();
         if (sample.isNotEmpty())
         {
             const float n = std::min (nameFont.getStringWidthFloat (row.pack) + 12.0f, nameArea / 2.0f);

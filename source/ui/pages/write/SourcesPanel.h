@@ -23,6 +23,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Replaces the rows (the editor's opening and the switches' answers). */
+    void setRows (std::vector<sv::song::library::PackRow> fresh);
+
     /** The rows shown on the current tab for the current search, in their order. */
     std::vector<sv::song::library::PackRow> shown() const;
     /** The sample name a row matched the search through; empty when none or the pack name matched. */
@@ -41,8 +44,15 @@ public:
 private:
     sv::ui::sources::Geometry geometry() const;
     std::array<juce::Rectangle<float>, sv::ui::sources::tabCount> tabs() const;
+    /** The indices of the shown rows, searched through the names index (made again when rows were
+        replaced since it was made). */
+    std::vector<int> shownRows();
     /** Switches packs on a worker; only the newest switch's rows replace rows. */
     void switchPacks (std::vector<std::pair<int, juce::String>> packs, bool on);
 
     int switchesAsked = 0;
+    sv::ui::sources::SearchIndex index;
+    const sv::song::library::PackRow* indexedData = nullptr; // which rows the index was made from
+    size_t indexedSize = 0;
+    bool indexStale = true;
 };

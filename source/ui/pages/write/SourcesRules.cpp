@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace sv::ui::sources
 {
@@ -51,6 +52,72 @@ std::vector<PackRow> shown (const std::vector<PackRow>& rows, int tab, const juc
         out.push_back (row);
     }
     return out;
+}
+
+namespace
+{
+    std::string lowered (const juce::String& text)
+    {
+        return text.toLowerCase().toStdString();
+    }
+
+    /** The search as the index holds text: lower-cased, trimmed; empty when there is nothing to find. */
+    std::string loweredSearch (const juce::String& search)
+    {
+        return lowered (search.trim());
+    }
+
+    /** The position among the row's names of the first that holds needle, or -1. A needle without a line
+        break can't match across two names, and no name holds one. */
+    int nameHolding (const std::string& names, const std::string& needle)
+    {
+        if (needle.find ('\n') != std::string::npos)
+            return -1;
+        const auto at = names.find (needle);
+        if (at == std::string::npos)
+            return -1;
+        return (int) std::count (names.begin(), names.begin() + (std::ptrdiff_t) at, '\n');
+    }
+} // namespace
+
+SearchIndex searchIndex (const std::vector<PackRow>& rows)
+{
+    SearchIndex index;
+    index.packs.reserve (rows.size());
+    index.names.reserve (rows.size());
+    for (const auto& row : rows)
+    {
+        index.packs.push_back (lowered (row.pack));
+        std::string names;
+        for (const auto& name : row.names)
+            names += lowered (name) + '\n';
+        index.names.push_back (std::move (names));
+    }
+    return index;
+}
+
+std::vector<int> shownRows (const std::vector<PackRow>& rows, const SearchIndex& index, int tab, const juce::String& search)
+{
+    const auto needle = loweredSearch (search);
+    std::vector<int> out;
+    for (int i = 0; i < (int) rows.size(); ++i)
+    {
+        if (tab != 0 && tab != rows[(size_t) i].kind + 1)
+            continue;
+        if (!needle.empty() && index.packs[(size_t) i].find (needle) == std::string::npos &&
+            nameHolding (index.names[(size_t) i], needle) < 0)
+            continue;
+        out.push_back (i);
+    }
+    return out;
+}
+
+int matchedName (const SearchIndex& index, int row, const juce::String& search)
+{
+    const auto needle = loweredSearch (search);
+    if (needle.empty() || index.packs[(size_t) row].find (needle) != std::string::npos)
+        return -1;
+    return nameHolding (index.names[(size_t) row], needle);
 }
 
 juce::String emptyText (int tab, const juce::String& search)

@@ -8,6 +8,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace sv::ui::sources
@@ -43,6 +44,20 @@ juce::String matchIn (const PackRow& row, const juce::String& search);
 
 /** The rows of rows shown on tab for search, in their order. */
 std::vector<PackRow> shown (const std::vector<PackRow>& rows, int tab, const juce::String& search);
+
+/** The rows' pack and sample names lower-cased once, so a search over thousands of rows is a plain
+    byte search: each row's sample names are kept in one string, each name followed by a line break. */
+struct SearchIndex
+{
+    std::vector<std::string> packs, names;
+};
+SearchIndex searchIndex (const std::vector<PackRow>& rows);
+
+/** What shown picks, as indices into rows, through index (made from the same rows). */
+std::vector<int> shownRows (const std::vector<PackRow>& rows, const SearchIndex& index, int tab, const juce::String& search);
+
+/** matchIn through index: the position in rows[row].names of the name the row matched through, or -1. */
+int matchedName (const SearchIndex& index, int row, const juce::String& search);
 
 /** The list's sentence when nothing shows. */
 juce::String emptyText (int tab, const juce::String& search);

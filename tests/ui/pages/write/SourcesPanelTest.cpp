@@ -70,6 +70,16 @@ TEST (SourcesRules, TabsAndSearchChooseTheRowsAndTheirReason)
     for (const auto& c : cases)
     {
         const auto got = src::shown (rows, c.tab, c.search);
+        // The index the panel searches through picks the same rows and the same reasons.
+        const auto index = src::searchIndex (rows);
+        const auto picked = src::shownRows (rows, index, c.tab, c.search);
+        ASSERT_EQ (picked.size(), got.size()) << c.search;
+        for (size_t i = 0; i < picked.size(); ++i)
+        {
+            EXPECT_EQ (rows[(size_t) picked[i]].pack, got[i].pack);
+            const int name = src::matchedName (index, picked[i], c.search);
+            EXPECT_EQ (name < 0 ? juce::String() : rows[(size_t) picked[i]].names[name], src::matchIn (got[i], c.search));
+        }
         ASSERT_EQ (got.size(), c.packs.size()) << c.tab << " " << c.search;
         for (size_t i = 0; i < got.size(); ++i)
         {
