@@ -194,6 +194,11 @@ public:
     void seekSong (double samples) override;
     void setSongLoop (double start, double end, bool on) override;
 
+    // The track editor dock.
+    int ratingOf (int track) const override;
+    int backgroundJobs() const override;
+    std::vector<sv::demo::Word> dockWords; // a scripted demo's words for the dock
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

@@ -586,5 +586,13 @@ public:
     virtual void seekSong (double samples) = 0;
     /** The loop region (song samples) and whether it loops. */
     virtual void setSongLoop (double start, double end, bool on) = 0;
+
+    //==============================================================================================
+    // The track editor dock: the open track's rating and the processor's running background jobs.
+
+    /** Track's rating in the taste record: above 0 loved, below 0 not wanted, 0 unrated or no track. */
+    virtual int ratingOf (int track) const = 0;
+    /** How many counted background jobs run now (kit and sound loads, exports, prints). */
+    virtual int backgroundJobs() const = 0;
 };
 } // namespace sv::ui

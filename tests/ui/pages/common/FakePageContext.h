@@ -698,6 +698,16 @@ public:
         live.loopOn = on;
     }
 
+    // The track editor dock.
+    std::map<int, int> ratings;
+    int otherJobs = 0; // background jobs the test says run besides the fake's own workers
+    int ratingOf (int track) const override
+    {
+        const auto found = ratings.find (track);
+        return found != ratings.end() ? found->second : 0;
+    }
+    int backgroundJobs() const override { return workers.load() + otherJobs; }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
@@ -734,7 +744,10 @@ private:
         sv::song::job::Status songStatus() override { return owner.exportStatus ? owner.exportStatus() : sv::song::job::Status(); }
         bool masterOn() override { return owner.exportMasterOn; }
         juce::File masteredFile() override { return owner.exportFile ? owner.exportFile ("mastered") : juce::File(); }
-        juce::File mixNowFile() override { return owner.mixFile ? owner.mixFile() : owner.exportFile ? owner.exportFile ("mixNow") : juce::File(); }
+        juce::File mixNowFile() override
+        {
+            return owner.mixFile ? owner.mixFile() : owner.exportFile ? owner.exportFile ("mixNow") : juce::File();
+        }
         juce::File allMidi() override { return owner.exportFile ? owner.exportFile ("allMidi") : juce::File(); }
         FakePageContext& owner;
     };
