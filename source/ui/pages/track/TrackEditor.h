@@ -38,8 +38,6 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    static constexpr juce::uint32 commitAfterMs = 350; // quiet time after the last grid edit before it is sent
-
     const sv::ui::Theme*& theme;
     int track = 0; // the open track
     int seenEdits = -1;

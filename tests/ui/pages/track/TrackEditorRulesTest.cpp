@@ -69,8 +69,8 @@ TEST (TrackEditorRules, EachPartOpensInItsOwnGrid)
         { PartKind::lead, view (PartKind::lead, "vocal (lead)", 3), { false, false } },
         { PartKind::lead, view (PartKind::lead, "layer (pad)", 3), { false, false } },
         { PartKind::lead, view (PartKind::lead, "layer (pad)", 3, true), { false, true } },
-        { PartKind::loop, view (PartKind::loop, "Loop", 3), { false, false } },
-        { std::nullopt, view (PartKind::loop, "", 0, false, false), { false, false } },
+        { PartKind::libraryLoop, view (PartKind::libraryLoop, "Loop", 3), { false, false } },
+        { std::nullopt, view (PartKind::libraryLoop, "", 0, false, false), { false, false } },
     };
     for (const auto& c : cases)
         EXPECT_EQ (dock::editorsFor (c.kind, c.view), c.editors) << c.view.name << " with " << c.view.notes.size() << " notes";
