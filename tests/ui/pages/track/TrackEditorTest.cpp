@@ -429,4 +429,27 @@ TEST_F (PageTest, ACalmPrintedTrackHasItsFileMadeOnceAndNeverBesideAnotherJob)
     settled();
     EXPECT_EQ (prints.load(), 2) << "a new mix prints again after its calm";
 }
+
+TEST_F (PageTest, APickedDrumVoiceLastsOnlyWhileItsDrumTrackIsOpen)
+{
+    openSong ("dock-voice");
+    TrackEditor dock (context, theme);
+    dock.setSize (900, 400);
+    dock.select (2);
+    dock.drumGrid.onPick (38);
+    EXPECT_EQ (dock.voice, 38);
+    EXPECT_EQ (dock.drumGrid.pickedNote, 38);
+    dock.refresh (tick());
+    EXPECT_EQ (dock.voice, 38) << "the drum track is still open";
+    dock.select (0);
+    EXPECT_EQ (dock.voice, -1);
+    EXPECT_EQ (dock.drumGrid.pickedNote, -1);
+
+    // a track that stops being drums under the dock gives the voice up on the next tick
+    dock.select (2);
+    dock.pickVoice (42);
+    context.kindOf = [] (int) { return std::optional<sv::song::PartKind> (sv::song::PartKind::lead); };
+    dock.refresh (tick());
+    EXPECT_EQ (dock.voice, -1);
+}
 } // namespace
