@@ -203,6 +203,16 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                                                        openMasterEffects();
                                                                                        return juce::String();
                                                                                    })));
+
+    // The track editor dock's: "do roomOnOpen" gives the open track's mix some room (space 0.5), so its
+    // printed file is warmed up once the mix is calm.
+    dockWords.push_back (sv::demo::Word::action ("roomOnOpen", sv::ui::guard ("the demo's roomOnOpen",
+                                                                              [this] (const sv::demo::WordCall&)
+                                                                              {
+                                                                                  setMixAmount (editor.dock.trackEditor.track,
+                                                                                                MixAmount::space, 0.5f);
+                                                                                  return juce::String();
+                                                                              })));
 }
 
 //==================================================================================================
@@ -1317,4 +1327,17 @@ void EditorContext::addMidiTrack (int sound, const juce::String& text, const juc
                                   const juce::String& grainSettingsPath)
 {
     processor.song.addMidiTrack (sound, text, samplePath, grainSettingsPath);
+}
+
+//==================================================================================================
+// The track editor dock.
+
+int EditorContext::ratingOf (int track) const
+{
+    return processor.song.ratingOf (track);
+}
+
+int EditorContext::backgroundJobs() const
+{
+    return processor.jobs.load();
 }

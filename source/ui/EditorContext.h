@@ -207,6 +207,11 @@ public:
     sv::grains::SourcePtr grainSound() const override;
     void addMidiTrack (int sound, const juce::String& text, const juce::String& samplePath, const juce::String& grainSettingsPath) override;
 
+    // The track editor dock.
+    int ratingOf (int track) const override;
+    int backgroundJobs() const override;
+    std::vector<sv::demo::Word> dockWords; // a scripted demo's words for the dock
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

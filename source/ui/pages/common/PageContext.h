@@ -619,5 +619,13 @@ public:
         settings text) named text; the job queues nothing when the song has no track or 16. */
     virtual void addMidiTrack (int sound, const juce::String& text, const juce::String& samplePath,
                                const juce::String& grainSettingsPath) = 0;
+
+    //==============================================================================================
+    // The track editor dock: the open track's rating and the processor's running background jobs.
+
+    /** Track's rating in the taste record: above 0 loved, below 0 not wanted, 0 unrated or no track. */
+    virtual int ratingOf (int track) const = 0;
+    /** How many counted background jobs run now (kit and sound loads, exports, prints). */
+    virtual int backgroundJobs() const = 0;
 };
 } // namespace sv::ui

@@ -99,6 +99,7 @@ public:
     bool dirty = false, committing = false;
     juce::uint32 lastEdit = 0, lastView = 0;
     juce::String songTitle; // tells one song from another
+    juce::String partName;  // and, with the track, one part from another
     std::function<void()> onBigger;
 
     juce::TextButton playButton{ "play" }, zoomOutButton{ "-" }, zoomInButton{ "+" }, wholeButton{ "whole song" }, gridButton{ "1/16" },

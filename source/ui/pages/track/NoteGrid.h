@@ -76,7 +76,7 @@ public:
     std::set<size_t> selected;
     bool moved = false; // the pointer went more than 2 px from the press
     Drag gesture = Drag::none;
-    juce::String partName, soundKey;
+    juce::String soundKey;
 
 protected:
     std::vector<size_t> notesUnder (juce::Point<float> at) const override;

@@ -726,6 +726,16 @@ public:
         midiTracks.push_back ({ sound, text, samplePath, grainSettingsPath });
     }
 
+    // The track editor dock.
+    std::map<int, int> ratings;
+    int otherJobs = 0; // background jobs the test says run besides the fake's own workers
+    int ratingOf (int track) const override
+    {
+        const auto found = ratings.find (track);
+        return found != ratings.end() ? found->second : 0;
+    }
+    int backgroundJobs() const override { return workers.load() + otherJobs; }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {

@@ -455,7 +455,7 @@ TEST_F (PageTest, TheDockOpensAMelodicPartInTheRollCentredAndCommitsItsNotesOnly
     s.song.minor = true;
     svtest::openIn (p, s);
     TrackEditor dock (context, theme);
-    dock.setSize (1000, 400);
+    dock.setSize (1000, 494); // the roll's band 400 high under the header
 
     dock.select (2);
     EXPECT_FALSE (dock.notesShown) << "a vocal is not edited here";
