@@ -194,6 +194,13 @@ public:
     void seekSong (double samples) override;
     void setSongLoop (double start, double end, bool on) override;
 
+    // The voice page.
+    bool songPreviewHeld() const override;
+    void playWithSong (std::shared_ptr<juce::AudioBuffer<float>> buffer, double from) override;
+    void stopSong() override;
+    void fetchVoiceVersion (const juce::String& job, int version, const juce::File& target) override;
+    void cancelVoiceJob (const juce::String& job) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

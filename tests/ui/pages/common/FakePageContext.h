@@ -143,7 +143,11 @@ public:
                     call();
             });
     }
-    void stopPreviews() override { calls.add ("stopPreviews"); }
+    void stopPreviews() override
+    {
+        calls.add ("stopPreviews");
+        songPreview = nullptr;
+    }
     void addEffect (int track, const juce::String& effectId) override { calls.add ("addEffect", track, effectId); }
     void addEffectFromBrowser (const juce::String& effectId) override { calls.add ("addEffectFromBrowser", effectId); }
     void setEffect (int track, const juce::String& effectId, bool on) override
@@ -698,6 +702,28 @@ public:
         live.loopOn = on;
     }
 
+    // The voice page's: the take or version heard with the song (held until stopPreviews) and what
+    // the helper was asked, recorded.
+    std::shared_ptr<juce::AudioBuffer<float>> songPreview;
+    bool songPreviewHeld() const override { return songPreview != nullptr; }
+    void playWithSong (std::shared_ptr<juce::AudioBuffer<float>> buffer, double from) override
+    {
+        calls.add ("playWithSong", buffer != nullptr ? buffer->getNumSamples() : 0, from);
+        songPreview = std::move (buffer);
+        playhead.playing = true;
+        playhead.position = from;
+    }
+    void stopSong() override
+    {
+        calls.add ("stopSong");
+        playhead.playing = false;
+    }
+    void fetchVoiceVersion (const juce::String& job, int version, const juce::File& target) override
+    {
+        calls.add ("fetchVoiceVersion", job, version, target.getFullPathName());
+    }
+    void cancelVoiceJob (const juce::String& job) override { calls.add ("cancelVoiceJob", job); }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
@@ -734,7 +760,10 @@ private:
         sv::song::job::Status songStatus() override { return owner.exportStatus ? owner.exportStatus() : sv::song::job::Status(); }
         bool masterOn() override { return owner.exportMasterOn; }
         juce::File masteredFile() override { return owner.exportFile ? owner.exportFile ("mastered") : juce::File(); }
-        juce::File mixNowFile() override { return owner.mixFile ? owner.mixFile() : owner.exportFile ? owner.exportFile ("mixNow") : juce::File(); }
+        juce::File mixNowFile() override
+        {
+            return owner.mixFile ? owner.mixFile() : owner.exportFile ? owner.exportFile ("mixNow") : juce::File();
+        }
         juce::File allMidi() override { return owner.exportFile ? owner.exportFile ("allMidi") : juce::File(); }
         FakePageContext& owner;
     };
