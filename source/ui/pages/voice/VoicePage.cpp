@@ -1,9 +1,8 @@
 #include "ui/pages/voice/VoicePage.h"
 
+#include "base/AudioIn.h"
 #include "base/SafeFile.h"
 #include "ui/widgets/Guarded.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cmath>
@@ -433,16 +432,10 @@ void VoicePage::hearTake()
     context.launchCounted (
         [self, press, start, file = takePath] (sv::ui::ProcessorJobs& workers)
         {
-            juce::AudioFormatManager formats;
-            formats.registerBasicFormats();
-            const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-            if (reader == nullptr || !(reader->sampleRate > 0.0))
+            const auto take = sv::audioin::read (file, sv::audioin::Layout::stereo, rules::longestHearing);
+            if (!(take.sampleRate > 0.0) || take.buffer.getNumSamples() == 0)
                 return;
-            const auto count =
-                (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (rules::longestHearing * reader->sampleRate));
-            juce::AudioBuffer<float> take (2, std::max (count, 0));
-            reader->read (&take, 0, take.getNumSamples(), 0, true, true);
-            auto buffer = rules::hearingBuffer (take, reader->sampleRate, start);
+            auto buffer = rules::hearingBuffer (take.buffer, take.sampleRate, start);
             if (buffer == nullptr)
                 return;
             workers.postToProcessor (
