@@ -1341,3 +1341,32 @@ int EditorContext::backgroundJobs() const
 {
     return processor.jobs.load();
 }
+
+//==================================================================================================
+// The voice page.
+
+bool EditorContext::songPreviewHeld() const
+{
+    return processor.previews.songPreviewHeld();
+}
+
+void EditorContext::playWithSong (std::shared_ptr<juce::AudioBuffer<float>> buffer, double from)
+{
+    processor.previews.playWithSong (std::move (buffer), 0);
+    processor.songTransport.playFrom (from);
+}
+
+void EditorContext::stopSong()
+{
+    processor.songTransport.stopHere();
+}
+
+void EditorContext::fetchVoiceVersion (const juce::String& job, int version, const juce::File& target)
+{
+    processor.voice.fetch (job, version, target);
+}
+
+void EditorContext::cancelVoiceJob (const juce::String& job)
+{
+    processor.voice.cancel (job);
+}

@@ -212,6 +212,13 @@ public:
     int backgroundJobs() const override;
     std::vector<sv::demo::Word> dockWords; // a scripted demo's words for the dock
 
+    // The voice page.
+    bool songPreviewHeld() const override;
+    void playWithSong (std::shared_ptr<juce::AudioBuffer<float>> buffer, double from) override;
+    void stopSong() override;
+    void fetchVoiceVersion (const juce::String& job, int version, const juce::File& target) override;
+    void cancelVoiceJob (const juce::String& job) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

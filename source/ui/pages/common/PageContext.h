@@ -627,5 +627,20 @@ public:
     virtual int ratingOf (int track) const = 0;
     /** How many counted background jobs run now (kit and sound loads, exports, prints). */
     virtual int backgroundJobs() const = 0;
+
+    //==============================================================================================
+    // The voice page: the take heard with the song and the helper's jobs.
+
+    /** Whether a song-synced preview (a take or version heard with the song) is held. */
+    virtual bool songPreviewHeld() const = 0;
+    /** Plays buffer (stereo, 48 kHz, its first sample at the song's start) with the song, which plays
+        from song sample from. */
+    virtual void playWithSong (std::shared_ptr<juce::AudioBuffer<float>> buffer, double from) = 0;
+    /** Stops the song where it is. */
+    virtual void stopSong() = 0;
+    /** Queues a download of version (1-9) of helper job into target; other ids and versions do nothing. */
+    virtual void fetchVoiceVersion (const juce::String& job, int version, const juce::File& target) = 0;
+    /** Queues a cancel of helper job. */
+    virtual void cancelVoiceJob (const juce::String& job) = 0;
 };
 } // namespace sv::ui

@@ -1,25 +1,39 @@
 #pragma once
 
 // The "Create with AI" page (page 4, tab 2): words, a stretch of the song, a voice and a style sent
-// to the voice helper. A stand-in so far: it keeps the snapshot and the song texts the editor gives
-// it, paints its name and records the calls made on it. Message thread.
+// to the voice helper. It follows the open song (its stretches, key and tempo) and the helper's jobs
+// (kept per song in "voice/jobs.json", their finished versions fetched into the song folder). The
+// create request, guide takes, the buttons' states, the version rows and the drawing are still to
+// come: their hooks are stand-ins. Message thread.
 
 #include "services/VoiceSnapshot.h"
 #include "ui/look/Theme.h"
 #include "ui/pages/common/CallLog.h"
 #include "ui/pages/common/Page.h"
 #include "ui/pages/common/VoiceChip.h"
+#include "ui/pages/voice/VoicePageRules.h"
+#include "ui/widgets/Segmented.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
-class VoicePage : public sv::ui::pages::Page
+class VoicePage : public sv::ui::pages::Page, public juce::FileDragAndDropTarget, public juce::Timer
 {
 public:
-    VoicePage (sv::ui::PageContext& context, const sv::ui::Theme*& theme);
+    using SectionChoice = sv::ui::voicepage::SectionChoice;
 
-    /** Every poll tick while the page shows: takes the voice client's snapshot when it changed. */
+    VoicePage (sv::ui::PageContext& context, const sv::ui::Theme*& theme);
+    ~VoicePage() override;
+
+    /** Every poll tick while the page shows: ends a preview the stopped song left, rebuilds the song
+        side when the song changed, and takes the voice client's snapshot when it changed (its new
+        jobs recorded, the first job's finished versions fetched). */
     void refresh (const sv::ui::Tick& tick) override;
 
     /** Takes a copy of the snapshot, refills the voice chooser when the offered voices changed
@@ -29,23 +43,87 @@ public:
     /** The buttons' visibility, state and texts from the page's state and snapshot (none yet). */
     void refreshButtons();
 
-    /** Fills the section chooser (index clamped) and keeps the key and tempo texts for painting. */
+    /** Fills the section chooser (ids by list position, empty names left out; index clamped) and
+        keeps the key and tempo texts for painting. */
     void setSong (const juce::StringArray& sectionNames, int index, const juce::String& keyText, const juce::String& tempoText);
+
+    /** The section chooser's entry that is selected; null when none is. */
+    const SectionChoice* selectedSection() const;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void timerCallback() override;
+
+    /** The create request (a stand-in so far). */
+    void createVocal();
+    /** Starts or ends a guide-take recording (a stand-in so far). */
+    void recordTake();
+    /** Takes file as the guide take of the selected section (a stand-in so far). */
+    void useTakeFile (const juce::File& file);
+    /** "hear it": stops the take when it plays, else plays it with the song from just before its
+        section (read on a worker). */
+    void hearTake();
+    /** "Edit in Draw & sing" on the guide take. */
+    void editTake();
 
     const sv::ui::Theme*& theme;
     sv::voice::Snapshot snapshot;
     int seenSnapshot = -1;
+    int seenSong = -1;
     bool demoMode; // SV_VOICE_DEMO was set when the page was built
     juce::String keyText, tempoText;
+    juce::String keyName;
+    double bpm = 120.0;
+    juce::File songFolder;
+    std::vector<SectionChoice> sections;
+    sv::ui::voicepage::Jobs jobs;
+    std::set<juce::String> fetched; // job id + "/" + version, asked for once while the page lives
+    float clock = 0.0f;
+    juce::TextEditor wordsBox, styleBox;
+    juce::OwnedArray<juce::TextButton> tagChips, styleChips;
     juce::ComboBox sectionBox, voiceBox;
     sv::ai::VoiceChip voiceChip;
+    juce::TextButton addVoiceButton{ "add" }, createButton{ "Create vocal" }, stopButton{ "Stop" };
+    int takeCount = 4;
+    int versionCount = 1;
+    int mode = 1; // 0 = Write melody, 1 = I sing it
+    Segmented who;
+    juce::TextButton recordButton{ "Record my take" }, useRecordingButton{ "Use a recording..." };
+    juce::TextButton hearButton{ "hear it" }, editTakeButton{ "Edit in Draw & sing" };
+    juce::String createHint;
+    juce::File takePath;
+    double takeSeconds = 0.0;
+    bool recording = false;
+    double recordFrom = 0.0, recordUntil = 0.0;
+    int takeSection = -1;
+    juce::String takeNote;
+    Segmented takes, versions;
+    juce::Slider tuningKnob, runsKnob;
+    juce::ToggleButton noiseToggle{ "remove background noise" };
+    juce::ToggleButton consentToggle{ "this is my voice, or I have the singer's permission" };
+    std::unique_ptr<juce::FileChooser> chooser;
+    sv::ui::voicepage::Layout placed; // the last layout pass's places, the version rows' among them
 
     /** "Edit in Draw & sing": the take, the section, the words, the start in the song in seconds
         (negative for the section's start) and the voice. */
     void openInDrawSing (const juce::File& take, int section, const juce::String& words, double seconds, const juce::String& voice);
 
     sv::ui::CallLog calls;
+
+private:
+    void buildControls();
+    void rebuildSongSide (const sv::song::job::Status& status);
+    void takeSnapshot();
+    void remarkStyleChips();
+    void stopHearing();
+    void writeJobs();
+    void jobsRead (int song, sv::ui::voicepage::Jobs fromFile);
+
+    struct JobsWriter; // "jobs.json" written in order, the newest text winning, on a counted worker
+    std::shared_ptr<JobsWriter> jobsWriter;
+    bool jobsUnread = false;  // the song's "jobs.json" is still being read: a write waits for it
+    bool jobsChanged = false; // jobs were added meanwhile
+    int hearings = 0;         // which "hear it" press a finished read belongs to
 };

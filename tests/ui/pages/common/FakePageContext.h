@@ -143,7 +143,11 @@ public:
                     call();
             });
     }
-    void stopPreviews() override { calls.add ("stopPreviews"); }
+    void stopPreviews() override
+    {
+        calls.add ("stopPreviews");
+        songPreview = nullptr;
+    }
     void addEffect (int track, const juce::String& effectId) override { calls.add ("addEffect", track, effectId); }
     void addEffectFromBrowser (const juce::String& effectId) override { calls.add ("addEffectFromBrowser", effectId); }
     void setEffect (int track, const juce::String& effectId, bool on) override
@@ -735,6 +739,28 @@ public:
         return found != ratings.end() ? found->second : 0;
     }
     int backgroundJobs() const override { return workers.load() + otherJobs; }
+
+    // The voice page's: the take or version heard with the song (held until stopPreviews) and what
+    // the helper was asked, recorded.
+    std::shared_ptr<juce::AudioBuffer<float>> songPreview;
+    bool songPreviewHeld() const override { return songPreview != nullptr; }
+    void playWithSong (std::shared_ptr<juce::AudioBuffer<float>> buffer, double from) override
+    {
+        calls.add ("playWithSong", buffer != nullptr ? buffer->getNumSamples() : 0, from);
+        songPreview = std::move (buffer);
+        playhead.playing = true;
+        playhead.position = from;
+    }
+    void stopSong() override
+    {
+        calls.add ("stopSong");
+        playhead.playing = false;
+    }
+    void fetchVoiceVersion (const juce::String& job, int version, const juce::File& target) override
+    {
+        calls.add ("fetchVoiceVersion", job, version, target.getFullPathName());
+    }
+    void cancelVoiceJob (const juce::String& job) override { calls.add ("cancelVoiceJob", job); }
 
 private:
     struct Jobs final : sv::ui::ProcessorJobs
