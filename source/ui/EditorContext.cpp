@@ -1259,3 +1259,32 @@ void EditorContext::setSongLoop (double start, double end, bool on)
 {
     processor.songTransport.setLoopRegion (start, end, on);
 }
+
+//==================================================================================================
+// Draw & sing's section switch and play section.
+
+void EditorContext::dropSectionPreview()
+{
+    processor.previews.dropSongPreview();
+}
+
+void EditorContext::releaseSilencedTrack()
+{
+    if (processor.songTransport.auditionLoopTrack() < 0)
+        processor.player.setPreviewTrack (-1);
+}
+
+void EditorContext::setGuideTone (bool on)
+{
+    processor.previews.setGuideOn (on);
+}
+
+void EditorContext::playSongFrom (double samples)
+{
+    processor.songTransport.playFrom (samples);
+}
+
+void EditorContext::stopSong()
+{
+    processor.songTransport.stopHere();
+}

@@ -194,6 +194,13 @@ public:
     void seekSong (double samples) override;
     void setSongLoop (double start, double end, bool on) override;
 
+    // Draw & sing's section switch and play section.
+    void dropSectionPreview() override;
+    void releaseSilencedTrack() override;
+    void setGuideTone (bool on) override;
+    void playSongFrom (double samples) override;
+    void stopSong() override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

@@ -698,6 +698,29 @@ public:
         live.loopOn = on;
     }
 
+    // Draw & sing's section switch and play section: every call recorded; the transport's calls
+    // move playhead, the guide tone lands in guideTone.
+    bool guideTone = false;
+
+    void dropSectionPreview() override { calls.add ("dropSectionPreview"); }
+    void releaseSilencedTrack() override { calls.add ("releaseSilencedTrack"); }
+    void setGuideTone (bool on) override
+    {
+        calls.add ("setGuideTone", on);
+        guideTone = on;
+    }
+    void playSongFrom (double samples) override
+    {
+        calls.add ("playSongFrom", samples);
+        playhead.position = samples;
+        playhead.playing = true;
+    }
+    void stopSong() override
+    {
+        calls.add ("stopSong");
+        playhead.playing = false;
+    }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
@@ -734,7 +757,10 @@ private:
         sv::song::job::Status songStatus() override { return owner.exportStatus ? owner.exportStatus() : sv::song::job::Status(); }
         bool masterOn() override { return owner.exportMasterOn; }
         juce::File masteredFile() override { return owner.exportFile ? owner.exportFile ("mastered") : juce::File(); }
-        juce::File mixNowFile() override { return owner.mixFile ? owner.mixFile() : owner.exportFile ? owner.exportFile ("mixNow") : juce::File(); }
+        juce::File mixNowFile() override
+        {
+            return owner.mixFile ? owner.mixFile() : owner.exportFile ? owner.exportFile ("mixNow") : juce::File();
+        }
         juce::File allMidi() override { return owner.exportFile ? owner.exportFile ("allMidi") : juce::File(); }
         FakePageContext& owner;
     };
