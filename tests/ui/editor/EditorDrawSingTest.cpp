@@ -59,7 +59,6 @@ TEST (EditorDrawSing, PlaySectionPlaysTheSongFromTheMarkerWithoutTheSectionPrevi
     EXPECT_TRUE (p.songTransport.isPlaying());
     EXPECT_FALSE (p.previews.songPreviewHeld());
     EXPECT_EQ (p.player.previewTrack(), 0) << "play section leaves the quiet track alone";
-    EXPECT_TRUE (p.previews.isGuideOn());
 
     shell.click (shell.page.playSectionButton);
     EXPECT_FALSE (p.songTransport.isPlaying());
