@@ -2,7 +2,8 @@
 // 8 ms; run it under a display too, through tests/ui/check/with-display.sh), also for the write page
 // and the studio with a 16-track song open and an analysed reference with its stem levels; the
 // editor's own painting alone, one layout pass, and building an editor with its first paint at that
-// size (under 200 ms); the voice cards over it with 200 voices (under 8 ms).
+// size (under 200 ms); the voice cards over it with 200 voices (under 8 ms); Draw & sing with the
+// 16-track song (under 8 ms).
 
 #include "SixteenTracks.h"
 #include "plugin/HeadlessHost.h"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -157,4 +159,24 @@ void voiceCards (benchmark::State& state)
     editor.removeChildComponent (&cards);
 }
 BENCHMARK (voiceCards)->Arg (0)->Arg (3000)->Unit (benchmark::kMillisecond);
+
+// Draw & sing shown on page 4 with the 16-track song open and its sections listed by a tick (target
+// under 8 ms).
+void drawSingRepaint (benchmark::State& state)
+{
+    ::setenv ("SV_VOICE", "1", 1); // the vocals page offers its Draw & sing view
+    OpenEditor open (true);
+    auto& editor = *open.editor;
+    editor.pageContext.showVocalTab (sv::ui::VocalTab::drawSing);
+    editor.pollOnce();
+    editor.drawSing.refresh ({ editor.polled, editor.polledAt });
+    for (auto _ : state)
+    {
+        auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+    }
+    state.counters["shown"] = editor.drawSing.isVisible() ? 1.0 : 0.0;
+    state.counters["sections"] = (double) editor.drawSing.sectionBox.getNumItems();
+}
+BENCHMARK (drawSingRepaint)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -1,7 +1,8 @@
 // The poll's page refreshes on a busy song: 16 tracks, every one a vocal row on the hub, a helper
 // offering 200 voices with 20 jobs whose snapshot changes every tick (the worst case: a copy each
 // tick). One tick of the refreshes a page runs, with the poll's status copy (target: well under 1 ms
-// a tick on pages 0, 1 and 4); a rebuild of the 16 rows; a write suggestion.
+// a tick on pages 0, 1 and 4); a rebuild of the 16 rows; a write suggestion; Draw & sing's tick with
+// nothing changed (under 0.5 ms).
 
 #include "plugin/HeadlessHost.h"
 #include "plugin/SkyvendaleProcessor.h"
@@ -135,4 +136,27 @@ void suggestion (benchmark::State& state)
         benchmark::DoNotOptimize (sv::ui::write::suggestion (reference));
 }
 BENCHMARK (suggestion)->Unit (benchmark::kMicrosecond);
+
+// Draw & sing's tick when nothing changed: the poll's status copy and the page's refresh (target under
+// 0.5 ms); the helper's snapshot stays as it was, so its voices are not copied again.
+void drawSingTick (benchmark::State& state)
+{
+    Busy busy;
+    sv::plugin::HeadlessHost host;
+    auto& p = host.processor();
+    busy.open (p);
+    SkyvendaleEditor editor (p);
+    editor.pageContext.showVocalTab (sv::ui::VocalTab::drawSing);
+    editor.polled = p.song.getStatus();
+    editor.drawSing.refresh ({ editor.polled, editor.polledAt }); // the sections and voices once
+    for (auto _ : state)
+    {
+        editor.polled = p.song.getStatus();
+        editor.drawSing.refresh ({ editor.polled, editor.polledAt });
+    }
+    state.counters["voices"] = (double) editor.drawSing.voiceBox.getNumItems();
+    p.voice.setPollWanted (false);
+    p.voice.stop();
+}
+BENCHMARK (drawSingTick)->Unit (benchmark::kMicrosecond);
 } // namespace

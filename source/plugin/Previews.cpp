@@ -81,6 +81,14 @@ void Previews::stop()
     noteDone = false;
 }
 
+void Previews::dropSongPreview()
+{
+    Buffer song; // released outside the lock
+    const juce::SpinLock::ScopedLockType lock (auditionLock);
+    song.swap (audition);
+    auditionPos = 0;
+}
+
 bool Previews::songPreviewHeld() const
 {
     const juce::SpinLock::ScopedLockType lock (auditionLock);

@@ -44,6 +44,9 @@ public:
     /** Stops the song-synced and the note preview and frees them. Message thread. */
     void stop();
 
+    /** Stops the song-synced preview alone and frees it; its start goes back to 0. Message thread. */
+    void dropSongPreview();
+
     /** Whether a song-synced or a note preview is held. Message thread. */
     bool songPreviewHeld() const;
     bool notePreviewHeld() const;

@@ -1370,3 +1370,27 @@ void EditorContext::cancelVoiceJob (const juce::String& job)
 {
     processor.voice.cancel (job);
 }
+
+//==================================================================================================
+// Draw & sing's section switch and play section.
+
+void EditorContext::dropSectionPreview()
+{
+    processor.previews.dropSongPreview();
+}
+
+void EditorContext::releaseSilencedTrack()
+{
+    if (processor.songTransport.auditionLoopTrack() < 0)
+        processor.player.setPreviewTrack (-1);
+}
+
+void EditorContext::setGuideTone (bool on)
+{
+    processor.previews.setGuideOn (on);
+}
+
+void EditorContext::playSongFrom (double samples)
+{
+    processor.songTransport.playFrom (samples);
+}

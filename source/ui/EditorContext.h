@@ -219,6 +219,12 @@ public:
     void fetchVoiceVersion (const juce::String& job, int version, const juce::File& target) override;
     void cancelVoiceJob (const juce::String& job) override;
 
+    // Draw & sing's section switch and play section.
+    void dropSectionPreview() override;
+    void releaseSilencedTrack() override;
+    void setGuideTone (bool on) override;
+    void playSongFrom (double samples) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

@@ -642,5 +642,20 @@ public:
     virtual void fetchVoiceVersion (const juce::String& job, int version, const juce::File& target) = 0;
     /** Queues a cancel of helper job. */
     virtual void cancelVoiceJob (const juce::String& job) = 0;
+
+    //==============================================================================================
+    // Draw & sing's section switch and play section: the section preview (cleared under the lock
+    // the audio side only tries), the quiet track, the guide tone and the transport (atomics).
+
+    /** Drops the section preview the page plays in place of its drawn track: its start back to 0 and
+        its buffer released; the note preview plays on. */
+    virtual void dropSectionPreview() = 0;
+    /** No track is kept quiet for the section preview any more, unless a track editor's audition
+        loop plays (it owns that track then). */
+    virtual void releaseSilencedTrack() = 0;
+    /** Whether the guide melody plays with the song. */
+    virtual void setGuideTone (bool on) = 0;
+    /** Plays the song on the built-in transport from song sample (48 kHz). */
+    virtual void playSongFrom (double samples) = 0;
 };
 } // namespace sv::ui

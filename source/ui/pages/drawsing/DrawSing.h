@@ -1,9 +1,12 @@
 #pragma once
 
 // The Draw & sing page (page 4, tab 1): a piano roll over one section whose notes the voice helper
-// sings. A stand-in so far: it holds the controls and fields the editor reaches, paints its name and
-// records the calls made on it. Message thread.
+// sings, with a toolbar above the canvas, a row of actions below it and a column on the right for the
+// voice, the section, the words, two switches, the permission box and the Sing button. No timer of its
+// own: the editor's poll calls refresh. No control takes the keyboard focus but the words box; the
+// page wants it for its keys. Message thread.
 
+#include "services/VoiceSnapshot.h"
 #include "song/compose/LyricMelody.h"
 #include "ui/look/Theme.h"
 #include "ui/pages/common/CallLog.h"
@@ -14,18 +17,25 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 class DrawSing : public sv::ui::pages::Page, public juce::FileDragAndDropTarget
 {
 public:
     using Note = sv::song::lyricmelody::Note;
+    struct Voiced; // the section's sung take cut into per-note pieces
 
     DrawSing (sv::ui::PageContext& context, const sv::ui::Theme*& theme);
+    ~DrawSing() override;
 
-    /** Every poll tick while the page shows: follows the song, the section and the helper job. */
+    /** Every poll tick while the page shows: follows the song's sections, the helper's voices and the
+        transport, enables the view buttons and repaints. */
     void refresh (const sv::ui::Tick& tick) override;
 
     /** Turns a take into the notes of a section: the take file, the section's index, the words (kept
@@ -50,6 +60,33 @@ public:
         after the last change at lastEditMs); now is the millisecond counter. Run by the tick. */
     void saveSection (juce::uint32 now);
 
+    /** The chosen section's length in beats (16 without one) and its start in song seconds (0). */
+    double sectionBeats() const;
+    double sectionStartSeconds() const;
+
+    /** The section chooser's change: the page empties, loads the chosen section's state and drops
+        what the last section played (its preview, the quiet track, the guide tone). */
+    void switchSection();
+    /** The play button: "stop" stops the song; otherwise, with a song open, the song plays from the
+        section's marker with the notes as tones. */
+    void playSection();
+    /** The tool buttons enabled and lit for the current note. */
+    void showTools();
+
+    // The actions of the canvas, the editing, the words, the singing and the recording.
+    /** The visible span times factor, around anchor (a canvas x; -1 its middle). */
+    void zoom (double factor, float anchor);
+    /** A flag of the picked notes (3: straighten). */
+    void toggle (int what);
+    /** Cuts the note under the mouse, or at the marker. */
+    void splitNote();
+    /** Back (true) or forward through the notes' history. */
+    void undo (bool back);
+    void writeFromLyrics();
+    void fillFromLyrics();
+    void singIt();
+    void toggleRecord();
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -58,34 +95,83 @@ public:
     /** The collector's status line, through the context. */
     juce::String autoAddStatus() const;
     sv::ai::AutoAdd autoAdd; // the collector of the helper's results, ticked by the poll on every page
+
+    int dragHandle = -1;  // the expression handle dragged, 0..5
+    int hoverHandle = -1; // the expression handle under the mouse, 0..5
+    float handleDragY = 0.0f;
+    std::map<int, std::array<float, 6>> handleOrigins; // the picked notes' lane values as a handle drag began
+    int topPitch = 79;                                 // the canvas's top row, 67..88
+    juce::TextButton octUpButton{ "oct +" }, octDownButton{ "oct -" };
+    juce::TextButton holdButton{ "hold word" }, vibratoButton{ "vibrato" }, slideButton{ "slide in" };
+    juce::TextButton splitButton{ "split" }, straightenButton{ "straighten" };
+    juce::String savedKey; // the save signature last written
+    juce::TextButton recordButton{ "record melody" };
+    double markerBeat = 0.0; // the marker, beats from the section's start
+    bool markerDrag = false;
+    bool recording = false;
+    double recordFrom = 0.0; // song seconds where a recording's playback starts
+    bool untouched = false;  // the notes came from the file or a melody: nothing is sung by itself
     const sv::ui::Theme*& theme;
     std::vector<Note> notes; // the shown section's notes
-    int selected = -1;
+    int selected = -1;       // the current note's index, -1 none
+    int seenEditCounter = -1;
+    float wheelAccum = 0.0f;
+    juce::ToggleButton singAsDrawToggle{ "sing as I draw" };
+    juce::String lastKey;        // the note key at the notes' last change
+    juce::String handledKey;     // the note key last sent to the helper or taken over from a take
+    juce::String jobToken;       // the section's latest take, empty none
+    juce::uint32 lastEditMs = 0; // the millisecond counter at the notes' last change
+    double viewBeats = 16.0;     // the visible span, 2..64 beats
+    double viewStart = 0.0;      // the first visible beat
+    juce::TextButton zoomInButton{ "+" }, zoomOutButton{ "-" };
+    juce::ToggleButton guideToneToggle{ "guide tone with the song" };
+    juce::String guideKey;
+    std::shared_ptr<Voiced> voiced;
     std::map<juce::String, std::vector<Note>> sungNotes; // notes as sent, by helper job token
+    std::map<juce::String, juce::String> sungVoices;     // the voice of each take, by token
     juce::String takeVoice;
-    juce::String renderKey; // the note key a local re-render was last asked for
+    juce::String loadedToken;                          // the token whose take the page last loaded
+    juce::String renderKey;                            // the note key a local re-render was last asked for
+    int nextId = 1;                                    // the next new note's id; never lowered while the page lives
+    std::set<int> picked;                              // ids of the picked notes
+    std::map<int, std::pair<double, int>> dragOrigins; // the picked notes' start and pitch as a drag began
+    double dragBeat = 0.0;
+    int dragPitch = 0;
+    std::vector<int> copiedIds;
+    bool bandActive = false;
+    juce::Point<float> bandFrom, bandTo;
+    int ref = -1; // the section's reference pitch, -1 none
+    juce::String refVoice;
+    juce::String sungKey; // the note key the current take was made from
+    std::vector<std::vector<Note>> undoStack, redoStack;
+    std::vector<Note> undoNotes;
+    juce::String undoKey;
+    juce::TextButton undoButton{ "undo" }, redoButton{ "redo" };
+    int dragMode = 0; // the canvas's drag under way, 0 none
+    bool helperUp = false;
+    juce::String status; // the page's one-line message
+    juce::StringArray shownVoices;
     juce::ComboBox sectionBox, voiceBox;
     sv::ai::VoiceChip voiceChip;
     juce::TextEditor lyricsBox;
+    juce::TextButton startMelodyButton{ "Start from a melody" }, fillWordsButton{ "Fill in my words" }, clearButton{ "Clear" };
+    juce::TextButton backButton{ "<" }, nextButton{ ">" };
     juce::TextButton playSectionButton{ "play section" };
-    juce::ToggleButton guideToneToggle{ "guide tone with the song" };
-    juce::String status; // the page's one-line message
+    juce::TextButton singButton{ "Sing it in my voice" };
+    juce::ToggleButton consentToggle{ "this is my voice, or I have the singer's permission" };
+    juce::Rectangle<int> statusArea; // where the canvas writes status
+    int wordsLabelY = 0, toolsLabelY = 0;
 
-    // The section's state, kept in "draw-sing.json" per section name.
-    int nextId = 1; // the next new note's id; never lowered while the page lives
-    int ref = -1;   // the section's reference pitch, -1 none
-    juce::String refVoice;
-    juce::String jobToken;                           // the section's latest take, empty none
-    std::map<juce::String, juce::String> sungVoices; // the voice of each take, by token
-    juce::String handledKey;                         // the note key last sent to the helper or taken over from a take
-    juce::String sungKey;                            // the note key the current take was made from
-    juce::String loadedToken;                        // the token whose take the page last loaded
-    juce::String savedKey;                           // the save signature last written
-    bool untouched = false;                          // the notes came from the file or a melody: nothing is sung by itself
-    int topPitch = 79;                               // the canvas's top row, 67..88
-    juce::uint32 lastEditMs = 0;                     // the millisecond counter at the notes' last change
-    int dragMode = 0;                                // the canvas's drag under way, 0 none
     sv::ui::drawsing::DrawSingFile drawSingFile;
+    sv::voice::Snapshot helper; // the voice client's snapshot as the tick last copied it
+    int helperSeen = -1;        // its counter
 
     sv::ui::CallLog calls;
+
+private:
+    void followSections (const sv::song::job::Status& status);
+    void followVoices();
+    void showViewButtons();
+    void flipFlag (void (*flip) (std::vector<Note>&, int));
+    void buildControls();
 };

@@ -762,6 +762,24 @@ public:
     }
     void cancelVoiceJob (const juce::String& job) override { calls.add ("cancelVoiceJob", job); }
 
+    // Draw & sing's section switch and play section: every call recorded; the transport's calls
+    // move playhead, the guide tone lands in guideTone.
+    bool guideTone = false;
+
+    void dropSectionPreview() override { calls.add ("dropSectionPreview"); }
+    void releaseSilencedTrack() override { calls.add ("releaseSilencedTrack"); }
+    void setGuideTone (bool on) override
+    {
+        calls.add ("setGuideTone", on);
+        guideTone = on;
+    }
+    void playSongFrom (double samples) override
+    {
+        calls.add ("playSongFrom", samples);
+        playhead.position = samples;
+        playhead.playing = true;
+    }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
