@@ -51,6 +51,29 @@ void BM_SourcesPanelPaint (benchmark::State& state)
 }
 BENCHMARK (BM_SourcesPanelPaint)->Unit (benchmark::kMillisecond);
 
+// What a scroll or a switch repaints: the list area alone.
+void BM_SourcesPanelListPaint (benchmark::State& state)
+{
+    sv::plugin::HeadlessHost host;
+    svtest::FakePageContext context{ host.processor().parameters };
+    const sv::ui::Theme* theme = sv::ui::theme (0);
+    SourcesPanel panel (context, theme);
+    panel.setSize (1120, 760);
+    panel.setRows (manyPacks (2000));
+    panel.tab = 0;
+    panel.searchBox.setText ("keys", juce::dontSendNotification);
+    panel.firstRow = 600;
+    const auto list = sv::ui::sources::geometry (1120, 760).list();
+    juce::Image image (juce::Image::ARGB, 1120, 760, true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (list);
+        panel.paintEntireComponent (g, false);
+    }
+}
+BENCHMARK (BM_SourcesPanelListPaint)->Unit (benchmark::kMillisecond);
+
 void BM_SourcesShownWithASearch (benchmark::State& state)
 {
     const auto rows = manyPacks (2000);

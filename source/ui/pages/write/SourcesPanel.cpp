@@ -139,7 +139,7 @@ void SourcesPanel::mouseUp (const juce::MouseEvent& e)
                 if (row.kind == picked.kind && row.pack == picked.pack)
                     row.on = on;
             switchPacks ({ { picked.kind, picked.pack } }, on);
-            repaint();
+            repaint (geometry().list());
             return;
         }
         case Click::nothing:
@@ -155,7 +155,7 @@ void SourcesPanel::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWhe
     if (!s.moved)
         return;
     firstRow = s.firstRow;
-    repaint();
+    repaint (g.list()); // only the list moved: the dimmed editor and the box's head stay as they are
 }
 
 void SourcesPanel::paint (juce::Graphics& g)
