@@ -1,0 +1,482 @@
+// The page context's operations that single pages asked for: the sound page's instruments, Draw &
+// sing, the vocals hub, the layer popup, the voice chip, the piano roll, the effects rack, the studio's
+// editing, the song menu, the grains presets, the track editor dock and the voice page.
+
+#include "ui/EditorContext.h"
+
+#include "plugin/EffectChains.h"
+#include "plugin/ProcessorWorkers.h"
+#include "song/files/AppFolder.h"
+#include "song/files/GrainPresetFiles.h"
+#include "ui/Backdrop.h"
+#include "ui/EditorSettings.h"
+#include "ui/Guarded.h"
+#include "ui/SkyvendaleEditor.h"
+#include "ui/SoundLoadWorker.h"
+#include "ui/VoiceFeatures.h"
+#include "ui/pages/effects/EffectsRules.h"
+#include "ui/pages/studio/DockRules.h"
+#include "ui/pages/track/NoteGridRules.h"
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+//==================================================================================================
+// The sound page's instruments.
+
+sv::song::Library EditorContext::libraryCopy() const
+{
+    return processor.songWork.libraryCopy (processor.song);
+}
+
+std::set<std::pair<int, juce::String>> EditorContext::packsOn (const std::set<std::pair<int, juce::String>>& packs) const
+{
+    // Each switch is read once; the menu is filtered and built after.
+    return processor.songWork.packsOn (processor.song, packs);
+}
+
+sv::ui::InstrumentState EditorContext::instruments() const
+{
+    sv::ui::InstrumentState state;
+    state.samplerOn = processor.sounds.samplerIsOn();
+    if (state.samplerOn)
+    {
+        const auto sampler = processor.sounds.samplerStatus();
+        state.samplerName = sampler.name;
+        state.samplerInfo = sampler.info;
+    }
+    const auto sample = processor.sounds.userSample();
+    state.sampleLoaded = sample.path.isNotEmpty();
+    state.sampleName = sample.name;
+    state.sampleInfo = sample.info;
+    return state;
+}
+
+void EditorContext::loadSound (sv::ui::SoundRequest request, const sv::ui::LoadCalls& calls,
+                               std::function<void (const sv::ui::SoundLoaded&)> done)
+{
+    // Play follows a sampler sound even when the editor has closed before it loaded.
+    sv::ui::loadSoundOnWorker (processor, std::move (request), calls,
+                               [&p = processor, done = std::move (done)] (const sv::ui::SoundLoaded& result)
+                               {
+                                   if (result.kind == sv::ui::SoundKind::samplerInstrument ||
+                                       (result.kind == sv::ui::SoundKind::vocalChops && result.loaded))
+                                       sv::ui::keyModeToPlay (p);
+                                   if (done)
+                                       done (result);
+                               });
+}
+
+void EditorContext::samplerOff()
+{
+    processor.sounds.samplerOff();
+}
+
+bool EditorContext::hasAudioInput() const
+{
+    return processor.getTotalNumInputChannels() > 0;
+}
+
+void EditorContext::startVoiceCapture()
+{
+    processor.takes.startVoiceCapture();
+}
+
+void EditorContext::stopVoiceCapture()
+{
+    processor.takes.stopVoiceCapture();
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> EditorContext::copyVoiceTake (int count)
+{
+    // Read only after the capture's flag went off, so the audio side no longer writes it.
+    const auto& buffer = processor.takes.voiceCapture();
+    if (buffer.hasBeenCleared() || buffer.getNumChannels() < 1)
+        return nullptr;
+    const int kept = juce::jlimit (0, buffer.getNumSamples(), count);
+    auto take = std::make_shared<juce::AudioBuffer<float>> (buffer.getNumChannels(), kept);
+    for (int c = 0; c < take->getNumChannels(); ++c)
+        take->copyFrom (c, 0, buffer, c, 0, kept);
+    return take;
+}
+
+void EditorContext::chopVoiceTake (sv::ui::VoiceTake take, const sv::ui::LoadCalls& calls, std::function<void (const juce::String&)> told)
+{
+    sv::ui::chopTakeOnWorker (processor, std::move (take), processor.loadedAs == juce::AudioProcessor::wrapperType_Standalone, calls,
+                              std::move (told));
+}
+
+//==================================================================================================
+// Draw & sing.
+
+juce::File EditorContext::songFolder() const
+{
+    return editor.polled.songOpen ? processor.song.songFolder() : juce::File();
+}
+
+void EditorContext::setDrawTakeFile (const juce::String& token, const juce::String& path)
+{
+    processor.takes.drawTakes()[token] = path;
+}
+
+void EditorContext::loadGrainSound (const juce::File& file, double tempo, const sv::ui::LoadCalls& calls, std::function<void (bool)> done)
+{
+    sv::ui::SoundRequest request;
+    request.kind = sv::ui::SoundKind::grainsSound;
+    request.file = file;
+    request.tempo = tempo;
+    sv::ui::loadSoundOnWorker (processor, std::move (request), calls,
+                               [done = std::move (done)] (const sv::ui::SoundLoaded& result)
+                               {
+                                   if (done)
+                                       done (result.loaded);
+                               });
+}
+
+juce::StringArray EditorContext::librarySearch (const juce::String& text, int limit)
+{
+    return processor.songWork.librarySearch (processor.song, text, limit);
+}
+
+int EditorContext::automationChangeCount() const
+{
+    return processor.automation.changeCount.load();
+}
+
+void EditorContext::setGrainsPageShown (bool shown)
+{
+    processor.sounds.setGrainsPageShown (shown);
+}
+
+// The vocals hub.
+
+juce::Component* EditorContext::panelParent()
+{
+    return &editor;
+}
+
+void EditorContext::addChopHookFrom (const juce::File& file)
+{
+    processor.song.addChopHookFrom (file);
+}
+
+void EditorContext::addTunedVocal (const juce::File& file, bool hard)
+{
+    processor.song.addTunedVocal (file, hard);
+}
+
+//==================================================================================================
+// The layer popup.
+
+void EditorContext::queueEditWith (int track, sv::song::EditOp op, std::function<void (sv::song::EditArgs&)> store)
+{
+    processor.song.editWith (track, op, store);
+}
+
+//==================================================================================================
+// The voice chip and the voice cards.
+
+void EditorContext::addVoice (const juce::File& recording)
+{
+    processor.voice.addVoice (recording);
+}
+
+//==================================================================================================
+// The piano roll.
+
+void EditorContext::trackNote (int track, int pitch, float velocity, double seconds)
+{
+    processor.pads.trackNote (track, pitch, velocity, seconds);
+}
+
+void EditorContext::endTrackNote (int track, int pitch)
+{
+    processor.sounds.endTrackNote (track, pitch);
+}
+
+void EditorContext::loadTrackSound (int track)
+{
+    processor.sounds.loadTrackSound (track);
+}
+
+//==================================================================================================
+// The effects rack.
+
+namespace
+{
+// Track's mix row, or the master's; null for anything else.
+sv::StudioPlayer::Mix* mixRow (SkyvendaleProcessor& processor, int track)
+{
+    if (track == sv::fx::masterTrack)
+        return &processor.mastering.bus();
+    return track >= 0 && track < sv::StudioPlayer::numSlots ? &processor.player.mixes[(size_t) track] : nullptr;
+}
+} // namespace
+
+sv::ui::PageContext::RackMix EditorContext::rackMix (int track) const
+{
+    const auto* row = mixRow (processor, track);
+    if (row == nullptr)
+        return {};
+    RackMix mix;
+    mix.gain = row->gain.load();
+    mix.pan = row->pan.load();
+    mix.tone = row->tone.load();
+    mix.warmth = row->warmth.load();
+    mix.nostalgia = row->nostalgia.load();
+    mix.chorus = row->chorus.load();
+    mix.space = row->space.load();
+    mix.echo = row->echo.load();
+    mix.printFx = row->printFx.load();
+    mix.dragDry = row->dragDry.load();
+    // The master's bypass is its chain's, the flag the callback reads and the state saves.
+    mix.fxBypass = track == sv::fx::masterTrack ? processor.mastering.chainBypassed() : row->fxBypass.load();
+    mix.chainOn = row->chainOn.load();
+    return mix;
+}
+
+void EditorContext::setMixAmount (int track, MixAmount amount, float value)
+{
+    auto* row = mixRow (processor, track);
+    if (row == nullptr)
+        return;
+    std::atomic<float>* const fields[] = { &row->gain,      &row->pan,    &row->tone,  &row->warmth,
+                                           &row->nostalgia, &row->chorus, &row->space, &row->echo };
+    fields[(size_t) amount]->store (value);
+}
+
+void EditorContext::setMixSwitch (int track, MixSwitch which, bool on)
+{
+    auto* row = mixRow (processor, track);
+    if (row == nullptr)
+        return;
+    if (track == sv::fx::masterTrack && which == MixSwitch::fxBypass)
+    {
+        processor.mastering.bypassChain (on);
+        return;
+    }
+    std::atomic<bool>* const flags[] = { &row->printFx, &row->dragDry, &row->fxBypass };
+    flags[(size_t) which]->store (on);
+}
+
+sv::song::VocalChain EditorContext::currentChain (int track) const
+{
+    if (track == sv::fx::masterTrack)
+        return processor.mastering.chain();
+    if (track >= 0 && track < sv::StudioPlayer::numSlots)
+        return processor.mastering.trackChain (track);
+    return processor.song.vocalChainOf (track);
+}
+
+void EditorContext::hearChain (int track, const sv::song::VocalChain& chain)
+{
+    sv::fx::hearChain (processor, track, chain);
+}
+
+bool EditorContext::commitChain (int track, const sv::song::VocalChain& chain)
+{
+    return sv::fx::commitChain (processor, track, chain);
+}
+
+//==================================================================================================
+// The studio's editing.
+
+void EditorContext::silenceTicks (int track, std::vector<std::pair<int, int>> ranges, bool silence)
+{
+    processor.song.silenceTicks (track, std::move (ranges), silence);
+}
+
+void EditorContext::moveClip (int track, int clipStart, int clipEnd, double newStart, bool copy)
+{
+    processor.song.moveClip (track, clipStart, clipEnd, newStart, copy);
+}
+
+void EditorContext::copyBars (int track, int sourceStart, int sourceBars, int targetStart, int targetBars)
+{
+    processor.song.copyBars (track, sourceStart, sourceBars, targetStart, targetBars);
+}
+
+void EditorContext::duplicateTrack (int track)
+{
+    processor.song.duplicateTrack (track);
+}
+
+void EditorContext::setSplit (int track, int tick, bool on)
+{
+    processor.song.setSplit (track, tick, on);
+}
+
+void EditorContext::setGroup (const std::vector<int>& tracks, const juce::String& name)
+{
+    processor.song.setGroup (tracks, name);
+}
+
+void EditorContext::setLocked (int track, bool locked)
+{
+    processor.song.setLocked (track, locked);
+}
+
+void EditorContext::setColour (int track, std::uint32_t argb)
+{
+    processor.song.setColour (track, argb);
+}
+
+bool EditorContext::renameTrack (int track, const juce::String& name)
+{
+    return processor.song.renameTrack (track, name);
+}
+
+bool EditorContext::renameGroup (const juce::String& oldName, const juce::String& newName)
+{
+    return processor.song.renameGroup (oldName, newName);
+}
+
+void EditorContext::removeTrackMix (int track)
+{
+    processor.player.removeTrackMix (track);
+}
+
+bool EditorContext::armRecord (int track, juce::String& message)
+{
+    return processor.takes.armRecord (track, message);
+}
+
+void EditorContext::disarmRecord()
+{
+    processor.takes.disarmRecord();
+}
+
+void EditorContext::setMidiTrack (int track)
+{
+    processor.takes.armMidiTrack (track);
+}
+
+void EditorContext::seekSong (double samples)
+{
+    processor.songTransport.seekTo (samples);
+}
+
+void EditorContext::setSongLoop (double start, double end, bool on)
+{
+    processor.songTransport.setLoopRegion (start, end, on);
+}
+
+// The write page's song menu and storage panel.
+juce::File EditorContext::appFolder() const
+{
+    return sv::song::appFolder();
+}
+
+void EditorContext::rescanLibrary()
+{
+    processor.rescanLibrary();
+}
+
+void EditorContext::openSong (const juce::File& folder)
+{
+    processor.song.submitOpen (folder);
+}
+
+void EditorContext::renameSong (const juce::String& name)
+{
+    processor.song.submitRename (name);
+}
+
+void EditorContext::submitReference (const juce::File& recording)
+{
+    processor.song.submitReference (recording);
+}
+
+void EditorContext::clearReference()
+{
+    processor.song.clearReference();
+}
+
+bool EditorContext::appleSilicon() const
+{
+    return sv::ui::appleSilicon();
+}
+
+// The grains page's presets and its hand-over to the song.
+
+juce::File EditorContext::grainPresetFolder() const
+{
+    return sv::song::grainPresetFolder (sv::song::appFolder());
+}
+
+sv::grains::SourcePtr EditorContext::grainSound() const
+{
+    return processor.sounds.grainSound();
+}
+
+void EditorContext::addMidiTrack (int sound, const juce::String& text, const juce::String& samplePath,
+                                  const juce::String& grainSettingsPath)
+{
+    processor.song.addMidiTrack (sound, text, samplePath, grainSettingsPath);
+}
+
+//==================================================================================================
+// The track editor dock.
+
+int EditorContext::ratingOf (int track) const
+{
+    return processor.song.ratingOf (track);
+}
+
+int EditorContext::backgroundJobs() const
+{
+    return processor.jobs.load();
+}
+
+//==================================================================================================
+// The voice page.
+
+bool EditorContext::songPreviewHeld() const
+{
+    return processor.previews.songPreviewHeld();
+}
+
+void EditorContext::playWithSong (std::shared_ptr<juce::AudioBuffer<float>> buffer, double from)
+{
+    processor.previews.playWithSong (std::move (buffer), 0);
+    processor.songTransport.playFrom (from);
+}
+
+void EditorContext::stopSong()
+{
+    processor.songTransport.stopHere();
+}
+
+void EditorContext::fetchVoiceVersion (const juce::String& job, int version, const juce::File& target)
+{
+    processor.voice.fetch (job, version, target);
+}
+
+void EditorContext::cancelVoiceJob (const juce::String& job)
+{
+    processor.voice.cancel (job);
+}
+
+//==================================================================================================
+// Draw & sing's section switch and play section.
+
+void EditorContext::dropSectionPreview()
+{
+    processor.previews.dropSongPreview();
+}
+
+void EditorContext::releaseSilencedTrack()
+{
+    if (processor.songTransport.auditionLoopTrack() < 0)
+        processor.player.setPreviewTrack (-1);
+}
+
+void EditorContext::setGuideTone (bool on)
+{
+    processor.previews.setGuideOn (on);
+}
+
+void EditorContext::playSongFrom (double samples)
+{
+    processor.songTransport.playFrom (samples);
+}
