@@ -31,28 +31,9 @@ std::vector<sv::song::library::PackRow> manyPacks (int count)
     return rows;
 }
 
-void BM_SourcesPanelPaint (benchmark::State& state)
-{
-    sv::plugin::HeadlessHost host;
-    svtest::FakePageContext context{ host.processor().parameters };
-    const sv::ui::Theme* theme = sv::ui::theme (0);
-    SourcesPanel panel (context, theme);
-    panel.setSize (1120, 760);
-    panel.setRows (manyPacks (2000));
-    panel.tab = 0;
-    panel.searchBox.setText ("keys", juce::dontSendNotification); // every row matches through a sample
-    panel.firstRow = 600;
-    juce::Image image (juce::Image::ARGB, 1120, 760, true);
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        panel.paintEntireComponent (g, false);
-    }
-}
-BENCHMARK (BM_SourcesPanelPaint)->Unit (benchmark::kMillisecond);
-
-// What a scroll or a switch repaints: the list area alone.
-void BM_SourcesPanelListPaint (benchmark::State& state)
+// The panel over 2,000 packs, scrolled into the list, with a search every row matches through a sample;
+// each paint is clipped to clip.
+void paintPanel (benchmark::State& state, juce::Rectangle<int> clip)
 {
     sv::plugin::HeadlessHost host;
     svtest::FakePageContext context{ host.processor().parameters };
@@ -63,14 +44,25 @@ void BM_SourcesPanelListPaint (benchmark::State& state)
     panel.tab = 0;
     panel.searchBox.setText ("keys", juce::dontSendNotification);
     panel.firstRow = 600;
-    const auto list = sv::ui::sources::geometry (1120, 760).list();
     juce::Image image (juce::Image::ARGB, 1120, 760, true);
     for (auto _ : state)
     {
         juce::Graphics g (image);
-        g.reduceClipRegion (list);
+        g.reduceClipRegion (clip);
         panel.paintEntireComponent (g, false);
     }
+}
+
+void BM_SourcesPanelPaint (benchmark::State& state)
+{
+    paintPanel (state, { 0, 0, 1120, 760 });
+}
+BENCHMARK (BM_SourcesPanelPaint)->Unit (benchmark::kMillisecond);
+
+// What a scroll or a switch repaints: the list area alone.
+void BM_SourcesPanelListPaint (benchmark::State& state)
+{
+    paintPanel (state, sv::ui::sources::geometry (1120, 760).list());
 }
 BENCHMARK (BM_SourcesPanelListPaint)->Unit (benchmark::kMillisecond);
 
