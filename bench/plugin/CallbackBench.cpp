@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -132,6 +133,44 @@ void setUpTransportExtras (sv::plugin::HeadlessHost& host, Extras extras)
     }
 }
 
+// Every track's chain and mix effects (the chain's default modules, or every module).
+void setUpTrackChains (SkyvendaleProcessor& p, bool everyModule, bool trackChains)
+{
+    std::array<sv::chain::Params, sv::StudioPlayer::numSlots> chains;
+    for (int i = 0; i < sv::StudioPlayer::numSlots; ++i)
+    {
+        auto& c = chains[(size_t) i];
+        c.on = trackChains; // with the chain's default modules
+        if (everyModule)
+            c.eqOn = c.compOn = c.satOn = c.deessOn = c.widthOn = c.delayOn = c.reverbOn = c.limitOn = true;
+        auto& mix = p.player.mixes[(size_t) i];
+        mix.fromLibrary = i % 2 == 0;
+        mix.space = 0.3f;
+        mix.echo = 0.2f;
+        mix.warmth = 0.3f;
+        mix.chorus = 0.2f;
+        mix.nostalgia = 0.2f;
+        mix.tone = 0.2f;
+        mix.chainOn = true;
+    }
+    p.player.setAllChainParams (chains);
+}
+
+// The master chain with its limiter and a master preset on.
+void setUpMaster (SkyvendaleProcessor& p, bool everyModule)
+{
+    {
+        auto master = p.mastering.chain();
+        master.on = true;
+        master.limitOn = true;
+        if (everyModule)
+            master.mods = { true, true, true, true, true, true, true };
+        p.mastering.setChain (master);
+    }
+    p.mastering.setPreset (1);
+    p.mastering.setOn (true);
+}
+
 void runSong (benchmark::State& state, bool everyModule, bool trackChains = true, bool withMidi = false, bool withSong = true,
               Extras extras = Extras::none)
 {
@@ -147,34 +186,8 @@ void runSong (benchmark::State& state, bool everyModule, bool trackChains = true
         sv::sources::waitForLibrary();
         auto& p = host.processor();
         p.player.load (writeStems (folder, 16, 21.0), 5000); // reads wait for their frames, as svtool play's do
-        std::array<sv::chain::Params, sv::StudioPlayer::numSlots> chains;
-        for (int i = 0; i < sv::StudioPlayer::numSlots; ++i)
-        {
-            auto& c = chains[(size_t) i];
-            c.on = trackChains; // with the chain's default modules
-            if (everyModule)
-                c.eqOn = c.compOn = c.satOn = c.deessOn = c.widthOn = c.delayOn = c.reverbOn = c.limitOn = true;
-            auto& mix = p.player.mixes[(size_t) i];
-            mix.fromLibrary = i % 2 == 0;
-            mix.space = 0.3f;
-            mix.echo = 0.2f;
-            mix.warmth = 0.3f;
-            mix.chorus = 0.2f;
-            mix.nostalgia = 0.2f;
-            mix.tone = 0.2f;
-            mix.chainOn = true;
-        }
-        p.player.setAllChainParams (chains);
-        {
-            auto master = p.mastering.chain();
-            master.on = true;
-            master.limitOn = true;
-            if (everyModule)
-                master.mods = { true, true, true, true, true, true, true };
-            p.mastering.setChain (master);
-        }
-        p.mastering.setPreset (1);
-        p.mastering.setOn (true);
+        setUpTrackChains (p, everyModule, trackChains);
+        setUpMaster (p, everyModule);
         p.pads.setSoundPageShown (true);
         p.parameters.getParameter ("play")->setValueNotifyingHost (1.0f); // the engine's own playing is on
         p.songTransport.setTempo (96.0);
@@ -276,6 +289,61 @@ void BM_CallbackSongBlockGuide (benchmark::State& state)
 {
     runSong (state, false, true, false, true, Extras::guideOnly);
 }
+// A DAW's offline bounce: non-real-time on, the 16 stems loaded as the song's hand-over loads them
+// (real-time reads never wait), the master preset on, and 60 s of song pulled in 256-sample blocks as
+// fast as the processor makes them. xRealTime is seconds of song per second of wall clock (target: at
+// least 20 on 2 cores); underruns must stay 0, every block waiting for its stem frames.
+void runBounce (benchmark::State& state, bool trackChains)
+{
+    setenv ("SV_WEATHER_SEARCH_BASE", "http://127.0.0.1:9", 1);
+    setenv ("SV_WEATHER_BASE", "http://127.0.0.1:9", 1);
+    const auto folder = juce::File::createTempFile ("sv-bounce-bench");
+    constexpr int block = 256;
+    constexpr double rate = 48000.0, seconds = 60.0;
+    const auto stems = writeStems (folder, 16, seconds + 1.0);
+    for (auto _ : state)
+    {
+        sv::plugin::HeadlessHost host;
+        host.prepare (rate, block);
+        sv::sources::waitForLibrary();
+        auto& p = host.processor();
+        p.setNonRealtime (true);
+        p.player.load (stems, 0);
+        if (trackChains)
+            setUpTrackChains (p, false, true);
+        setUpMaster (p, false);
+        p.songTransport.setTempo (96.0);
+        p.songTransport.setLength (p.player.getLengthFrames());
+        p.songTransport.playFrom (0.0);
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        const auto blocks = (int) (seconds * rate / block);
+        const auto start = std::chrono::steady_clock::now();
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            midi.clear();
+            p.processBlock (buffer, midi);
+        }
+        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime (wall);
+        state.counters["xRealTime"] = seconds / wall;
+        state.counters["underruns"] = p.player.underruns.load();
+    }
+    folder.deleteRecursively();
+}
+
+// The track chains as a written song leaves them (off, no effects).
+void BM_CallbackOfflineBounce (benchmark::State& state)
+{
+    runBounce (state, false);
+}
+// Every track's chain and mix effects on, as in the callback cases above.
+void BM_CallbackOfflineBounceTrackChains (benchmark::State& state)
+{
+    runBounce (state, true);
+}
+
 BENCHMARK (BM_CallbackSongBlockAuditionLoop)->Unit (benchmark::kMicrosecond)->Iterations (3750);
 BENCHMARK (BM_CallbackSongBlockFollowingHost)->Unit (benchmark::kMicrosecond)->Iterations (3750);
 BENCHMARK (BM_CallbackSongBlockGuide)->Unit (benchmark::kMicrosecond)->Iterations (3750);
@@ -284,4 +352,6 @@ BENCHMARK (BM_CallbackSongBlockMidiSampler)->Unit (benchmark::kMicrosecond)->Ite
 BENCHMARK (BM_CallbackSongBlockNoTrackChains)->Unit (benchmark::kMicrosecond)->Iterations (3750);
 BENCHMARK (BM_CallbackSongBlockEveryModule)->Unit (benchmark::kMicrosecond)->Iterations (3750);
 BENCHMARK (BM_CallbackSongBlock)->Unit (benchmark::kMicrosecond)->Iterations (3750); // 20 s of audio
+BENCHMARK (BM_CallbackOfflineBounce)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (2);
+BENCHMARK (BM_CallbackOfflineBounceTrackChains)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
 } // namespace

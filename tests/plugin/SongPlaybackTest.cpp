@@ -2,7 +2,10 @@
 // volume and output stage, the position moving on and stopping at the song's end.
 
 #include "SongHost.h"
+#include "audio/dsp/Limiter.h"
 #include "plugin/ProcessorPeers.h"
+
+#include <cmath>
 
 namespace
 {
@@ -176,5 +179,63 @@ TEST (SongPlayback, AnOfflineBounceMissesNoStemFrame)
     }
     EXPECT_EQ (p.player.underruns.load(), 0);
     EXPECT_GT (quietest, 0.01f) << "no block went silent";
+}
+} // namespace
+
+namespace
+{
+// The same bounce from the song's middle set beside the song's own offline mix-down of those stems, run through the output
+// stage's limiter as the callback runs it: every 100 ms of what the host pulled is the mix-down's
+// (a block missing or misplaced makes its window's error as loud as the song). The live path's
+// per-track effects leave a difference some 60 dB down, so the windows allow 40.
+TEST (SongPlayback, AnOfflineBounceIsTheSongsOwnMixDown)
+{
+    sv::plugin::HeadlessHost host;
+    auto& p = host.processor();
+    host.prepare (48000.0, 256);
+    p.setNonRealtime (true);
+    const auto stems = svtest::writeStems (svtest::pluginTestFolder().getChildFile ("stems-mixdown"), 16, 9.0);
+    p.player.load (stems, 0);
+    for (auto& mix : p.player.mixes)
+        mix.gain = -20.0f; // 16 stems summed stay under the output limiter's ceiling
+    auto master = p.mastering.chain();
+    master.on = false;
+    p.mastering.setChain (master);
+    svtest::transportOf (p).songLength = p.player.getLengthFrames();
+    svtest::transportOf (p).songBpm = 100.0;
+    constexpr std::int64_t from = 5 * 48000 + 77; // past the openings held in memory: every frame is read
+    svtest::transportOf (p).playFrom = (double) from;
+    svtest::transportOf (p).songPlaying = true;
+
+    constexpr int block = 256, blocks = 3 * 48000 / block, frames = blocks * block;
+    juce::AudioBuffer<float> live (2, frames);
+    for (int b = 0; b < blocks; ++b)
+    {
+        host.process (block);
+        for (int c = 0; c < 2; ++c)
+            live.copyFrom (c, b * block, host.output(), c, 0, block);
+    }
+    EXPECT_EQ (p.player.underruns.load(), 0);
+
+    auto mix = sv::StudioPlayer::bounce (stems, p.player.mixes, 100.0, &p.player, from, frames);
+    ASSERT_EQ (mix.getNumSamples(), frames);
+    sv::Limiter output;
+    output.prepare (48000.0, -1.0f);
+    for (int b = 0; b < blocks; ++b)
+        output.process (mix.getWritePointer (0, b * block), mix.getWritePointer (1, b * block), block, p.mastering.playbackMakeupDb());
+
+    constexpr int window = 4800;
+    for (int start = output.getLookahead(); start + window <= frames; start += window)
+        for (int c = 0; c < 2; ++c)
+        {
+            double signal = 0.0, error = 0.0;
+            for (int i = start; i < start + window; ++i)
+            {
+                signal += (double) mix.getSample (c, i) * mix.getSample (c, i);
+                error += std::pow ((double) live.getSample (c, i) - mix.getSample (c, i), 2.0);
+            }
+            ASSERT_GT (signal, 0.0) << "the mix-down plays at frame " << start;
+            EXPECT_LT (error, signal * 1e-4) << "channel " << c << ", frames " << start << " to " << start + window;
+        }
 }
 } // namespace
