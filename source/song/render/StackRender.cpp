@@ -30,7 +30,8 @@ namespace
         /** False when a voice failed (memory, most likely); the output is then incomplete. */
         bool run (int threads)
         {
-            const bool tracked = std::any_of (voices.begin(), voices.end(), [] (const Voice& v) { return v.steps != 0 || v.spreadMs > 0.0f; });
+            const bool tracked =
+                std::any_of (voices.begin(), voices.end(), [] (const Voice& v) { return v.steps != 0 || v.spreadMs > 0.0f; });
             if (tracked)
                 pitch = trackPitch (region, rate, tuning);
             const int count = std::clamp (threads, 1, (int) voices.size());

@@ -65,9 +65,12 @@ namespace
 
     constexpr const char* names[kindCount] = { "double", "harmony above", "harmony below", "gospel choir", "kids choir", "shout choir" };
     constexpr const char* items[kindCount] = {
-        "Double it (sung again, left and right)",         "Harmony a third above (follows the melody, in key)",
-        "Harmony a fifth below (in key)",                 "Gospel choir (men, women, the octaves between)",
-        "Kids' choir (small bright voices, mostly up high)", "Shout choir (all men, shouting)",
+        "Double it (sung again, left and right)",
+        "Harmony a third above (follows the melody, in key)",
+        "Harmony a fifth below (in key)",
+        "Gospel choir (men, women, the octaves between)",
+        "Kids' choir (small bright voices, mostly up high)",
+        "Shout choir (all men, shouting)",
     };
 
     int clampKind (int kind)
@@ -146,7 +149,8 @@ namespace
             if (t > 0.0 && p > 0.0)
             {
                 pull += ((t - p) * follow - pull) * 0.5;
-                const double vibrato = std::clamp ((tau - onset) / 0.3, 0.0, 1.0) * vibratoDepth * std::sin (tau * 6.283 * vibratoRate + phase);
+                const double vibrato =
+                    std::clamp ((tau - onset) / 0.3, 0.0, 1.0) * vibratoDepth * std::sin (tau * 6.283 * vibratoRate + phase);
                 o = (vibrato - scoop * std::exp (-tau / 0.08) + offset) * 0.01 + pull;
                 step = 0.35; // a note's own timing settles slowly, so it never flutters
             }
