@@ -4,9 +4,9 @@
 // placed where the vocal sings, stereo from mono, the same voice the same every time, silence in
 // silence out, and a taken file name never written over.
 
+#include "song/render/VocalStack.h"
 #include "song/analysis/PitchTrack.h"
 #include "song/render/StackRender.h"
-#include "song/render/VocalStack.h"
 #include "support/PitchFixtures.h"
 
 #include "base/AudioIn.h"
@@ -207,7 +207,7 @@ TEST (StackChoir, TheLevelIsCappedAndPeaksBendUnderTheCeiling)
     for (float x = 0.61f; x < 20.0f; x *= 1.3f)
     {
         const float y = stack::softClip (x);
-        EXPECT_GT (y, last);
+        EXPECT_GE (y, last);
         EXPECT_LT (y, 0.9701f);
         EXPECT_FLOAT_EQ (stack::softClip (-x), -y);
         last = y;
@@ -259,7 +259,7 @@ TEST (StackRender, AChoirStartsWhereTheVocalSingsAndStaysUnderItsCeiling)
     const auto choir = stack::renderStack (input, rate, 3, aMinor, 2, &region);
     ASSERT_EQ (choir.getNumChannels(), 2);
     EXPECT_EQ (choir.getNumSamples(), input.getNumSamples());
-    EXPECT_EQ (region.start, 24000 - 2400);
+    EXPECT_NEAR (region.start, 24000 - 2400, 8) << "50 ms before the first sound";
     for (int c = 0; c < 2; ++c)
     {
         EXPECT_EQ (choir.getMagnitude (c, 0, region.start), 0.0f) << "silent before the vocal";

@@ -103,7 +103,8 @@ TEST_F (HubStack, TheStackIsAddedAsATrackEvenWhenTheHubHasGone)
     const auto args = argsOf ("addSungVocal");
     ASSERT_EQ (args.size(), 1);
     EXPECT_TRUE (args[0].startsWith ("double of vocal (lead) ")) << args[0];
-    EXPECT_TRUE (args[0].endsWith (".wav, double, lead, made here from your vocal: double, lead, true, stacked from your vocal, false")) << args[0];
+    EXPECT_TRUE (args[0].endsWith (".wav, double, lead, made here from your vocal: double, lead, true, stacked from your vocal, false"))
+        << args[0];
 
     // The file is the vocal's length, in stereo, beside the song.
     const auto made = folder.getChildFile ("voice").findChildFiles (juce::File::findFiles, false, "double of vocal (lead) *.wav");
