@@ -23,7 +23,8 @@ namespace
 
     Stretcher::Options optionsOf (const ShiftOptions& options)
     {
-        return shifterOptions | (options.finer ? Stretcher::OptionEngineFiner : Stretcher::OptionEngineFaster);
+        return shifterOptions |
+               (options.finer ? Stretcher::OptionEngineFiner | Stretcher::OptionWindowShort : Stretcher::OptionEngineFaster);
     }
 
     /** Feeds the input through the shifter in hop-sized blocks and collects exactly n aligned samples. */
