@@ -389,10 +389,12 @@ juce::AudioBuffer<float> sing (const juce::AudioBuffer<float>& input, double rat
                                const Pitch& pitch)
 {
     const int n = input.getNumSamples();
-    juce::AudioBuffer<float> out (2, n);
-    out.clear();
     if (n == 0 || input.getNumChannels() == 0 || !(rate > 0.0))
-        return out;
+    {
+        juce::AudioBuffer<float> silent (2, n);
+        silent.clear();
+        return silent;
+    }
 
     const int hop = hopOf (rate);
     const double hopSeconds = hop / rate;
@@ -410,12 +412,15 @@ juce::AudioBuffer<float> sing (const juce::AudioBuffer<float>& input, double rat
     const double formant = voice.formant * (voice.spreadMs > 0.0f ? 0.96 + random.next() * 0.08 : 1.0);
     const auto curve = transposeCurve (voice, interval, human, frames, hopSeconds, random);
 
-    const auto shifted = shiftVoice (input, rate, curve, hop, formant);
+    // The shifter's output goes before the voice's own buffer is made: a long vocal holds one less.
     std::vector<float> signal ((size_t) n);
-    const auto* l = shifted.getReadPointer (0);
-    const auto* r = shifted.getReadPointer (1);
-    for (int i = 0; i < n; ++i)
-        signal[(size_t) i] = (l[i] + r[i]) * 0.5f;
+    {
+        const auto shifted = shiftVoice (input, rate, curve, hop, formant);
+        const auto* l = shifted.getReadPointer (0);
+        const auto* r = shifted.getReadPointer (1);
+        for (int i = 0; i < n; ++i)
+            signal[(size_t) i] = (l[i] + r[i]) * 0.5f;
+    }
 
     if (voice.spreadMs > 0.0f && voice.colour)
         colourAndBreath (signal, rate, voice.wobble, random, seed);
@@ -423,6 +428,8 @@ juce::AudioBuffer<float> sing (const juce::AudioBuffer<float>& input, double rat
         shout (signal, rate, voice.drive);
 
     // Read back behind the source by the voice's moving delay, placed by the pan law.
+    juce::AudioBuffer<float> out (2, n);
+    out.clear();
     const double gain = voice.gainDb <= -100.0f ? 0.0 : dbToGain (voice.gainDb);
     const double angle = (std::clamp ((double) voice.pan, -1.0, 1.0) + 1.0) * juce::MathConstants<double>::pi / 4.0;
     const float left = (float) (std::cos (angle) * std::sqrt (2.0) * gain);

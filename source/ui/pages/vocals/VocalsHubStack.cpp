@@ -48,7 +48,7 @@ void VocalsHub::makeStack (int track, int menuItem)
 
     const int kind = sv::song::stack::kindOfItem (menuItem);
     const auto tuning = sv::song::stack::tuningFor (song.song.key, song.song.minor);
-    const auto& info = song.trackInfos[(size_t) track];
+    const auto info = song.trackInfos[(size_t) track];
     const auto vocal = juce::File (info.file);
     const auto folder = context.songFolder();
     const auto label = sv::ui::stack::label (kind, info.name);
