@@ -43,5 +43,14 @@ soxi_is "$scratch/silent.wav" s 22050 "the silent stack's length"
 echo "not audio" >"$scratch/text.wav"
 check "not audio" 1 "$svtool" stack double "$scratch/text.wav" "$scratch/none.wav" --key C
 [ ! -e "$scratch/none.wav" ] || { echo "FAIL a stack was written from no audio"; fail=1; }
+# A real stereo recording from the test library: a shout choir of its length, under the choir's ceiling.
+if have_test_library; then
+    choir="$test_library/lmms/stringsnpads/bell_choir01.wav"
+    check "library choir" 0 "$svtool" stack shout "$choir" "$scratch/shout.wav" --key D --minor
+    expect "library choir printed" '.ok and .voices == 8 and .peak > 0.05 and .peak <= 0.97'
+    soxi_is "$scratch/shout.wav" c 2 "the library choir is stereo"
+    soxi_is "$scratch/shout.wav" s "$(soxi -s "$choir")" "the library choir's length"
+    soxi_is "$scratch/shout.wav" r "$(soxi -r "$choir")" "the library choir's rate"
+fi
 check "unknown kind" 2 "$svtool" stack trio "$vocal" "$scratch/none.wav" --key C
 exit $fail
