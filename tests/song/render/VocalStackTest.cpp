@@ -245,6 +245,13 @@ TEST (StackRender, TheDoublesVoicesSitLeftAndRightAndRepeatExactly)
     for (int c = 0; c < 2; ++c)
         EXPECT_TRUE (std::equal (left.getReadPointer (c), left.getReadPointer (c) + left.getNumSamples(), again.getReadPointer (c)));
 
+    // Voices rendered side by side are still summed in table order: the same stack however many run.
+    const auto kids = fixtures::buffer (melody ({ 69 }, 0.5));
+    const auto alone = stack::renderStack (kids, rate, 4, aMinor, 1);
+    const auto together = stack::renderStack (kids, rate, 4, aMinor, 4);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE (std::equal (alone.getReadPointer (c), alone.getReadPointer (c) + alone.getNumSamples(), together.getReadPointer (c)));
+
     // Handing the stack's one pitch track in gives the same voice.
     const auto shared = stack::sing (input, rate, aMinor, stack::voices (0)[0], stack::trackPitch (input, rate, aMinor));
     EXPECT_TRUE (std::equal (left.getReadPointer (0), left.getReadPointer (0) + left.getNumSamples(), shared.getReadPointer (0)));
