@@ -213,6 +213,10 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                                                                 MixAmount::space, 0.5f);
                                                                                   return juce::String();
                                                                               })));
+
+    // The vocals hub's stacks: "wait stacked" holds while a stack is sung or the song job holds edits.
+    hubWords.push_back (sv::demo::Word::condition (
+        "stacked", [this] { return !editor.vocals.hub.stacking->load() && !processor.song.getStatus().editsPending; }));
 }
 
 //==================================================================================================

@@ -12,6 +12,7 @@
 #include "song/analysis/SamplePitch.h"
 #include "song/analysis/Tune.h"
 #include "song/analysis/VocalAnalysis.h"
+#include "song/render/StackRender.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -226,6 +227,38 @@ namespace
         return object ({ { "frequency", rounded (hz, 0.001) }, { "note", note } });
     }
 
+    juce::var stackCommand (const Args& args)
+    {
+        static const char* const kinds[] = { "double", "harmony-above", "harmony-below", "gospel", "kids", "shout" };
+        const auto kindText = args.at (0);
+        int kind = -1;
+        for (int k = 0; k < sv::song::stack::kindCount; ++k)
+            if (kindText.equalsIgnoreCase (kinds[k]) || kindText.equalsIgnoreCase (sv::song::stack::kindName (k)))
+                kind = k;
+        if (kind < 0)
+            throw UsageError ("KIND is one of double, harmony-above, harmony-below, gospel, kids or shout");
+        const auto in = fileArg (args.at (1));
+        const auto out = fileArg (args.at (2));
+        const auto tuning = sv::song::stack::tuningFor (keyArg (args), args.has ("minor"));
+        const auto made = sv::song::stack::makeStackFile (in, out, kind, tuning, sv::song::stack::stackThreads());
+        const auto rate = made.sampleRate > 0.0 ? made.sampleRate : 1.0;
+        const auto result = object ({ { "ok", made.ok },
+                                      { "kind", sv::song::stack::kindName (kind) },
+                                      { "out", made.file.getFullPathName() },
+                                      { "rate", made.sampleRate },
+                                      { "samples", made.length },
+                                      { "root", tuning.key },
+                                      { "regionStart", made.region.start },
+                                      { "regionEnd", made.region.end },
+                                      { "regionStartSeconds", rounded (made.region.start / rate, 0.0001) },
+                                      { "regionEndSeconds", rounded (made.region.end / rate, 0.0001) },
+                                      { "voices", made.voiceCount },
+                                      { "peak", rounded (made.peak, 0.0001) } });
+        if (!made.ok)
+            throw FailedResult (result);
+        return result;
+    }
+
     const Registration pitchCommands ({
         { "track", "FILE", "pitch track of a recording, one MIDI pitch per 5 ms frame (0 = unvoiced)", trackCommand },
         { "tune", "FILE OUT --key K --scale S [--hard]", "auto-tune a vocal into OUT (24-bit WAV); prints the mean deviation in cents",
@@ -235,6 +268,8 @@ namespace
         { "hits", "FILE", "drum hits of a loop with their drum notes", hitsCommand },
         { "vocal", "FILE", "vocal chain set up for a take, with its advice lines", vocalCommand },
         { "pitch", "FILE", "pitch of a one-shot sample in Hz (0 when it has none)", pitchCommand },
+        { "stack", "KIND IN.wav OUT.wav --key K [--minor]",
+          "a vocal stack of IN (double, harmony-above, harmony-below, gospel, kids or shout) into OUT (24-bit stereo WAV)", stackCommand },
     });
 } // namespace
 } // namespace svtool

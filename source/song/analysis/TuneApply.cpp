@@ -18,17 +18,24 @@ namespace
 
     // Real time so the pitch can change every block; formants stay put while the pitch moves;
     // one thread so several tunings can run side by side without oversubscribing the machine.
-    constexpr Stretcher::Options shifterOptions = Stretcher::OptionProcessRealTime | Stretcher::OptionEngineFaster |
-                                                  Stretcher::OptionFormantPreserved | Stretcher::OptionPitchHighConsistency |
-                                                  Stretcher::OptionThreadingNever;
+    constexpr Stretcher::Options shifterOptions = Stretcher::OptionProcessRealTime | Stretcher::OptionFormantPreserved |
+                                                  Stretcher::OptionPitchHighConsistency | Stretcher::OptionThreadingNever;
+
+    Stretcher::Options optionsOf (const ShiftOptions& options)
+    {
+        return shifterOptions |
+               (options.finer ? Stretcher::OptionEngineFiner | Stretcher::OptionWindowShort : Stretcher::OptionEngineFaster);
+    }
 
     /** Feeds the input through the shifter in hop-sized blocks and collects exactly n aligned samples. */
     class ShiftRun
     {
     public:
-        ShiftRun (double rate, int channels, int hop, double firstScale)
-            : shifter ((size_t) std::lround (rate), (size_t) channels, shifterOptions, 1.0, firstScale), hop (hop), channels (channels)
+        ShiftRun (double rate, int channels, int hop, double firstScale, const ShiftOptions& options)
+            : shifter ((size_t) std::lround (rate), (size_t) channels, optionsOf (options), 1.0, firstScale), hop (hop), channels (channels)
         {
+            if (options.formantScale > 0.0)
+                shifter.setFormantScale (options.formantScale);
             shifter.setMaxProcessSize ((size_t) hop);
             pad = (int) shifter.getPreferredStartPad();
             delay = (int) shifter.getStartDelay();
@@ -120,6 +127,12 @@ namespace
 
 juce::AudioBuffer<float> shiftByCurve (const juce::AudioBuffer<float>& in, double rate, const std::vector<float>& curve, int hop)
 {
+    return shiftByCurve (in, rate, curve, hop, ShiftOptions{});
+}
+
+juce::AudioBuffer<float> shiftByCurve (const juce::AudioBuffer<float>& in, double rate, const std::vector<float>& curve, int hop,
+                                       const ShiftOptions& options)
+{
     const int n = in.getNumSamples();
     const int channels = in.getNumChannels();
     juce::AudioBuffer<float> out (2, n);
@@ -146,7 +159,7 @@ juce::AudioBuffer<float> shiftByCurve (const juce::AudioBuffer<float>& in, doubl
         single.copyFrom (0, 0, in, left, 0, n);
         juce::AudioBuffer<float> shifted (1, n);
         shifted.clear();
-        ShiftRun (rate, 1, hop, firstScale).run (single, n, curve, shifted);
+        ShiftRun (rate, 1, hop, firstScale, options).run (single, n, curve, shifted);
         out.copyFrom (0, 0, shifted, 0, 0, n);
         out.copyFrom (1, 0, shifted, 0, 0, n);
         return out;
@@ -155,7 +168,7 @@ juce::AudioBuffer<float> shiftByCurve (const juce::AudioBuffer<float>& in, doubl
     juce::AudioBuffer<float> pair (2, n);
     pair.copyFrom (0, 0, in, left, 0, n);
     pair.copyFrom (1, 0, in, right, 0, n);
-    ShiftRun (rate, 2, hop, firstScale).run (pair, n, curve, out);
+    ShiftRun (rate, 2, hop, firstScale, options).run (pair, n, curve, out);
     return out;
 }
 

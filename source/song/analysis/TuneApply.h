@@ -17,4 +17,14 @@ juce::AudioBuffer<float> apply (const juce::AudioBuffer<float>& in, double rate,
 /** The take shifted by a correction curve (semitones per frame of `hop` samples), 2 channels of
     exactly its length and timing; formants stay in place. Any thread. */
 juce::AudioBuffer<float> shiftByCurve (const juce::AudioBuffer<float>& in, double rate, const std::vector<float>& curve, int hop);
+
+/** How shiftByCurve's shifter runs: the finer (slower, cleaner) engine, and a formant scale other
+    than the pitch's own (above 0: the formants move by that factor wherever the pitch goes). */
+struct ShiftOptions
+{
+    bool finer = false;
+    double formantScale = 0.0;
+};
+juce::AudioBuffer<float> shiftByCurve (const juce::AudioBuffer<float>& in, double rate, const std::vector<float>& curve, int hop,
+                                       const ShiftOptions& options);
 } // namespace sv::song::analysis::tune

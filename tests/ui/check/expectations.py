@@ -281,7 +281,8 @@ class Run:
     def run_tool(self, args, what):
         if not self.svtool:
             raise ExpectError(f'no svtool given for {what} (SV_UI_CHECK_SVTOOL)')
-        result = subprocess.run([self.svtool] + args, capture_output=True, text=True, timeout=600,
+        # In the app folder, so a file a step names counts from there like every other path.
+        result = subprocess.run([self.svtool] + args, capture_output=True, text=True, timeout=600, cwd=self.app,
                                 env=dict(os.environ, HOME=os.path.dirname(self.app), SV_APP_FOLDER=self.app))
         if result.returncode != 0:
             raise ExpectError(f'{what} exited {result.returncode}: {(result.stderr or result.stdout).strip()[-600:]}')

@@ -118,6 +118,8 @@ VocalsHub::VocalsHub (sv::ui::PageContext& c, const sv::ui::Theme*& t) : Page (c
         fileChooser.launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                  [done = std::move (done)] (const juce::FileChooser& c) { done (c.getResult()); });
     };
+    showMenu = [] (juce::PopupMenu menu, juce::Component& button, std::function<void (int)> chosen)
+    { menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button), std::move (chosen)); };
     openOutside = [] (const juce::String& what)
     {
         if (juce::File::isAbsolutePath (what))
@@ -424,16 +426,6 @@ void VocalsHub::explainHelper()
                                      else if (const auto app = helperApp(); app.exists())
                                          self->openOutside (app.getFullPathName());
                                  }));
-}
-
-void VocalsHub::showStackMenu (int track, juce::Component&)
-{
-    calls.add ("showStackMenu", track);
-}
-
-void VocalsHub::makeStack (int track, int menuItem)
-{
-    calls.add ("makeStack", track, menuItem);
 }
 
 juce::File VocalsHub::helperApp()

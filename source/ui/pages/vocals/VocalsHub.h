@@ -3,7 +3,8 @@
 // The VOCALS page's hub (page 4, tab 0): a row per vocal track with its waveform and buttons, six
 // tiles that make or add a vocal, the voice chip and the voice helper's status. Its rows, tiles, voice
 // chooser and helper buttons follow the song and the voice helper (the rebuild and tick the poll
-// runs); the panels it opens cover the editor. Stacks are stand-ins so far that record their calls.
+// runs); the panels it opens cover the editor; a row's stack is sung on a counted worker and added
+// as a new track (VocalsHubStack.cpp).
 // Message thread, except the waveform readers (counted workers that touch only the shared cache).
 
 #include "services/VoiceSnapshot.h"
@@ -108,9 +109,13 @@ public:
     void explainHelper();
 
     /** The stack menu of a vocal row ("Stack it..."), shown at its button; makeStack starts the
-        picked stack (doubles, harmonies or a choir) as a new track. */
+        picked stack (doubles, harmonies or a choir) as a new track: nothing for a track the song
+        lacks or while one is made; its sentence in status meanwhile, then nothing or why not. */
     void showStackMenu (int track, juce::Component& button);
+    static juce::PopupMenu stackMenu();
     void makeStack (int track, int menuItem);
+    /** A stack's end, back on the message thread while the hub lives. */
+    void stackMade (bool ok, bool full, const juce::String& label);
 
     /** The voice helper application, or an empty file when it is not installed. */
     static juce::File helperApp();
@@ -153,6 +158,8 @@ public:
     std::function<void (const sv::ui::hub::HelperBox&, std::function<void (int)>)> showBox;
     std::function<void (juce::FileChooser&, std::function<void (const juce::File&)>)> choose;
     std::function<void (const juce::String&)> openOutside;
+    // The stack menu at its button, calling back with the item picked (0 dismissed).
+    std::function<void (juce::PopupMenu, juce::Component&, std::function<void (int)>)> showMenu;
 
     sv::ui::CallLog calls;
 };

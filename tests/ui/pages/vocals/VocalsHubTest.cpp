@@ -233,6 +233,7 @@ TEST_F (PageTest, TheHubBuildsARowPerVocalAndKeepsItWhileTheVocalsStay)
     EXPECT_EQ (hub.rows[1]->padsButton.getParentComponent(), &hub);
     EXPECT_EQ (hub.rows[0]->padsButton.getParentComponent(), nullptr);
 
+    hub.showMenu = [] (juce::PopupMenu, juce::Component&, std::function<void (int)>) {}; // no menu window in a test
     hub.rows[0]->chainButton.onClick();
     hub.rows[1]->padsButton.onClick();
     hub.rows[1]->studioButton.onClick();
