@@ -213,6 +213,28 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                                                                 MixAmount::space, 0.5f);
                                                                                   return juce::String();
                                                                               })));
+
+    // The track editor header's: "do openLoop" opens the song's first sample loop in the studio's dock;
+    // "wait trackWave" holds until the dock shows and has every waveform it asked for.
+    dockWords.push_back (sv::demo::Word::action ("openLoop", sv::ui::guard ("the demo's openLoop",
+                                                                            [this] (const sv::demo::WordCall&)
+                                                                            {
+                                                                                const auto infos = processor.song.getStatus().trackInfos;
+                                                                                for (int i = 0; i < (int) infos.size(); ++i)
+                                                                                    if (infos[(size_t) i].isLoop &&
+                                                                                        infos[(size_t) i].samplePath.isNotEmpty())
+                                                                                    {
+                                                                                        openTrackInStudio (i);
+                                                                                        return juce::String();
+                                                                                    }
+                                                                                return juce::String ("the song has no sample loop");
+                                                                            })));
+    dockWords.push_back (sv::demo::Word::condition ("trackWave",
+                                                    [this]
+                                                    {
+                                                        const auto& dock = editor.dock.trackEditor;
+                                                        return dock.isShowing() && !dock.waveCache.empty() && dock.wavePending.empty();
+                                                    }));
 }
 
 //==================================================================================================

@@ -241,7 +241,9 @@ void TrackEditor::setRegion (int firstBar, int barCount)
 {
     const int t = track;
     context.queueEditWith (t, sv::song::EditOp::region,
-                           [t, firstBar, barCount] (sv::song::EditArgs& args) { args.regions[t] = { firstBar, barCount }; });
+                           [t, firstBar, barCount] (sv::song::EditArgs& args) {
+                               args.regions[t] = { firstBar, barCount };
+                           });
 }
 
 void TrackEditor::mouseDown (const juce::MouseEvent& e)

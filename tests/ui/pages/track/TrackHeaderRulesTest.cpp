@@ -76,11 +76,20 @@ TEST (TrackHeaderRules, ThePointerMapsToABarOfTheLoopAndNeverLeavesIt)
         int width, bars, want;
     };
     const Case cases[] = {
-        { 24.0f, 1200, 8, 0 },       { 24.0f + 144.0f * 3 + 1, 1200, 8, 3 }, { 24.0f + 144.0f * 3 - 1, 1200, 8, 2 },
-        { 10.0f, 1200, 8, 0 },       { -5000.0f, 1200, 8, 0 },               { 5000.0f, 1200, 8, 7 },
-        { 1175.9f, 1200, 8, 7 },     { 600.0f, 1200, 0, 0 },                 { 600.0f, 1200, 1, 0 },
-        { 30.0f, 48, 8, 0 },         { 30.0f, 10, 8, 0 },                    { 1e30f, 1200, 8, 7 },
-        { std::numeric_limits<float>::quiet_NaN(), 1200, 8, 0 }, { std::numeric_limits<float>::infinity(), 1200, 8, 0 },
+        { 24.0f, 1200, 8, 0 },
+        { 24.0f + 144.0f * 3 + 1, 1200, 8, 3 },
+        { 24.0f + 144.0f * 3 - 1, 1200, 8, 2 },
+        { 10.0f, 1200, 8, 0 },
+        { -5000.0f, 1200, 8, 0 },
+        { 5000.0f, 1200, 8, 7 },
+        { 1175.9f, 1200, 8, 7 },
+        { 600.0f, 1200, 0, 0 },
+        { 600.0f, 1200, 1, 0 },
+        { 30.0f, 48, 8, 0 },
+        { 30.0f, 10, 8, 0 },
+        { 1e30f, 1200, 8, 7 },
+        { std::numeric_limits<float>::quiet_NaN(), 1200, 8, 0 },
+        { std::numeric_limits<float>::infinity(), 1200, 8, 0 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (dock::barAt (c.x, c.width, c.bars), c.want) << "x " << c.x << ", width " << c.width << ", bars " << c.bars;
@@ -118,13 +127,13 @@ TEST (TrackHeaderRules, TheRulerShowsTheDragWhileItRunsElseTheStoredRegion)
     info.loopBars = 8;
     info.regionStart = 2;
     info.regionBars = 2;
-    EXPECT_EQ (dock::shownRegion (info, -1, -1), (dock::ShownRegion { 2, 2, 8 }));
-    EXPECT_EQ (dock::shownRegion (info, 6, 3), (dock::ShownRegion { 3, 4, 8 })) << "the drag, unsnapped";
+    EXPECT_EQ (dock::shownRegion (info, -1, -1), (dock::ShownRegion{ 2, 2, 8 }));
+    EXPECT_EQ (dock::shownRegion (info, 6, 3), (dock::ShownRegion{ 3, 4, 8 })) << "the drag, unsnapped";
     info.regionBars = 0;
-    EXPECT_EQ (dock::shownRegion (info, -1, -1), (dock::ShownRegion { 2, 8, 8 })) << "0: all of the loop";
+    EXPECT_EQ (dock::shownRegion (info, -1, -1), (dock::ShownRegion{ 2, 8, 8 })) << "0: all of the loop";
     info.loopBars = 0;
     info.regionStart = 0;
-    EXPECT_EQ (dock::shownRegion (info, -1, -1), (dock::ShownRegion { 0, 1, 1 }));
+    EXPECT_EQ (dock::shownRegion (info, -1, -1), (dock::ShownRegion{ 0, 1, 1 }));
 }
 
 TEST (TrackHeaderRules, TheHeaderAndStatusTextsReadAsTheUserSeesThem)

@@ -15,7 +15,7 @@ using sv::song::TrackInfo;
 namespace dock = sv::ui::trackdock;
 
 constexpr int width = 1200, height = 320;
-constexpr int centreY = 175;                   // the waveform's middle: 102 + 146 / 2
+constexpr int centreY = 175; // the waveform's middle: 102 + 146 / 2
 const juce::Colour boxColour (0xff0a0a0b);
 
 TrackInfo named (const juce::String& name, bool vocal = false, bool tuned = false)
@@ -317,9 +317,9 @@ TEST_F (TrackHeader, TheHeaderButtonsEditTheOpenTrackAndStepThroughTheTracks)
 {
     show ({ named ("a"), named ("b"), named ("drum loop") }, 2);
     const std::pair<juce::Button*, sv::song::EditOp> edits[] = {
-        { &editor.swapButton, sv::song::EditOp::swap },       { &editor.reverseButton, sv::song::EditOp::reverse },
+        { &editor.swapButton, sv::song::EditOp::swap },           { &editor.reverseButton, sv::song::EditOp::reverse },
         { &editor.pitchDownButton, sv::song::EditOp::pitchDown }, { &editor.pitchUpButton, sv::song::EditOp::pitchUp },
-        { &editor.loveButton, sv::song::EditOp::rateUp },     { &editor.notThisButton, sv::song::EditOp::rateDown },
+        { &editor.loveButton, sv::song::EditOp::rateUp },         { &editor.notThisButton, sv::song::EditOp::rateDown },
         { &editor.sliceButton, sv::song::EditOp::slice },
     };
     for (const auto& [button, op] : edits)
