@@ -151,13 +151,15 @@ void TrackEditor::paintRuler (juce::Graphics& g, const sv::song::TrackInfo& info
         const float scale = peak > 0.0f ? 1.0f / peak : 1.0f;
         const float half = in.height / 2.0f, centre = in.y0 + half;
         const float n = (float) peaks->size();
-        const float barWidth = std::max (in.width / n - 0.5f, 1.0f);
-        juce::RectangleList<float> played, unplayed;
+        // Whole pixels: 900 anti-aliased slivers cost a big dock ten times as much and look the same.
+        const int barWidth = std::max (juce::roundToInt (in.width / n - 0.5f), 1);
+        juce::RectangleList<int> played, unplayed;
         for (size_t i = 0; i < peaks->size(); ++i)
         {
             const float x = (float) i * in.width / n + in.x0;
             const float a = std::max ((*peaks)[i] * scale * half, 1.0f);
-            (loopView && (x < xL || x > xR) ? unplayed : played).addWithoutMerging ({ x, centre - a, barWidth, 2.0f * a });
+            const int top = juce::roundToInt (centre - a), bottom = juce::roundToInt (centre + a);
+            (loopView && (x < xL || x > xR) ? unplayed : played).addWithoutMerging ({ (int) x, top, barWidth, std::max (bottom - top, 1) });
         }
         g.setColour (juce::Colours::white.withAlpha (0.88f));
         g.fillRectList (played);
