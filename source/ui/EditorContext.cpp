@@ -215,7 +215,7 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                                               })));
 
     // The track editor header's: "do openLoop" opens the song's first sample loop in the studio's dock;
-    // "wait trackWave" holds until the dock shows and has every waveform it asked for.
+    // "wait trackWave" holds until the dock shows and has the open track's waveform.
     dockWords.push_back (sv::demo::Word::action ("openLoop", sv::ui::guard ("the demo's openLoop",
                                                                             [this] (const sv::demo::WordCall&)
                                                                             {
@@ -233,7 +233,10 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                     [this]
                                                     {
                                                         const auto& dock = editor.dock.trackEditor;
-                                                        return dock.isShowing() && !dock.waveCache.empty() && dock.wavePending.empty();
+                                                        const auto& infos = editor.polled.trackInfos;
+                                                        return dock.isShowing() && dock.track < (int) infos.size() &&
+                                                               dock.waveCache.count (TrackEditor::waveFile (infos[(size_t) dock.track])) >
+                                                                   0;
                                                     }));
 }
 

@@ -84,6 +84,8 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     std::set<juce::String> wavePending; // files whose envelope a worker reads now
+    /** The file whose waveform the ruler shows for a track: a sample loop's own sample, else its stem. */
+    static juce::String waveFile (const sv::song::TrackInfo& info);
 
 private:
     void loadDrumGrid (const sv::song::job::PartView& view);

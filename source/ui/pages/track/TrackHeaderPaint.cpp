@@ -34,6 +34,11 @@ juce::Rectangle<int> TrackEditor::toolSlot (int slot) const
     return dock::toolSlot (getWidth(), getHeight(), slot);
 }
 
+juce::String TrackEditor::waveFile (const sv::song::TrackInfo& info)
+{
+    return info.isLoop && info.samplePath.isNotEmpty() ? info.samplePath : info.file;
+}
+
 const sv::song::TrackInfo* TrackEditor::openInfo() const
 {
     const auto& infos = context.status().trackInfos;
@@ -144,8 +149,8 @@ void TrackEditor::paintRuler (juce::Graphics& g, const sv::song::TrackInfo& info
                         juce::Justification::centredLeft, false);
     }
 
-    const auto& path = loopView ? info.samplePath : info.file;
-    if (const auto* peaks = envelopeOf (path, loopView ? dock::loopSeconds : dock::stemSeconds); peaks != nullptr && !peaks->empty())
+    if (const auto* peaks = envelopeOf (waveFile (info), loopView ? dock::loopSeconds : dock::stemSeconds);
+        peaks != nullptr && !peaks->empty())
     {
         const float peak = *std::max_element (peaks->begin(), peaks->end());
         const float scale = peak > 0.0f ? 1.0f / peak : 1.0f;

@@ -1,10 +1,10 @@
 // The dock's waveform envelope: 900 ranges of a file's first seconds, and files that once crashed or
 // hung a reader read as no envelope or a bounded one.
 
+#include "ui/pages/track/TrackWave.h"
 #include "support/AudioFixtures.h"
 #include "support/HostileFiles.h"
 #include "support/TempDir.h"
-#include "ui/pages/track/TrackWave.h"
 
 #include <gtest/gtest.h>
 
