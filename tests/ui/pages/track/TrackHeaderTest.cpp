@@ -134,6 +134,24 @@ TEST_F (TrackHeader, WithoutASongTheDockShowsItsInvitationAloneAndASongBringsThe
     EXPECT_TRUE (near (image.getPixelAt (30, 100), boxColour, 1));
 }
 
+TEST_F (TrackHeader, PendingEditsShowUpdatingAtTheStatusLinesEnd)
+{
+    context.launcher = [] (std::function<void()>) { return false; };
+    show ({ named ("keys") });
+    const auto accentPixels = [this]
+    {
+        const auto image = painted();
+        int count = 0;
+        for (int x = 1080; x < 1176; ++x)
+            for (int y = 262; y < 276; ++y)
+                count += near (image.getPixelAt (x, y), over (editor.theme->accentLight, 1.0f), 40) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ (accentPixels(), 0);
+    context.shownStatus.editsPending = true;
+    EXPECT_GT (accentPixels(), 10) << "\"UPDATING...\" in the light accent";
+}
+
 TEST_F (TrackHeader, ALoopDrawsALineBetweenItsBarsOverTheBoxAndAOneBarLoopNone)
 {
     context.launcher = [] (std::function<void()>) { return false; }; // no waveform
