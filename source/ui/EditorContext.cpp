@@ -217,6 +217,30 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
     // The vocals hub's stacks: "wait stacked" holds while a stack is sung or the song job holds edits.
     hubWords.push_back (sv::demo::Word::condition (
         "stacked", [this] { return !editor.vocals.hub.stacking->load() && !processor.song.getStatus().editsPending; }));
+    // The track editor header's: "do openLoop" opens the song's first sample loop in the studio's dock;
+    // "wait trackWave" holds until the dock shows and has the open track's waveform.
+    dockWords.push_back (sv::demo::Word::action ("openLoop", sv::ui::guard ("the demo's openLoop",
+                                                                            [this] (const sv::demo::WordCall&)
+                                                                            {
+                                                                                const auto infos = processor.song.getStatus().trackInfos;
+                                                                                for (int i = 0; i < (int) infos.size(); ++i)
+                                                                                    if (infos[(size_t) i].isLoop &&
+                                                                                        infos[(size_t) i].samplePath.isNotEmpty())
+                                                                                    {
+                                                                                        openTrackInStudio (i);
+                                                                                        return juce::String();
+                                                                                    }
+                                                                                return juce::String ("the song has no sample loop");
+                                                                            })));
+    dockWords.push_back (sv::demo::Word::condition ("trackWave",
+                                                    [this]
+                                                    {
+                                                        const auto& dock = editor.dock.trackEditor;
+                                                        const auto& infos = editor.polled.trackInfos;
+                                                        return dock.isShowing() && dock.track < (int) infos.size() &&
+                                                               dock.waveCache.count (TrackEditor::waveFile (infos[(size_t) dock.track])) >
+                                                                   0;
+                                                    }));
 }
 
 //==================================================================================================

@@ -9,7 +9,6 @@
 #include "ui/pages/export/ExportPanel.h"
 #include "ui/pages/export/SectionsPanel.h"
 #include "ui/pages/grains/GrainsPage.h"
-#include "ui/pages/track/TrackEditor.h"
 #include "ui/pages/vocals/VocalPanel.h"
 #include "ui/pages/voice/VoicePage.h"
 #include "ui/pages/write/LayerPopup.h"
@@ -40,7 +39,6 @@ template <typename T> std::unique_ptr<juce::Component> withContext (sv::ui::Page
 const Page pages[] = {
     { "SectionsPanel",
       [] (auto&, auto&) { return std::make_unique<SectionsPanel> (std::vector<std::pair<juce::String, int>>{}, "Bitwig", nullptr); } },
-    { "TrackEditor", withTheme<TrackEditor> },
     { "VocalPanel", [] (auto& c, auto&) { return std::make_unique<VocalPanel> (c, 1, nullptr); } },
     { "GrainsPage", withTheme<GrainsPage> },
     { "VoicePage", withTheme<VoicePage> },

@@ -32,18 +32,8 @@ TrackEditor::TrackEditor (sv::ui::PageContext& c, const sv::ui::Theme*& t) : Pag
     // The dock starts big.
     drumGrid.biggerButton.setToggleState (bigDrums, juce::dontSendNotification);
     noteGrid.biggerButton.setButtonText (bigNotes ? "smaller" : "bigger");
-    drumGrid.onBigger = [this]
-    {
-        bigDrums = !bigDrums;
-        drumGrid.biggerButton.setToggleState (bigDrums, juce::dontSendNotification);
-        context.navigator().relayout();
-    };
-    noteGrid.onBigger = [this]
-    {
-        bigNotes = !bigNotes;
-        noteGrid.biggerButton.setButtonText (bigNotes ? "smaller" : "bigger");
-        context.navigator().relayout();
-    };
+    drumGrid.onBigger = [this] { toggleBigDrums(); };
+    noteGrid.onBigger = [this] { toggleBigNotes(); };
     drumGrid.onPick = [this] (int note) { pickVoice (note); };
 
     // The grids and the tool buttons show as the painting decides; the header's buttons show at once.
@@ -61,6 +51,7 @@ TrackEditor::TrackEditor (sv::ui::PageContext& c, const sv::ui::Theme*& t) : Pag
     for (auto* b : { &prevButton, &nextButton, &swapButton, &reverseButton, &pitchDownButton, &pitchUpButton, &muteButton, &soloButton,
                      &loveButton, &notThisButton, &sliceButton, &chainButton, &chopButton, &tuneButton, &padsButton })
         b->setWantsKeyboardFocus (false);
+    connectControls();
 }
 
 bool TrackEditor::gridsCommitted() const
@@ -81,6 +72,7 @@ void TrackEditor::pickVoice (int note)
         drumGrid.pickedNote = note;
         drumGrid.repaint();
     }
+    repaint();
 }
 
 void TrackEditor::select (int t)
@@ -330,11 +322,6 @@ void TrackEditor::warmPrinted (juce::uint32 at)
     // processor keeps the file in its cache for the drags and freezes that follow.
     const int printedTrack = track;
     printedStarted = context.launchCounted ([printedTrack] (sv::ui::ProcessorJobs& jobs) { (void) jobs.fileToDrag (printedTrack); });
-}
-
-void TrackEditor::paint (juce::Graphics& g)
-{
-    sv::ui::paintSkeleton (g, getLocalBounds(), *theme, "TrackEditor");
 }
 
 void TrackEditor::resized()

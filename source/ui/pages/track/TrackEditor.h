@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class TrackEditor : public sv::ui::pages::Page
@@ -74,6 +75,18 @@ public:
     /** Whether the open track is a drum part of the song as it is now (never cached). */
     bool drumTrack() const;
 
+    // The header, the bar ruler and the controls.
+    /** The panel button's place in slot 0 (rightmost) or 1 (left of it), under the ruler. */
+    juce::Rectangle<int> toolSlot (int slot) const;
+    /** Picking a sample loop's bars on the ruler: a drag, snapped when it ends; a double click plays all. */
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    std::set<juce::String> wavePending; // files whose envelope a worker reads now
+    /** The file whose waveform the ruler shows for a track: a sample loop's own sample, else its stem. */
+    static juce::String waveFile (const sv::song::TrackInfo& info);
+
 private:
     void loadDrumGrid (const sv::song::job::PartView& view);
     void loadNoteGrid (sv::song::job::PartView view);
@@ -88,4 +101,21 @@ private:
     void followHeader();
     void layOut();
     void warmPrinted (juce::uint32 at);
+
+    // The header, the bar ruler and the controls.
+    void connectControls();
+    void stepTrack (int by);
+    void toggleBigNotes();
+    void toggleBigDrums();
+    /** Shows the children the open track wants (info null: none) and places the panel buttons. */
+    void showControls (const sv::song::TrackInfo* info);
+    void hideEveryChild();
+    void paintHeader (juce::Graphics& g, const sv::song::TrackInfo& info, int trackCount);
+    void paintRuler (juce::Graphics& g, const sv::song::TrackInfo& info, bool editsPending);
+    /** The file's envelope when read; otherwise null, and a worker reads it for a later paint. */
+    const std::vector<float>* envelopeOf (const juce::String& path, double seconds);
+    void storeEnvelope (const juce::String& path, std::vector<float> peaks);
+    /** The open track's info in the poll's status copy; null when it has none. */
+    const sv::song::TrackInfo* openInfo() const;
+    void setRegion (int firstBar, int barCount);
 };
