@@ -263,22 +263,9 @@ void VoicePage::rebuildSongSide (const sv::song::job::Status& status)
         // Read on a worker: this song's jobs join those the helper's tags add in the meantime.
         const auto file = songFolder.getChildFile ("voice").getChildFile ("jobs.json");
         const int song = seenSong;
-        juce::Component::SafePointer<VoicePage> self (this);
-        jobsUnread = context.launchCounted (
-            [self, file, song] (sv::ui::ProcessorJobs& workers)
-            {
-                auto fromFile = rules::readJobs (file.existsAsFile() ? file.loadFileAsString() : juce::String());
-                workers.postToProcessor (
-                    [self, song, fromFile = std::move (fromFile)] (sv::ui::ProcessorJobs&)
-                    {
-                        sv::ui::guarded ("the voice page's jobs",
-                                         [&]
-                                         {
-                                             if (self != nullptr)
-                                                 self->jobsRead (song, fromFile);
-                                         });
-                    });
-            });
+        jobsUnread = onWorker<rules::Jobs> (
+            "the voice page's jobs", [file] { return rules::readJobs (file.existsAsFile() ? file.loadFileAsString() : juce::String()); },
+            [song] (VoicePage& page, const rules::Jobs& fromFile) { page.jobsRead (song, fromFile); });
     }
 
     const auto& song = status.song;
@@ -646,19 +633,26 @@ void VoicePage::useTakeFile (const juce::File& file)
 void VoicePage::writeTakeOnWorker (std::function<TakeResult()> work)
 {
     const int job = ++takeJobs;
+    onWorker<TakeResult> ("the voice page's take", std::move (work),
+                          [job] (VoicePage& page, const TakeResult& result) { page.takeWritten (job, result); });
+}
+
+template <typename Result>
+bool VoicePage::onWorker (const char* where, std::function<Result()> work, std::function<void (VoicePage&, const Result&)> done)
+{
     juce::Component::SafePointer<VoicePage> self (this);
-    context.launchCounted (
-        [self, job, work = std::move (work)] (sv::ui::ProcessorJobs& workers)
+    return context.launchCounted (
+        [self, where, work = std::move (work), done = std::move (done)] (sv::ui::ProcessorJobs& workers)
         {
             auto result = work();
             workers.postToProcessor (
-                [self, job, result = std::move (result)] (sv::ui::ProcessorJobs&)
+                [self, where, done, result = std::move (result)] (sv::ui::ProcessorJobs&)
                 {
-                    sv::ui::guarded ("the voice page's take",
+                    sv::ui::guarded (where,
                                      [&]
                                      {
                                          if (self != nullptr)
-                                             self->takeWritten (job, result);
+                                             done (*self, result);
                                      });
                 });
         });

@@ -142,6 +142,11 @@ private:
     int hearings = 0;         // which "hear it" press a finished read belongs to
     int takeJobs = 0;         // which take a finished worker belongs to: only the newest is kept
 
+    /** Runs work on a counted worker and hands its result to done on the message thread while the
+        page lives; false when no worker started. */
+    template <typename Result>
+    bool onWorker (const char* where, std::function<Result()> work, std::function<void (VoicePage&, const Result&)> done);
+
     struct TakeResult;
     void writeTakeOnWorker (std::function<TakeResult()> work);
     void takeWritten (int job, const TakeResult& result);
