@@ -30,8 +30,7 @@ ButtonStates buttonStates (const ButtonInputs& in)
     out.recordEnabled = in.inputPresent;
     out.recordText = in.recording ? "Stop" : in.inputPresent ? "Record my take" : "Record (in the app)";
 
-    const bool modeReady = singing ? in.haveTake
-                                   : in.words.isNotEmpty() && (in.demo || wordsFit (in.chosenSeconds, in.lyricLines, in.bpm));
+    const bool modeReady = singing ? in.haveTake : in.words.isNotEmpty() && (in.demo || wordsFit (in.chosenSeconds, in.lyricLines, in.bpm));
     out.canCreate = in.connected && in.consent && !in.busy && !in.sending && in.voiceChosen && in.sectionItems > 0 && modeReady;
 
     if (out.canCreate || in.busy || in.sending)
@@ -50,9 +49,9 @@ ButtonStates buttonStates (const ButtonInputs& in)
     if (in.sending)
         out.createText = "Sending your section...";
     else
-        out.createText = juce::String (singing ? "Create from my take" : "Write & sing") + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  about "))
-                         + juce::String (estimatedMinutes (in.mode, in.chosenSeconds, in.lyricLines, in.versionCount, in.noiseRemoval))
-                         + " min";
+        out.createText =
+            juce::String (singing ? "Create from my take" : "Write & sing") + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  about ")) +
+            juce::String (estimatedMinutes (in.mode, in.chosenSeconds, in.lyricLines, in.versionCount, in.noiseRemoval)) + " min";
 
     out.stopShown = in.busy;
     return out;

@@ -14,32 +14,32 @@ inline constexpr const char* consentLabel = "this is my voice, or I have the sin
 /** Everything the buttons depend on. */
 struct ButtonInputs
 {
-    int mode = 1;                 // 0 Write melody, 1 I sing it
-    bool connected = false;       // the helper answered
-    bool busy = false;            // connected, and its first job is queued or running
-    bool sending = false;         // the client uploads a request
-    bool haveTake = false;        // a take is current for the chosen section
+    int mode = 1;           // 0 Write melody, 1 I sing it
+    bool connected = false; // the helper answered
+    bool busy = false;      // connected, and its first job is queued or running
+    bool sending = false;   // the client uploads a request
+    bool haveTake = false;  // a take is current for the chosen section
     bool recording = false;
     bool voiceChosen = false;
     bool consent = false;
-    bool inputPresent = false;    // the processor has a microphone input
+    bool inputPresent = false; // the processor has a microphone input
     bool demo = false;
     bool noiseRemoval = true;
-    juce::String words;           // trimmed
-    int sectionItems = 0;         // entries the section chooser offers
-    double chosenSeconds = 0.0;   // the chosen stretch's length; 0 when none is chosen
+    juce::String words;         // trimmed
+    int sectionItems = 0;       // entries the section chooser offers
+    double chosenSeconds = 0.0; // the chosen stretch's length; 0 when none is chosen
     int lyricLines = 0;
     double bpm = 120.0;
     int versionCount = 1;
-    juce::String helperMissing;   // the platform's sentence for a helper that isn't connected
+    juce::String helperMissing; // the platform's sentence for a helper that isn't connected
 };
 
 /** What the controls show. */
 struct ButtonStates
 {
-    bool knobsShown = false;    // tuning, runs and the noise switch
+    bool knobsShown = false; // tuning, runs and the noise switch
     bool versionsShown = false;
-    bool recordShown = false;   // record and "Use a recording..."
+    bool recordShown = false;      // record and "Use a recording..."
     bool takeButtonsShown = false; // "hear it" and "Edit in Draw & sing"
     bool recordEnabled = false;
     juce::String recordText;

@@ -8,10 +8,10 @@ namespace sv::ui::voicepage
 {
 namespace
 {
-bool containsAny (const juce::String& lower, std::initializer_list<const char*> words)
-{
-    return std::any_of (words.begin(), words.end(), [&] (const char* w) { return lower.contains (w); });
-}
+    bool containsAny (const juce::String& lower, std::initializer_list<const char*> words)
+    {
+        return std::any_of (words.begin(), words.end(), [&] (const char* w) { return lower.contains (w); });
+    }
 } // namespace
 
 bool rapStyle (const juce::String& style)

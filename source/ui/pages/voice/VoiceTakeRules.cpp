@@ -9,30 +9,30 @@ namespace sv::ui::voicepage
 {
 namespace
 {
-float peakOver (const juce::AudioBuffer<float>& audio, int first, int count)
-{
-    float peak = 0.0f;
-    if (audio.hasBeenCleared())
+    float peakOver (const juce::AudioBuffer<float>& audio, int first, int count)
+    {
+        float peak = 0.0f;
+        if (audio.hasBeenCleared())
+            return peak;
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            peak = std::max (peak, audio.getMagnitude (c, first, count));
         return peak;
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-        peak = std::max (peak, audio.getMagnitude (c, first, count));
-    return peak;
-}
+    }
 
-// Both channels of source's stretch (a mono source on both), its peak levelled to takePeak.
-juce::AudioBuffer<float> levelled (const juce::AudioBuffer<float>& source, int first, int count, float peak)
-{
-    juce::AudioBuffer<float> out (2, count);
-    for (int c = 0; c < 2; ++c)
-        out.copyFrom (c, 0, source, std::min (c, source.getNumChannels() - 1), first, count);
-    out.applyGain (takePeak / peak);
-    return out;
-}
+    // Both channels of source's stretch (a mono source on both), its peak levelled to takePeak.
+    juce::AudioBuffer<float> levelled (const juce::AudioBuffer<float>& source, int first, int count, float peak)
+    {
+        juce::AudioBuffer<float> out (2, count);
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, 0, source, std::min (c, source.getNumChannels() - 1), first, count);
+        out.applyGain (takePeak / peak);
+        return out;
+    }
 
-double halvesToEven (double seconds)
-{
-    return std::nearbyint (seconds); // the default rounding mode rounds halves to even
-}
+    double halvesToEven (double seconds)
+    {
+        return std::nearbyint (seconds); // the default rounding mode rounds halves to even
+    }
 } // namespace
 
 double countInSeconds (double bpm)
@@ -131,7 +131,8 @@ juce::String fileTakeName (const juce::File& source, const juce::String& section
 
 juce::String takeNote (double seconds, const juce::String& sectionName, bool bounce)
 {
-    return "Your take: " + juce::String ((int) halvesToEven (seconds)) + " s over " + sectionName + (bounce ? " (cut from the full song)" : "");
+    return "Your take: " + juce::String ((int) halvesToEven (seconds)) + " s over " + sectionName +
+           (bounce ? " (cut from the full song)" : "");
 }
 
 bool isTakeFileName (const juce::String& name)

@@ -25,8 +25,8 @@ struct PreparedTake
 {
     juce::AudioBuffer<float> audio; // two channels, levelled
     double seconds = 0.0;
-    bool bounce = false;            // cut from a file of the whole song
-    juce::String note;              // the failure's sentence; empty when audio holds the take
+    bool bounce = false; // cut from a file of the whole song
+    juce::String note;   // the failure's sentence; empty when audio holds the take
 };
 
 /** A capture cut to section: its count-in skipped, at most the section, at least a second, not

@@ -40,11 +40,7 @@ TEST (VoiceButtonRules, TheHintNamesTheFirstThingMissing)
     } cases[] = {
         { "ready", [] (vp::ButtonInputs&) {}, "" },
         { "not connected, nothing else either",
-          [] (vp::ButtonInputs& in)
-          {
-              in.connected = in.haveTake = in.voiceChosen = in.consent = false;
-          },
-          "helper missing" },
+          [] (vp::ButtonInputs& in) { in.connected = in.haveTake = in.voiceChosen = in.consent = false; }, "helper missing" },
         { "no take, no voice", [] (vp::ButtonInputs& in) { in.haveTake = in.voiceChosen = false; },
           "Record your take in the app, or drop / pick a recording of you over this section" },
         { "no words to write", [] (vp::ButtonInputs& in) { in.mode = 0, in.words = {}, in.voiceChosen = false; }, "Type your words first" },

@@ -64,7 +64,10 @@ protected:
 
     juce::File takes() const { return page.songFolder.getChildFile ("voice").getChildFile ("takes"); }
 
-    bool waitForTake (int before) { return pumpUntil ([&] { return page.calls.count ("takeWritten") > before; }); }
+    bool waitForTake (int before)
+    {
+        return pumpUntil ([&] { return page.calls.count ("takeWritten") > before; });
+    }
 
     /** Records the chosen stretch: the capture filled with samples of level, then the playhead past the end. */
     void record (float level, double seconds)
@@ -182,8 +185,8 @@ TEST_F (VoiceTakesTest, ADroppedFileBecomesTheTakeOrSaysWhyNot)
     int before = page.calls.count ("takeWritten");
     page.filesDropped ({ bounce.getFullPathName(), notAudio.getFullPathName() }, 0, 0);
     ASSERT_TRUE (waitForTake (before));
-    EXPECT_EQ (page.takeNote, "Your take: " + juce::String (juce::roundToInt (section.length)) + " s over " + section.name
-                                  + " (cut from the full song)");
+    EXPECT_EQ (page.takeNote,
+               "Your take: " + juce::String (juce::roundToInt (section.length)) + " s over " + section.name + " (cut from the full song)");
     EXPECT_EQ (page.takePath, takes().getChildFile ("whole song (" + sv::ui::voicepage::takeNameLabel (section.name) + ").wav"));
     EXPECT_EQ (page.mode, 1) << "a take means I sing it";
     EXPECT_EQ (sv::audioin::info (page.takePath).sampleRate, 44100.0);
@@ -196,8 +199,8 @@ TEST_F (VoiceTakesTest, ADroppedFileBecomesTheTakeOrSaysWhyNot)
     EXPECT_EQ (page.takePath, kept);
 
     // A take whose copy would be itself is read whole before the copy replaces it.
-    const auto self = takes().getChildFile (juce::String::repeatedString ("a", 40) + " ("
-                                            + sv::ui::voicepage::takeNameLabel (section.name) + ").wav");
+    const auto self =
+        takes().getChildFile (juce::String::repeatedString ("a", 40) + " (" + sv::ui::voicepage::takeNameLabel (section.name) + ").wav");
     const int frames = (int) (section.length * 44100.0);
     ASSERT_TRUE (sv::song::writeWav (self, tone (2, frames, 0.3f), 44100.0));
     before = page.calls.count ("takeWritten");
