@@ -212,6 +212,34 @@ TEST_F (VoiceTakesTest, ADroppedFileBecomesTheTakeOrSaysWhyNot)
     EXPECT_NEAR (back.buffer.getMagnitude (0, 0, frames), 0.89f, 1e-3f) << "levelled, not lost";
 }
 
+TEST_F (VoiceTakesTest, StopComesWithARunningJobAndCreateMakesRoomForIt)
+{
+    open ("voice-stop");
+    page.refreshButtons();
+    EXPECT_EQ (page.createHint, "The voice helper needs a Mac with Apple Silicon (M1 or later).") << "not connected, on Linux";
+
+    sv::voice::Snapshot s;
+    s.connected = true;
+    s.voices = { "Ada" };
+    s.jobs.push_back ({});
+    s.jobs.back().id = "00aa11bb22cc";
+    s.jobs.back().state = "running";
+    s.counter = 1;
+    const int wide = page.createButton.getWidth();
+    page.setSnapshot (s);
+    EXPECT_TRUE (page.stopButton.isVisible());
+    EXPECT_LT (page.createButton.getWidth(), wide) << "laid out again around Stop";
+    EXPECT_EQ (page.createHint, "");
+    EXPECT_FALSE (page.createButton.isEnabled());
+
+    s.jobs.back().state = "done";
+    s.counter = 2;
+    page.setSnapshot (s);
+    EXPECT_FALSE (page.stopButton.isVisible());
+    EXPECT_EQ (page.createButton.getWidth(), wide);
+    EXPECT_EQ (page.createHint, "Record your take in the app, or drop / pick a recording of you over this section");
+}
+
 //==================================================================================================
 // Create, through a real client to the fake helper.
 
