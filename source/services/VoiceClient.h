@@ -11,7 +11,9 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 
 namespace sv::voice
 {
@@ -87,6 +89,8 @@ public:
     mutable std::mutex lock;
     Snapshot snapshot;
     std::deque<Cmd> queue;
+    std::map<juce::String, juce::String> jobVoices; // job id -> the voice its create asked for
+    std::set<juce::String> layerJobs;               // jobs whose create named a layer
     std::atomic<bool> pollWanted{ false };
     std::atomic<bool> jobsPending{ false };
 

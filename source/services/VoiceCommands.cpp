@@ -312,6 +312,9 @@ void Client::runCreate (Request& r)
         {
             std::lock_guard<std::mutex> guard (lock);
             snapshot.tags[id] = r.tag;
+            jobVoices[id] = r.voice;
+            if (r.layer.isNotEmpty())
+                layerJobs.insert (id);
             ++snapshot.counter;
         }
     }

@@ -225,6 +225,11 @@ public:
     void setGuideTone (bool on) override;
     void playSongFrom (double samples) override;
 
+    // The voice page's create request.
+    void createVoice (sv::voice::Client::Request request) override;
+    std::function<juce::File()> voiceSectionRenderer (int index, int count) override;
+    std::function<VoiceSong()> voiceSongReader() override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

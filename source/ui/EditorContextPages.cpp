@@ -6,6 +6,7 @@
 
 #include "plugin/EffectChains.h"
 #include "plugin/ProcessorWorkers.h"
+#include "song/analysis/SongChords.h"
 #include "song/files/AppFolder.h"
 #include "song/files/GrainPresetFiles.h"
 #include "ui/Backdrop.h"
@@ -479,4 +480,35 @@ void EditorContext::setGuideTone (bool on)
 void EditorContext::playSongFrom (double samples)
 {
     processor.songTransport.playFrom (samples);
+}
+
+//==================================================================================================
+// The voice page's create request.
+
+void EditorContext::createVoice (sv::voice::Client::Request request)
+{
+    processor.voice.create (std::move (request));
+}
+
+std::function<juce::File()> EditorContext::voiceSectionRenderer (int index, int count)
+{
+    // The client lives in the processor, so the processor outlives every call its thread makes.
+    return [&p = processor, index, count] { return p.mastering.renderSectionForVoice (index, count); };
+}
+
+std::function<EditorContext::VoiceSong()> EditorContext::voiceSongReader()
+{
+    return [&p = processor]
+    {
+        // The status copy carries no parts: the chords come from the open song's own copy.
+        VoiceSong copy;
+        const auto status = p.song.getStatus();
+        copy.open = status.songOpen;
+        if (copy.open)
+        {
+            copy.song = p.song.openSongCopy();
+            copy.chords = sv::song::songChords (copy.song, status.trackInfos);
+        }
+        return copy;
+    };
 }

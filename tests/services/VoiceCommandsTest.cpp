@@ -141,6 +141,11 @@ TEST_F (VoiceCommandsTest, ACreateUploadsTheSectionAndSendsTheRequestInItsOrder)
     EXPECT_FALSE (s.sending);
     EXPECT_EQ (s.tags.at ("0123456789ab"), "12.500|Verse");
     EXPECT_EQ (client.pollsDone(), 1);
+    {
+        const std::lock_guard<std::mutex> guard (client.lock);
+        EXPECT_EQ (client.jobVoices.at ("0123456789ab"), "Ada") << "the accepted job remembers its voice";
+        EXPECT_TRUE (client.layerJobs.empty()) << "no layer named: not a layer job";
+    }
 }
 
 TEST_F (VoiceCommandsTest, NumbersAreRoundedAndClampedAndOptionalKeysFollowInOrder)
@@ -202,6 +207,8 @@ TEST_F (VoiceCommandsTest, NumbersAreRoundedAndClampedAndOptionalKeysFollowInOrd
     EXPECT_EQ ((int) body["melodies"][0]["notes"][1], 62);
     EXPECT_TRUE ((bool) body["quick"]);
     EXPECT_EQ ((int) body["loop_bars"], 4);
+    const std::lock_guard<std::mutex> guard (client.lock);
+    EXPECT_EQ (client.layerJobs.count ("0123456789ab"), 1u) << "a create with a layer makes a layer job";
 }
 
 TEST_F (VoiceCommandsTest, ACreateThatCannotStartSaysWhy)

@@ -9,12 +9,14 @@
 #include "audio/engine/SourceSound.h"
 #include "audio/grains/GrainSettings.h"
 #include "audio/grains/GrainSource.h"
+#include "services/VoiceClient.h"
 #include "song/job/EditArgs.h"
 #include "song/job/EditOp.h"
 #include "song/job/SongJobStatus.h"
 #include "song/job/WriteRequest.h"
 #include "song/library/Library.h"
 #include "song/library/PackSources.h"
+#include "song/model/Chords.h"
 #include "song/model/PartKind.h"
 #include "ui/pages/common/LiveSound.h"
 #include "ui/pages/common/PageIds.h"
@@ -657,5 +659,24 @@ public:
     virtual void setGuideTone (bool on) = 0;
     /** Plays the song on the built-in transport from song sample (48 kHz). */
     virtual void playSongFrom (double samples) = 0;
+
+    //==============================================================================================
+    // The voice page's create request: the queueing, and the two calls the voice client's thread
+    // runs long after (they hold the processor, never the page).
+
+    /** The open song with its parts and the chords worked out from its stems. */
+    struct VoiceSong
+    {
+        bool open = false;
+        sv::song::Song song;
+        std::vector<sv::song::chords::Chord> chords;
+    };
+    /** Queues request on the voice helper's client; its thread sends it. */
+    virtual void createVoice (sv::voice::Client::Request request) = 0;
+    /** A call rendering sections index to index + count - 1 into a file for the helper (empty on
+        failure); it blocks, on any thread. */
+    virtual std::function<juce::File()> voiceSectionRenderer (int index, int count) = 0;
+    /** A call copying the open song for the melody writer; it blocks, on any thread. */
+    virtual std::function<VoiceSong()> voiceSongReader() = 0;
 };
 } // namespace sv::ui

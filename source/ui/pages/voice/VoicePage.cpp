@@ -2,6 +2,9 @@
 
 #include "base/AudioIn.h"
 #include "base/SafeFile.h"
+#include "song/files/LoopAudio.h"
+#include "ui/pages/voice/VoiceCreateRules.h"
+#include "ui/pages/voice/VoiceTakeRules.h"
 #include "ui/widgets/Guarded.h"
 
 #include <algorithm>
@@ -165,7 +168,7 @@ void VoicePage::buildControls()
                               });
     };
     createButton.getProperties().set ("primary", true);
-    createButton.onClick = [this] { createVocal(); };
+    createButton.onClick = [this] { startCreate(); };
     stopButton.onClick = [this]
     {
         if (!snapshot.jobs.empty())
@@ -216,6 +219,7 @@ void VoicePage::buildControls()
         addAndMakeVisible (toggle);
     }
     addAndMakeVisible (voiceChip);
+    refreshButtons();
 }
 
 void VoicePage::remarkStyleChips()
@@ -259,22 +263,9 @@ void VoicePage::rebuildSongSide (const sv::song::job::Status& status)
         // Read on a worker: this song's jobs join those the helper's tags add in the meantime.
         const auto file = songFolder.getChildFile ("voice").getChildFile ("jobs.json");
         const int song = seenSong;
-        juce::Component::SafePointer<VoicePage> self (this);
-        jobsUnread = context.launchCounted (
-            [self, file, song] (sv::ui::ProcessorJobs& workers)
-            {
-                auto fromFile = rules::readJobs (file.existsAsFile() ? file.loadFileAsString() : juce::String());
-                workers.postToProcessor (
-                    [self, song, fromFile = std::move (fromFile)] (sv::ui::ProcessorJobs&)
-                    {
-                        sv::ui::guarded ("the voice page's jobs",
-                                         [&]
-                                         {
-                                             if (self != nullptr)
-                                                 self->jobsRead (song, fromFile);
-                                         });
-                    });
-            });
+        jobsUnread = onWorker<rules::Jobs> (
+            "the voice page's jobs", [file] { return rules::readJobs (file.existsAsFile() ? file.loadFileAsString() : juce::String()); },
+            [song] (VoicePage& page, const rules::Jobs& fromFile) { page.jobsRead (song, fromFile); });
     }
 
     const auto& song = status.song;
@@ -366,7 +357,62 @@ void VoicePage::setSnapshot (const sv::voice::Snapshot& s)
     repaint();
 }
 
-void VoicePage::refreshButtons() {}
+sv::ui::voicepage::ButtonInputs VoicePage::buttonInputs() const
+{
+    rules::ButtonInputs in;
+    in.mode = mode;
+    in.connected = snapshot.connected;
+    in.busy = snapshot.connected && !snapshot.jobs.empty() &&
+              (snapshot.jobs.front().state == "queued" || snapshot.jobs.front().state == "running");
+    in.sending = snapshot.sending;
+    in.haveTake = haveTake();
+    in.recording = recording;
+    in.voiceChosen = voiceBox.getText().isNotEmpty();
+    in.consent = consentToggle.getToggleState();
+    in.inputPresent = context.hasAudioInput();
+    in.demo = demoMode;
+    in.noiseRemoval = noiseToggle.getToggleState();
+    in.words = wordsBox.getText().trim();
+    in.sectionItems = sectionBox.getNumItems();
+    in.chosenSeconds = chosenSeconds();
+    in.lyricLines = lyricLines();
+    in.bpm = bpm;
+    in.versionCount = versionCount;
+    in.helperMissing = in.connected ? juce::String() : rules::helperMissingSentence (context.appleSilicon());
+    return in;
+}
+
+void VoicePage::refreshButtons()
+{
+    const auto state = rules::buttonStates (buttonInputs());
+    tuningKnob.setVisible (state.knobsShown);
+    runsKnob.setVisible (state.knobsShown);
+    noiseToggle.setVisible (state.knobsShown);
+    versions.setVisible (state.versionsShown);
+    takes.setVisible (false);
+    recordButton.setVisible (state.recordShown);
+    useRecordingButton.setVisible (state.recordShown);
+    hearButton.setVisible (state.takeButtonsShown);
+    editTakeButton.setVisible (state.takeButtonsShown);
+
+    recordButton.setEnabled (state.recordEnabled);
+    if (recordButton.getButtonText() != state.recordText)
+        recordButton.setButtonText (state.recordText);
+    createButton.setEnabled (state.canCreate);
+    if (createButton.getButtonText() != state.createText)
+        createButton.setButtonText (state.createText);
+    if (createHint != state.hint)
+    {
+        createHint = state.hint;
+        repaint();
+    }
+    // The create button's width depends on Stop.
+    if (stopButton.isVisible() != state.stopShown)
+    {
+        stopButton.setVisible (state.stopShown);
+        resized();
+    }
+}
 
 void VoicePage::setSong (const juce::StringArray& sectionNames, int index, const juce::String& key, const juce::String& tempo)
 {
@@ -388,21 +434,264 @@ const VoicePage::SectionChoice* VoicePage::selectedSection() const
     return at >= 0 && at < (int) sections.size() ? &sections[(size_t) at] : nullptr;
 }
 
-//==================================================================================================
-// The guide take's own buttons.
-
-void VoicePage::createVocal() {}
-
-void VoicePage::recordTake() {}
-
-void VoicePage::useTakeFile (const juce::File&) {}
-
-bool VoicePage::isInterestedInFileDrag (const juce::StringArray&)
+double VoicePage::chosenSeconds() const
 {
-    return false;
+    const auto* section = selectedSection();
+    return section != nullptr ? section->length : 0.0;
 }
 
-void VoicePage::filesDropped (const juce::StringArray&, int, int) {}
+int VoicePage::lyricLines() const
+{
+    return rules::lyricLines (wordsBox.getText());
+}
+
+bool VoicePage::haveTake() const
+{
+    return takePath != juce::File() && takePath.existsAsFile() && takeSection == sectionBox.getSelectedId() - 1 && !recording;
+}
+
+//==================================================================================================
+// The create request.
+
+void VoicePage::startCreate()
+{
+    const auto* section = selectedSection();
+    if (section == nullptr)
+        return;
+    rules::CreateInputs in;
+    in.mode = mode;
+    in.words = wordsBox.getText();
+    in.style = styleBox.getText();
+    in.voice = voiceBox.getText();
+    in.key = keyName;
+    in.bpm = bpm;
+    in.versionCount = versionCount;
+    in.tuning = tuningKnob.getValue();
+    in.runs = runsKnob.getValue();
+    in.noiseRemoval = noiseToggle.getToggleState();
+    in.consent = consentToggle.getToggleState();
+    in.take = takePath;
+    in.section = *section;
+    auto request = rules::createRequest (in);
+
+    // Both calls run on the voice client's thread: they hold values and the processor's calls only.
+    request.sectionAudio = context.voiceSectionRenderer (section->index, section->count);
+    if (mode == 0)
+    {
+        // The seed is drawn here: the shared generator is not the client thread's to use.
+        const rules::MelodyAsk ask{ section->index, section->count,
+                                    in.words,       rules::rapStyle (in.style),
+                                    versionCount,   (std::uint32_t) juce::Random::getSystemRandom().nextInt() };
+        request.melodies = [read = context.voiceSongReader(), ask]
+        {
+            const auto song = read();
+            return rules::writeMelodies (ask, song.open, song.song, song.chords);
+        };
+    }
+    context.createVoice (std::move (request));
+    createButton.setEnabled (false);
+}
+
+//==================================================================================================
+// The guide take.
+
+struct VoicePage::TakeResult
+{
+    juce::File path; // the written take; none when note tells why
+    double seconds = 0.0;
+    int section = -1;
+    bool fromFile = false;
+    juce::String note;
+};
+
+namespace
+{
+juce::File takesFolder (const juce::File& songFolder)
+{
+    return songFolder == juce::File() ? juce::File() : songFolder.getChildFile ("voice").getChildFile ("takes");
+}
+
+// Written beside its place and moved there, inside "voice/takes" only.
+bool writeTake (const juce::File& folder, const juce::File& target, const juce::AudioBuffer<float>& audio, double rate)
+{
+    return folder != juce::File() && target.getParentDirectory() == folder && folder.createDirectory().wasOk() &&
+           sv::song::writeWav (target, audio, rate, 24);
+}
+} // namespace
+
+void VoicePage::recordTake()
+{
+    if (recording)
+        return finishTakeRecording();
+    const auto* section = selectedSection();
+    // The sound page's capture shares the recorder: one at a time.
+    if (section == nullptr || !context.hasAudioInput() || context.voiceCapture().on)
+        return;
+    recordFrom = rules::recordingStart (*section, bpm);
+    recordUntil = section->start + section->length;
+    takeSection = sectionBox.getSelectedId() - 1;
+    takeNote.clear();
+    ++hearings; // a take still being read for "hear it" stays unheard
+    stopHearing();
+    context.startVoiceCapture();
+    context.playSongFrom (recordFrom * 48000.0);
+    recording = true;
+    refreshButtons();
+    repaint();
+}
+
+void VoicePage::finishTakeRecording()
+{
+    recording = false;
+    context.stopSong();
+    context.stopVoiceCapture();
+    if (takeSection < 0 || takeSection >= (int) sections.size())
+    {
+        refreshButtons();
+        repaint();
+        return;
+    }
+    const auto section = sections[(size_t) takeSection];
+    const auto name = rules::recordedTakeName (juce::Time::getCurrentTime());
+    // The flag is off, so the audio side no longer writes what is copied here.
+    const auto captured = context.voiceCapture();
+    auto capture = context.copyVoiceTake (captured.length);
+    writeTakeOnWorker (
+        [capture, captured, section, from = recordFrom, folder = takesFolder (songFolder), name, index = takeSection]
+        {
+            TakeResult out;
+            out.section = index;
+            auto take = rules::recordedTake (capture.get(), captured.length, captured.rate, section, from);
+            out.note = take.note;
+            if (out.note.isNotEmpty())
+                return out;
+            // Two takes in one second keep both.
+            const auto target = folder.getChildFile (name).getNonexistentSibling (false);
+            if (!writeTake (folder, target, take.audio, captured.rate))
+            {
+                out.note = "couldn't save your take";
+                return out;
+            }
+            out.path = target;
+            out.seconds = section.length;
+            out.note = rules::takeNote (section.length, section.name, false);
+            return out;
+        });
+    refreshButtons();
+    repaint();
+}
+
+void VoicePage::useTakeFile (const juce::File& file)
+{
+    const auto* section = selectedSection();
+    if (section == nullptr)
+        return;
+    writeTakeOnWorker (
+        [file, s = *section, index = sectionBox.getSelectedId() - 1, folder = takesFolder (songFolder)]
+        {
+            TakeResult out;
+            out.section = index;
+            out.fromFile = true;
+            auto opened = sv::audioin::openChecked (file);
+            if (opened.reader == nullptr || !(opened.sampleRate > 0.0))
+            {
+                out.note = "That file can't be read: use a WAV, AIFF, MP3 or M4A";
+                return out;
+            }
+            const double rate = opened.sampleRate;
+            const auto span = rules::fileTakeSpan (s, rate, opened.frames);
+            juce::AudioBuffer<float> read;
+            if (span.count >= (int) rate)
+            {
+                read.setSize (2, span.count);
+                if (!opened.reader->read (&read, 0, span.count, span.from, true, true))
+                {
+                    out.note = "That file can't be read: use a WAV, AIFF, MP3 or M4A";
+                    return out;
+                }
+                if (opened.reader->numChannels == 1)
+                    read.copyFrom (1, 0, read, 0, 0, span.count);
+            }
+            auto take = rules::fileTake (read, rate, span);
+            out.note = take.note;
+            if (out.note.isNotEmpty())
+                return out;
+            // Read whole before the write, so a take cut from a file of the same name loses nothing.
+            const auto target = folder.getChildFile (rules::fileTakeName (file, s.name));
+            if (!writeTake (folder, target, take.audio, rate))
+            {
+                out.note = "Couldn't save your take";
+                return out;
+            }
+            out.path = target;
+            out.seconds = take.seconds;
+            out.note = rules::takeNote (take.seconds, s.name, span.bounce);
+            return out;
+        });
+}
+
+void VoicePage::writeTakeOnWorker (std::function<TakeResult()> work)
+{
+    const int job = ++takeJobs;
+    onWorker<TakeResult> ("the voice page's take", std::move (work),
+                          [job] (VoicePage& page, const TakeResult& result) { page.takeWritten (job, result); });
+}
+
+template <typename Result>
+bool VoicePage::onWorker (const char* where, std::function<Result()> work, std::function<void (VoicePage&, const Result&)> done)
+{
+    juce::Component::SafePointer<VoicePage> self (this);
+    return context.launchCounted (
+        [self, where, work = std::move (work), done = std::move (done)] (sv::ui::ProcessorJobs& workers)
+        {
+            auto result = work();
+            workers.postToProcessor (
+                [self, where, done, result = std::move (result)] (sv::ui::ProcessorJobs&)
+                {
+                    sv::ui::guarded (where,
+                                     [&]
+                                     {
+                                         if (self != nullptr)
+                                             done (*self, result);
+                                     });
+                });
+        });
+}
+
+void VoicePage::takeWritten (int job, const TakeResult& result)
+{
+    if (job != takeJobs)
+        return; // a newer take was started since
+    takeNote = result.note;
+    if (result.path != juce::File())
+    {
+        takePath = result.path;
+        takeSeconds = result.seconds;
+        takeSection = result.section;
+        if (result.fromFile)
+            mode = 1;
+    }
+    refreshButtons();
+    if (result.fromFile && result.path != juce::File())
+        resized();
+    repaint();
+    calls.add ("takeWritten", result.note);
+}
+
+bool VoicePage::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return rules::firstTakeFile (files) >= 0;
+}
+
+void VoicePage::filesDropped (const juce::StringArray& files, int, int)
+{
+    sv::ui::guarded ("the voice page's drop",
+                     [&]
+                     {
+                         if (const int first = rules::firstTakeFile (files); first >= 0)
+                             useTakeFile (juce::File (files[first]));
+                     });
+}
 
 void VoicePage::stopHearing()
 {
@@ -475,7 +764,19 @@ void VoicePage::openInDrawSing (const juce::File& take, int section, const juce:
 
 void VoicePage::timerCallback()
 {
-    clock += 0.033f;
+    clock += 1.0f / 30.0f;
+    const int right = (int) std::nearbyint (0.47 * getWidth() + 14.0);
+    if (recording)
+    {
+        // The song's end or its stop ends the recording, whichever page shows.
+        const auto head = context.songPlayhead();
+        if (head.position / 48000.0 >= recordUntil || !head.playing)
+            finishTakeRecording();
+        else
+            repaint (right, 0, getWidth() - right, std::min (getHeight(), 324));
+    }
+    if (getWidth() > right && getHeight() > 336)
+        repaint (right, 336, getWidth() - right, getHeight() - 336);
     // The preview can end while the page is hidden: "hear it" comes back once nothing is held.
     if (hearButton.getButtonText() == "stop" && !context.songPreviewHeld())
     {

@@ -2,15 +2,16 @@
 
 // The "Create with AI" page (page 4, tab 2): words, a stretch of the song, a voice and a style sent
 // to the voice helper. It follows the open song (its stretches, key and tempo) and the helper's jobs
-// (kept per song in "voice/jobs.json", their finished versions fetched into the song folder). The
-// create request, guide takes, the buttons' states, the version rows and the drawing are still to
-// come: their hooks are stand-ins. Message thread.
+// (kept per song in "voice/jobs.json", their finished versions fetched into the song folder), sends
+// the create request, records or takes a guide take and keeps every control's state in step. The
+// version rows and the drawing are still to come: their hooks are stand-ins. Message thread.
 
 #include "services/VoiceSnapshot.h"
 #include "ui/look/Theme.h"
 #include "ui/pages/common/CallLog.h"
 #include "ui/pages/common/Page.h"
 #include "ui/pages/common/VoiceChip.h"
+#include "ui/pages/voice/VoiceButtonRules.h"
 #include "ui/pages/voice/VoicePageRules.h"
 #include "ui/widgets/Segmented.h"
 
@@ -40,8 +41,11 @@ public:
         (keeping the choice, else the saved "voice", else the first), updates the buttons and lays
         the page out again. */
     void setSnapshot (const sv::voice::Snapshot& snapshot);
-    /** The buttons' visibility, state and texts from the page's state and snapshot (none yet). */
+    /** The buttons' visibility, state and texts from the page's state and snapshot; the page is laid
+        out again when Stop comes or goes. */
     void refreshButtons();
+    /** What refreshButtons works from. */
+    sv::ui::voicepage::ButtonInputs buttonInputs() const;
 
     /** Fills the section chooser (ids by list position, empty names left out; index clamped) and
         keeps the key and tempo texts for painting. */
@@ -56,12 +60,22 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     void timerCallback() override;
 
-    /** The create request (a stand-in so far). */
-    void createVocal();
-    /** Starts or ends a guide-take recording (a stand-in so far). */
+    /** Create: queues the request for the chosen stretch on the voice client and disables itself;
+        nothing without a chosen stretch. */
+    void startCreate();
+    /** The record button: ends a recording, or starts one a bar before the chosen stretch (with an
+        input, and while no other capture runs). */
     void recordTake();
-    /** Takes file as the guide take of the selected section (a stand-in so far). */
+    /** Ends the recording: the capture is copied here, then cut, judged and written on a worker. */
+    void finishTakeRecording();
+    /** Takes file as the guide take of the chosen stretch, read and written on a worker. */
     void useTakeFile (const juce::File& file);
+    /** The chosen stretch's length in seconds; 0 when none is chosen. */
+    double chosenSeconds() const;
+    /** The sung lines of the words. */
+    int lyricLines() const;
+    /** A take is current for the chosen stretch. */
+    bool haveTake() const;
     /** "hear it": stops the take when it plays, else plays it with the song from just before its
         section (read on a worker). */
     void hearTake();
@@ -102,7 +116,7 @@ public:
     Segmented takes, versions;
     juce::Slider tuningKnob, runsKnob;
     juce::ToggleButton noiseToggle{ "remove background noise" };
-    juce::ToggleButton consentToggle{ "this is my voice, or I have the singer's permission" };
+    juce::ToggleButton consentToggle{ sv::ui::voicepage::consentLabel };
     std::unique_ptr<juce::FileChooser> chooser;
     sv::ui::voicepage::Layout placed; // the last layout pass's places, the version rows' among them
 
@@ -126,4 +140,14 @@ private:
     bool jobsUnread = false;  // the song's "jobs.json" is still being read: a write waits for it
     bool jobsChanged = false; // jobs were added meanwhile
     int hearings = 0;         // which "hear it" press a finished read belongs to
+    int takeJobs = 0;         // which take a finished worker belongs to: only the newest is kept
+
+    /** Runs work on a counted worker and hands its result to done on the message thread while the
+        page lives; false when no worker started. */
+    template <typename Result>
+    bool onWorker (const char* where, std::function<Result()> work, std::function<void (VoicePage&, const Result&)> done);
+
+    struct TakeResult;
+    void writeTakeOnWorker (std::function<TakeResult()> work);
+    void takeWritten (int job, const TakeResult& result);
 };

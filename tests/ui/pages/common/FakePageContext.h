@@ -780,6 +780,30 @@ public:
         playhead.playing = true;
     }
 
+    // The voice page's create request: every request kept (and handed to onCreate when set, a real
+    // client in a test against the fake helper); the two calls answer from sectionFile and songCopy.
+    std::vector<sv::voice::Client::Request> creates;
+    std::function<void (sv::voice::Client::Request)> onCreate;
+    std::function<juce::File (int, int)> sectionFile;
+    std::function<VoiceSong()> songCopy;
+
+    void createVoice (sv::voice::Client::Request request) override
+    {
+        calls.add ("createVoice", request.tag);
+        creates.push_back (request);
+        if (onCreate)
+            onCreate (std::move (request));
+    }
+    std::function<juce::File()> voiceSectionRenderer (int index, int count) override
+    {
+        calls.add ("voiceSectionRenderer", index, count);
+        return [render = sectionFile, index, count] { return render ? render (index, count) : juce::File(); };
+    }
+    std::function<VoiceSong()> voiceSongReader() override
+    {
+        return [read = songCopy] { return read ? read() : VoiceSong(); };
+    }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
