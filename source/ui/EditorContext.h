@@ -225,6 +225,11 @@ public:
     void setGuideTone (bool on) override;
     void playSongFrom (double samples) override;
 
+    // The studio's add menu and track menu.
+    void addSungVocal (const juce::File& file, const juce::String& name, const juce::String& description, bool vocal,
+                       const juce::String& kind, bool replace) override;
+    std::vector<sv::demo::Word> studioMenuWords; // a scripted demo's words for the track menu's colour grid
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

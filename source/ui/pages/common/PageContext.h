@@ -657,5 +657,12 @@ public:
     virtual void setGuideTone (bool on) = 0;
     /** Plays the song on the built-in transport from song sample (48 kHz). */
     virtual void playSongFrom (double samples) = 0;
+
+    //==============================================================================================
+    // The studio's add menu: an empty audio track to record into.
+
+    /** Queues file as a new track named "vocal (" + name + ")" (edit 30); none when file is missing. */
+    virtual void addSungVocal (const juce::File& file, const juce::String& name, const juce::String& description, bool vocal,
+                               const juce::String& kind, bool replace) = 0;
 };
 } // namespace sv::ui
