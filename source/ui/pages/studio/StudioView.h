@@ -217,7 +217,7 @@ public:
     /** When set, the vocal choosers ask here instead of a window: the title, the patterns and what
         to do with the file (tests answer them). */
     std::function<void (const juce::String&, const juce::String&, std::function<void (const juce::File&)>)> onChooseFile;
-    /** The colour grid of the track menu shown last, while its menu is open. */
+    /** The colour grid of the track menu built last, while that menu lives (a demo word reaches it). */
     juce::Component::SafePointer<juce::Component> shownColourGrid;
 
     //==============================================================================================

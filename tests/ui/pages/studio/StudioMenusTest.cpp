@@ -57,6 +57,21 @@ std::vector<sv::song::TrackInfo> tracksNamed (const std::vector<juce::String>& n
     return infos;
 }
 
+/** file reads back as 0.5 s of 48 kHz stereo 24-bit silence without metadata. */
+void expectEmptyTake (const juce::File& file)
+{
+    auto reader = sv::audioin::open (file);
+    ASSERT_NE (reader, nullptr) << file.getFullPathName();
+    EXPECT_EQ (reader->lengthInSamples, 24000);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->metadataValues.size(), 0);
+    juce::AudioBuffer<float> audio (2, 24000);
+    ASSERT_TRUE (reader->read (&audio, 0, 24000, 0, true, true));
+    EXPECT_EQ (audio.getMagnitude (0, 24000), 0.0f);
+}
+
 //==================================================================================================
 // The lines.
 
@@ -204,16 +219,7 @@ TEST (StudioMenuRules, TheEmptyTakeIsHalfASecondOfStereoSilenceBesideAnyTakenNam
     EXPECT_FALSE (next.exists());
     EXPECT_TRUE (next.getFileName().startsWith ("Audio 01 (empty)")) << next.getFileName();
 
-    auto reader = sv::audioin::open (first);
-    ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->lengthInSamples, 24000);
-    EXPECT_EQ (reader->numChannels, 2u);
-    EXPECT_EQ (reader->sampleRate, 48000.0);
-    EXPECT_EQ (reader->bitsPerSample, 24u);
-    juce::AudioBuffer<float> audio (2, 24000);
-    ASSERT_TRUE (reader->read (&audio, 0, 24000, 0, true, true));
-    EXPECT_EQ (audio.getMagnitude (0, 24000), 0.0f);
-    EXPECT_EQ (reader->metadataValues.size(), 0);
+    expectEmptyTake (first);
     folder.deleteRecursively();
 }
 
@@ -586,13 +592,7 @@ TEST_F (PageTest, AnEmptyAudioTrackAndAColourReachTheHarnessSong)
     ASSERT_EQ (files.size(), 2);
     EXPECT_EQ (voice.getChildFile ("Audio 01 (empty).wav").loadFileAsString(), "kept");
     const auto made = files[0].getFileName() == "Audio 01 (empty).wav" ? files[1] : files[0];
-    auto reader = sv::audioin::open (made);
-    ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->lengthInSamples, 24000);
-    EXPECT_EQ (reader->numChannels, 2u);
-    EXPECT_EQ (reader->sampleRate, 48000.0);
-    EXPECT_EQ (reader->bitsPerSample, 24u);
-    reader = nullptr;
+    expectEmptyTake (made);
 
     const auto until = juce::Time::getMillisecondCounter() + 20000;
     while (juce::Time::getMillisecondCounter() < until && (int) p.song.getStatus().trackInfos.size() == before)
