@@ -224,8 +224,9 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                            auto* grid = editor.studio.shownColourGrid.getComponent();
                                            if (grid == nullptr || !grid->isShowing())
                                                return juce::String ("no track menu with its colour grid is open");
-                                           const int row = call.args[0].getIntValue(), column = call.args[1].getIntValue();
-                                           if (call.args.size() < 2 || row < 0 || row >= 4 || column < 0 || column >= 14)
+                                           const int row = call.args.size() >= 2 ? call.args[0].getIntValue() : -1;
+                                           const int column = call.args.size() >= 2 ? call.args[1].getIntValue() : -1;
+                                           if (row < 0 || row >= 4 || column < 0 || column >= 14)
                                                return juce::String ("name a row (0-3) and a column (0-13)");
                                            const auto at = sv::ui::studio::ColourGrid::swatchBox (row, column).getCentre();
                                            const auto now = juce::Time::getCurrentTime();
