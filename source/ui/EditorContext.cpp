@@ -11,6 +11,7 @@
 #include "ui/SoundLoadWorker.h"
 #include "ui/VoiceFeatures.h"
 #include "ui/pages/effects/EffectsRules.h"
+#include "ui/pages/studio/ColourGrid.h"
 #include "ui/pages/studio/DockRules.h"
 #include "ui/pages/track/NoteGridRules.h"
 
@@ -241,6 +242,29 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                                dock.waveCache.count (TrackEditor::waveFile (infos[(size_t) dock.track])) >
                                                                    0;
                                                     }));
+
+    // The studio's track menu: "do colourSwatch ROW COLUMN [up]" moves the mouse onto that swatch of the
+    // open menu's colour grid (wherever the menu opened), and with "up" releases it there.
+    studioMenuWords.push_back (sv::demo::Word::action (
+        "colourSwatch", sv::ui::guard ("the demo's colourSwatch",
+                                       [this] (const sv::demo::WordCall& call)
+                                       {
+                                           auto* grid = editor.studio.shownColourGrid.getComponent();
+                                           if (grid == nullptr || !grid->isShowing())
+                                               return juce::String ("no track menu with its colour grid is open");
+                                           const int row = call.args.size() >= 2 ? call.args[0].getIntValue() : -1;
+                                           const int column = call.args.size() >= 2 ? call.args[1].getIntValue() : -1;
+                                           if (row < 0 || row >= 4 || column < 0 || column >= 14)
+                                               return juce::String ("name a row (0-3) and a column (0-13)");
+                                           const auto at = sv::ui::studio::ColourGrid::swatchBox (row, column).getCentre();
+                                           const auto now = juce::Time::getCurrentTime();
+                                           const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0, 0,
+                                                                     0, 0, grid, grid, now, at, now, 1, false);
+                                           grid->mouseMove (e);
+                                           if (call.args[2] == "up")
+                                               grid->mouseUp (e);
+                                           return juce::String();
+                                       })));
 }
 
 //==================================================================================================

@@ -230,6 +230,11 @@ public:
     std::function<juce::File()> voiceSectionRenderer (int index, int count) override;
     std::function<VoiceSong()> voiceSongReader() override;
 
+    // The studio's add menu and track menu.
+    void addSungVocal (const juce::File& file, const juce::String& name, const juce::String& description, bool vocal,
+                       const juce::String& kind, bool replace) override;
+    std::vector<sv::demo::Word> studioMenuWords; // a scripted demo's words for the track menu's colour grid
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

@@ -512,3 +512,12 @@ std::function<EditorContext::VoiceSong()> EditorContext::voiceSongReader()
         return copy;
     };
 }
+
+//==================================================================================================
+// The studio's add menu and track menu.
+
+void EditorContext::addSungVocal (const juce::File& file, const juce::String& name, const juce::String& description, bool vocal,
+                                  const juce::String& kind, bool replace)
+{
+    processor.song.addSungVocal (file, name, description, vocal, kind, replace);
+}

@@ -678,5 +678,12 @@ public:
     virtual std::function<juce::File()> voiceSectionRenderer (int index, int count) = 0;
     /** A call copying the open song for the melody writer; it blocks, on any thread. */
     virtual std::function<VoiceSong()> voiceSongReader() = 0;
+
+    //==============================================================================================
+    // The studio's add menu: an empty audio track to record into.
+
+    /** Queues file as a new track named "vocal (" + name + ")" (edit 30); none when file is missing. */
+    virtual void addSungVocal (const juce::File& file, const juce::String& name, const juce::String& description, bool vocal,
+                               const juce::String& kind, bool replace) = 0;
 };
 } // namespace sv::ui

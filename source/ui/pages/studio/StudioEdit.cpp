@@ -165,7 +165,10 @@ void StudioView::press (const juce::MouseEvent& e)
     }
     const int count = (int) status.trackInfos.size();
     if (count < maxTracks && rowShown (count) && addBounds (count).contains (p))
-        return; // the add menu's
+    {
+        showAddMenu();
+        return;
+    }
     if (rowShown (count) && rewriteBounds (count).contains (p))
     {
         context.queueTrackEdit (-1, sv::song::EditOp::writeRestAgain);
@@ -369,7 +372,9 @@ void StudioView::pressHead (const juce::MouseEvent& e, int t)
     {
         if (pickedTracks.count (t) == 0)
             pickedTracks = { t };
-        pick (t); // the track menu's
+        mouse = e.position; // the menu opens here
+        showTrackMenu (t);
+        pick (t);
         repaint();
         return;
     }

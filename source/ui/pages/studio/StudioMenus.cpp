@@ -34,7 +34,7 @@ juce::String nameOf (const sv::song::job::Status& status, int track)
 //==================================================================================================
 // Windows, or a test's answers.
 
-void StudioView::showMenu (juce::PopupMenu menu, std::function<void (int)> chosen)
+void StudioView::showMenu (juce::PopupMenu menu, std::function<void (int)> chosen, juce::Rectangle<int> screenArea)
 {
     auto guardedChoice = [chosen = std::move (chosen)] (int id)
     {
@@ -46,7 +46,10 @@ void StudioView::showMenu (juce::PopupMenu menu, std::function<void (int)> chose
         onMenu (menu, std::move (guardedChoice));
         return;
     }
-    menu.showMenuAsync (juce::PopupMenu::Options().withDeletionCheck (*this), std::move (guardedChoice));
+    auto options = juce::PopupMenu::Options().withDeletionCheck (*this);
+    if (!screenArea.isEmpty())
+        options = options.withTargetScreenArea (screenArea);
+    menu.showMenuAsync (options, std::move (guardedChoice));
 }
 
 void StudioView::ask (Ask question)
@@ -65,13 +68,13 @@ void StudioView::ask (Ask question)
     if (question.edit)
     {
         auto* window = new juce::AlertWindow (question.title, question.message, Icon::NoIcon);
-        window->addTextEditor ("name", question.text);
+        window->addTextEditor (question.field, question.text, question.label);
         window->addButton (question.ok, 1, juce::KeyPress (juce::KeyPress::returnKey));
         window->addButton (question.cancel, 0, juce::KeyPress (juce::KeyPress::escapeKey));
         // The window is deleted after its callback, which still reads the text.
         window->enterModalState (true,
-                                 juce::ModalCallbackFunction::create ([window, done] (int result)
-                                                                      { done (result == 1, window->getTextEditorContents ("name")); }),
+                                 juce::ModalCallbackFunction::create ([window, done, field = question.field] (int result)
+                                                                      { done (result == 1, window->getTextEditorContents (field)); }),
                                  true);
         return;
     }

@@ -20,6 +20,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -179,10 +180,45 @@ public:
         bool edit = false;
         juce::String text;
         std::function<void (bool, const juce::String&)> done;
+        juce::String field = "name"; // the text editor's name, and the label above it
+        juce::String label;
     };
     /** When set, dialogs and menus go here instead of a window (tests answer them). */
     std::function<void (const Ask&)> onAsk;
     std::function<void (const juce::PopupMenu&, std::function<void (int)>)> onMenu;
+
+    //==============================================================================================
+    // The add menu and the track menu (StudioTrackMenus.cpp).
+
+    /** The add menu at the add button, over the poll's status copy. */
+    void showAddMenu();
+    /** The track menu of track at the mouse; nothing for a track out of range. */
+    void showTrackMenu (int track);
+
+    /** What a track menu acts on, fixed when it opened: the clicked track, the acted-on tracks with
+        the names they showed, and the colour its grid writes (0 until a swatch is chosen). */
+    struct TrackMenuTarget
+    {
+        int track = -1;
+        std::vector<int> tracks;
+        std::vector<juce::String> names; // of tracks, in the same order
+        std::shared_ptr<std::uint32_t> colour = std::make_shared<std::uint32_t> (0u);
+    };
+    TrackMenuTarget trackMenuTarget (int track) const;
+    juce::PopupMenu trackMenu (const TrackMenuTarget& target);
+    juce::PopupMenu addMenu() const;
+    void addMenuChosen (int id);
+    void trackMenuChosen (int id, const TrackMenuTarget& target);
+    /** An empty audio track to record into: a silent take in the song's "voice" folder, added as a
+        new track. Nothing without an open song. */
+    void addAudioTrack();
+    /** The vocal a chooser of item id (1003, 1005, 1006) came back with. */
+    void vocalChosen (int id, const juce::File& file);
+    /** When set, the vocal choosers ask here instead of a window: the title, the patterns and what
+        to do with the file (tests answer them). */
+    std::function<void (const juce::String&, const juce::String&, std::function<void (const juce::File&)>)> onChooseFile;
+    /** The colour grid of the track menu built last, while that menu lives (a demo word reaches it). */
+    juce::Component::SafePointer<juce::Component> shownColourGrid;
 
     //==============================================================================================
     // State; the gesture fields are the editing's.
@@ -280,9 +316,11 @@ private:
     void zoomBy (double factor);
     void setWindow (double firstBar, double visibleBars);
     int dropTargetAt (juce::Point<float> p);
-    void showMenu (juce::PopupMenu menu, std::function<void (int)> chosen);
+    /** A menu at screenArea (empty: at the mouse), or to onMenu. */
+    void showMenu (juce::PopupMenu menu, std::function<void (int)> chosen, juce::Rectangle<int> screenArea = {});
     void ask (Ask question);
     void showClipMenu (int track, const ClipHit* hit, juce::Point<float> p);
+    void chooseVocal (int id);
 
     int songBars() const;
     /** What a paint with status would draw of the values a tick watches (StudioTick.cpp). */

@@ -804,6 +804,15 @@ public:
         return [read = songCopy] { return read ? read() : VoiceSong(); };
     }
 
+    // The studio's add menu: the empty audio track recorded, and handed on to the job when set.
+    void addSungVocal (const juce::File& file, const juce::String& name, const juce::String& description, bool vocal,
+                       const juce::String& kind, bool replace) override
+    {
+        calls.add ("addSungVocal", file.getFileName(), name, description, vocal, kind, replace);
+        if (job != nullptr)
+            job->addSungVocal (file, name, description, vocal, kind, replace);
+    }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
