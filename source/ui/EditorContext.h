@@ -225,6 +225,9 @@ public:
     void setGuideTone (bool on) override;
     void playSongFrom (double samples) override;
 
+    // Draw & sing's canvas.
+    bool songRolling() const override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

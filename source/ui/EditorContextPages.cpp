@@ -480,3 +480,11 @@ void EditorContext::playSongFrom (double samples)
 {
     processor.songTransport.playFrom (samples);
 }
+
+//==================================================================================================
+// Draw & sing's canvas.
+
+bool EditorContext::songRolling() const
+{
+    return processor.songTransport.isRolling();
+}

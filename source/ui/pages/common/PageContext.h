@@ -657,5 +657,11 @@ public:
     virtual void setGuideTone (bool on) = 0;
     /** Plays the song on the built-in transport from song sample (48 kHz). */
     virtual void playSongFrom (double samples) = 0;
+
+    //==============================================================================================
+    // Draw & sing's canvas: its playhead shows whenever the song rolls.
+
+    /** Whether the song rolled in the last block, on the built-in transport or the host's (atomic). */
+    virtual bool songRolling() const = 0;
 };
 } // namespace sv::ui

@@ -780,6 +780,10 @@ public:
         playhead.playing = true;
     }
 
+    // Draw & sing's canvas: whether the song rolls, set by the test.
+    bool rolling = false;
+    bool songRolling() const override { return rolling; }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
