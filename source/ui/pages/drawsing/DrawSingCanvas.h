@@ -108,8 +108,7 @@ bool blackKey (int pitch);
 
 /** The message line: the collector's line when it has one, else the page's; while the helper is not
     up, why the notes can't be sung on this machine. */
-juce::String messageText (const juce::String& status, const juce::String& autoAddStatus, bool helperUp, bool appleSilicon,
-                          bool windows);
+juce::String messageText (const juce::String& status, const juce::String& autoAddStatus, bool helperUp, bool appleSilicon, bool windows);
 /** Whether the message line is a warning (it says something didn't work, or why there is no helper). */
 bool messageIsWarning (const juce::String& text);
 

@@ -84,8 +84,8 @@ void DrawSing::paint (juce::Graphics& g)
     g.setFont (sv::ui::font (11.0f, sv::ui::light, 0.0f));
     g.setColour (t.textDim);
     g.drawText (hintText,
-                juce::Rectangle<float> (hintLeft, c.areaBottom - actionRow, std::max (0.0f, (float) playSectionButton.getX() - 10.0f - hintLeft),
-                                        actionRow),
+                juce::Rectangle<float> (hintLeft, c.areaBottom - actionRow,
+                                        std::max (0.0f, (float) playSectionButton.getX() - 10.0f - hintLeft), actionRow),
                 juce::Justification::centredLeft, true);
 
     caption (g, "YOUR VOICE AND THE SECTION", { w - 306.0f, 18.0f, 286.0f, std::min (24.0f, std::max (0.0f, h - 36.0f)) }, t);
@@ -195,9 +195,10 @@ void DrawSing::paintNotes (juce::Graphics& g, const ds::Canvas& c) const
 
         g.setFont (wordFont);
         g.setColour (juce::Colours::white);
-        g.drawText (n.slur ? heldMark + n.word : n.word,
-                    juce::Rectangle<float> (r.getX() + 4.0f, r.getY(), std::max (0.0f, r.getWidth() - 8.0f), std::max (0.0f, c.rowHeight - 2.0f)),
-                    juce::Justification::centredLeft, true);
+        g.drawText (
+            n.slur ? heldMark + n.word : n.word,
+            juce::Rectangle<float> (r.getX() + 4.0f, r.getY(), std::max (0.0f, r.getWidth() - 8.0f), std::max (0.0f, c.rowHeight - 2.0f)),
+            juce::Justification::centredLeft, true);
 
         if (n.v > 0.0f)
         {

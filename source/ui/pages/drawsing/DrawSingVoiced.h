@@ -31,9 +31,9 @@ struct DrawSing::Voiced
     double bpm = 120.0;                                  // the song's tempo when the take was loaded
     std::mutex segLock;
     std::map<int, Seg> segs;
-    std::atomic<int> generation{ 0 }; // raised for each re-render asked for
-    std::vector<float> levelFrames;   // peak level per 5 ms, 0..1
-    std::vector<double> pitchFrames;  // MIDI per 5 ms, 0 unvoiced
+    std::atomic<int> generation{ 0 };                   // raised for each re-render asked for
+    std::vector<float> levelFrames;                     // peak level per 5 ms, 0..1
+    std::vector<double> pitchFrames;                    // MIDI per 5 ms, 0 unvoiced
     std::shared_ptr<juce::AudioBuffer<float>> rendered; // the last finished re-render; null before one
     juce::String voiceName;
     juce::String renderedKey; // the note key rendered was made from

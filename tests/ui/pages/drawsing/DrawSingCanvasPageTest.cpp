@@ -62,7 +62,7 @@ TEST_F (DrawSingCanvasPage, PickedAndPlainNotesTheKeysTheSectionsEndAndTheMarker
     ASSERT_EQ (page->sectionBox.getSelectedItemIndex(), 1);
     page->notes = { note (1.0, 77, 1), note (5.0, 77, 2) }; // x 82..122 and 162..202, y 103..117
     page->selected = 0;
-    page->markerBeat = 2.0; // x 102
+    page->markerBeat = 3.0; // x 122
     const auto d = draw();
 
     EXPECT_TRUE (svtest::near (d.at (102, 110), theme->accentLight)) << "the current note is picked";
@@ -73,13 +73,19 @@ TEST_F (DrawSingCanvasPage, PickedAndPlainNotesTheKeysTheSectionsEndAndTheMarker
     // Row 79 in both: beat 12.5 inside the 16-beat section, beat 20.5 after it.
     const auto inside = d.at (312, 78), after = d.at (472, 78);
     EXPECT_LT (after.getRed() * 3, inside.getRed() * 2) << "darker after the section's end";
-    EXPECT_TRUE (svtest::near (d.at (102, 58), juce::Colour (0xff3fd2e8))) << "the marker's triangle";
+    EXPECT_TRUE (svtest::near (d.at (122, 58), juce::Colour (0xff3fd2e8))) << "the marker's triangle";
 
-    for (const char* text : { "BARS1TO8", "YOURWORDS", "WHILEYOUDRAW", "YOURVOICEANDTHESECTION", "5", "13" })
+    for (const char* text : { "YOURWORDS", "WHILEYOUDRAW", "YOURVOICEANDTHESECTION" })
         EXPECT_NE (d.find (text), nullptr) << text;
-    EXPECT_EQ (d.find ("14"), nullptr) << "the ruler ends with the view";
-    EXPECT_NE (d.startingWith ("Click: a note."), nullptr);
+    EXPECT_NE (d.find ("5678910111213"), nullptr) << "the song's bars 5 to 13 along the ruler, on one baseline";
     EXPECT_NE (d.startingWith ("You can draw and hear notes"), nullptr) << "no helper here";
+    EXPECT_EQ (d.startingWith ("BARS"), nullptr) << "the toolbar leaves the range no room at this width";
+
+    page->setBounds (0, 0, 1600, 638);
+    const auto wide = draw();
+    EXPECT_NE (wide.find ("BARS1TO8"), nullptr);
+    EXPECT_NE (wide.startingWith ("Click: a note. Drag: move it"), nullptr);
+    page->setBounds (0, 0, 1060, 638);
 
     // The picked ones once the current note is among them.
     page->picked = { 1, 2 };

@@ -87,10 +87,8 @@ TEST (DrawSingCanvas, HandlesShowOnlyAroundAWideCurrentNoteStillAsSung)
         int selected;
         const std::vector<ds::Note>& take;
     } none[] = {
-        { "no current note", notes, -1, take },
-        { "an index past the notes", notes, 3, take },
-        { "no sung take", notes, 1, {} },
-        { "a new word needs singing again", changed, 1, take },
+        { "no current note", notes, -1, take },    { "an index past the notes", notes, 3, take },
+        { "no sung take", notes, 1, {} },          { "a new word needs singing again", changed, 1, take },
         { "20 px is too narrow", notes, 2, take },
     };
     for (const auto& n : none)
@@ -108,9 +106,9 @@ TEST (DrawSingCanvas, AHandleIsHitInItsSquareGrownByThree)
         float x, y;
         int expected;
     } cases[] = {
-        { 105.5f, 55.5f, 1 }, { 97.0f, 47.0f, 1 },  // the grown square's top left corner is in
+        { 105.5f, 55.5f, 1 },  { 97.0f, 47.0f, 1 },   // the grown square's top left corner is in
         { 114.0f, 55.0f, -1 }, { 105.0f, 64.0f, -1 }, // its right and bottom edges are out
-        { 113.9f, 63.9f, 1 }, { 105.0f, 85.0f, 4 },  { 105.0f, 70.0f, -1 },
+        { 113.9f, 63.9f, 1 },  { 105.0f, 85.0f, 4 },  { 105.0f, 70.0f, -1 },
     };
     for (const auto& t : cases)
         EXPECT_EQ (ds::handleAt (squares, { t.x, t.y }), t.expected) << t.x << ", " << t.y;
@@ -127,10 +125,10 @@ TEST (DrawSingCanvas, ANoteIsHitTwoPixelsEitherSideButNotAboveAndTheLaterOneWins
         float x, y;
         int expected;
     } cases[] = {
-        { 150.0f, 110.0f, 1 }, // the overlap: the note drawn on top
-        { 110.0f, 110.0f, 0 },  { 100.0f, 110.0f, 0 }, // 2 px left of the first
-        { 99.0f, 110.0f, -1 },  { 110.0f, 102.0f, -1 }, // 3 px left; 1 px above
-        { 223.5f, 110.0f, 1 },  { 224.0f, 110.0f, -1 }, { 150.0f, 117.0f, -1 },
+        { 150.0f, 110.0f, 1 },                         // the overlap: the note drawn on top
+        { 110.0f, 110.0f, 0 }, { 100.0f, 110.0f, 0 },  // 2 px left of the first
+        { 99.0f, 110.0f, -1 }, { 110.0f, 102.0f, -1 }, // 3 px left; 1 px above
+        { 223.5f, 110.0f, 1 }, { 224.0f, 110.0f, -1 }, { 150.0f, 117.0f, -1 },
     };
     for (const auto& t : cases)
         EXPECT_EQ (ds::noteAt (c, notes, { t.x, t.y }), t.expected) << t.x << ", " << t.y;
@@ -254,10 +252,8 @@ TEST (DrawSingCanvas, PickedIsTheCurrentNoteAloneUnlessItIsAmongThePicked)
         std::array<bool, 3> expected;
     } cases[] = {
         { 0, { 2, 3 }, { true, false, false } }, // a click away from the picked ones
-        { 1, { 2, 3 }, { false, true, true } },
-        { -1, { 1, 3 }, { true, false, true } },
-        { -1, {}, { false, false, false } },
-        { 5, { 2 }, { false, true, false } },
+        { 1, { 2, 3 }, { false, true, true } },  { -1, { 1, 3 }, { true, false, true } },
+        { -1, {}, { false, false, false } },     { 5, { 2 }, { false, true, false } },
     };
     for (const auto& t : cases)
         for (int i = 0; i < 3; ++i)
@@ -413,8 +409,8 @@ TEST_F (SungTake, StraightenFlattensTheWobbleAndVibratoAmountWidensIt)
 
 TEST_F (SungTake, UnvoicedOrFarFramesBreakTheLine)
 {
-    pitches[130] = 0.0;  // unvoiced
-    pitches[160] = 80.0; // an octave slip
+    pitches[130] = 0.0;   // unvoiced
+    pitches[160] = 80.0;  // an octave slip
     pitches.resize (190); // the take ends before the note does
     const auto line = pointsOf (shapes (sung).pitch);
     EXPECT_EQ (line.subPaths, 3);
