@@ -38,8 +38,13 @@ void paintPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Rectangle
 {
     g.setColour (theme.panel);
     g.fillRoundedRectangle (area, 14.0f);
-    g.setGradientFill (juce::ColourGradient (white (0.035f), 0.0f, 0.0f, juce::Colours::white.withAlpha (0.0f), 0.0f, 120.0f, false));
-    g.fillRoundedRectangle (area, 14.0f);
+    {
+        // The light is gone by y 120: filling below it would only blend in nothing.
+        juce::Graphics::ScopedSaveState top (g);
+        g.reduceClipRegion (area.withHeight (std::min (area.getHeight(), 120.0f)).getSmallestIntegerContainer());
+        g.setGradientFill (juce::ColourGradient (white (0.035f), 0.0f, 0.0f, juce::Colours::white.withAlpha (0.0f), 0.0f, 120.0f, false));
+        g.fillRoundedRectangle (area, 14.0f);
+    }
     g.setColour (theme.line);
     g.drawRoundedRectangle (outline, 14.0f, 1.0f);
 }

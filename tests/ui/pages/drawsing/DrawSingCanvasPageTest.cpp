@@ -118,13 +118,23 @@ TEST_F (DrawSingCanvasPage, HandlesAndTheirLabelShowOnlyForANoteStillAsSung)
     EXPECT_TRUE (svtest::near (draw().at (86, 144), roll));
 }
 
-TEST_F (DrawSingCanvasPage, ThePlayheadShowsWhileTheSongRolls)
+TEST_F (DrawSingCanvasPage, ThePlayheadShowsWhileTheSongRollsAndTheRubberBandOverAll)
 {
     // The chorus starts 8 s in; 9.5 s is its beat 3, x 122.
     context.playhead.position = 9.5 * 48000.0;
     EXPECT_FALSE (svtest::near (draw().at (122, 300), juce::Colours::white, 20));
     context.rolling = true;
     EXPECT_EQ (draw().at (122, 300), juce::Colours::white);
+    context.playhead.position = 7.0 * 48000.0; // before the section: left of the grid
+    EXPECT_FALSE (svtest::near (draw().at (62, 300), juce::Colours::white, 20));
+
+    const auto before = draw().at (350, 350);
+    page->bandActive = true;
+    page->bandFrom = { 400.0f, 400.0f };
+    page->bandTo = { 300.0f, 300.0f };
+    const auto d = draw();
+    EXPECT_GT (d.at (350, 350).getBrightness(), before.getBrightness() + 0.03f) << "its light fill";
+    EXPECT_GT (d.at (300, 350).getBrightness(), 0.5f) << "its outline";
 }
 
 TEST_F (DrawSingCanvasPage, ZoomAndTheHitTestsAnswerForThePage)
