@@ -56,7 +56,7 @@ TEST (DrawSingCanvas, ANoteSpansItsBeatsInsideItsRowAndIsNeverNarrowerThanFour)
 {
     const auto c = roomy();
     EXPECT_EQ (ds::noteRect (c, note (1.0, 2.0, 77, 1)), juce::Rectangle<float> (102.0f, 103.0f, 80.0f, 14.0f));
-    EXPECT_EQ (ds::noteRect (c, note (1.0, 1.0 / 64.0, 79, 2)).getWidth(), 4.0f) << "a 32nd of a 64th still shows";
+    EXPECT_EQ (ds::noteRect (c, note (1.0, 1.0 / 64.0, 79, 2)).getWidth(), 4.0f) << "a 64th of a beat still shows";
     EXPECT_EQ (ds::noteRect (c, note (1.0, 0.0, 79, 3)).getWidth(), 4.0f);
 }
 
