@@ -3,15 +3,17 @@
 // and the studio with a 16-track song open and an analysed reference with its stem levels; the
 // editor's own painting alone, one layout pass, and building an editor with its first paint at that
 // size (under 200 ms); the voice cards over it with 200 voices (under 8 ms); Draw & sing with the
-// 16-track song (under 8 ms).
+// 16-track song (under 8 ms), and with 200 notes still as sung in a take (under 8 ms).
 
 #include "SixteenTracks.h"
 #include "plugin/HeadlessHost.h"
 #include "ui/SkyvendaleEditor.h"
 #include "ui/pages/common/VoiceCards.h"
+#include "ui/pages/drawsing/DrawSingVoiced.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -179,4 +181,51 @@ void drawSingRepaint (benchmark::State& state)
     state.counters["sections"] = (double) editor.drawSing.sectionBox.getNumItems();
 }
 BENCHMARK (drawSingRepaint)->Unit (benchmark::kMillisecond);
+
+// Draw & sing's canvas at its busiest: 200 notes of a 64-beat view, each still as sung in a take of
+// level and pitch frames, one of them current with its handles and a label (target under 8 ms).
+void drawSingCanvasRepaint (benchmark::State& state)
+{
+    ::setenv ("SV_VOICE", "1", 1);
+    OpenEditor open (true);
+    auto& editor = *open.editor;
+    editor.pageContext.showVocalTab (sv::ui::VocalTab::drawSing);
+    editor.pollOnce();
+    auto& page = editor.drawSing;
+    page.refresh ({ editor.polled, editor.polledAt });
+    page.viewBeats = 64.0;
+    for (int i = 0; i < 200; ++i)
+    {
+        DrawSing::Note n;
+        n.start = i * 0.32;
+        n.length = 0.3;
+        n.pitch = 60 + (i * 5) % 19;
+        n.word = "word" + juce::String (i % 13);
+        n.slur = i % 7 == 0;
+        n.v = (float) (i % 3 == 0);
+        n.sl = i % 5 == 0;
+        n.id = i + 1;
+        n.st = i % 4 == 0 ? 0.5f : 0.0f;
+        page.notes.push_back (n);
+    }
+    auto take = std::make_shared<DrawSing::Voiced>();
+    take->heardNotes = page.notes;
+    take->bpm = 120.0;
+    for (int k = 0; k < 200 * 40; ++k)
+    {
+        take->levelFrames.push_back (0.5f + 0.4f * std::sin (k * 0.05f));
+        take->pitchFrames.push_back (k % 97 == 0 ? 0.0 : 66.0 + 0.3 * std::sin (k * 0.4));
+    }
+    page.voiced = take;
+    page.selected = 100;
+    page.notes[100].length = 2.0; // wide enough for its handles
+    page.hoverHandle = 1;
+    for (auto _ : state)
+    {
+        auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+    }
+    state.counters["notes"] = (double) page.notes.size();
+}
+BENCHMARK (drawSingCanvasRepaint)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -235,6 +235,9 @@ public:
                        const juce::String& kind, bool replace) override;
     std::vector<sv::demo::Word> studioMenuWords; // a scripted demo's words for the track menu's colour grid
 
+    // Draw & sing's canvas.
+    bool songRolling() const override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

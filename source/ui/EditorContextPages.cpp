@@ -521,3 +521,11 @@ void EditorContext::addSungVocal (const juce::File& file, const juce::String& na
 {
     processor.song.addSungVocal (file, name, description, vocal, kind, replace);
 }
+
+//==================================================================================================
+// Draw & sing's canvas.
+
+bool EditorContext::songRolling() const
+{
+    return processor.songTransport.isRolling();
+}

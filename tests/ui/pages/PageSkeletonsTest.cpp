@@ -42,7 +42,6 @@ const Page pages[] = {
     { "VocalPanel", [] (auto& c, auto&) { return std::make_unique<VocalPanel> (c, 1, nullptr); } },
     { "GrainsPage", withTheme<GrainsPage> },
     { "VoicePage", withTheme<VoicePage> },
-    { "DrawSing", withTheme<DrawSing> },
 };
 
 /** Whether some fully covered pixel of the drawing has the colour (glyph stems are). */

@@ -685,5 +685,11 @@ public:
     /** Queues file as a new track named "vocal (" + name + ")" (edit 30); none when file is missing. */
     virtual void addSungVocal (const juce::File& file, const juce::String& name, const juce::String& description, bool vocal,
                                const juce::String& kind, bool replace) = 0;
+
+    //==============================================================================================
+    // Draw & sing's canvas: its playhead shows whenever the song rolls.
+
+    /** Whether the song rolled in the last block, on the built-in transport or the host's (atomic). */
+    virtual bool songRolling() const = 0;
 };
 } // namespace sv::ui

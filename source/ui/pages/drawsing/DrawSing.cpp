@@ -1,6 +1,7 @@
 #include "ui/pages/drawsing/DrawSing.h"
 
 #include "ui/pages/drawsing/DrawSingRules.h"
+#include "ui/pages/drawsing/DrawSingVoiced.h"
 
 #include <span>
 
@@ -286,9 +287,57 @@ void DrawSing::flipFlag (void (*flip) (std::vector<Note>&, int))
     repaint();
 }
 
+sv::ui::drawsing::Canvas DrawSing::canvas() const
+{
+    return ds::canvasFor (getWidth(), getHeight(), topPitch, viewStart, viewBeats);
+}
+
+const std::vector<DrawSing::Note>& DrawSing::takeNotes() const
+{
+    static const std::vector<Note> none;
+    return voiced != nullptr ? voiced->heardNotes : none;
+}
+
+juce::Rectangle<float> DrawSing::noteRect (const Note& note) const
+{
+    return ds::noteRect (canvas(), note);
+}
+
+juce::Rectangle<float> DrawSing::handleRect (int k) const
+{
+    if (k < 0 || k >= ds::handleCount)
+        return {};
+    return ds::handleSquares (canvas(), notes, selected, takeNotes())[(size_t) k];
+}
+
+int DrawSing::handleAt (juce::Point<float> point) const
+{
+    return ds::handleAt (ds::handleSquares (canvas(), notes, selected, takeNotes()), point);
+}
+
+int DrawSing::noteAt (juce::Point<float> point) const
+{
+    return ds::noteAt (canvas(), notes, point);
+}
+
+int DrawSing::pitchAt (float y) const
+{
+    return ds::pitchAt (canvas(), y);
+}
+
+bool DrawSing::isPicked (int index) const
+{
+    return ds::isPicked (notes, selected, picked, index);
+}
+
 void DrawSing::zoom (double factor, float anchor)
 {
     calls.add ("zoom", factor, anchor);
+    const auto view = ds::zoomed (canvas(), factor, anchor, sectionBeats());
+    viewStart = view.start;
+    viewBeats = view.beats;
+    showViewButtons();
+    repaint();
 }
 
 void DrawSing::toggle (int what)
@@ -468,11 +517,6 @@ void DrawSing::saveSection (juce::uint32 now)
         }
     if (!drawSingFile.store (file, *name, sv::ui::drawsing::entryToVar (entry)))
         status = drawSingFile.problem();
-}
-
-void DrawSing::paint (juce::Graphics& g)
-{
-    sv::ui::paintSkeleton (g, getLocalBounds(), *theme, "DrawSing");
 }
 
 void DrawSing::resized()

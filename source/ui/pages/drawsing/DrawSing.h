@@ -13,6 +13,7 @@
 #include "ui/pages/common/Page.h"
 #include "ui/pages/common/VoiceChip.h"
 #include "ui/pages/drawsing/AutoAdd.h"
+#include "ui/pages/drawsing/DrawSingCanvas.h"
 #include "ui/pages/drawsing/DrawSingFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -73,8 +74,20 @@ public:
     /** The tool buttons enabled and lit for the current note. */
     void showTools();
 
+    // The canvas: its frame for the page's size and view, and the hit tests every gesture uses.
+    sv::ui::drawsing::Canvas canvas() const;
+    juce::Rectangle<float> noteRect (const Note& note) const;
+    /** Handle k's square around the current note; empty unless it is still as sung and 24 px wide. */
+    juce::Rectangle<float> handleRect (int k) const;
+    /** The handle at point (-1 none), the topmost note there (-1 none) and the row's pitch at y. */
+    int handleAt (juce::Point<float> point) const;
+    int noteAt (juce::Point<float> point) const;
+    int pitchAt (float y) const;
+    /** Whether notes[index] is drawn and edited as picked. */
+    bool isPicked (int index) const;
+
     // The actions of the canvas, the editing, the words, the singing and the recording.
-    /** The visible span times factor, around anchor (a canvas x; -1 its middle). */
+    /** The visible span times factor, around anchor (a canvas x; -1 its middle), then a repaint. */
     void zoom (double factor, float anchor);
     /** A flag of the picked notes (3: straighten). */
     void toggle (int what);
@@ -169,6 +182,11 @@ public:
     sv::ui::CallLog calls;
 
 private:
+    /** The notes of the sung take, as it sings them; none without one. */
+    const std::vector<Note>& takeNotes() const;
+    void paintNotes (juce::Graphics& g, const sv::ui::drawsing::Canvas& c) const;
+    void paintHandles (juce::Graphics& g, const sv::ui::drawsing::Canvas& c) const;
+    void paintRuler (juce::Graphics& g, const sv::ui::drawsing::Canvas& c, const sv::song::job::Status& s) const;
     void followSections (const sv::song::job::Status& status);
     void followVoices();
     void showViewButtons();

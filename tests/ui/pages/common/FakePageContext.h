@@ -813,6 +813,10 @@ public:
             job->addSungVocal (file, name, description, vocal, kind, replace);
     }
 
+    // Draw & sing's canvas: whether the song rolls, set by the test.
+    bool rolling = false;
+    bool songRolling() const override { return rolling; }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
