@@ -160,7 +160,7 @@ private:
     std::atomic<bool> soundPageOn{ false };
     std::atomic<unsigned> padPanelTime{ 0 };
     std::atomic<bool> padPanelOn{ false };
-    int padPanelClaim = 0; // the newest claim's token (message thread)
+    int padPanelClaim = 0;               // the newest claim's token (message thread)
     std::int64_t keysIdle = keysIdleCap; // no key played yet counts as long idle
     sv::HeldKeys held;
     std::vector<sv::KeyEvent> liveNotes;

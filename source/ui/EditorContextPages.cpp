@@ -497,8 +497,7 @@ void EditorContext::openTrackPanel (TrackPanel kind, juce::Component& owner, std
             return std::make_unique<VocalPanel> (*this, track, std::move (onClose));
         return nullptr; // the chop pads and auto-tune panels are not built yet
     };
-    sv::ui::guarded ("openTrackPanel",
-                     [&] { sv::ui::pads::openPanel (owner, holder, &editor, make, kind == TrackPanel::drumPads); });
+    sv::ui::guarded ("openTrackPanel", [&] { sv::ui::pads::openPanel (owner, holder, &editor, make, kind == TrackPanel::drumPads); });
 }
 
 void EditorContext::hitPad (int pad, float velocity)
@@ -529,21 +528,28 @@ bool EditorContext::drumPadsOpen() const
 std::vector<sv::demo::Word> EditorContext::makePadWords()
 {
     // "do openDrumPads": the dock's "Drum pads" button clicked (wherever the header puts it); "wait
-    // drumPads": its panel shows over the editor.
+    // drumPads": its panel shows over the editor; "wait padsTaken": it wrote a take into the drums.
     std::vector<sv::demo::Word> words;
     if (std::getenv ("SV_DEMO_SCRIPT") == nullptr)
         return words;
     words.push_back (sv::demo::Word::action ("openDrumPads", sv::ui::guard ("the demo's openDrumPads",
-                                                                        [this] (const sv::demo::WordCall&)
-                                                                        {
-                                                                            editor.dock.trackEditor.padsButton.triggerClick();
-                                                                            return juce::String();
-                                                                        })));
+                                                                            [this] (const sv::demo::WordCall&)
+                                                                            {
+                                                                                editor.dock.trackEditor.padsButton.triggerClick();
+                                                                                return juce::String();
+                                                                            })));
     words.push_back (sv::demo::Word::condition ("drumPads",
                                                 [this]
                                                 {
                                                     const auto& panel = editor.dock.trackEditor.padPanel;
                                                     return panel != nullptr && panel->isShowing();
+                                                }));
+    words.push_back (sv::demo::Word::condition ("padsTaken",
+                                                [this]
+                                                {
+                                                    const auto* panel =
+                                                        dynamic_cast<DrumPadPanel*> (editor.dock.trackEditor.padPanel.get());
+                                                    return panel != nullptr && panel->status.startsWith ("Added ");
                                                 }));
     return words;
 }

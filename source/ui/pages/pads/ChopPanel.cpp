@@ -6,21 +6,22 @@ namespace sv::ui
 {
 namespace
 {
-juce::Colour at (juce::Colour c, float alpha)
-{
-    return c.withAlpha (std::clamp (alpha, 0.0f, 1.0f));
-}
+    juce::Colour at (juce::Colour c, float alpha)
+    {
+        return c.withAlpha (std::clamp (alpha, 0.0f, 1.0f));
+    }
 } // namespace
 
 void drawPad (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, float glow, const juce::String& name,
-              const juce::String& badge, const juce::String& detail, bool selected, const juce::Font& nameFont,
-              const juce::Font& smallFont, juce::Colour textColour, juce::Colour detailColour)
+              const juce::String& badge, const juce::String& detail, bool selected, const juce::Font& nameFont, const juce::Font& smallFont,
+              juce::Colour textColour, juce::Colour detailColour)
 {
     if (glow > 0.6f)
     {
         // Pressed in: at most 1.5 px at glow 1.
         const float d = (glow - 0.6f) * 1.5f / 0.4f;
-        area = { area.getX() + d, area.getY() + d, std::max (area.getWidth() - 2.0f * d, 0.0f), std::max (area.getHeight() - 2.0f * d, 0.0f) };
+        area = { area.getX() + d, area.getY() + d, std::max (area.getWidth() - 2.0f * d, 0.0f),
+                 std::max (area.getHeight() - 2.0f * d, 0.0f) };
     }
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
@@ -51,7 +52,7 @@ void drawPad (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colou
         g.fillRect (juce::Rectangle<float> (x, y, w, 18.0f).getIntersection (area));
     }
 
-    const juce::Colour outline = selected        ? colour.withAlpha ((juce::uint8) 0xf2)
+    const juce::Colour outline = selected       ? colour.withAlpha ((juce::uint8) 0xf2)
                                  : glow > 0.01f ? at (colour, 0.35f + 0.6f * glow)
                                                 : juce::Colours::white.withAlpha ((juce::uint8) 0x12);
     g.setColour (outline);
@@ -59,6 +60,9 @@ void drawPad (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colou
                             selected || glow > 0.3f ? 1.6f : 1.0f);
 
     const juce::Rectangle<float> content (x + 14.0f, y + 12.0f, std::max (w - 28.0f, 0.0f), std::max (h - 24.0f, 0.0f));
+    // A pad too small for its content cuts it at its own edge.
+    juce::Graphics::ScopedSaveState inside (g);
+    g.reduceClipRegion (area.getSmallestIntegerContainer());
 
     if (badge.isNotEmpty())
     {

@@ -17,6 +17,6 @@ inline constexpr std::array<juce::uint32, 4> padBaseColours{ 0xff8b6cf6, 0xff5fb
     badge (top left) and detail (under the name) may be empty; an area too small for its content box
     cuts the texts rather than drawing a negative box. */
 void drawPad (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, float glow, const juce::String& name,
-              const juce::String& badge, const juce::String& detail, bool selected, const juce::Font& nameFont,
-              const juce::Font& smallFont, juce::Colour textColour, juce::Colour detailColour);
+              const juce::String& badge, const juce::String& detail, bool selected, const juce::Font& nameFont, const juce::Font& smallFont,
+              juce::Colour textColour, juce::Colour detailColour);
 } // namespace sv::ui

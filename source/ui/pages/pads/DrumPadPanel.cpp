@@ -17,7 +17,7 @@ struct Pad
 
 // In pad order: row 0 (the bottom) first, as the keys lie on the keyboard.
 constexpr Pad padTable[] = { { 36, 'z', "KICK" }, { 38, 'x', "SNARE" }, { 39, 'c', "CLAP" }, { 42, 'a', "HAT" }, { 46, 's', "OPEN HAT" },
-                             { 70, 'd', "PERC" }, { 49, 'q', "CRASH" }, { 45, 'w', "TOM" },   { 37, 'e', "RIM" } };
+                             { 70, 'd', "PERC" }, { 49, 'q', "CRASH" }, { 45, 'w', "TOM" },  { 37, 'e', "RIM" } };
 constexpr int padCount = 9;
 
 pads::PadPanel::Frame drumFrame()
@@ -29,7 +29,8 @@ const std::vector<pads::PadPanel::Help>& helpSections()
 {
     static const std::vector<pads::PadPanel::Help> sections{
         { "PLAY", "Tap a pad or its key. Shift hits harder. A MIDI controller works too: drum notes land on the right sound.", 52 },
-        { "RECORD", "Record, then Play, and play along. When you stop, your hits join the beat, snapped to 1/16. Undo takes them back.", 52 },
+        { "RECORD", "Record, then Play, and play along. When you stop, your hits join the beat, snapped to 1/16. Undo takes them back.",
+          52 },
     };
     return sections;
 }

@@ -28,7 +28,7 @@ public:
     /** Adds the take's hits to the track's notes (never to another part that took its index). */
     void finishTake() override;
 
-    juce::String name;                    // shown under the title
+    juce::String name;                   // shown under the title
     std::map<int, juce::uint32> lastHit; // drum note: when it was last hit
 
 private:

@@ -8,7 +8,7 @@ namespace sv::ui::pads
 {
 namespace
 {
-constexpr int tickMs = 33;
+    constexpr int tickMs = 33;
 } // namespace
 
 PadPanel::PadPanel (PageContext& c, int t, std::function<void()> close, Frame f)
@@ -32,7 +32,7 @@ PadPanel::PadPanel (PageContext& c, int t, std::function<void()> close, Frame f)
 juce::Rectangle<int> PadPanel::card() const
 {
     const int w = getWidth(), h = getHeight();
-    const int cw = std::min (w, frame.maxWidth) - 40, ch = std::min (h, frame.maxHeight) - 40;
+    const int cw = std::max (std::min (w, frame.maxWidth) - 40, 0), ch = std::max (std::min (h, frame.maxHeight) - 40, 0);
     return { w / 2 - cw / 2, h / 2 - ch / 2, cw, ch };
 }
 

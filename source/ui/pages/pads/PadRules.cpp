@@ -37,8 +37,9 @@ MergedTake mergeDrumTake (std::vector<sv::song::Note> notes, const std::vector<T
     for (const auto& hit : hits)
     {
         const double beat = std::max (snap ? snapBeat (hit.beat) : hit.beat, 0.0);
-        const bool duplicate = std::any_of (notes.begin(), notes.end(), [&] (const sv::song::Note& n)
-                                            { return n.pitch == hit.pad && std::abs (n.start - beat) < duplicateBeats; });
+        const bool duplicate =
+            std::any_of (notes.begin(), notes.end(),
+                         [&] (const sv::song::Note& n) { return n.pitch == hit.pad && std::abs (n.start - beat) < duplicateBeats; });
         if (duplicate)
             continue;
         notes.push_back ({ beat, 0.25, hit.pad, std::clamp (hit.velocity, 0.2f, 1.0f), false, -1 });

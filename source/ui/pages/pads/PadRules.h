@@ -12,9 +12,9 @@
 
 namespace sv::ui::pads
 {
-inline constexpr int glowMs = 300;            // a hit fades out over this long
-inline constexpr float keyVelocity = 0.85f;   // a pad key
-inline constexpr float shiftVelocity = 1.0f;  // a pad key with Shift
+inline constexpr int glowMs = 300;             // a hit fades out over this long
+inline constexpr float keyVelocity = 0.85f;    // a pad key
+inline constexpr float shiftVelocity = 1.0f;   // a pad key with Shift
 inline constexpr double duplicateBeats = 0.12; // a hit this close to a note of its drum adds nothing
 
 /** A hit of the take in progress: its pad (a chop index or a drum note), velocity and song beat. */

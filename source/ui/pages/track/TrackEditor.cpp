@@ -64,8 +64,9 @@ TrackEditor::TrackEditor (sv::ui::PageContext& c, const sv::ui::Theme*& t) : Pag
 
     // Each tool button opens its panel over the editor, held here until the panel closes.
     using Panel = sv::ui::Navigator::TrackPanel;
-    for (auto [button, kind, holder] : { std::tuple{ &chainButton, Panel::vocalChain, &vocalPanel }, std::tuple{ &chopButton, Panel::chopPads, &chopPanel },
-                                         std::tuple{ &tuneButton, Panel::autoTune, &tunePanel }, std::tuple{ &padsButton, Panel::drumPads, &padPanel } })
+    for (auto [button, kind, holder] :
+         { std::tuple{ &chainButton, Panel::vocalChain, &vocalPanel }, std::tuple{ &chopButton, Panel::chopPads, &chopPanel },
+           std::tuple{ &tuneButton, Panel::autoTune, &tunePanel }, std::tuple{ &padsButton, Panel::drumPads, &padPanel } })
         button->onClick = [this, kind = kind, holder = holder] { context.navigator().openTrackPanel (kind, *this, *holder, track); };
 }
 
