@@ -2,7 +2,7 @@
 // the transport, a take written when the panel closes, the part's loss, the open flag's claims, and the
 // opener that hosts, replaces and closes panels.
 
-#include "PageFixture.h"
+#include "ui/pages/PageFixture.h"
 
 #include "ui/EditorControls.h"
 #include "ui/pages/pads/DrumPadPanel.h"

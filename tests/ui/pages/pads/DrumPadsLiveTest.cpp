@@ -49,7 +49,7 @@ struct DrumPadsLive : ::testing::Test
 TEST_F (DrumPadsLive, TheDocksButtonOpensThePanelOverTheEditorAndItsEscapeClosesItLater)
 {
     auto& dock = editor->dock.trackEditor;
-    dock.select (1);
+    dock.track = 1; // the drum part open in the dock
     ASSERT_TRUE (dock.padsButton.onClick != nullptr);
     dock.padsButton.onClick();
     auto* panel = dynamic_cast<DrumPadPanel*> (dock.padPanel.get());
