@@ -528,7 +528,8 @@ bool EditorContext::drumPadsOpen() const
 std::vector<sv::demo::Word> EditorContext::makePadWords()
 {
     // "do openDrumPads": the dock's "Drum pads" button clicked (wherever the header puts it); "wait
-    // drumPads": its panel shows over the editor; "wait padsTaken": it wrote a take into the drums.
+    // drumPads": its panel shows over the editor, "wait drumPadsClosed": it has gone; "wait padsTaken": it wrote a
+    // take into the drums.
     std::vector<sv::demo::Word> words;
     if (std::getenv ("SV_DEMO_SCRIPT") == nullptr)
         return words;
@@ -544,6 +545,7 @@ std::vector<sv::demo::Word> EditorContext::makePadWords()
                                                     const auto& panel = editor.dock.trackEditor.padPanel;
                                                     return panel != nullptr && panel->isShowing();
                                                 }));
+    words.push_back (sv::demo::Word::condition ("drumPadsClosed", [this] { return editor.dock.trackEditor.padPanel == nullptr; }));
     words.push_back (sv::demo::Word::condition ("padsTaken",
                                                 [this]
                                                 {

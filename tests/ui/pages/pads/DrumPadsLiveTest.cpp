@@ -67,6 +67,17 @@ TEST_F (DrumPadsLive, TheDocksButtonOpensThePanelOverTheEditorAndItsEscapeCloses
     HeadlessHost::pumpMessages (40);
     EXPECT_EQ (dock.padPanel, nullptr);
     EXPECT_FALSE (p.pads.padPanelOpen());
+
+    // Again, closed on its close mark.
+    dock.padsButton.onClick();
+    panel = dynamic_cast<DrumPadPanel*> (dock.padPanel.get());
+    ASSERT_NE (panel, nullptr);
+    const auto mark = panel->closeBox.getCentre().toFloat();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    panel->mouseDown ({ source, mark, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, panel, panel,
+                        juce::Time::getCurrentTime(), mark, juce::Time::getCurrentTime(), 1, false });
+    HeadlessHost::pumpMessages (40);
+    EXPECT_EQ (dock.padPanel, nullptr);
 }
 
 TEST_F (DrumPadsLive, MidiNotesGlowTheirPadsAndRecordOnlyWhileTheTransportRuns)
