@@ -27,6 +27,9 @@ void drawPad (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colou
 
     if (glow > 0.01f)
     {
+        // The opaque body hides the halo's middle: only its rim is filled.
+        juce::Graphics::ScopedSaveState rim (g);
+        g.excludeClipRegion (area.reduced (16.0f).getSmallestIntegerContainer().reduced (1));
         const float a = 0.07f * glow;
         const float grow[] = { 3.0f, 6.0f, 9.0f, 12.0f };
         const float alpha[] = { a, 0.75f * a, 0.5f * a, 0.25f * a };
@@ -46,7 +49,7 @@ void drawPad (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colou
         g.reduceClipRegion (body);
         g.setGradientFill (juce::ColourGradient (at (colour, 0.2f + 0.55f * glow), x + w / 2.0f, y + 1.15f * h, colour.withAlpha (0.0f),
                                                  x + w / 2.0f, y + 1.15f * h - h, true));
-        g.fillRect (area);
+        g.fillRect (area.withTop (y + 0.15f * h)); // the glow's circle starts that far down
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 0x1a), x, y,
                                                  juce::Colours::white.withAlpha (0.0f), x, y + 18.0f, false));
         g.fillRect (juce::Rectangle<float> (x, y, w, 18.0f).getIntersection (area));

@@ -144,10 +144,14 @@ void PadPanel::tickFrame (juce::uint32 now)
 void PadPanel::paintFrame (juce::Graphics& g, const Theme& theme, const juce::String& name, juce::Rectangle<int> help,
                            const std::vector<Help>& sections, double tempo) const
 {
-    g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 0xb8));
-
     const auto c = card();
     const auto cf = c.toFloat();
+    {
+        // The opaque card covers the dim's middle.
+        juce::Graphics::ScopedSaveState dim (g);
+        g.excludeClipRegion (c.reduced (22));
+        g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 0xb8));
+    }
     juce::Path outline;
     outline.addRoundedRectangle (cf, 22.0f);
     {
@@ -155,9 +159,12 @@ void PadPanel::paintFrame (juce::Graphics& g, const Theme& theme, const juce::St
         g.reduceClipRegion (outline);
         g.setColour (theme.inset.interpolatedWith (juce::Colour (0xff09090c), 0.7f));
         g.fillRect (c);
-        g.setGradientFill (juce::ColourGradient (theme.accent.withAlpha ((juce::uint8) 0x29), cf.getRight() - 80.0f, cf.getY(),
-                                                 theme.accent.withAlpha (0.0f), cf.getRight() - 460.0f, cf.getY() + 360.0f, true));
-        g.fillRect (c);
+        const juce::Point<float> centre (cf.getRight() - 80.0f, cf.getY()), edge (cf.getRight() - 460.0f, cf.getY() + 360.0f);
+        g.setGradientFill (
+            juce::ColourGradient (theme.accent.withAlpha ((juce::uint8) 0x29), centre, theme.accent.withAlpha (0.0f), edge, true));
+        // Transparent past its radius: only the circle's box is filled.
+        const float radius = centre.getDistanceFrom (edge);
+        g.fillRect (juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre).getIntersection (cf));
     }
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
     g.drawRoundedRectangle (cf.reduced (0.5f), 22.0f, 1.0f);
