@@ -74,6 +74,30 @@ int Pads::drumNoteFor (int note) noexcept
     return order[(((note + 4) % 8) + 8) % 8];
 }
 
+void Pads::hitPad (int pad, float velocity)
+{
+    chopPads.audition (pad, velocity, 0.0);
+    keepEditorHit (pad, velocity);
+}
+
+void Pads::hitDrumPad (int note, float velocity)
+{
+    drumPads.audition (note, velocity, 0.0);
+    keepEditorHit (note, velocity);
+}
+
+int Pads::claimPadPanel() noexcept
+{
+    padPanelOn = true;
+    return ++padPanelClaim;
+}
+
+void Pads::releasePadPanel (int token) noexcept
+{
+    if (token == padPanelClaim)
+        padPanelOn = false;
+}
+
 void Pads::notePadHit (int pad, float velocity, int sampleOffset) noexcept
 {
     auto& transport = processor.songTransport;

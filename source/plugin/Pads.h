@@ -100,6 +100,17 @@ public:
     /** The drum-pad note a MIDI note plays on the drum pad panel. Any thread. */
     static int drumNoteFor (int note) noexcept;
 
+    /** A pad panel's hit: played now on the chop pads (hitPad) or the drum pads (hitDrumPad) and kept
+        as a pad hit by the next block; a full ring drops the hit, never the sound. */
+    void hitPad (int pad, float velocity);
+    void hitDrumPad (int note, float velocity);
+
+    /** The drum pad panel's open flag: a claim sets it and gives a token; a release with an older
+        token than the newest claim leaves it set, so a panel opened since keeps it. */
+    int claimPadPanel() noexcept;
+    void releasePadPanel (int token) noexcept;
+    bool padPanelOpen() const noexcept { return padPanelOn.load(); }
+
     //==============================================================================================
     // The audio callback. Audio thread.
 
@@ -148,6 +159,8 @@ private:
     SpscRing<PadHit, editorHitSlots> editorHits;
     std::atomic<bool> soundPageOn{ false };
     std::atomic<unsigned> padPanelTime{ 0 };
+    std::atomic<bool> padPanelOn{ false };
+    int padPanelClaim = 0;               // the newest claim's token (message thread)
     std::int64_t keysIdle = keysIdleCap; // no key played yet counts as long idle
     sv::HeldKeys held;
     std::vector<sv::KeyEvent> liveNotes;

@@ -913,8 +913,7 @@ void EditorContext::auditionDrum (int note, float velocity)
 
 void EditorContext::playDrumKey (int note, float velocity)
 {
-    processor.pads.drums().audition (note, velocity, 0.0);
-    processor.pads.keepEditorHit (note, velocity); // a full ring drops it
+    processor.pads.hitDrumPad (note, velocity);
 }
 
 std::vector<sv::ui::PadHit> EditorContext::takePadHits()

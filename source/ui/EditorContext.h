@@ -238,6 +238,16 @@ public:
     // Draw & sing's canvas.
     bool songRolling() const override;
 
+    // The pad panels.
+    void openTrackPanel (TrackPanel kind, juce::Component& owner, std::unique_ptr<juce::Component>& holder, int track) override;
+    void hitPad (int pad, float velocity) override;
+    void hitDrumPad (int note, float velocity) override;
+    int claimDrumPads() override;
+    void releaseDrumPads (int token) override;
+    bool drumPadsOpen() const override;
+    std::vector<sv::demo::Word> padWords = makePadWords(); // a scripted demo's words for the pad panels
+    std::vector<sv::demo::Word> makePadWords();
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

@@ -16,8 +16,11 @@
 #include "ui/SoundLoadWorker.h"
 #include "ui/VoiceFeatures.h"
 #include "ui/pages/effects/EffectsRules.h"
+#include "ui/pages/pads/DrumPadPanel.h"
+#include "ui/pages/pads/PanelOpener.h"
 #include "ui/pages/studio/DockRules.h"
 #include "ui/pages/track/NoteGridRules.h"
+#include "ui/pages/vocals/VocalPanel.h"
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -528,4 +531,76 @@ void EditorContext::addSungVocal (const juce::File& file, const juce::String& na
 bool EditorContext::songRolling() const
 {
     return processor.songTransport.isRolling();
+}
+
+//==================================================================================================
+// The pad panels.
+
+void EditorContext::openTrackPanel (TrackPanel kind, juce::Component& owner, std::unique_ptr<juce::Component>& holder, int track)
+{
+    const auto make = [this, kind, track] (std::function<void()> onClose) -> std::unique_ptr<juce::Component>
+    {
+        if (kind == TrackPanel::drumPads)
+            return std::make_unique<DrumPadPanel> (*this, track, std::move (onClose));
+        if (kind == TrackPanel::vocalChain)
+            return std::make_unique<VocalPanel> (*this, track, std::move (onClose));
+        return nullptr; // the chop pads and auto-tune panels are not built yet
+    };
+    sv::ui::guarded ("openTrackPanel", [&] { sv::ui::pads::openPanel (owner, holder, &editor, make, kind == TrackPanel::drumPads); });
+}
+
+void EditorContext::hitPad (int pad, float velocity)
+{
+    processor.pads.hitPad (pad, velocity);
+}
+
+void EditorContext::hitDrumPad (int note, float velocity)
+{
+    processor.pads.hitDrumPad (note, velocity);
+}
+
+int EditorContext::claimDrumPads()
+{
+    return processor.pads.claimPadPanel();
+}
+
+void EditorContext::releaseDrumPads (int token)
+{
+    processor.pads.releasePadPanel (token);
+}
+
+bool EditorContext::drumPadsOpen() const
+{
+    return processor.pads.padPanelOpen();
+}
+
+std::vector<sv::demo::Word> EditorContext::makePadWords()
+{
+    // "do openDrumPads": the dock's "Drum pads" button clicked (wherever the header puts it); "wait
+    // drumPads": its panel shows over the editor, "wait drumPadsClosed": it has gone; "wait padsTaken": it wrote a
+    // take into the drums.
+    std::vector<sv::demo::Word> words;
+    if (std::getenv ("SV_DEMO_SCRIPT") == nullptr)
+        return words;
+    words.push_back (sv::demo::Word::action ("openDrumPads", sv::ui::guard ("the demo's openDrumPads",
+                                                                            [this] (const sv::demo::WordCall&)
+                                                                            {
+                                                                                editor.dock.trackEditor.padsButton.triggerClick();
+                                                                                return juce::String();
+                                                                            })));
+    words.push_back (sv::demo::Word::condition ("drumPads",
+                                                [this]
+                                                {
+                                                    const auto& panel = editor.dock.trackEditor.padPanel;
+                                                    return panel != nullptr && panel->isShowing();
+                                                }));
+    words.push_back (sv::demo::Word::condition ("drumPadsClosed", [this] { return editor.dock.trackEditor.padPanel == nullptr; }));
+    words.push_back (sv::demo::Word::condition ("padsTaken",
+                                                [this]
+                                                {
+                                                    const auto* panel =
+                                                        dynamic_cast<DrumPadPanel*> (editor.dock.trackEditor.padPanel.get());
+                                                    return panel != nullptr && panel->status.startsWith ("Added ");
+                                                }));
+    return words;
 }

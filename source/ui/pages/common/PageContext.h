@@ -242,6 +242,19 @@ public:
     // The vocals hub.
     /** The component the panels over the pages go into (the editor); null when there is none. */
     virtual juce::Component* panelParent() = 0;
+
+    // The pad panels: the opener of the panels over the editor.
+    enum class TrackPanel
+    {
+        vocalChain,
+        chopPads,
+        autoTune,
+        drumPads
+    };
+    /** Opens kind's panel for track over the editor (over owner's topmost ancestor outside one) into
+        holder, a member of owner; the panel's close empties holder on a later turn of the message loop
+        while owner lives. */
+    virtual void openTrackPanel (TrackPanel kind, juce::Component& owner, std::unique_ptr<juce::Component>& holder, int track) = 0;
 };
 
 class PageContext
@@ -691,5 +704,20 @@ public:
 
     /** Whether the song rolled in the last block, on the built-in transport or the host's (atomic). */
     virtual bool songRolling() const = 0;
+
+    //==============================================================================================
+    // The pad panels: hits played now and kept as pad hits by the next block, and the drum pads'
+    // open flag, claimed by a panel and released only while the claim is still the newest.
+
+    /** Plays chop pad pad (0-15) on the chop pads. */
+    virtual void hitPad (int pad, float velocity) = 0;
+    /** Plays a drum note on the drum pads. */
+    virtual void hitDrumPad (int note, float velocity) = 0;
+    /** Marks the drum pads panel open (the track editor then leaves the pad hits to it); the token
+        given back releases it. */
+    virtual int claimDrumPads() = 0;
+    /** Marks it closed, unless a later claim holds it. */
+    virtual void releaseDrumPads (int token) = 0;
+    virtual bool drumPadsOpen() const = 0;
 };
 } // namespace sv::ui

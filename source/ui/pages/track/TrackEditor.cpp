@@ -52,6 +52,13 @@ TrackEditor::TrackEditor (sv::ui::PageContext& c, const sv::ui::Theme*& t) : Pag
                      &loveButton, &notThisButton, &sliceButton, &chainButton, &chopButton, &tuneButton, &padsButton })
         b->setWantsKeyboardFocus (false);
     connectControls();
+
+    // Each tool button opens its panel over the editor, held here until the panel closes.
+    using Panel = sv::ui::Navigator::TrackPanel;
+    for (auto [button, kind, holder] :
+         { std::tuple{ &chainButton, Panel::vocalChain, &vocalPanel }, std::tuple{ &chopButton, Panel::chopPads, &chopPanel },
+           std::tuple{ &tuneButton, Panel::autoTune, &tunePanel }, std::tuple{ &padsButton, Panel::drumPads, &padPanel } })
+        button->onClick = [this, kind = kind, holder = holder] { context.navigator().openTrackPanel (kind, *this, *holder, track); };
 }
 
 bool TrackEditor::gridsCommitted() const
@@ -205,10 +212,10 @@ void TrackEditor::followDrums (juce::uint32 at)
         return;
     }
 
-    // MIDI notes and the computer keys go to the drums while they show; the chop pads take them first.
-    const bool chopPads = context.chopPadsTakeNotes();
+    // MIDI notes and the computer keys go to the drums while they show; the pad panels take them first.
+    const bool panelOpen = context.chopPadsTakeNotes() || context.drumPadsOpen();
     context.routeDrumInput (g.track, true);
-    if (!chopPads)
+    if (!panelOpen)
     {
         if (!focusTaken() && juce::Component::getCurrentlyFocusedComponent() != &g && g.isShowing())
             g.grabKeyboardFocus();

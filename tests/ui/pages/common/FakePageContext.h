@@ -817,6 +817,40 @@ public:
     bool rolling = false;
     bool songRolling() const override { return rolling; }
 
+    // The pad panels: every call recorded; hits also go to onPadHit (pad or note, velocity, whether a
+    // drum) when set; the drum pads' claims as the processor keeps them.
+    std::function<void (int, float, bool)> onPadHit;
+    bool padsOpen = false;
+    int padsClaim = 0;
+
+    void openTrackPanel (TrackPanel kind, juce::Component&, std::unique_ptr<juce::Component>&, int track) override
+    {
+        calls.add ("openTrackPanel", (int) kind, track);
+    }
+    void hitPad (int pad, float velocity) override
+    {
+        calls.add ("hitPad", pad, velocity);
+        if (onPadHit)
+            onPadHit (pad, velocity, false);
+    }
+    void hitDrumPad (int note, float velocity) override
+    {
+        calls.add ("hitDrumPad", note, velocity);
+        if (onPadHit)
+            onPadHit (note, velocity, true);
+    }
+    int claimDrumPads() override
+    {
+        padsOpen = true;
+        return ++padsClaim;
+    }
+    void releaseDrumPads (int token) override
+    {
+        if (token == padsClaim)
+            padsOpen = false;
+    }
+    bool drumPadsOpen() const override { return padsOpen; }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
