@@ -6,20 +6,20 @@ namespace sv::ui::dragout
 {
 namespace
 {
-juce::StringArray ifExisting (const juce::File& file)
-{
-    return isExistingFile (file) ? juce::StringArray (file.getFullPathName()) : juce::StringArray();
-}
+    juce::StringArray ifExisting (const juce::File& file)
+    {
+        return isExistingFile (file) ? juce::StringArray (file.getFullPathName()) : juce::StringArray();
+    }
 
-juce::StringArray pathOf (const sv::song::job::Status& status, const juce::File& file)
-{
-    return status.songOpen ? juce::StringArray (file.getFullPathName()) : juce::StringArray();
-}
+    juce::StringArray pathOf (const sv::song::job::Status& status, const juce::File& file)
+    {
+        return status.songOpen ? juce::StringArray (file.getFullPathName()) : juce::StringArray();
+    }
 
-juce::File chordsAndBassPath (const sv::song::job::Status& status)
-{
-    return status.rendered.folder.getChildFile (sv::song::songFileName (status.song.title, "untitled") + " - chords and bass.mid");
-}
+    juce::File chordsAndBassPath (const sv::song::job::Status& status)
+    {
+        return status.rendered.folder.getChildFile (sv::song::songFileName (status.song.title, "untitled") + " - chords and bass.mid");
+    }
 } // namespace
 
 bool isExistingFile (const juce::File& file)
@@ -131,7 +131,8 @@ std::vector<std::pair<juce::String, int>> sectionEntries (const sv::song::job::S
     std::vector<std::pair<juce::String, int>> entries;
     if (status.songOpen)
         for (const auto& section : status.song.sections)
-            entries.emplace_back (displayName (juce::String::fromUTF8 (section.name.data(), (int) section.name.size())), section.startBar + 1);
+            entries.emplace_back (displayName (juce::String::fromUTF8 (section.name.data(), (int) section.name.size())),
+                                  section.startBar + 1);
     return entries;
 }
 

@@ -2,6 +2,19 @@
 
 #include "ui/pages/export/HostTexts.h"
 
+namespace
+{
+/** A panel over the whole of editor, in front and focused. */
+void showOver (juce::Component& editor, juce::Component& panel)
+{
+    editor.addAndMakeVisible (panel);
+    panel.setBounds (editor.getLocalBounds());
+    panel.toFront (false);
+    if (panel.isShowing()) // an editor with no window (headless) has no focus to give
+        panel.grabKeyboardFocus();
+}
+} // namespace
+
 HandOffRow::HandOffRow (sv::ui::PageContext& c)
     : Page (c), pills{ { FilePill ("drag midi", [this] { return midiFiles(); }), FilePill ("drag stems", [this] { return stemFiles(); }),
                          FilePill ("drag mix", [this] { return mixFiles(); }), FilePill ("locators", [this] { return locatorFiles(); }),
@@ -128,11 +141,7 @@ void HandOffRow::openExport()
                                                                  self->exportPanel.reset();
                                                          });
                                                  });
-    editor->addAndMakeVisible (*exportPanel);
-    exportPanel->setBounds (editor->getLocalBounds());
-    exportPanel->toFront (false);
-    if (exportPanel->isShowing()) // an editor with no window (headless) has no focus to give
-        exportPanel->grabKeyboardFocus();
+    showOver (*editor, *exportPanel);
 }
 
 void HandOffRow::resized()
@@ -160,11 +169,7 @@ void HandOffRow::showSectionBars()
                     self->sectionsPanel.reset();
             });
     };
-    editor->addAndMakeVisible (*sectionsPanel);
-    sectionsPanel->setBounds (editor->getLocalBounds());
-    sectionsPanel->toFront (false);
-    if (sectionsPanel->isShowing()) // an editor with no window (headless) has no focus to give
-        sectionsPanel->grabKeyboardFocus();
+    showOver (*editor, *sectionsPanel);
 }
 
 juce::StringArray HandOffRow::midiFiles() const

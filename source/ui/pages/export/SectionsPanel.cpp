@@ -1,6 +1,7 @@
 #include "ui/pages/export/SectionsPanel.h"
 
 #include "ui/pages/common/CallLog.h"
+#include "ui/pages/export/OverlayCard.h"
 
 #include <algorithm>
 
@@ -77,17 +78,7 @@ void SectionsPanel::paint (juce::Graphics& g)
     const float cx = card.getX(), cy = card.getY(), cw = card.getWidth(), ch = card.getHeight();
 
     g.fillAll (withByte (juce::Colours::black, 0xa8));
-    {
-        juce::Graphics::ScopedSaveState clip (g);
-        juce::Path rounded;
-        rounded.addRoundedRectangle (card, 20.0f);
-        g.reduceClipRegion (rounded);
-        g.setColour (t.inset.interpolatedWith (juce::Colour (0xFF0D0D11), 0.6f));
-        g.fillRect (card);
-        g.setGradientFill (juce::ColourGradient (withByte (t.accent, 0x47), cx + cw - 40.0f, cy, withByte (t.accent, 0), cx + cw - 300.0f,
-                                                 cy + 260.0f, true));
-        g.fillRect (card);
-    }
+    sv::ui::paintOverlayCard (g, card, t.inset, t.accent);
     g.setColour (withByte (juce::Colours::white, 0x1a));
     g.drawRoundedRectangle (cx + 0.5f, cy + 0.5f, std::max (cw - 1.0f, 0.0f), std::max (ch - 1.0f, 0.0f), 20.0f, 1.0f);
 
