@@ -147,8 +147,8 @@ TEST (EditorDragOut, InFLStudioTheLocatorsClickListsTheSections)
     EXPECT_TRUE (rig.revealed.isEmpty());
 
     const auto now = juce::Time::getCurrentTime();
-    panel.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f }, {}, 1.0f, 0, 0, 0, 0, &panel, &panel,
-                                     now, { 5.0f, 5.0f }, now, 1, false));
+    panel.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f }, {}, 1.0f, 0, 0, 0, 0, &panel,
+                                     &panel, now, { 5.0f, 5.0f }, now, 1, false));
     ASSERT_TRUE (rig.waitFor ([&] { return rig.editor->handOff.sectionsPanel == nullptr; }, 5000));
 }
 } // namespace

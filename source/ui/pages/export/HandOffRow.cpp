@@ -101,13 +101,15 @@ void HandOffRow::refreshMarkers (const sv::song::job::Status& status)
             auto made = sv::ui::dragout::markerKey (now, jobs.preparedRate());
             auto files = sv::ui::dragout::markerFiles (host, now, jobs);
             jobs.postToProcessor (
-                [self, made = std::move (made), files = std::move (files)] (sv::ui::ProcessorJobs&)
+                [self, host, made = std::move (made), files = std::move (files)] (sv::ui::ProcessorJobs&)
                 {
                     if (self == nullptr)
                         return;
+                    self->markersMaking = false;
+                    if (self->locatorsHost != host)
+                        return; // made for the host before: the next tick asks again
                     self->markers = files;
                     self->markersFor = made;
-                    self->markersMaking = false;
                     self->pills[locatorsPill].repaint();
                 });
         });

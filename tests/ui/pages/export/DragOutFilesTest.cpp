@@ -14,8 +14,8 @@
 
 namespace
 {
-using svtest::PageTest;
 using sv::ui::Host;
+using svtest::PageTest;
 namespace dragout = sv::ui::dragout;
 
 struct TempFolder
@@ -110,7 +110,9 @@ TEST_F (DragOutTest, TheDragsKeepOnlyExistingFiles)
     s.trackInfos.resize (5);
     std::vector<juce::File> prints;
     for (int i = 0; i < 5; ++i)
-        prints.push_back (i == 2 ? temp.dir.getChildFile ("never printed.wav") : i == 4 ? juce::File() : temp.file ("print" + juce::String (i)));
+        prints.push_back (i == 2   ? temp.dir.getChildFile ("never printed.wav")
+                          : i == 4 ? juce::File()
+                                   : temp.file ("print" + juce::String (i)));
     context.dragFile = [&prints] (int track) { return prints[(size_t) track]; };
     EXPECT_EQ (dragout::stemsDrag (s, side),
                (juce::StringArray{ prints[0].getFullPathName(), prints[1].getFullPathName(), prints[3].getFullPathName() }));
@@ -275,8 +277,8 @@ TEST (SectionsPanelCard, TheCardCloseBoxAndCellsFollowTheSizeAndTheCount)
 juce::MouseEvent upAt (juce::Component& c, float x, float y)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {}, 1.0f, 0, 0, 0, 0, &c, &c, now, { x, y }, now, 1,
-                             false);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {}, 1.0f, 0, 0, 0, 0, &c, &c, now, { x, y }, now,
+                             1, false);
 }
 
 TEST (SectionsPanelClose, OutsideTheCardTheCrossAndABareEscapeClose)
@@ -342,8 +344,8 @@ TEST (SectionsPanelPaint, TheCardCrossTextsAndCellsLandWhereTheGeometrySays)
         const auto* verse = d.find ("Verse");
         const auto* chorus = d.find ("Chorus");
         const auto* bar17 = d.find ("BAR17");
-        ASSERT_TRUE (intro != nullptr && verse != nullptr && chorus != nullptr && bar17 != nullptr && d.find ("BAR1") != nullptr
-                     && d.find ("BAR9") != nullptr);
+        ASSERT_TRUE (intro != nullptr && verse != nullptr && chorus != nullptr && bar17 != nullptr && d.find ("BAR1") != nullptr &&
+                     d.find ("BAR9") != nullptr);
         EXPECT_NEAR (intro->x, 328.0f, 2.0f);
         EXPECT_NEAR (verse->x, 328.0f, 2.0f);
         EXPECT_NEAR (verse->baseline - intro->baseline, 40.0f, 0.5f);

@@ -193,4 +193,21 @@ TEST_F (HandOffRowFiles, NoSectionsOpenNoPanel)
     row.showSectionBars();
     EXPECT_EQ (row.sectionsPanel, nullptr);
 }
+TEST_F (HandOffRowFiles, AListMadeForTheHostBeforeIsDropped)
+{
+    std::function<void()> held;
+    context.launcher = [&held] (std::function<void()> run)
+    {
+        held = std::move (run);
+        return true;
+    };
+    HandOffRow row (context);
+    tick (row);
+    ASSERT_TRUE (held) << "the standalone's locator file is asked for";
+    row.setHost (sv::ui::Host::bitwigStudio);
+    held(); // the worker ends after the host changed
+    host.pumpMessages (20);
+    EXPECT_TRUE (row.pills[HandOffRow::locatorsPill].files().isEmpty());
+    EXPECT_FALSE (row.markersMaking);
+}
 } // namespace
