@@ -75,7 +75,8 @@ void HandOffRow::refresh (const sv::ui::Tick& tick)
     auto& mixPill = pills[dragMixPill];
     if (const auto label = sv::ui::dragout::mixLabel (context.dragSide().masterOn()); mixPill.label != label)
         mixPill.label = label;
-    refreshMarkers (tick.status);
+    if (pills[locatorsPill].isVisible()) // behind the studio an edit's marker file waits for the WRITE page
+        refreshMarkers (tick.status);
     for (auto& pill : pills)
         pill.repaint();
 }

@@ -37,8 +37,9 @@ public:
 
     /** The pills and their dots show on the WRITE page only. */
     void shown (bool isShown) override;
-    /** Pages 0-1: the pills follow the song's files, the mix pill's label the master, and the
-        marker file is made again on a worker once the song, its folder or the rate moved. */
+    /** Pages 0-1: the pills follow the song's files, the mix pill's label the master, and while
+        they show the marker file is made again on a worker once the song, its folder or the rate
+        moved. */
     void refresh (const sv::ui::Tick& tick) override;
 
     /** The export panel over the editor (this row's parent), unless one is open or no song is. */

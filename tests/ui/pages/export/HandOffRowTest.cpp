@@ -80,7 +80,12 @@ protected:
         context.panelHost = &editor;
     }
 
-    void tick (HandOffRow& row) { row.refresh ({ context.status(), 0 }); }
+    /** A tick of the poll with the row on screen. */
+    void tick (HandOffRow& row)
+    {
+        row.shown (true);
+        row.refresh ({ context.status(), 0 });
+    }
 
     bool settle (HandOffRow& row)
     {
@@ -126,6 +131,15 @@ TEST_F (HandOffRowFiles, TheLocatorsListAnswersFromACacheAWorkerRefreshesWhenThe
     locators.deleteFile();
     EXPECT_EQ (pill.dragFiles(), juce::StringArray (locators.getFullPathName()));
     EXPECT_EQ (made.load(), 5);
+
+    // Hidden behind the studio, an edit waits for the row to show again.
+    ++song.songVersion;
+    row.shown (false);
+    row.refresh ({ context.status(), 0 });
+    EXPECT_EQ (argsOf ("launchCounted").size(), 3);
+    tick (row);
+    ASSERT_TRUE (settle (row));
+    EXPECT_EQ (argsOf ("launchCounted").size(), 4);
 
     song.songOpen = false;
     tick (row);
