@@ -38,6 +38,12 @@ public:
     juce::File masteredFile() override { return {}; }
     juce::File allMidi() override { return {}; }
     void addSungVocal (const juce::File&, const juce::String&, const juce::String&, bool, const juce::String&, bool) override {}
+    // The drag-out row's.
+    juce::File locatorsMidi() override { return {}; }
+    juce::File flpMarkers() override { return {}; }
+    juce::File cueWav (double) override { return {}; }
+    juce::File chordsAndBassMidi() override { return {}; }
+    double preparedRate() override { return 0.0; }
 
     sv::ui::DrumKitSource source;
     size_t voices = 0;

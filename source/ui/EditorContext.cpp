@@ -505,6 +505,13 @@ public:
         processor.song.addSungVocal (file, name, description, vocal, kind, replace);
     }
 
+    // The drag-out row.
+    juce::File locatorsMidi() override { return processor.song.locatorsMidi(); }
+    juce::File flpMarkers() override { return processor.song.flpMarkers(); }
+    juce::File cueWav (double sampleRate) override { return processor.song.cueWav (sampleRate); }
+    juce::File chordsAndBassMidi() override { return processor.song.chordsAndBassMidi(); }
+    double preparedRate() override { return processor.preparedRate(); }
+
 private:
     SkyvendaleProcessor& processor;
 };
@@ -985,4 +992,14 @@ std::vector<float> EditorContext::samplerPeaks() const
 std::shared_ptr<const sv::SourceSound> EditorContext::liveSound (int sound) const
 {
     return processor.sounds.liveSound (sound);
+}
+
+//==================================================================================================
+// The drag-out row.
+
+sv::ui::ProcessorJobs& EditorContext::dragSide()
+{
+    if (dragJobs == nullptr)
+        dragJobs = std::make_unique<ProcessorSide> (processor);
+    return *dragJobs;
 }

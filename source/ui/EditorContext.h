@@ -261,4 +261,11 @@ private:
 
     // The export panel.
     std::vector<sv::demo::Word> exportWords; // a scripted demo's words for the export panel
+
+    // The drag-out row.
+public:
+    sv::ui::ProcessorJobs& dragSide() override;
+
+private:
+    std::unique_ptr<sv::ui::ProcessorJobs> dragJobs; // made at the first drag
 };

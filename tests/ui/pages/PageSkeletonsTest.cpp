@@ -37,8 +37,6 @@ template <typename T> std::unique_ptr<juce::Component> withContext (sv::ui::Page
 }
 
 const Page pages[] = {
-    { "SectionsPanel",
-      [] (auto&, auto&) { return std::make_unique<SectionsPanel> (std::vector<std::pair<juce::String, int>>{}, "Bitwig", nullptr); } },
     { "VocalPanel", [] (auto& c, auto&) { return std::make_unique<VocalPanel> (c, 1, nullptr); } },
     { "GrainsPage", withTheme<GrainsPage> },
     { "VoicePage", withTheme<VoicePage> },

@@ -191,6 +191,14 @@ public:
     /** Queues file as a new track of the song (edit 30). Message thread. */
     virtual void addSungVocal (const juce::File& file, const juce::String& name, const juce::String& description, bool vocal,
                                const juce::String& kind, bool replace) = 0;
+    // The drag-out row: the DAW hand-off files, made or reused (empty when they can't be), and the
+    // rate the cue WAV follows. Block; any thread but the audio thread.
+    virtual juce::File locatorsMidi() = 0;
+    virtual juce::File flpMarkers() = 0;
+    virtual juce::File cueWav (double sampleRate) = 0;
+    virtual juce::File chordsAndBassMidi() = 0;
+    /** The rate the processor was last prepared at (0 before). Any thread. */
+    virtual double preparedRate() = 0;
 };
 
 /** Where a page may send the user. Each call runs inside the gesture that asked. */
@@ -719,5 +727,11 @@ public:
     /** Marks it closed, unless a later claim holds it. */
     virtual void releaseDrumPads (int token) = 0;
     virtual bool drumPadsOpen() const = 0;
+
+    //==============================================================================================
+    // The drag-out row.
+
+    /** The processor's side for a drag's start on the message thread, which waits for its files. */
+    virtual ProcessorJobs& dragSide() = 0;
 };
 } // namespace sv::ui

@@ -3,6 +3,7 @@
 #include "song/job/ExportRun.h"
 #include "ui/look/SkyvendaleLookAndFeel.h"
 #include "ui/pages/export/ExportRules.h"
+#include "ui/pages/export/OverlayCard.h"
 #include "ui/widgets/WidgetKit.h"
 
 namespace
@@ -204,17 +205,7 @@ void ExportPanel::paint (juce::Graphics& g)
     const auto l = rules::layoutFor (getWidth(), getHeight());
     const auto card = l.card.toFloat();
     const float x = card.getX(), y = card.getY(), w = card.getWidth();
-    {
-        juce::Graphics::ScopedSaveState clip (g);
-        juce::Path rounded;
-        rounded.addRoundedRectangle (card, 20.0f);
-        g.reduceClipRegion (rounded);
-        g.setColour (t.panel.interpolatedWith (juce::Colour (0xFF0D0D11), 0.6f));
-        g.fillRect (card);
-        g.setGradientFill (juce::ColourGradient (withAlpha (t.accent, 0.28f), x + w - 40.0f, y, withAlpha (t.accent, 0.0f), x + w - 300.0f,
-                                                 y + 260.0f, true));
-        g.fillRect (card);
-    }
+    sv::ui::paintOverlayCard (g, card, t.panel, t.accent);
     g.setColour (withAlpha (juce::Colours::white, 0.1f));
     g.drawRoundedRectangle (x + 0.5f, y + 0.5f, std::max (w - 1.0f, 0.0f), 469.0f, 20.0f, 1.0f);
 

@@ -851,6 +851,12 @@ public:
     }
     bool drumPadsOpen() const override { return padsOpen; }
 
+    // The drag-out row's: its side is the workers' (the hand-off files come from exportFile by the
+    // names "locatorsMidi", "flpMarkers", "cueWav" and "chordsAndBassMidi", on either thread).
+    std::atomic<double> rate{ 0.0 };        // what preparedRate() gives
+    std::atomic<double> cueWavRate{ -1.0 }; // the rate the last cueWav call was given
+    sv::ui::ProcessorJobs& dragSide() override { return jobs; }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
@@ -899,6 +905,18 @@ private:
         {
             owner.calls.add ("addSungVocal", file.getFileName(), name, description, vocal, kind, replace);
         }
+
+        // The drag-out row.
+        juce::File handOff (const juce::String& name) { return owner.exportFile ? owner.exportFile (name) : juce::File(); }
+        juce::File locatorsMidi() override { return handOff ("locatorsMidi"); }
+        juce::File flpMarkers() override { return handOff ("flpMarkers"); }
+        juce::File cueWav (double sampleRate) override
+        {
+            owner.cueWavRate = sampleRate;
+            return handOff ("cueWav");
+        }
+        juce::File chordsAndBassMidi() override { return handOff ("chordsAndBassMidi"); }
+        double preparedRate() override { return owner.rate; }
         FakePageContext& owner;
     };
 
