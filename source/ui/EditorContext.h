@@ -225,6 +225,9 @@ public:
     void setGuideTone (bool on) override;
     void playSongFrom (double samples) override;
 
+    // The grains page's drawing.
+    GrainsLive grainsLive() const override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

@@ -154,6 +154,9 @@ public:
 
     sv::ui::CallLog calls;
 
+    // The fading trail of the grains drawn, one per display slot of the synth.
+    std::array<float, sv::ui::PageContext::GrainsLive::slots> grainX{}, grainAlpha{};
+
 private:
     sv::grains::Settings& settings();
     sv::ui::grains::Geometry pageGeometry();
@@ -193,4 +196,18 @@ private:
     void recordIntoSong (int result, const std::vector<sv::song::Section>& sections, double tempo);
     void recorded (bool ok, bool full, const juce::String& label);
     void copyThenAddMidiTrack (sv::grains::SourcePtr source, const juce::String& name, const juce::String& settingsText);
+
+    // The drawing, in its order: the display with the sound on it, the controls' captions and the
+    // cells, the link dots, the two panels, the meter and the notes at the top.
+    void paintPage (juce::Graphics& g);
+    void paintDisplay (juce::Graphics& g, const sv::ui::grains::Geometry& geo, const sv::grains::Source* sound);
+    void paintSound (juce::Graphics& g, const sv::ui::grains::Geometry& geo, const sv::grains::Source& sound,
+                     const sv::ui::PageContext::GrainsLive& live);
+    void paintGrains (juce::Graphics& g, const sv::ui::grains::Geometry& geo, const sv::ui::PageContext::GrainsLive& live);
+    void paintCells (juce::Graphics& g, const sv::ui::grains::Geometry& geo, const sv::grains::Source* sound, int step);
+    void paintPanels (juce::Graphics& g);
+    void paintMeter (juce::Graphics& g, float peak);
+    void paintNotes (juce::Graphics& g);
+    // The curves' points, kept so a paint reuses their storage.
+    juce::Path shapeCurve, shapeArea, filterCurve;
 };

@@ -780,6 +780,10 @@ public:
         playhead.playing = true;
     }
 
+    // The grains page's drawing: the display words a test stores by hand.
+    GrainsLive grainsDisplay;
+    GrainsLive grainsLive() const override { return grainsDisplay; }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
