@@ -4,6 +4,7 @@
 
 #include "ui/pages/PageFixture.h"
 
+#include "support/AllocationCounter.h"
 #include "ui/pages/grains/GrainsDrawRules.h"
 #include "ui/pages/grains/GrainsPage.h"
 
@@ -58,11 +59,11 @@ protected:
         page.setSize (pageW, pageH);
     }
 
-    /** A second of stereo sound at 44100 Hz whose overview holds level everywhere. */
-    void loadSound (float level = 1.0f, size_t peaks = (size_t) sv::grains::numPeaks)
+    /** Seconds of stereo sound at 44100 Hz whose overview holds level everywhere. */
+    void loadSound (float level = 1.0f, size_t peaks = (size_t) sv::grains::numPeaks, int seconds = 1)
     {
         auto source = std::make_shared<sv::grains::Source>();
-        source->buffer.setSize (2, 44100);
+        source->buffer.setSize (2, 44100 * seconds);
         source->buffer.clear();
         source->name = "Glass Pad";
         source->peaks.assign (peaks, level);
@@ -269,5 +270,27 @@ TEST_F (GrainsPaintTest, ValuesOutOfRangeAndAShortOverviewDrawInsideTheirArrays)
     }
     loadSound (1.0f, 0);
     EXPECT_NO_FATAL_FAILURE (painted()) << "an overview without peaks draws no bars";
+}
+
+TEST_F (GrainsPaintTest, APaintAllocatesNoMoreForALongerSound)
+{
+    context.grainsDisplay.grainPos.fill (0.4f);
+    context.grainsDisplay.grainLevel.fill (0.5f);
+    context.grainsDisplay.heldNotes = 2;
+    context.grainsDisplay.lastNote = 62;
+    const auto heapCalls = [this] (int seconds)
+    {
+        loadSound (0.7f, (size_t) sv::grains::numPeaks, seconds);
+        painted();
+        juce::Image image (juce::Image::ARGB, pageW, pageH, true);
+        juce::Graphics g (image);
+        page.paint (g); // the glyphs of this sound's texts are cached now
+        svtest::ScopedAllocationCount count;
+        page.paint (g);
+        return count.count();
+    };
+    // Lengths whose facts read alike ("10.0 S", "90.0 S"): only the texts' own glyphs may differ.
+    const auto shorter = heapCalls (10);
+    EXPECT_EQ (heapCalls (90), shorter);
 }
 } // namespace
