@@ -42,7 +42,6 @@ const Page pages[] = {
       [] (auto&, auto&) { return std::make_unique<SectionsPanel> (std::vector<std::pair<juce::String, int>>{}, "Bitwig", nullptr); } },
     { "TrackEditor", withTheme<TrackEditor> },
     { "VocalPanel", [] (auto& c, auto&) { return std::make_unique<VocalPanel> (c, 1, nullptr); } },
-    { "GrainsPage", withTheme<GrainsPage> },
     { "VoicePage", withTheme<VoicePage> },
     { "DrawSing", withTheme<DrawSing> },
 };
