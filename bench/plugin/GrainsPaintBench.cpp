@@ -1,7 +1,7 @@
 // The grains page's drawing at 1600 x 1000 over a ten-minute sound with 96 live grains, three notes
 // held, 16 chops and a message: the whole page with its controls (target under 8 ms) and what the
-// page's tick repaints, the display, the cell row and the meter in one clipped paint (under 3 ms).
-// Headless, into an image.
+// page's tick repaints, the display, the cell row and the meter in one clipped paint (under 3 ms);
+// each also with no grain sounding. Headless, into an image.
 
 #include "plugin/HeadlessHost.h"
 #include "ui/look/Theme.h"
@@ -32,18 +32,18 @@ std::shared_ptr<sv::grains::Source> tenMinutes()
 
 struct GrainsDrawn
 {
-    GrainsDrawn()
+    explicit GrainsDrawn (int grains = 96)
     {
         context.grainSource = tenMinutes();
         context.grainsLoaded = true;
         context.grains.chops = 16;
         auto& live = context.grainsDisplay;
-        for (size_t i = 0; i < live.grainPos.size(); ++i)
+        for (size_t i = 0; i < (size_t) grains; ++i)
         {
             live.grainPos[i] = (float) i / 96.0f;
             live.grainLevel[i] = 0.3f + 0.007f * (float) i;
         }
-        live.liveGrains = 96;
+        live.liveGrains = grains;
         live.currentStep = 5;
         live.lastNote = 64;
         live.heldNotes = 3;
@@ -62,18 +62,18 @@ struct GrainsDrawn
 
 void BM_GrainsPagePaint (benchmark::State& state)
 {
-    GrainsDrawn drawn;
+    GrainsDrawn drawn ((int) state.range (0));
     for (auto _ : state)
     {
         juce::Graphics g (drawn.image);
         drawn.page.paintEntireComponent (g, false);
     }
 }
-BENCHMARK (BM_GrainsPagePaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_GrainsPagePaint)->Arg (96)->Arg (0)->Unit (benchmark::kMillisecond);
 
 void BM_GrainsPageTickPaint (benchmark::State& state)
 {
-    GrainsDrawn drawn;
+    GrainsDrawn drawn ((int) state.range (0));
     juce::RectangleList<int> regions;
     for (const auto& area : sv::ui::grains::tickRegions (pageW, pageH, drawn.page.outputDial.getBounds()))
         regions.add (area);
@@ -84,5 +84,5 @@ void BM_GrainsPageTickPaint (benchmark::State& state)
         drawn.page.paintEntireComponent (g, false);
     }
 }
-BENCHMARK (BM_GrainsPageTickPaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_GrainsPageTickPaint)->Arg (96)->Arg (0)->Unit (benchmark::kMillisecond);
 } // namespace

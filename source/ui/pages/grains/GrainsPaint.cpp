@@ -15,7 +15,8 @@ using Rect = juce::Rectangle<float>;
 
 constexpr float displayTop = 56.0f, displayCorner = 16.0f, panelCorner = 14.0f, cellCorner = 8.0f;
 constexpr float gridStep = 40.0f;
-constexpr float holdFade = 0.35f; // the cells in hold mode, where they don't play
+constexpr float holdFade = 0.35f;  // the cells in hold mode, where they don't play
+constexpr float grainGlow = 14.0f; // a live grain's glow radius
 
 juce::Colour white (int alpha)
 {
@@ -53,6 +54,42 @@ Rect boundsOf (const juce::Component& c)
 {
     return c.getBounds().toFloat();
 }
+
+// The display's face: its gradient, outline and grid.
+void paintBackdrop (juce::Graphics& g, Rect area, const sv::ui::Theme& t)
+{
+    const float p = area.getHeight();
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0c0b10), 0.0f, displayTop,
+                                             juce::Colour (0xff0a0a0c).interpolatedWith (t.accentDeep, 0.18f), 0.0f, displayTop + p,
+                                             false));
+    g.fillRoundedRectangle (area, displayCorner);
+    g.setColour (white (0x0f));
+    g.drawRoundedRectangle (0.5f, displayTop + 0.5f, area.getWidth() - 1.0f, p - 1.0f, displayCorner, 1.0f);
+
+    g.setColour (white (0x06));
+    for (float x = gridStep; x < area.getWidth(); x += gridStep)
+        g.fillRect (x, 102.0f, 1.0f, 48.0f + p - 102.0f);
+}
+
+// The sound's bars on a strip r high: one every 2 pixels, brighter inside the trims.
+void paintBars (juce::Graphics& g, const std::vector<float>& peaks, const rules::Trims& trims, int pageWidth, float r)
+{
+    const float middle = 108.0f + r / 2.0f;
+    const int bars = rules::barCount (pageWidth);
+    int shade = -1;
+    for (int i = 0; i < bars; ++i)
+    {
+        const float f = (float) i / (float) bars;
+        const int inside = f >= trims.start && f <= trims.end ? 1 : 0;
+        if (inside != shade)
+        {
+            shade = inside;
+            g.setColour (white (inside != 0 ? 0x9e : 0x24));
+        }
+        const float a = juce::jmax (rules::peakAt (peaks, f) * r * 0.46f, 0.8f);
+        g.fillRect (18.0f + 2.0f * (float) i, middle - a, 1.2f, 2.0f * a);
+    }
+}
 } // namespace
 
 void GrainsPage::paint (juce::Graphics& g)
@@ -74,7 +111,7 @@ void GrainsPage::paintPage (juce::Graphics& g)
         paintDisplay (g, geo, source.get());
         if (source != nullptr)
         {
-            paintSound (g, geo, *source, live);
+            paintSound (g, geo, source, live);
             paintGrains (g, geo, live);
             if (fileOver)
             {
@@ -134,16 +171,12 @@ void GrainsPage::paintDisplay (juce::Graphics& g, const rules::Geometry& geo, co
     const auto& t = *theme;
     const auto area = geo.display();
     const float p = geo.displayHeight;
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0c0b10), 0.0f, displayTop,
-                                             juce::Colour (0xff0a0a0c).interpolatedWith (t.accentDeep, 0.18f), 0.0f, displayTop + p,
-                                             false));
-    g.fillRoundedRectangle (area, displayCorner);
-    g.setColour (white (0x0f));
-    g.drawRoundedRectangle (0.5f, displayTop + 0.5f, area.getWidth() - 1.0f, p - 1.0f, displayCorner, 1.0f);
-
-    g.setColour (white (0x06));
-    for (float x = gridStep; x < area.getWidth(); x += gridStep)
-        g.fillRect (x, 102.0f, 1.0f, 48.0f + p - 102.0f);
+    // The full-size gradient costs more than the rest of a tick's repaint: kept until the size or the
+    // theme changes.
+    displayBackdrop.draw (g, area.getSmallestIntegerContainer(), backdropTheme != &t || backdropHeight != p,
+                          [&] (juce::Graphics& into) { paintBackdrop (into, area, t); });
+    backdropTheme = &t;
+    backdropHeight = p;
 
     if (sound != nullptr)
         return;
@@ -157,12 +190,12 @@ void GrainsPage::paintDisplay (juce::Graphics& g, const rules::Geometry& geo, co
                 Rect (0.0f, displayTop + 0.22f * p, area.getWidth(), 0.78f * p), juce::Justification::centred, false);
 }
 
-void GrainsPage::paintSound (juce::Graphics& g, const rules::Geometry& geo, const sv::grains::Source& sound,
+void GrainsPage::paintSound (juce::Graphics& g, const rules::Geometry& geo, const sv::grains::SourcePtr& sound,
                              const sv::ui::PageContext::GrainsLive& live)
 {
     const auto& t = *theme;
     const auto& s = settings();
-    const float w = geo.stripWidth, r = geo.displayHeight - 78.0f, middle = 108.0f + r / 2.0f;
+    const float w = geo.stripWidth, r = geo.displayHeight - 78.0f;
     const int n = geo.chops;
     const auto trims = rules::trimsOf (s);
     const auto chopX = [&] (int k) { return geo.stripXOf (trims.start + (trims.end - trims.start) * (float) k / (float) n); };
@@ -172,10 +205,10 @@ void GrainsPage::paintSound (juce::Graphics& g, const rules::Geometry& geo, cons
     // The name and the facts.
     g.setColour (t.text);
     g.setFont (sv::ui::font (16.0f, sv::ui::medium, 0.0f));
-    g.drawText (sound.name, Rect (18.0f, 68.0f, w, 19.0f), juce::Justification::centredLeft, true);
+    g.drawText (sound->name, Rect (18.0f, 68.0f, w, 19.0f), juce::Justification::centredLeft, true);
     g.setColour (t.textDim);
     g.setFont (sv::ui::mono (10.0f, false, 0.12f));
-    g.drawText (rules::headerText (sound.rate, sound.buffer.getNumSamples(), sound.bpm, sound.key), Rect (18.0f, 87.0f, w, 15.0f),
+    g.drawText (rules::headerText (sound->rate, sound->buffer.getNumSamples(), sound->bpm, sound->key), Rect (18.0f, 87.0f, w, 15.0f),
                 juce::Justification::centredLeft, true);
 
     const bool playing = live.heldNotes > 0 && live.lastNote >= 0;
@@ -198,22 +231,17 @@ void GrainsPage::paintSound (juce::Graphics& g, const rules::Geometry& geo, cons
         g.setColour (withByte (t.accent, 0x21));
         g.fillRect (chopX (picked), 108.0f, chopX (picked + 1) - chopX (picked), r);
     }
-    if (!sound.peaks.empty())
+    if (!sound->peaks.empty())
     {
-        const int bars = rules::barCount (getWidth());
-        int shade = -1;
-        for (int i = 0; i < bars; ++i)
-        {
-            const float f = (float) i / (float) bars;
-            const int inside = f >= trims.start && f <= trims.end ? 1 : 0;
-            if (inside != shade)
-            {
-                shade = inside;
-                g.setColour (white (inside != 0 ? 0x9e : 0x24));
-            }
-            const float a = juce::jmax (rules::peakAt (sound.peaks, f) * r * 0.46f, 0.8f);
-            g.fillRect (18.0f + 2.0f * (float) i, middle - a, 1.2f, 2.0f * a);
-        }
+        // Kept until the sound, the trims or the strip change.
+        const bool stale = barsSound.lock() != sound || barsTrims.start != trims.start || barsTrims.end != trims.end ||
+                           barsWidth != getWidth() || barsHeight != r;
+        waveformBars.draw (g, Rect (18.0f, 108.0f, w + 2.0f, r).getSmallestIntegerContainer(), stale,
+                           [&] (juce::Graphics& into) { paintBars (into, sound->peaks, trims, getWidth(), r); });
+        barsSound = sound;
+        barsTrims = trims;
+        barsWidth = getWidth();
+        barsHeight = r;
     }
 
     // The chops' lines and numbers.
@@ -254,9 +282,12 @@ void GrainsPage::paintGrains (juce::Graphics& g, const rules::Geometry& geo, con
         if (a < rules::faintestGrain)
             continue;
         const float x = grainX[i], h = (0.25f + 0.55f * a) * r;
+        // The glow has faded out 14 px from its centre: beyond that circle the tall ellipse draws
+        // nothing, so only its part inside is filled.
+        const float glow = juce::jmin (h, 2.0f * grainGlow);
         g.setGradientFill (juce::ColourGradient (t.accentLight.withAlpha (rules::alphaByte (a)), x, middle,
-                                                 t.accent.withAlpha ((juce::uint8) 0), x + 14.0f, middle, true));
-        g.fillEllipse (x - 14.0f, middle - h / 2.0f, 28.0f, h);
+                                                 t.accent.withAlpha ((juce::uint8) 0), x + grainGlow, middle, true));
+        g.fillEllipse (x - grainGlow, middle - glow / 2.0f, 2.0f * grainGlow, glow);
         g.setColour (juce::Colours::white.withAlpha (rules::alphaByte (0.8f * a)));
         g.fillRoundedRectangle (x - 1.0f, middle - 0.32f * h, 2.0f, 0.64f * h, 1.0f);
     }

@@ -168,6 +168,24 @@ TEST_F (GrainsPaintTest, AGrainShowsAtItsPlaceAndItsTrailFadesOnceItEnds)
             EXPECT_EQ (page.grainAlpha[i], 0.0f) << "no other slot drawn: " << i;
 }
 
+TEST_F (GrainsPaintTest, OnlyAPaintOfTheDisplayMovesTheTrail)
+{
+    loadSound();
+    context.grainsDisplay.grainPos[3] = 0.25f;
+    context.grainsDisplay.grainLevel[3] = 1.0f;
+    painted();
+    context.grainsDisplay.grainPos[3] = -1.0f;
+    juce::Image image (juce::Image::ARGB, pageW, pageH, true);
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (geo.cellRow().toNearestInt()); // a cell or a button repainted alone
+        page.paint (g);
+    }
+    EXPECT_FLOAT_EQ (page.grainAlpha[3], 1.0f);
+    painted();
+    EXPECT_FLOAT_EQ (page.grainAlpha[3], 0.8f);
+}
+
 TEST_F (GrainsPaintTest, TheMeterTurnsRedAboveTheTop)
 {
     const auto dial = page.outputDial.getBounds();
