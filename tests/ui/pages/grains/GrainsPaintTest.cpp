@@ -186,6 +186,27 @@ TEST_F (GrainsPaintTest, OnlyAPaintOfTheDisplayMovesTheTrail)
     EXPECT_FLOAT_EQ (page.grainAlpha[3], 0.8f);
 }
 
+TEST_F (GrainsPaintTest, TheKeptDisplayFollowsTheTrimsTheThemeAndTheSound)
+{
+    loadSound (0.6f);
+    context.grains.mode = sv::grains::modeHold;
+    const int bars = rules::barCount (pageW);
+    const juce::Point<int> early (barX (bars / 4 + 3), (int) middle), tall (barX (bars / 2), (int) middle - 40);
+    const juce::Point<int> low (310, 303); // the display's face near its bottom, mixed toward the theme
+    const auto before = painted();
+
+    context.grains.trimStart = 0.3f;
+    const auto trimmed = painted();
+    EXPECT_LT (brightness (trimmed.getPixelAt (early.x, early.y)), brightness (before.getPixelAt (early.x, early.y)) - 100);
+
+    theme = sv::ui::theme (0);
+    EXPECT_NE (painted().getPixelAt (low.x, low.y), trimmed.getPixelAt (low.x, low.y));
+
+    EXPECT_GT (brightness (trimmed.getPixelAt (tall.x, tall.y)), 300);
+    loadSound (0.05f);
+    EXPECT_LT (brightness (painted().getPixelAt (tall.x, tall.y)), 100) << "another sound's bars";
+}
+
 TEST_F (GrainsPaintTest, TheMeterTurnsRedAboveTheTop)
 {
     const auto dial = page.outputDial.getBounds();
