@@ -108,6 +108,9 @@ void GrainsPage::paintPage (juce::Graphics& g)
     // The tick repaints the display, the cells and the meter alone: what lies outside is skipped.
     if (g.clipRegionIntersects (geo.display().getSmallestIntegerContainer()))
     {
+        // Clipped to the display alone, the tick's other regions don't slow every grain's fill.
+        const juce::Graphics::ScopedSaveState inDisplay (g);
+        g.reduceClipRegion (geo.display().getSmallestIntegerContainer());
         paintDisplay (g, geo, source.get());
         if (source != nullptr)
         {
