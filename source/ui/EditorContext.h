@@ -248,6 +248,9 @@ public:
     std::vector<sv::demo::Word> padWords = makePadWords(); // a scripted demo's words for the pad panels
     std::vector<sv::demo::Word> makePadWords();
 
+    // The grains page's drawing.
+    GrainsLive grainsLive() const override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

@@ -604,3 +604,24 @@ std::vector<sv::demo::Word> EditorContext::makePadWords()
                                                 }));
     return words;
 }
+
+//==================================================================================================
+// The grains page's drawing.
+
+sv::ui::PageContext::GrainsLive EditorContext::grainsLive() const
+{
+    static_assert (GrainsLive::slots == sv::grains::Synth::displaySlots);
+    const auto& synth = processor.sounds.grainSynth();
+    GrainsLive live;
+    for (size_t i = 0; i < (size_t) GrainsLive::slots; ++i)
+    {
+        live.grainPos[i] = synth.grainPos[i].load (std::memory_order_relaxed);
+        live.grainLevel[i] = synth.grainLevel[i].load (std::memory_order_relaxed);
+    }
+    live.liveGrains = synth.liveGrains.load();
+    live.currentStep = synth.currentStep.load();
+    live.lastNote = synth.lastNote.load();
+    live.heldNotes = synth.heldNotes.load();
+    live.peak = synth.peak.load();
+    return live;
+}

@@ -733,5 +733,28 @@ public:
 
     /** The processor's side for a drag's start on the message thread, which waits for its files. */
     virtual ProcessorJobs& dragSide() = 0;
+
+    //==============================================================================================
+    // The grains page's drawing: the live synth's display words.
+
+    struct GrainsLive
+    {
+        static constexpr int slots = 96; // the synth's display slots
+
+        static constexpr std::array<float, slots> idle()
+        {
+            std::array<float, slots> a{};
+            for (auto& p : a)
+                p = -1.0f;
+            return a;
+        }
+
+        std::array<float, slots> grainPos = idle(); // fraction of the sound; negative while the slot is idle
+        std::array<float, slots> grainLevel{};
+        int liveGrains = 0, currentStep = -1, lastNote = -1, heldNotes = 0;
+        float peak = 0.0f;
+    };
+    /** The live grains synth's display words, as the audio thread stored them last (no lock). */
+    virtual GrainsLive grainsLive() const = 0;
 };
 } // namespace sv::ui

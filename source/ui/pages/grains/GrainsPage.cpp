@@ -400,11 +400,6 @@ void GrainsPage::followAddButton()
     setEnabledIfDiffers (addButton, canAdd);
 }
 
-void GrainsPage::paint (juce::Graphics& g)
-{
-    sv::ui::paintSkeleton (g, getLocalBounds(), *theme, "GrainsPage");
-}
-
 void GrainsPage::resized()
 {
     calls.add ("resized", getWidth(), getHeight());

@@ -13,6 +13,7 @@
 #include "ui/pages/grains/GrainsSongRules.h"
 #include "ui/pages/grains/GrainsTrackCut.h"
 #include "ui/widgets/Help.h"
+#include "ui/widgets/KeptImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -154,6 +155,9 @@ public:
 
     sv::ui::CallLog calls;
 
+    // The fading trail of the grains drawn, one per display slot of the synth.
+    std::array<float, sv::ui::PageContext::GrainsLive::slots> grainX{}, grainAlpha{};
+
 private:
     sv::grains::Settings& settings();
     sv::ui::grains::Geometry pageGeometry();
@@ -193,4 +197,26 @@ private:
     void recordIntoSong (int result, const std::vector<sv::song::Section>& sections, double tempo);
     void recorded (bool ok, bool full, const juce::String& label);
     void copyThenAddMidiTrack (sv::grains::SourcePtr source, const juce::String& name, const juce::String& settingsText);
+
+    // The drawing, in its order: the display with the sound on it, the controls' captions and the
+    // cells, the link dots, the two panels, the meter and the notes at the top.
+    void paintPage (juce::Graphics& g);
+    void paintDisplay (juce::Graphics& g, const sv::ui::grains::Geometry& geo, const sv::grains::Source* sound);
+    void paintSound (juce::Graphics& g, const sv::ui::grains::Geometry& geo, const sv::grains::SourcePtr& sound,
+                     const sv::ui::PageContext::GrainsLive& live);
+    void paintGrains (juce::Graphics& g, const sv::ui::grains::Geometry& geo, const sv::ui::PageContext::GrainsLive& live);
+    void paintCells (juce::Graphics& g, const sv::ui::grains::Geometry& geo, const sv::grains::Source* sound, int step);
+    void paintPanels (juce::Graphics& g);
+    void paintMeter (juce::Graphics& g, float peak);
+    void paintNotes (juce::Graphics& g);
+    // The curves' points, kept so a paint reuses their storage.
+    juce::Path shapeCurve, shapeArea, filterCurve;
+    // The display's face and the sound's bars, kept as images until what they show changes.
+    sv::ui::KeptImage displayBackdrop, waveformBars;
+    const sv::ui::Theme* backdropTheme = nullptr;
+    float backdropHeight = 0.0f;
+    std::weak_ptr<const sv::grains::Source> barsSound;
+    sv::ui::grains::Trims barsTrims;
+    int barsWidth = 0;
+    float barsHeight = 0.0f;
 };

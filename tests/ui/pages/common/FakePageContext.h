@@ -857,6 +857,10 @@ public:
     std::atomic<double> cueWavRate{ -1.0 }; // the rate the last cueWav call was given
     sv::ui::ProcessorJobs& dragSide() override { return jobs; }
 
+    // The grains page's drawing: the display words a test stores by hand.
+    GrainsLive grainsDisplay;
+    GrainsLive grainsLive() const override { return grainsDisplay; }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
