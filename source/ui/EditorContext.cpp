@@ -104,6 +104,13 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
     // running, so the layer it asked for is in the song (or was refused).
     shapeWords.push_back (sv::demo::Word::condition (
         "layerDone", [this] { return editor.write.layerPopup == nullptr && !processor.song.getStatus().editsPending; }));
+    // "wait layerWords": the layer popup shows its description box (the mode switch is a posted click).
+    shapeWords.push_back (sv::demo::Word::condition ("layerWords",
+                                                     [this]
+                                                     {
+                                                         const auto* popup = editor.write.layerPopup.get();
+                                                         return popup != nullptr && popup->mode == 0 && popup->description.isShowing();
+                                                     }));
     // "wait envelopes": every audio lane of the studio has its waveform to draw.
     gridWords.push_back (sv::demo::Word::condition ("envelopes", [this] { return editor.studio.envelopesReady(); }));
     // "wait drumGrid": the drum grid shows its rows where the dock laid it out for a drum track.

@@ -598,6 +598,7 @@ TEST_F (Refresh, TheHubRebuildsItsRowsOnlyWhenTheVocalsChange)
     EXPECT_EQ (shown (*hub.rows[0]), "Vocal chain|Auto-tune|Stack it...|In Studio");
 
     // The buttons act on their own row's track.
+    hub.showMenu = [] (juce::PopupMenu, juce::Component&, std::function<void (int)>) {}; // no menu window in a test
     hub.rows[0]->tuneButton.triggerClick();
     hub.rows[1]->padsButton.triggerClick();
     hub.rows[2]->stackButton.triggerClick();
