@@ -238,6 +238,10 @@ public:
     // Draw & sing's canvas.
     bool songRolling() const override;
 
+    // The voice page's version rows.
+    juce::String voiceOfJob (const juce::String& job) const override;
+    std::vector<sv::demo::Word> voiceRowWords; // a scripted demo's words for the version rows
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

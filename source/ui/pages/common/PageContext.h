@@ -691,5 +691,12 @@ public:
 
     /** Whether the song rolled in the last block, on the built-in transport or the host's (atomic). */
     virtual bool songRolling() const = 0;
+
+    //==============================================================================================
+    // The voice page's version rows: the voice a helper job was asked for.
+
+    /** The voice the create request of job asked for, read under the voice client's lock; empty when
+        the client recorded none. */
+    virtual juce::String voiceOfJob (const juce::String& job) const = 0;
 };
 } // namespace sv::ui
