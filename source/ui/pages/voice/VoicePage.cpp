@@ -286,6 +286,7 @@ void VoicePage::jobsRead (int song, sv::ui::voicepage::Jobs fromFile)
     jobsUnread = false;
     if (std::exchange (jobsChanged, false))
         writeJobs();
+    updateRows(); // versions that waited for the jobs are prepared now
     calls.add ("jobsRead", (int) jobs.size());
 }
 

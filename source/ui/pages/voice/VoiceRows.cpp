@@ -111,8 +111,9 @@ void VoicePage::updateRows()
         row.setBounds (rules::rowBounds (placed, i));
         row.setVisible (true);
 
+        // A version waits for the song's jobs: its start and section come from them.
         const auto fetched = snapshot.fetched.find (job.id + "/" + juce::String (result.n));
-        if (fetched != snapshot.fetched.end() && !row.preparing && !row.hasFile() &&
+        if (!jobsUnread && fetched != snapshot.fetched.end() && !row.preparing && !row.hasFile() &&
             fetched->second.getLastModificationTime() != row.failedFrom)
             prepare (row, fetched->second);
     }

@@ -144,6 +144,23 @@ TEST_F (VoiceRowsTest, AJobMissingFromTheSongsJobsIsAVocalFromTheSongsStart)
     EXPECT_GT (row (0).audio->getMagnitude (0, 0, 100), 0.0f);
 }
 
+TEST_F (VoiceRowsTest, AVersionWaitsForTheSongsJobsToBeRead)
+{
+    openSong ("voice-rows-wait");
+    const auto voice = p.song.songFolder().getChildFile ("voice");
+    voice.deleteRecursively();
+    ASSERT_TRUE (voice.createDirectory());
+    ASSERT_TRUE (voice.getChildFile ("jobs.json").replaceWithText ("{\"00aa11bb22cc\": [12.5, \"chorus\"]}"));
+    page.refresh (tick()); // the jobs are read on a worker, handed over once messages run
+    page.setSnapshot (doneJob (jobA, 1, { 1 }));
+    EXPECT_EQ (page.calls.count ("prepare"), 0) << "not yet: the start is in the jobs";
+
+    ASSERT_TRUE (prepared (1));
+    EXPECT_EQ (juce::File (row (0).file).getFileName(), "Night 1 v1 (chorus).wav");
+    ASSERT_NE (row (0).audio, nullptr);
+    EXPECT_EQ (row (0).audio->getNumSamples(), 600000 + 24000);
+}
+
 TEST_F (VoiceRowsTest, PlayingOneRowStopsTheOther)
 {
     open ("voice-rows-play");
