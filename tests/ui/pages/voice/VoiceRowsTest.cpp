@@ -161,6 +161,20 @@ TEST_F (VoiceRowsTest, AVersionWaitsForTheSongsJobsToBeRead)
     EXPECT_EQ (row (0).audio->getNumSamples(), 600000 + 24000);
 }
 
+TEST_F (VoiceRowsTest, APreparationOutlivingItsPageIsDropped)
+{
+    open ("voice-rows-gone");
+    auto gone = std::make_unique<VoicePage> (context, theme);
+    gone->setBounds (0, 0, 1120, 760);
+    gone->refresh (tick());
+    ASSERT_TRUE (pumpUntil ([&] { return gone->calls.count ("jobsRead") > 0; }));
+    gone->setSnapshot (doneJob (jobA, 2, { 1, 2 }));
+    EXPECT_EQ (gone->calls.count ("prepare"), 2);
+    gone.reset();
+    EXPECT_TRUE (pumpUntil ([&] { return context.backgroundJobs() == 0; }));
+    sv::plugin::HeadlessHost::pumpMessages (50); // the posted results find no page
+}
+
 TEST_F (VoiceRowsTest, PlayingOneRowStopsTheOther)
 {
     open ("voice-rows-play");
