@@ -14,6 +14,7 @@
 #include "ui/pages/studio/ColourGrid.h"
 #include "ui/pages/studio/DockRules.h"
 #include "ui/pages/track/NoteGridRules.h"
+#include "ui/pages/voice/VoiceRows.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -272,6 +273,32 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                grid->mouseUp (e);
                                            return juce::String();
                                        })));
+
+    // The voice page's version rows: "wait voiceRows" holds once rows show and each is prepared;
+    // "wait voiceRowAdded" once a row was added and the song job holds no edit.
+    voiceRowWords.push_back (sv::demo::Word::condition ("voiceRows",
+                                                        [this]
+                                                        {
+                                                            int shown = 0;
+                                                            for (const auto* row : editor.voicePage.rows)
+                                                                if (row->isVisible())
+                                                                {
+                                                                    if (row->audio == nullptr)
+                                                                        return false;
+                                                                    ++shown;
+                                                                }
+                                                            return shown > 0;
+                                                        }));
+    voiceRowWords.push_back (sv::demo::Word::condition ("voiceRowAdded",
+                                                        [this]
+                                                        {
+                                                            if (processor.song.getStatus().editsPending)
+                                                                return false;
+                                                            for (const auto* row : editor.voicePage.rows)
+                                                                if (row->isVisible() && row->addButton.getButtonText() == "added")
+                                                                    return true;
+                                                            return false;
+                                                        }));
 }
 
 //==================================================================================================

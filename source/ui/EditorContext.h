@@ -251,6 +251,10 @@ public:
     // The grains page's drawing.
     GrainsLive grainsLive() const override;
 
+    // The voice page's version rows.
+    juce::String voiceOfJob (const juce::String& job) const override;
+    std::vector<sv::demo::Word> voiceRowWords; // a scripted demo's words for the version rows
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

@@ -625,3 +625,14 @@ sv::ui::PageContext::GrainsLive EditorContext::grainsLive() const
     live.peak = synth.peak.load();
     return live;
 }
+
+//==================================================================================================
+// The voice page's version rows.
+
+juce::String EditorContext::voiceOfJob (const juce::String& job) const
+{
+    auto& client = processor.voice;
+    const std::lock_guard<std::mutex> guard (client.lock);
+    const auto found = client.jobVoices.find (job);
+    return found != client.jobVoices.end() ? found->second : juce::String();
+}

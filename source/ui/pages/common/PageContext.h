@@ -756,5 +756,12 @@ public:
     };
     /** The live grains synth's display words, as the audio thread stored them last (no lock). */
     virtual GrainsLive grainsLive() const = 0;
+
+    //==============================================================================================
+    // The voice page's version rows: the voice a helper job was asked for.
+
+    /** The voice the create request of job asked for, read under the voice client's lock; empty when
+        the client recorded none. */
+    virtual juce::String voiceOfJob (const juce::String& job) const = 0;
 };
 } // namespace sv::ui

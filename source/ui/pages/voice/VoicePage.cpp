@@ -4,6 +4,7 @@
 #include "base/SafeFile.h"
 #include "song/files/LoopAudio.h"
 #include "ui/pages/voice/VoiceCreateRules.h"
+#include "ui/pages/voice/VoiceRows.h"
 #include "ui/pages/voice/VoiceTakeRules.h"
 #include "ui/widgets/Guarded.h"
 
@@ -285,6 +286,7 @@ void VoicePage::jobsRead (int song, sv::ui::voicepage::Jobs fromFile)
     jobsUnread = false;
     if (std::exchange (jobsChanged, false))
         writeJobs();
+    updateRows(); // versions that waited for the jobs are prepared now
     calls.add ("jobsRead", (int) jobs.size());
 }
 
@@ -412,6 +414,8 @@ void VoicePage::refreshButtons()
         stopButton.setVisible (state.stopShown);
         resized();
     }
+    for (auto* row : rows)
+        refreshRow (*row);
 }
 
 void VoicePage::setSong (const juce::StringArray& sectionNames, int index, const juce::String& key, const juce::String& tempo)
@@ -826,5 +830,6 @@ void VoicePage::resized()
     consentToggle.setBounds (placed.consent);
     stopButton.setBounds (placed.stop);
     createButton.setBounds (placed.create);
+    updateRows();
     calls.add ("resized", getWidth(), getHeight());
 }

@@ -150,4 +150,29 @@ private:
     struct TakeResult;
     void writeTakeOnWorker (std::function<TakeResult()> work);
     void takeWritten (int job, const TakeResult& result);
+
+    //==============================================================================================
+    // The version rows.
+public:
+    class ResultRow;
+    juce::OwnedArray<ResultRow> rows; // never removed: rows past the job's versions are hidden
+
+    /** Part of every layout pass: hides every row, then fills, places and shows one per result of the
+        snapshot's first job, preparing each fetched version not prepared yet. */
+    void updateRows();
+    /** Lays row's version on song time and writes it beside fetched, on a counted worker. */
+    void prepare (ResultRow& row, const juce::File& fetched);
+    /** The row's buttons from what it holds and the song's track count. */
+    void refreshRow (ResultRow& row);
+    /** "play": the version with the song from half a second before its section; "stop" stops both. */
+    void playRow (ResultRow& row);
+    /** "add as track": queues the prepared file as a new vocal track. */
+    void addRow (ResultRow& row);
+    /** "edit in draw & sing": the prepared file with the song section it starts on and its voice. */
+    void editRow (ResultRow& row);
+
+private:
+    void stopRow (ResultRow& row);
+    void rowPrepared (ResultRow& row, const juce::String& job, int version, std::shared_ptr<juce::AudioBuffer<float>> audio,
+                      const juce::File& target, double start, juce::Time fetchedTime);
 };

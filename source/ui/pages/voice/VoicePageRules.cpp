@@ -280,9 +280,13 @@ juce::Rectangle<int> rowBounds (const Layout& l, int row)
 
 std::shared_ptr<juce::AudioBuffer<float>> hearingBuffer (const juce::AudioBuffer<float>& take, double rate, double start)
 {
-    if (!(rate > 0.0) || !std::isfinite (rate) || take.getNumChannels() < 1)
+    return onSongTime (take, rate, (int) std::floor (std::clamp (start, 0.0, longestStart) * 48000.0));
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> onSongTime (const juce::AudioBuffer<float>& take, double rate, int silence)
+{
+    if (!(rate > 0.0) || !std::isfinite (rate) || take.getNumChannels() < 1 || silence < 0)
         return nullptr;
-    const int silence = (int) std::floor (std::clamp (start, 0.0, longestStart) * 48000.0);
     const double ratio = rate / 48000.0;
     const int samples = take.getNumSamples();
     const int out = (int) std::floor (samples * 48000.0 / rate); // samples / (rate / 48000), kept exact

@@ -142,4 +142,8 @@ inline constexpr double longestHearing = 70.0;
 /** A stereo 48 kHz buffer on song time: floor(start x 48000) samples of silence, then take (rate Hz,
     a mono take on both sides) resampled to 48 kHz. Null for a rate that is not above 0. */
 std::shared_ptr<juce::AudioBuffer<float>> hearingBuffer (const juce::AudioBuffer<float>& take, double rate, double start);
+
+/** A stereo 48 kHz buffer: silence samples of silence, then take (rate Hz, a mono take on both sides)
+    resampled to 48 kHz by four-point Lagrange interpolation. Null for a rate not above 0. */
+std::shared_ptr<juce::AudioBuffer<float>> onSongTime (const juce::AudioBuffer<float>& take, double rate, int silence);
 } // namespace sv::ui::voicepage

@@ -861,6 +861,14 @@ public:
     GrainsLive grainsDisplay;
     GrainsLive grainsLive() const override { return grainsDisplay; }
 
+    // The voice page's version rows: the voices the test says the client recorded per job.
+    std::map<juce::String, juce::String> jobVoices;
+    juce::String voiceOfJob (const juce::String& job) const override
+    {
+        const auto found = jobVoices.find (job);
+        return found != jobVoices.end() ? found->second : juce::String();
+    }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
