@@ -251,4 +251,7 @@ private:
 
     // The export panel.
     std::vector<sv::demo::Word> exportWords; // a scripted demo's words for the export panel
+
+    // The voice page's drawing.
+    std::vector<sv::demo::Word> voicePaintWords; // "wait voiceRunning", "wait voiceStopped": the helper's first job
 };
