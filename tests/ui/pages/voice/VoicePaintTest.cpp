@@ -198,18 +198,34 @@ TEST_F (VoicePaintTest, TheRecordingLineIsRed)
 
 TEST_F (VoicePaintTest, TheHelpersLongTextsStayInsideTheirBoxes)
 {
-    auto s = runningInSecondStage (1);
-    auto& job = s.jobs[0];
-    job.state = "error";
-    job.title = juce::String::repeatedString ("W", 60);
-    job.error = juce::String::repeatedString ("everything failed badly ", 16);
-    job.note = juce::String::repeatedString ("N", 80);
-    page->setSnapshot (s);
-    const auto image = painted();
-    keep (image, "long-error");
-    // The title ends 70 before the panel's inner edge (no timer for an ended job).
+    const auto longest = [] (sv::voice::Snapshot s, const char* state)
+    {
+        auto& job = s.jobs[0];
+        job.state = state;
+        job.title = juce::String::repeatedString ("W", 60);
+        job.error = juce::String::repeatedString ("everything failed badly ", 16);
+        job.note = juce::String::repeatedString ("N", 80);
+        return s;
+    };
+    const float cw = innerW / 3.0f;
+
+    // Running: the note stays in its step's cell, the rest of its row empty.
+    page->setSnapshot (longest (runningInSecondStage (1), "running"));
+    auto image = painted();
+    const int noteTop = (int) stepsTop + 34;
+    EXPECT_GT (marked (image, { (int) (x4 + cw), noteTop, (int) cw, 12 }), 20) << "the active step's note";
+    EXPECT_EQ (marked (image, { (int) (x4 + 2.0f * cw) + 1, noteTop, (int) cw - 1, 12 }), 0) << "nothing past its cell";
+
+    // Done: the title ends 70 before the panel's inner edge (no timer for a finished job).
+    page->setSnapshot (longest (runningInSecondStage (2), "done"));
+    image = painted();
+    EXPECT_GT (pixelsNear (image, { (int) x4, 352, (int) innerW - 70, 18 }, theme->accentLight), 50);
     EXPECT_EQ (pixelsNear (image, { (int) (x4 + innerW - 68.0f), 352, 68, 18 }, theme->accentLight), 0);
-    // Three lines of error under the steps, nothing below them.
+
+    // Failed: three lines of error under the steps, nothing below them.
+    page->setSnapshot (longest (runningInSecondStage (3), "error"));
+    image = painted();
+    keep (image, "long-error");
     const int errorTop = (int) stepsTop + 46;
     EXPECT_GT (pixelsNear (image, { (int) x4, errorTop, (int) innerW, 48 }, juce::Colour (0xffff8f8f)), 50);
     EXPECT_EQ (pixelsNear (image, { (int) x4, errorTop + 49, (int) innerW, pageH - errorTop - 49 }, juce::Colour (0xffff8f8f)), 0);
