@@ -167,7 +167,7 @@ void paintStatusPanel (juce::Graphics& g, const VoicePage& page, float x3, float
 
     if (!snapshot.connected)
     {
-        const auto explanation = rules::helperExplanation (rules::helperPlatform (page.context.appleSilicon()), SV_SITE_ADDRESS);
+        const auto explanation = rules::helperExplanation (sv::ui::helperPlatform (page.context.appleSilicon()), SV_SITE_ADDRESS);
         fitted (g, explanation, whole (x4, y1, w, 80.0f), 4, sv::ui::font (13.5f, sv::ui::light, 0.0f),
                 t.text.withAlpha ((juce::uint8) 0xcc));
         if (snapshot.status.isNotEmpty())

@@ -200,20 +200,7 @@ bool statusLineShown (const sv::voice::Snapshot& snapshot)
     return snapshot.message.isNotEmpty() && (snapshot.jobs.empty() || snapshot.error || snapshot.sending);
 }
 
-HelperPlatform helperPlatform (bool appleSilicon)
-{
-#if JUCE_WINDOWS
-    juce::ignoreUnused (appleSilicon);
-    return HelperPlatform::windows;
-#elif JUCE_MAC
-    return appleSilicon ? HelperPlatform::appleSiliconMac : HelperPlatform::intelMac;
-#else
-    juce::ignoreUnused (appleSilicon);
-    return HelperPlatform::linuxMachine;
-#endif
-}
-
-juce::String helperExplanation (HelperPlatform platform, const juce::String& site)
+juce::String helperExplanation (sv::ui::HelperPlatform platform, const juce::String& site)
 {
     const auto notHere = [] (const char* system)
     {
@@ -223,17 +210,17 @@ juce::String helperExplanation (HelperPlatform platform, const juce::String& sit
     };
     switch (platform)
     {
-        case HelperPlatform::appleSiliconMac:
+        case sv::ui::HelperPlatform::appleSiliconMac:
             return "Voice needs Brakkensol Voice, the voice helper, running on this Mac (it does the singing; the plugin never does). Get "
                    "it at " +
                    site.trimCharactersAtEnd ("/") +
                    "/voices, open it, and this page finds it by itself. Everything else in Brakkensol works without it.";
-        case HelperPlatform::intelMac:
+        case sv::ui::HelperPlatform::intelMac:
             return "Brakkensol Voice, the voice helper, needs a Mac with Apple Silicon (M1 or later). This Mac has an Intel chip, so it "
                    "can't run it. Everything else in Brakkensol works as usual.";
-        case HelperPlatform::windows:
+        case sv::ui::HelperPlatform::windows:
             return notHere ("Windows");
-        case HelperPlatform::linuxMachine:
+        case sv::ui::HelperPlatform::linuxMachine:
             break;
     }
     return notHere ("Linux");

@@ -5,6 +5,7 @@
 // that isn't there. Any thread.
 
 #include "services/VoiceSnapshot.h"
+#include "ui/pages/common/HelperPlatform.h"
 
 #include <juce_core/juce_core.h>
 
@@ -93,17 +94,6 @@ PanelHint panelHint (const sv::voice::Job* job);
 /** Whether the client's sentence shows: there is one, and no job or it failed or a request is sent. */
 bool statusLineShown (const sv::voice::Snapshot& snapshot);
 
-/** Where the program runs, as far as the voice helper cares. */
-enum class HelperPlatform
-{
-    appleSiliconMac,
-    intelMac,
-    windows,
-    linuxMachine,
-};
-/** This build's platform, told whether the machine reports Apple Silicon. */
-HelperPlatform helperPlatform (bool appleSilicon);
-
 /** Why there is no helper on platform, or where to get it; site is the maker's address. */
-juce::String helperExplanation (HelperPlatform platform, const juce::String& site);
+juce::String helperExplanation (sv::ui::HelperPlatform platform, const juce::String& site);
 } // namespace sv::ui::voicepage

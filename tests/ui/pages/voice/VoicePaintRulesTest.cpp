@@ -277,7 +277,7 @@ TEST (VoicePaintRules, TheClientsSentenceShowsWithoutAJobOrWhenItMatters)
 
 TEST (VoicePaintRules, EachPlatformExplainsTheMissingHelperInItsOwnWords)
 {
-    using P = vp::HelperPlatform;
+    using P = sv::ui::HelperPlatform;
     const struct
     {
         P platform;
@@ -296,8 +296,8 @@ TEST (VoicePaintRules, EachPlatformExplainsTheMissingHelperInItsOwnWords)
     for (const auto& c : cases)
         EXPECT_EQ (vp::helperExplanation (c.platform, "https://example.org/"), c.text) << (int) c.platform;
 #if JUCE_LINUX
-    EXPECT_EQ (vp::helperPlatform (true), P::linuxMachine) << "Linux never claims a Mac, whatever the query says";
-    EXPECT_EQ (vp::helperPlatform (false), P::linuxMachine);
+    EXPECT_EQ (sv::ui::helperPlatform (true), P::linuxMachine) << "Linux never claims a Mac, whatever the query says";
+    EXPECT_EQ (sv::ui::helperPlatform (false), P::linuxMachine);
 #endif
 }
 } // namespace
