@@ -237,20 +237,41 @@ void card (juce::Graphics& g, juce::Rectangle<float> area, const sv::ui::Theme& 
     area = area.withSize (std::max (area.getWidth(), 0.0f), std::max (area.getHeight(), 0.0f));
     if (area.isEmpty())
         return;
-    g.setGradientFill (
-        juce::ColourGradient::vertical (juce::Colour (0xff16161c), area.getY(), juce::Colour (0xff0d0d12), area.getBottom()));
-    g.fillRoundedRectangle (area, 16.0f);
-    if (glow)
     {
         const juce::Graphics::ScopedSaveState keep (g);
         juce::Path shape;
         shape.addRoundedRectangle (area, 16.0f);
         g.reduceClipRegion (shape);
-        const float cx = area.getCentreX();
-        g.setGradientFill (juce::ColourGradient (theme.accent.withAlpha ((juce::uint8) 0x29), cx, area.getBottom() + 40.0f,
-                                                 theme.accent.withAlpha ((juce::uint8) 0), cx, area.getBottom() - 0.55f * area.getHeight(),
-                                                 true));
-        g.fillRect (area);
+        // The fall from top to bottom crosses a few dozen shades only: a band of solid colour per
+        // shade looks the same as the gradient and fills far faster.
+        const juce::Colour top (0xff16161c), bottom (0xff0d0d12);
+        const float height = area.getHeight();
+        float from = 0.0f;
+        juce::Colour shade = top;
+        for (float y = 1.0f;; y += 1.0f)
+        {
+            const bool last = y >= height;
+            const auto next = last ? shade : top.interpolatedWith (bottom, std::min ((y + 0.5f) / height, 1.0f));
+            if (last || next != shade)
+            {
+                // Each band reaches a row into the next, so no seam lets the background through.
+                g.setColour (shade);
+                g.fillRect (area.withTop (area.getY() + from).withHeight (std::min (y + 1.0f, height) - from));
+                from = y;
+                shade = next;
+            }
+            if (last)
+                break;
+        }
+        if (glow)
+        {
+            const juce::Point<float> centre (area.getCentreX(), area.getBottom() + 40.0f);
+            const float radius = 40.0f + 0.55f * height;
+            g.setGradientFill (juce::ColourGradient (theme.accent.withAlpha ((juce::uint8) 0x29), centre,
+                                                     theme.accent.withAlpha ((juce::uint8) 0), centre.translated (0.0f, -radius), true));
+            // Past the radius the light is nothing: only the disc is filled.
+            g.fillEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre));
+        }
     }
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x12));
     g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, std::max (area.getWidth() - 1.0f, 0.0f),

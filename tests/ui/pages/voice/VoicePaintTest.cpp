@@ -231,6 +231,36 @@ TEST_F (VoicePaintTest, TheHelpersLongTextsStayInsideTheirBoxes)
     EXPECT_EQ (pixelsNear (image, { (int) x4, errorTop + 49, (int) innerW, pageH - errorTop - 49 }, juce::Colour (0xffff8f8f)), 0);
 }
 
+TEST (VoicePaintPieces, ACardFallsFromItsTopShadeToItsBottomShadeWithoutSeams)
+{
+    const auto* theme = sv::ui::theme (0);
+    const juce::Colour top (0xff16161c), bottom (0xff0d0d12);
+    for (const float scale : { 1.0f, 1.3158f, 2.0f })
+    {
+        const int w = (int) std::ceil (300 * scale), h = (int) std::ceil (400 * scale);
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            sv::ui::voicepage::card (g, { 0.0f, 0.0f, 300.0f, 400.0f }, *theme, false);
+        }
+        // Inside the outline and away from the corners every pixel is opaque and within two steps
+        // of the gradient's shade for its row.
+        for (int y = (int) (20 * scale); y < h - (int) (20 * scale); ++y)
+        {
+            const auto expected = top.interpolatedWith (bottom, ((float) y + 0.5f) / (float) h);
+            for (int x = (int) (4 * scale); x < w - (int) (4 * scale); x += 7)
+            {
+                const auto c = image.getPixelAt (x, y);
+                ASSERT_EQ (c.getAlpha(), 255) << "a seam at " << x << ", " << y << ", scale " << scale;
+                ASSERT_LE (std::abs (c.getRed() - expected.getRed()) + std::abs (c.getBlue() - expected.getBlue()), 4)
+                    << "at " << x << ", " << y << ", scale " << scale;
+            }
+        }
+        EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "the corner is rounded off";
+    }
+}
+
 TEST (VoicePaintPieces, TheMeterFillsItsBarToThePercentClamped)
 {
     const auto* theme = sv::ui::theme (0);
