@@ -92,7 +92,6 @@ void paintWave (juce::Graphics& g, const VoicePage& page, float x4, float w, flo
     const auto motion = rules::waveMotion (page.snapshot);
     const float mid = 370.0f + hw / 2.0f;
     const float pi = juce::MathConstants<float>::pi;
-    const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     for (int i = 0; i < 4; ++i)
     {
         const auto& p = wavePaths[i];
@@ -111,7 +110,7 @@ void paintWave (juce::Graphics& g, const VoicePage& page, float x4, float w, flo
         }
         const auto accent = p.accent == 1 ? t.accentLight : p.accent == 2 ? t.accent : t.accentDeep;
         g.setColour (p.colourBits != 0 ? juce::Colour (p.colourBits) : accent.withAlpha (p.alpha));
-        g.strokePath (path, juce::PathStrokeType (p.thickness, stroke.getJointStyle(), stroke.getEndStyle()));
+        g.strokePath (path, juce::PathStrokeType (p.thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 }
 
