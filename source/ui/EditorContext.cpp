@@ -299,6 +299,18 @@ EditorContext::EditorContext (SkyvendaleEditor& e, SkyvendaleProcessor& p) : edi
                                                                     return true;
                                                             return false;
                                                         }));
+
+    // The voice page's drawing: the state of the helper's first job as the page last copied it.
+    const auto firstJobIs = [this] (std::initializer_list<const char*> states)
+    {
+        const auto& jobs = editor.voicePage.snapshot.jobs;
+        for (const auto* state : states)
+            if (!jobs.empty() && jobs.front().state == state)
+                return true;
+        return false;
+    };
+    voicePaintWords.push_back (sv::demo::Word::condition ("voiceRunning", [firstJobIs] { return firstJobIs ({ "queued", "running" }); }));
+    voicePaintWords.push_back (sv::demo::Word::condition ("voiceStopped", [firstJobIs] { return firstJobIs ({ "cancelled" }); }));
 }
 
 //==================================================================================================

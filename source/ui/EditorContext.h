@@ -275,4 +275,7 @@ public:
 
 private:
     std::unique_ptr<sv::ui::ProcessorJobs> dragJobs; // made at the first drag
+
+    // The voice page's drawing.
+    std::vector<sv::demo::Word> voicePaintWords; // "wait voiceRunning", "wait voiceStopped": the helper's first job
 };

@@ -13,19 +13,6 @@ namespace
     const char* const notWindows = "The voice helper is for Macs with Apple Silicon only (not Windows).";
 } // namespace
 
-Platform platformOf (bool appleSilicon)
-{
-#if JUCE_WINDOWS
-    juce::ignoreUnused (appleSilicon);
-    return Platform::windows;
-#elif JUCE_MAC
-    return appleSilicon ? Platform::appleSiliconMac : Platform::intelMac;
-#else
-    juce::ignoreUnused (appleSilicon);
-    return Platform::linuxMachine;
-#endif
-}
-
 HelperBox helperBox (Platform platform, bool installed, const juce::String& host)
 {
     HelperBox box{ "This needs Brakkensol Voice", {}, {} };

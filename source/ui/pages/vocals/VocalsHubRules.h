@@ -4,6 +4,8 @@
 // each platform, the maker's site, the count pill, the page's layout, the waveform lane and the
 // envelope a vocal's file gives it. Pure functions; any thread.
 
+#include "ui/pages/common/HelperPlatform.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -12,17 +14,14 @@
 
 namespace sv::ui::hub
 {
-/** Where the program runs, as far as the voice helper cares. */
-enum class Platform
-{
-    appleSiliconMac,
-    intelMac,
-    windows,
-    linuxMachine, // no helper either: it takes the Intel Mac's texts
-};
+/** Where the program runs, as far as the voice helper cares (Linux takes the Intel Mac's texts). */
+using Platform = sv::ui::HelperPlatform;
 
 /** This build's platform, told whether the machine reports Apple Silicon. */
-Platform platformOf (bool appleSilicon);
+inline Platform platformOf (bool appleSilicon)
+{
+    return sv::ui::helperPlatform (appleSilicon);
+}
 
 /** The message box that explains the voice helper. The first button is the one that acts. */
 struct HelperBox

@@ -790,12 +790,7 @@ void VoicePage::timerCallback()
 }
 
 //==================================================================================================
-// Painting and layout.
-
-void VoicePage::paint (juce::Graphics& g)
-{
-    sv::ui::paintSkeleton (g, getLocalBounds(), *theme, "VoicePage");
-}
+// Layout (the painting lives in VoicePaint.cpp).
 
 void VoicePage::resized()
 {

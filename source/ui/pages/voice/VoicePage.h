@@ -3,8 +3,8 @@
 // The "Create with AI" page (page 4, tab 2): words, a stretch of the song, a voice and a style sent
 // to the voice helper. It follows the open song (its stretches, key and tempo) and the helper's jobs
 // (kept per song in "voice/jobs.json", their finished versions fetched into the song folder), sends
-// the create request, records or takes a guide take and keeps every control's state in step. The
-// version rows and the drawing are still to come: their hooks are stand-ins. Message thread.
+// the create request, records or takes a guide take and keeps every control's state in step; the
+// finished versions show as rows (VoiceRows) and the page paints itself in VoicePaint. Message thread.
 
 #include "services/VoiceSnapshot.h"
 #include "ui/look/Theme.h"
