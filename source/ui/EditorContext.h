@@ -238,6 +238,9 @@ public:
     // Draw & sing's canvas.
     bool songRolling() const override;
 
+    // Draw & sing's editing.
+    void pitchBeep (int pitch) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

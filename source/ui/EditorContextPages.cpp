@@ -529,3 +529,11 @@ bool EditorContext::songRolling() const
 {
     return processor.songTransport.isRolling();
 }
+
+//==================================================================================================
+// Draw & sing's editing.
+
+void EditorContext::pitchBeep (int pitch)
+{
+    processor.previews.beep (pitch);
+}

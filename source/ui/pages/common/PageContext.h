@@ -691,5 +691,11 @@ public:
 
     /** Whether the song rolled in the last block, on the built-in transport or the host's (atomic). */
     virtual bool songRolling() const = 0;
+
+    //==============================================================================================
+    // Draw & sing's editing: a drawn or grabbed note's pitch heard at once.
+
+    /** A short pitch tone of pitch (MIDI); the last ask wins (atomics). */
+    virtual void pitchBeep (int pitch) = 0;
 };
 } // namespace sv::ui

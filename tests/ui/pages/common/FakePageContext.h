@@ -817,6 +817,14 @@ public:
     bool rolling = false;
     bool songRolling() const override { return rolling; }
 
+    // Draw & sing's editing: the last beep's pitch and how many were asked for.
+    int beepPitch = 0, beepCount = 0;
+    void pitchBeep (int pitch) override
+    {
+        beepPitch = pitch;
+        ++beepCount;
+    }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
