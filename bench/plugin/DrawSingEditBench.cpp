@@ -51,37 +51,22 @@ struct EditRig
     DrawSing page{ context, theme };
 };
 
-/** The first note's rectangle at the page's view: its left third and its right edge. */
-void pressFirst (EditRig& rig, bool nearEnd)
-{
-    const auto r = rig.page.noteRect (rig.page.notes[0]);
-    rig.page.mouseDown (rig.at (nearEnd ? r.getRight() - 2.0f : r.getX() + 3.0f, r.getCentreY()));
-}
-
-void BM_DrawSingMoveStep500 (benchmark::State& state)
+/** Arg 0: a move grabbed near the first note's left end, up to three rows up; 1: a stretch of it. */
+void BM_DrawSingDragStep500 (benchmark::State& state)
 {
     EditRig rig;
-    pressFirst (rig, false);
+    const bool stretch = state.range (0) == 1;
     const auto r = rig.page.noteRect (rig.page.notes[0]);
+    const float x = stretch ? r.getRight() - 2.0f : r.getX() + 3.0f;
+    rig.page.mouseDown (rig.at (x, r.getCentreY()));
     int step = 0;
     for (auto _ : state)
     {
         ++step;
-        rig.page.mouseDrag (rig.at (r.getX() + 3.0f + (float) (step % 8) * 10.0f, r.getCentreY() - (float) (step % 3) * 16.0f));
+        rig.page.mouseDrag (rig.at (x + (float) (step % 8) * 10.0f, r.getCentreY() - (stretch ? 0.0f : (float) (step % 3) * 16.0f)));
     }
 }
-BENCHMARK (BM_DrawSingMoveStep500)->Unit (benchmark::kMicrosecond);
-
-void BM_DrawSingStretchStep500 (benchmark::State& state)
-{
-    EditRig rig;
-    pressFirst (rig, true);
-    const auto r = rig.page.noteRect (rig.page.notes[0]);
-    int step = 0;
-    for (auto _ : state)
-        rig.page.mouseDrag (rig.at (r.getRight() + (float) (++step % 8) * 10.0f, r.getCentreY()));
-}
-BENCHMARK (BM_DrawSingStretchStep500)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_DrawSingDragStep500)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 void BM_DrawSingKeys500 (benchmark::State& state)
 {
