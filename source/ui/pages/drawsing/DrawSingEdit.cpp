@@ -138,6 +138,8 @@ void DrawSing::splitNoteAt (juce::Point<int> mouse)
             under = noteAt (point);
     }
     const auto cut = ds::splitCut (notes, selected, under, mouseBeat, markerBeat);
+    if (cut.index >= 0)
+        selected = cut.index; // the note aimed at is current even when it is too short to cut
     if (cut.problem.isNotEmpty())
     {
         status = cut.problem;

@@ -371,6 +371,11 @@ TEST_F (DrawSingEditPage, SplitCutsUnderTheMouseOrTheCurrentNoteAndMirrorsTheTak
     page->splitNoteAt ({ 0, 0 });
     EXPECT_EQ (page->status, "Too close to the note's edge to split there");
     EXPECT_EQ (page->notes.size(), 1u);
+    page->selected = -1;
+    page->status.clear();
+    page->splitNoteAt ({ (int) xOf (1.0) + 1, (int) yOf (74) });
+    EXPECT_EQ (page->status, "Too close to the note's edge to split there");
+    EXPECT_EQ (page->selected, 0) << "the note under the mouse is current all the same";
     page->notes.clear();
     page->selected = -1;
     EXPECT_TRUE (key ('e', plain, 'e'));
