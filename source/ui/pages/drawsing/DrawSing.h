@@ -211,7 +211,7 @@ public:
     /** splitNote with the mouse at mouse (page pixels). */
     void splitNoteAt (juce::Point<int> mouse);
 
-    juce::String historySection; // the section whose history undoStack and redoStack hold
+    juce::String historySection; // the song folder and section whose history undoStack and redoStack hold
     std::map<juce::String, std::pair<std::vector<std::vector<Note>>, std::vector<std::vector<Note>>>> sectionHistories;
 
 private:

@@ -215,8 +215,11 @@ void DrawSing::trackChanges (juce::uint32 now)
 
 void DrawSing::followHistory()
 {
+    // By song too, so another song's section of the same name never gets this one's notes.
     const auto* section = ds::sectionAt (context.status(), sectionBox.getSelectedItemIndex());
-    const auto name = section != nullptr ? juce::String::fromUTF8 (section->name.data(), (int) section->name.size()) : juce::String();
+    const auto name = section != nullptr ? context.songFolder().getFullPathName() + "|" +
+                                               juce::String::fromUTF8 (section->name.data(), (int) section->name.size())
+                                         : juce::String();
     if (name == historySection)
         return;
     if (historySection.isNotEmpty())

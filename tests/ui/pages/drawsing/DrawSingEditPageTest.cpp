@@ -112,6 +112,10 @@ TEST_F (DrawSingEditPage, APressOnTheEmptyRollDrawsStretchesAndBeepsInsideTheSec
     EXPECT_EQ (page->notes.size(), 2u);
     EXPECT_EQ (page->nextId, id + 1) << "the id is used up anyway";
     EXPECT_EQ (context.beepCount, 2);
+    press (40.0f, yOf (70));   // the key column: handles only
+    press (xOf (2.0), 600.0f); // below the roll
+    EXPECT_EQ (page->notes.size(), 2u);
+    EXPECT_EQ (page->nextId, id + 1);
 
     page->viewBeats = 8.0; // 80 px a beat
     press (62.0f + 3.3f * 80.0f, yOf (70));
