@@ -255,6 +255,9 @@ public:
     juce::String voiceOfJob (const juce::String& job) const override;
     std::vector<sv::demo::Word> voiceRowWords; // a scripted demo's words for the version rows
 
+    // Draw & sing's editing.
+    void pitchBeep (int pitch) override;
+
 private:
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;

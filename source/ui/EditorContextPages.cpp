@@ -636,3 +636,11 @@ juce::String EditorContext::voiceOfJob (const juce::String& job) const
     const auto found = client.jobVoices.find (job);
     return found != client.jobVoices.end() ? found->second : juce::String();
 }
+
+//==================================================================================================
+// Draw & sing's editing.
+
+void EditorContext::pitchBeep (int pitch)
+{
+    processor.previews.beep (pitch);
+}

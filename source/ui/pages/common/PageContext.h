@@ -763,5 +763,11 @@ public:
     /** The voice the create request of job asked for, read under the voice client's lock; empty when
         the client recorded none. */
     virtual juce::String voiceOfJob (const juce::String& job) const = 0;
+
+    //==============================================================================================
+    // Draw & sing's editing: a drawn or grabbed note's pitch heard at once.
+
+    /** A short pitch tone of pitch (MIDI); the last ask wins (atomics). */
+    virtual void pitchBeep (int pitch) = 0;
 };
 } // namespace sv::ui

@@ -174,6 +174,8 @@ void DrawSing::refresh (const sv::ui::Tick& tick)
     // The play button turns back once the song has stopped.
     if (playSectionButton.getButtonText() == stopText && !context.songPlayhead().playing)
         playSectionButton.setButtonText (playText);
+    trackChanges (tick.at);
+    saveSection (tick.at);
     showViewButtons();
     repaint();
 }
@@ -241,6 +243,7 @@ void DrawSing::switchSection()
     context.dropSectionPreview();
     context.releaseSilencedTrack();
     context.setGuideTone (false); // the tick sets it again from its switch
+    followHistory();
     repaint();
 }
 
@@ -338,21 +341,6 @@ void DrawSing::zoom (double factor, float anchor)
     viewBeats = view.beats;
     showViewButtons();
     repaint();
-}
-
-void DrawSing::toggle (int what)
-{
-    calls.add ("toggle", what);
-}
-
-void DrawSing::splitNote()
-{
-    calls.add ("splitNote");
-}
-
-void DrawSing::undo (bool back)
-{
-    calls.add ("undo", back);
 }
 
 void DrawSing::writeFromLyrics()

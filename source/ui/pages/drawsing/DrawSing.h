@@ -181,7 +181,46 @@ public:
 
     sv::ui::CallLog calls;
 
+    // Editing by mouse and keys: the gestures, the note operations they share with the toolbar and
+    // the note menu, and the tick's change tracking.
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void mouseMagnify (const juce::MouseEvent& e, float scale) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** The ids the note operations act on: the current note alone when it isn't picked. */
+    std::set<int> selection() const;
+    /** notes[i] alone picked and current. */
+    void pickOnly (int i);
+    void deleteSelection();
+    void duplicateSelection();
+    /** The marker at canvas x for a press or drag with mods (Shift snaps); moves a playing song there. */
+    void setMarker (const juce::ModifierKeys& mods, float x);
+    /** The word a newly drawn note gets, and the words box's words. */
+    juce::String nextWord() const;
+    juce::StringArray lyricWords() const;
+    /** Plays notes[i] as a guide tone. */
+    void previewNote (int i);
+    /** The note menu (i -1: the empty roll's) and the word editor of note i. */
+    void noteMenu (int i);
+    void showWordEditor (int i);
+    /** Records an undo point when the notes changed outside a drag (now: the millisecond counter). */
+    void trackChanges (juce::uint32 now);
+    /** splitNote with the mouse at mouse (page pixels). */
+    void splitNoteAt (juce::Point<int> mouse);
+
+    juce::String historySection; // the song folder and section whose history undoStack and redoStack hold
+    std::map<juce::String, std::pair<std::vector<std::vector<Note>>, std::vector<std::vector<Note>>>> sectionHistories;
+
 private:
+    /** Keeps the undo history with its section: a switch stores one and brings the other back. */
+    void followHistory();
+    void pressNote (const juce::MouseEvent& e, int i);
+    void dragNotes (const juce::MouseEvent& e);
+    void dragBand (const juce::MouseEvent& e);
+    void releaseNotes();
     /** The notes of the sung take, as it sings them; none without one. */
     const std::vector<Note>& takeNotes() const;
     void paintNotes (juce::Graphics& g, const sv::ui::drawsing::Canvas& c) const;

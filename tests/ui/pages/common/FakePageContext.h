@@ -869,6 +869,14 @@ public:
         return found != jobVoices.end() ? found->second : juce::String();
     }
 
+    // Draw & sing's editing: the last beep's pitch and how many were asked for.
+    int beepPitch = 0, beepCount = 0;
+    void pitchBeep (int pitch) override
+    {
+        beepPitch = pitch;
+        ++beepCount;
+    }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
