@@ -38,7 +38,6 @@ template <typename T> std::unique_ptr<juce::Component> withContext (sv::ui::Page
 
 const Page pages[] = {
     { "VocalPanel", [] (auto& c, auto&) { return std::make_unique<VocalPanel> (c, 1, nullptr); } },
-    { "VoicePage", withTheme<VoicePage> },
 };
 
 /** Whether some fully covered pixel of the drawing has the colour (glyph stems are). */

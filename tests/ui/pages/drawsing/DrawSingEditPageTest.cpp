@@ -404,7 +404,11 @@ TEST_F (DrawSingEditPage, TheTickRecordsUndoPointsOutsideDragsAndKeepsEachSectio
     EXPECT_EQ (page->undoStack.size(), 2u);
     tickOn();
     EXPECT_EQ (page->undoStack.size(), 2u);
-    EXPECT_EQ (context.calls.count ("launchCounted"), 1) << "a tick with nothing new saves the section";
+    // A write still draining takes the next one in, so how many workers ran depends on the machine.
+    const auto launched = context.calls.count ("launchCounted");
+    EXPECT_GE (launched, 1) << "a tick with nothing new saves the section";
+    tickOn();
+    EXPECT_EQ (context.calls.count ("launchCounted"), launched) << "and saves it once";
 
     EXPECT_TRUE (key ('z', Mods (Mods::commandModifier), 'z'));
     EXPECT_EQ (starts(), "2@70");
