@@ -259,6 +259,8 @@ public:
     void pitchBeep (int pitch) override;
 
 private:
+    void addDemoWords(); // EditorContextWords.cpp: only while a demo script runs
+
     SkyvendaleEditor& editor;
     SkyvendaleProcessor& processor;
     sv::ui::EditorGridTransport grids;
