@@ -16,7 +16,7 @@ namespace
     /** Runs Rubber Band offline over the whole of `padded`, producing exactly `outFrames` frames;
         false when it gives nothing back. */
     bool runRubberBand (const juce::AudioBuffer<float>& padded, juce::AudioBuffer<float>& result, int outFrames, double semitones,
-                        double sampleRate, bool keepFormants, StretchEngine engine)
+                        double sampleRate, bool keepFormants, StretchEngine engine, double formantScale)
     {
         using RB = RubberBand::RubberBandStretcher;
         const int inFrames = padded.getNumSamples();
@@ -29,6 +29,8 @@ namespace
         const double pitch = semitones != 0.0 ? std::pow (2.0, semitones / 12.0) : 1.0;
         RB stretcher ((size_t) std::lround ((double) (float) sampleRate), 2, options, ratio, pitch);
         stretcher.setExpectedInputDuration ((size_t) inFrames);
+        if (formantScale > 0.0 && formantScale != 1.0 && engine == StretchEngine::finer)
+            stretcher.setFormantScale (formantScale);
 
         constexpr int chunk = 8192;
         stretcher.setMaxProcessSize (chunk);
@@ -93,7 +95,7 @@ namespace
 } // namespace
 
 juce::AudioBuffer<float> stretchAndPitch (const juce::AudioBuffer<float>& input, int outputLength, double semitones, double sampleRate,
-                                          bool loop, bool keepFormants, StretchEngine engine)
+                                          bool loop, bool keepFormants, StretchEngine engine, double formantScale)
 {
     const int length = input.getNumSamples();
     if (length < 1 || input.getNumChannels() < 1 || outputLength < 1)
@@ -116,7 +118,7 @@ juce::AudioBuffer<float> stretchAndPitch (const juce::AudioBuffer<float>& input,
     const double margin = roundHalfAway ((double) pad * outputLength / length);
     const int w = (int) margin;
     juce::AudioBuffer<float> stretched;
-    if (!runRubberBand (padded, stretched, outputLength + 2 * w, semitones, sampleRate, keepFormants, engine))
+    if (!runRubberBand (padded, stretched, outputLength + 2 * w, semitones, sampleRate, keepFormants, engine, formantScale))
         return fallbackStretch (input, outputLength);
 
     juce::AudioBuffer<float> result (2, outputLength);

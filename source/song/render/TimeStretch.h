@@ -20,10 +20,12 @@ inline constexpr int shortestStretchInput = 4096;
 
 /** Changes `input` to exactly `outputLength` samples and shifts it by `semitones`. With `loop`,
     the loop's own end and start are laid around it while stretching so the seam survives; with
-    `keepFormants` the voice's formants stay where they are. Returns a stereo buffer of exactly
+    `keepFormants` the voice's formants stay where they are, then move by `formantScale` (1 leaves them;
+    R3 only). Returns a stereo buffer of exactly
     `outputLength` samples; a copy of the input when it is empty or `outputLength` < 1. Any thread. */
 juce::AudioBuffer<float> stretchAndPitch (const juce::AudioBuffer<float>& input, int outputLength, double semitones, double sampleRate,
-                                          bool loop, bool keepFormants, StretchEngine engine = StretchEngine::finer);
+                                          bool loop, bool keepFormants, StretchEngine engine = StretchEngine::finer,
+                                          double formantScale = 1.0);
 
 /** Waveform-similarity overlap-add time stretch (no pitch change). Returns exactly `outputLength`
     stereo samples, or a copy of the input when it is shorter than 4096 samples or `outputLength`

@@ -30,6 +30,15 @@ struct Voice
     bool colour = false;      // with spreadMs above 0: a tone colour and breath of its own
 };
 
+/** One note of a drawn melody as the collector shapes its sung take: seconds from the section's start. */
+struct Bend
+{
+    double start = 0.0;
+    double end = 0.0;
+    float vibrato = 0.0f; // the page gives 0 or 1
+    float slide = 0.0f;   // the previous note's pitch minus this one's, in semitones; 0 when it does not slide in
+};
+
 constexpr int kindCount = 6;
 
 /** The kind's name ("double" ... "shout choir"); kind clamped to 0..5. */

@@ -4,11 +4,13 @@
 // their results to the song. A stand-in so far: it keeps the status line and the pending lanes the
 // editor reads and records its ticks. Message thread.
 
+#include "song/render/VocalStack.h"
 #include "ui/pages/common/CallLog.h"
 #include "ui/pages/common/PageContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -29,9 +31,10 @@ public:
         are on. */
     void tick (sv::ui::PageContext& context);
 
-    juce::String status;                         // the status line; empty when idle
-    std::vector<Pending> pending;                // placeholder lanes
-    std::set<juce::String> collected, requested; // version keys ("job/version") handled once
+    juce::String status;                                              // the status line; empty when idle
+    std::vector<Pending> pending;                                     // placeholder lanes
+    std::map<juce::String, std::vector<sv::song::stack::Bend>> bends; // a drawn melody's bends, by its job token
+    std::set<juce::String> collected, requested;                      // version keys ("job/version") handled once
 
     sv::ui::CallLog calls;
 };
