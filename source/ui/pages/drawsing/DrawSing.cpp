@@ -353,6 +353,11 @@ void DrawSing::fillFromLyrics()
     calls.add ("fillFromLyrics");
 }
 
+void DrawSing::useMelody (std::vector<Note> melody, const juce::String& source)
+{
+    calls.add ("useMelody", (int) melody.size(), source);
+}
+
 void DrawSing::singIt()
 {
     calls.add ("singIt");

@@ -99,6 +99,17 @@ public:
     void fillFromLyrics();
     void singIt();
     void toggleRecord();
+    /** A melody that came in as notes (a recording, a dropped file) cut to the section, with the words
+        put on it; source names where it came from in the messages. */
+    void useMelody (std::vector<Note> melody, const juce::String& source);
+
+    // The sung take: its loading, the local re-render of moved notes and the bake into the track.
+    /** Starts loading the take file of token into voiced; loadedToken = token first. */
+    void loadTake (const juce::String& token, const juce::File& file);
+    /** Re-renders the section from the take's pieces for the current notes, on a worker. */
+    void renderVoice();
+    /** Writes the last re-render as the section's take and hands it to the song. */
+    void bake();
 
     void paint (juce::Graphics& g) override;
     void resized() override;
