@@ -91,7 +91,9 @@ bool SkyvendaleProcessor::playSong (float* left, float* right, int n, Playback p
     player.classGain[2] = own (23) / 0.7f;
     player.classGain[3] = own (24) / 0.45f;
 
-    bool sends = true;
+    // Library tracks play through the sound page's colouring. Without one the sends stay off, or that
+    // chain's own hiss and crackle would lie under a song its mix-down has none of.
+    bool sends = std::any_of (player.mixes.begin(), player.mixes.end(), [] (const auto& m) { return m.fromLibrary.load(); });
     for (int i = 0; i < 4; ++i)
         sends = sends && (int) blockBuffers[(size_t) i].size() >= n;
     float* send[4] = { nullptr, nullptr, nullptr, nullptr };

@@ -184,10 +184,9 @@ TEST (SongPlayback, AnOfflineBounceMissesNoStemFrame)
 
 namespace
 {
-// The same bounce from the song's middle set beside the song's own offline mix-down of those stems, run through the output
-// stage's limiter as the callback runs it: every 100 ms of what the host pulled is the mix-down's
-// (a block missing or misplaced makes its window's error as loud as the song). The live path's
-// per-track effects leave a difference some 60 dB down, so the windows allow 40.
+// The same bounce from the song's middle set beside the song's own offline mix-down of those stems, run
+// through the output stage's limiter as the callback runs it: what the host pulled is the mix-down,
+// sample for sample (a block missing or misplaced, or anything the live path adds, shows).
 TEST (SongPlayback, AnOfflineBounceIsTheSongsOwnMixDown)
 {
     sv::plugin::HeadlessHost host;
@@ -224,18 +223,18 @@ TEST (SongPlayback, AnOfflineBounceIsTheSongsOwnMixDown)
     for (int b = 0; b < blocks; ++b)
         output.process (mix.getWritePointer (0, b * block), mix.getWritePointer (1, b * block), block, p.mastering.playbackMakeupDb());
 
+    int differing = 0, firstDiffering = -1;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+            if (live.getSample (c, i) != mix.getSample (c, i))
+            {
+                firstDiffering = firstDiffering < 0 ? i : std::min (firstDiffering, i);
+                ++differing;
+            }
+    EXPECT_EQ (differing, 0) << "first at frame " << firstDiffering;
+
     constexpr int window = 4800;
     for (int start = output.getLookahead(); start + window <= frames; start += window)
-        for (int c = 0; c < 2; ++c)
-        {
-            double signal = 0.0, error = 0.0;
-            for (int i = start; i < start + window; ++i)
-            {
-                signal += (double) mix.getSample (c, i) * mix.getSample (c, i);
-                error += std::pow ((double) live.getSample (c, i) - mix.getSample (c, i), 2.0);
-            }
-            ASSERT_GT (signal, 0.0) << "the mix-down plays at frame " << start;
-            EXPECT_LT (error, signal * 1e-4) << "channel " << c << ", frames " << start << " to " << start + window;
-        }
+        EXPECT_GT (mix.getMagnitude (start, window), 0.001f) << "the mix-down plays at frame " << start;
 }
 } // namespace
