@@ -90,9 +90,12 @@ int StudioPlayer::Upkeep::useTimeSlice()
     }
     auto& thread = owner->thread;
     if (jumped.exchange (false))
+    {
+        owner->jumpFill.fill (jumpedTo.load (std::memory_order_relaxed));
         for (int i = thread.getNumClients(); --i >= 0;)
             if (auto* client = thread.getClient (i); client != nullptr && client != this)
                 thread.moveToFrontOfQueue (client);
+    }
     return 2; // a jump is noticed within 2 ms, for a few microseconds of work
 }
 
@@ -191,6 +194,7 @@ void StudioPlayer::load (const juce::Array<juce::File>& stems, int readTimeoutMs
 {
     waitForEffects();
     std::vector<std::unique_ptr<juce::BufferingAudioReader>> fresh;
+    std::vector<std::unique_ptr<juce::AudioFormatReader>> jumpSources;
     std::vector<juce::AudioBuffer<float>> freshHeads, freshCues;
     std::vector<std::int64_t> wished;
     {
@@ -208,6 +212,7 @@ void StudioPlayer::load (const juce::Array<juce::File>& stems, int readTimeoutMs
         if (source == nullptr || source->lengthInSamples <= 0)
         {
             fresh.push_back (nullptr);
+            jumpSources.push_back (nullptr);
             freshHeads.emplace_back();
             freshCues.emplace_back();
             continue;
@@ -225,12 +230,14 @@ void StudioPlayer::load (const juce::Array<juce::File>& stems, int readTimeoutMs
                 break;
             }
         freshCues.push_back (std::move (cue));
+        jumpSources.push_back (audioin::open (file));
         auto reader = std::make_unique<juce::BufferingAudioReader> (source.release(), thread, samplesToBuffer);
         reader->setReadTimeout (readTimeoutMs);
         longest = std::max (longest, (std::int64_t) reader->lengthInSamples);
         fresh.push_back (std::move (reader));
     }
 
+    jumpFill.setSources ({}); // nothing of the old stems plays in the new ones' slots
     {
         const juce::SpinLock::ScopedLockType hold (lock);
         std::swap (readers, fresh);
@@ -240,6 +247,7 @@ void StudioPlayer::load (const juce::Array<juce::File>& stems, int readTimeoutMs
         lengthFrames = longest;
         loadTimeoutMs = appliedTimeoutMs = readTimeoutMs;
     }
+    jumpFill.setSources (std::move (jumpSources));
     fresh.clear(); // the old readers and openings are freed outside the lock
     freshHeads.clear();
     freshCues.clear();

@@ -2,6 +2,7 @@
 
 #include "audio/chain/VocalProcessor.h"
 #include "audio/dsp/Biquad.h"
+#include "audio/studio/JumpFill.h"
 #include "audio/studio/StudioTrackFx.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -238,6 +239,7 @@ private:
     {
         StudioPlayer* owner = nullptr;
         std::atomic<bool> jumped{ false };
+        std::atomic<std::int64_t> jumpedTo{ 0 }; // the first frame read after the jump
         std::atomic<bool> effectsPending{ false };
         int useTimeSlice() override;
     };
@@ -278,6 +280,7 @@ private:
     std::vector<juce::AudioBuffer<float>> heads; // each stem's first heldFrames, both channels
     std::vector<std::int64_t> heldCues;          // ascending
     std::vector<juce::AudioBuffer<float>> cues;  // each stem's cueFrames after every held cue, one after another
+    JumpFill jumpFill{ numSlots };               // a locate held nowhere else
     int loadTimeoutMs = 0;                       // the wait load asked for
     int appliedTimeoutMs = 0;                    // the wait the readers have now (audio thread)
     juce::AudioBuffer<float> work;

@@ -133,7 +133,7 @@ bool StudioPlayer::readFromMemory (size_t slot, juce::AudioBuffer<float>& target
         }
     }
     if (source == nullptr)
-        return false;
+        return jumpFill.read (slot, target, from, count);
     target.copyFrom (0, 0, *source, 0, (int) offset, count);
     target.copyFrom (1, 0, *source, 1, (int) offset, count);
     return true;
@@ -428,7 +428,10 @@ void StudioPlayer::render (float* left, float* right, int numSamples, double pos
         underruns.fetch_add (1);
     // after the reads, so the readers woken already know the new position
     if (expectedPosition >= 0.0 && std::abs (position - expectedPosition) > 1.0)
-        upkeep.jumped.store (true, std::memory_order_relaxed);
+    {
+        upkeep.jumpedTo.store ((std::int64_t) p0, std::memory_order_relaxed);
+        upkeep.jumped.store (true, std::memory_order_release);
+    }
     expectedPosition = position + numSamples * ratio;
 
     if (anySend)
