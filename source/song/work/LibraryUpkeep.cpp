@@ -132,8 +132,9 @@ void LibraryUpkeep::rescan (SongJob& job, const juce::Array<juce::File>& roots)
     saveHeard();
 
     work.modifyLibrary (job, [&] (Library& l) { l = std::move (fresh); });
-    job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status) { status.scanning = false; });
+    // the counts go first: the scan ending beside the old counts would read as everything heard
     publishCounts (job);
+    job.withLock ([&] (SongJob::EditArgs&, SongJob::Status& status) { status.scanning = false; });
 }
 
 bool LibraryUpkeep::listenSlice (SongJob& job)
