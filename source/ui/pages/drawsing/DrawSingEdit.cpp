@@ -254,16 +254,6 @@ void DrawSing::previewNote (int i)
         context.pitchBeep (notes[(size_t) i].pitch);
 }
 
-void DrawSing::noteMenu (int i)
-{
-    calls.add ("noteMenu", i);
-}
-
-void DrawSing::showWordEditor (int i)
-{
-    calls.add ("showWordEditor", i);
-}
-
 void DrawSing::setMarker (const juce::ModifierKeys& mods, float x)
 {
     const auto c = canvas();
