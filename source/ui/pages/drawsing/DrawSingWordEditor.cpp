@@ -9,7 +9,7 @@ namespace sv::ui::drawsing
 {
 namespace
 {
-    constexpr int margin = 12, top = 10, captionWidth = 78;
+    constexpr int margin = 12, top = 10, captionWidth = 78, captionTextWidth = 76; // the caption leaves 2 px before its slider
     constexpr int fieldHeight = 30, rowHeight = 30, fieldGap = 12, rowGap = 8;
 
     void styleSlider (juce::Slider& slider, double low, double high, double value, double reset)
@@ -104,7 +104,7 @@ void WordEditor::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha (0.7f));
     const std::pair<const char*, const juce::Slider*> captions[] = { { "VOLUME", &volumeSlider }, { "RINGS ON", &ringSlider } };
     for (const auto& [text, slider] : captions)
-        g.drawText (text, juce::Rectangle<int> (margin, slider->getY(), captionWidth - 2, slider->getHeight()),
+        g.drawText (text, juce::Rectangle<int> (margin, slider->getY(), captionTextWidth, slider->getHeight()),
                     juce::Justification::centredLeft, false);
 }
 
