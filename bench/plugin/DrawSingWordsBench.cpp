@@ -2,10 +2,7 @@
 // word written onto the note of its id, target under 0.1 ms), the words filled onto every note, and
 // the melody writer that runs on a worker for "Start from a melody" (how long it would hold the page).
 
-#include "plugin/HeadlessHost.h"
-#include "ui/look/Theme.h"
-#include "ui/pages/common/FakePageContext.h"
-#include "ui/pages/drawsing/DrawSing.h"
+#include "DrawSingBenchRig.h"
 #include "ui/pages/drawsing/DrawSingWordEditor.h"
 #include "ui/pages/drawsing/DrawSingWordsRules.h"
 
@@ -13,37 +10,15 @@
 
 namespace
 {
-struct WordsRig
+struct WordsRig : svbench::DrawSingBenchRig
 {
-    static constexpr int noteCount = 500;
-
     WordsRig()
     {
-        auto& s = context.shownStatus;
-        s.songOpen = true;
-        s.song.bpm = 120.0;
-        s.song.sections.push_back ({ "long", 0, 64, 0.5f });
-        page.sectionBox.addItem ("long", 1);
-        page.sectionBox.setSelectedItemIndex (0, juce::dontSendNotification);
-        page.setBounds (0, 0, 1060, 638);
-        for (int i = 0; i < noteCount; ++i)
-        {
-            DrawSing::Note n;
-            n.start = i * 0.5;
-            n.length = 0.375;
-            n.pitch = 60 + i % 12;
-            n.id = i + 1;
-            n.slur = i % 7 == 3;
-            page.notes.push_back (n);
-        }
-        page.nextId = noteCount + 1;
+        for (size_t i = 3; i < page.notes.size(); i += 7)
+            page.notes[i].slur = true; // a held note now and then, as a written melody has
         page.showCallOut = [this] (std::unique_ptr<juce::Component> c, juce::Rectangle<int>) { editor = std::move (c); };
     }
 
-    sv::plugin::HeadlessHost host;
-    svtest::FakePageContext context{ host.processor().parameters };
-    const sv::ui::Theme* theme = sv::ui::theme (2);
-    DrawSing page{ context, theme };
     std::unique_ptr<juce::Component> editor;
 };
 

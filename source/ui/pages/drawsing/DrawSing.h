@@ -230,6 +230,8 @@ public:
     void useWrittenMelody (std::vector<sv::song::lyricmelody::Line> melody, int section);
     /** The note menu's answer: a result id, 0 when it was dismissed. */
     void noteMenuChosen (int result);
+    /** Every note picked, the first one current (the menu's item and Cmd+A). */
+    void pickAll();
     /** The word editor's change of the notes of id: the word (kept when empty), gain and ring-on. */
     void wordEdited (int id, const juce::String& word, float gain, float ring);
     /** Where the note menu and the word editor's call-out go instead of the screen (tests). */

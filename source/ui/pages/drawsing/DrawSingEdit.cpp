@@ -602,12 +602,7 @@ bool DrawSing::keyPressed (const juce::KeyPress& key)
             duplicateSelection();
             break;
         case ds::KeyAction::pickAll:
-            picked.clear();
-            for (const auto& n : notes)
-                picked.insert (n.id);
-            selected = notes.empty() ? -1 : 0;
-            showTools();
-            repaint();
+            pickAll();
             break;
         case ds::KeyAction::undo:
             undo (true);

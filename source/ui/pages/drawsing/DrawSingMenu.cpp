@@ -74,12 +74,7 @@ void DrawSing::noteMenuChosen (int result)
             deleteSelection();
             break;
         case selectAllItem:
-            picked.clear();
-            for (const auto& n : notes)
-                picked.insert (n.id);
-            selected = notes.empty() ? -1 : 0;
-            showTools();
-            repaint();
+            pickAll();
             break;
         case inTuneItem:
             if (current)
@@ -101,6 +96,16 @@ void DrawSing::noteMenuChosen (int result)
         default:
             break;
     }
+}
+
+void DrawSing::pickAll()
+{
+    picked.clear();
+    for (const auto& n : notes)
+        picked.insert (n.id);
+    selected = notes.empty() ? -1 : 0;
+    showTools();
+    repaint();
 }
 
 void DrawSing::showWordEditor (int i)
