@@ -24,6 +24,7 @@ protected:
     void SetUp() override
     {
         PageTest::SetUp();
+        svtest::pluginTestFolder().getChildFile ("pages").getChildFile ("drawsing words").getChildFile ("voice").deleteRecursively();
         openSong ("drawsing words");
         context.folderOf = [this] { return p.song.getStatus().songOpen ? p.song.songFolder() : juce::File(); };
         context.songCopy = openSongCopy();
@@ -134,11 +135,13 @@ TEST_F (DrawSingWordsPage, FillingWordsSortsTheNotesKeepsTheCurrentOneAndSaysWha
 
 TEST_F (DrawSingWordsPage, StartingFromAMelodyWritesOnACountedWorkerAndReplacesTheNotes)
 {
+    // The state file's writer is a counted worker too: only the page's own launches count here.
+    const auto launches = [this, before = argsOf ("launchCounted").size()] { return argsOf ("launchCounted").size() - before; };
     page->lyricsBox.setText ("");
     page->startMelodyButton.triggerClick();
     host.pumpMessages (5);
     EXPECT_EQ (page->status, "Type your words first (one line per phrase)");
-    EXPECT_TRUE (argsOf ("launchCounted").isEmpty());
+    EXPECT_EQ (launches(), 0);
 
     threeNotes();
     page->nextId = 50;
@@ -149,7 +152,7 @@ TEST_F (DrawSingWordsPage, StartingFromAMelodyWritesOnACountedWorkerAndReplacesT
     page->lyricsBox.setText ("[Chorus]\nhold me close tonight\nand never let me go");
     page->writeFromLyrics();
     EXPECT_EQ (page->status, "Writing a melody for your words...");
-    EXPECT_EQ (argsOf ("launchCounted").size(), 1);
+    EXPECT_EQ (launches(), 1);
     settle();
 
     ASSERT_FALSE (page->notes.empty());
