@@ -2,39 +2,18 @@
 // a stretch, and the keys that go over every note (straighten, pick all, duplicate then undo). Target
 // under 1 ms each.
 
-#include "plugin/HeadlessHost.h"
-#include "ui/look/Theme.h"
-#include "ui/pages/common/FakePageContext.h"
-#include "ui/pages/drawsing/DrawSing.h"
+#include "DrawSingBenchRig.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-struct EditRig
+struct EditRig : svbench::DrawSingBenchRig
 {
-    static constexpr int noteCount = 500;
-
     EditRig()
     {
-        auto& s = context.shownStatus;
-        s.songOpen = true;
-        s.song.bpm = 120.0;
-        s.song.sections.push_back ({ "long", 0, 64, 0.5f });
-        page.sectionBox.addItem ("long", 1);
-        page.sectionBox.setSelectedItemIndex (0, juce::dontSendNotification);
-        page.setBounds (0, 0, 1060, 638);
-        for (int i = 0; i < noteCount; ++i)
-        {
-            DrawSing::Note n;
-            n.start = i * 0.5;
-            n.length = 0.375;
-            n.pitch = 60 + i % 12;
-            n.id = i + 1;
-            page.notes.push_back (n);
+        for (const auto& n : page.notes)
             page.picked.insert (n.id);
-        }
-        page.nextId = noteCount + 1;
         page.viewBeats = 16.0;
     }
 
@@ -44,11 +23,6 @@ struct EditRig
                                  mods.withFlags (juce::ModifierKeys::leftButtonModifier), 1.0f, 0, 0, 0, 0, &page, &page,
                                  juce::Time::getCurrentTime(), { x, y }, juce::Time::getCurrentTime(), 1, true);
     }
-
-    sv::plugin::HeadlessHost host;
-    svtest::FakePageContext context{ host.processor().parameters };
-    const sv::ui::Theme* theme = sv::ui::theme (2);
-    DrawSing page{ context, theme };
 };
 
 /** Arg 0: a move grabbed near the first note's left end, up to three rows up; 1: a stretch of it. */

@@ -283,4 +283,7 @@ private:
 
     // The voice page's drawing.
     std::vector<sv::demo::Word> voicePaintWords; // "wait voiceRunning", "wait voiceStopped": the helper's first job
+
+    // Draw & sing's words.
+    std::vector<sv::demo::Word> drawSingWordsWords; // "wait drawSingMelody": a written melody landed
 };

@@ -276,4 +276,8 @@ void EditorContext::addDemoWords()
     };
     voicePaintWords.push_back (sv::demo::Word::condition ("voiceRunning", [firstJobIs] { return firstJobIs ({ "queued", "running" }); }));
     voicePaintWords.push_back (sv::demo::Word::condition ("voiceStopped", [firstJobIs] { return firstJobIs ({ "cancelled" }); }));
+
+    // Draw & sing's words: "wait drawSingMelody" holds once a melody written for the words has landed.
+    drawSingWordsWords.push_back (sv::demo::Word::condition (
+        "drawSingMelody", [this] { return !editor.drawSing.notes.empty() && editor.drawSing.status.startsWith ("Here's a melody"); }));
 }

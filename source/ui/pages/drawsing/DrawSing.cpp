@@ -343,21 +343,6 @@ void DrawSing::zoom (double factor, float anchor)
     repaint();
 }
 
-void DrawSing::writeFromLyrics()
-{
-    calls.add ("writeFromLyrics");
-}
-
-void DrawSing::fillFromLyrics()
-{
-    calls.add ("fillFromLyrics");
-}
-
-void DrawSing::useMelody (std::vector<Note> melody, const juce::String& source)
-{
-    calls.add ("useMelody", (int) melody.size(), source);
-}
-
 void DrawSing::singIt()
 {
     calls.add ("singIt");

@@ -225,6 +225,19 @@ public:
     juce::String historySection; // the song folder and section whose history undoStack and redoStack hold
     std::map<juce::String, std::pair<std::vector<std::vector<Note>>, std::vector<std::vector<Note>>>> sectionHistories;
 
+    // Words and melodies: a written melody's landing, the note menu's answers and the word editor's changes.
+    /** A melody written for section replaces the notes, unless another section is shown by now. */
+    void useWrittenMelody (std::vector<sv::song::lyricmelody::Line> melody, int section);
+    /** The note menu's answer: a result id, 0 when it was dismissed. */
+    void noteMenuChosen (int result);
+    /** Every note picked, the first one current (the menu's item and Cmd+A). */
+    void pickAll();
+    /** The word editor's change of the notes of id: the word (kept when empty), gain and ring-on. */
+    void wordEdited (int id, const juce::String& word, float gain, float ring);
+    /** Where the note menu and the word editor's call-out go instead of the screen (tests). */
+    std::function<void (const juce::PopupMenu&, std::function<void (int)>)> showMenu;
+    std::function<void (std::unique_ptr<juce::Component>, juce::Rectangle<int>)> showCallOut;
+
 private:
     /** Keeps the undo history with its section: a switch stores one and brings the other back. */
     void followHistory();

@@ -254,16 +254,6 @@ void DrawSing::previewNote (int i)
         context.pitchBeep (notes[(size_t) i].pitch);
 }
 
-void DrawSing::noteMenu (int i)
-{
-    calls.add ("noteMenu", i);
-}
-
-void DrawSing::showWordEditor (int i)
-{
-    calls.add ("showWordEditor", i);
-}
-
 void DrawSing::setMarker (const juce::ModifierKeys& mods, float x)
 {
     const auto c = canvas();
@@ -612,12 +602,7 @@ bool DrawSing::keyPressed (const juce::KeyPress& key)
             duplicateSelection();
             break;
         case ds::KeyAction::pickAll:
-            picked.clear();
-            for (const auto& n : notes)
-                picked.insert (n.id);
-            selected = notes.empty() ? -1 : 0;
-            showTools();
-            repaint();
+            pickAll();
             break;
         case ds::KeyAction::undo:
             undo (true);

@@ -204,6 +204,8 @@ TEST_F (DrawSingEditPage, ThePickRectangleShiftClicksAndTheMenuAndWordEditorPres
     release (shift);
     EXPECT_EQ (page->picked, (std::set<int>{ 1, 3 })) << "with Shift what was picked stays, nothing added";
 
+    page->showMenu = [] (const juce::PopupMenu&, std::function<void (int)>) {}; // no window here
+    page->showCallOut = [] (std::unique_ptr<juce::Component>, juce::Rectangle<int>) {};
     click (xOf (4.5), yOf (74), right);
     click (xOf (12.0), yOf (60), ctrl); // Ctrl is the menu press here
     click (xOf (8.5), yOf (70), plain, 2);
