@@ -225,6 +225,11 @@ public:
     juce::String historySection; // the song folder and section whose history undoStack and redoStack hold
     std::map<juce::String, std::pair<std::vector<std::vector<Note>>, std::vector<std::vector<Note>>>> sectionHistories;
 
+    // The sung take's re-render: the note preview from its pieces.
+    /** notes[i]'s piece of the take played once when it is still as sung (made on a worker), else a
+        beep at its pitch; nothing for an index out of range. */
+    void previewFromTake (int i);
+
 private:
     /** Keeps the undo history with its section: a switch stores one and brings the other back. */
     void followHistory();
