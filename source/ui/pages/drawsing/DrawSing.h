@@ -226,8 +226,8 @@ public:
     std::map<juce::String, std::pair<std::vector<std::vector<Note>>, std::vector<std::vector<Note>>>> sectionHistories;
 
     // The sung take's re-render: the note preview from its pieces.
-    /** notes[i]'s piece of the take played once when it is still as sung (made on a worker), else a
-        beep at its pitch; nothing for an index out of range. */
+    /** notes[i]'s piece of the loaded take played once when it is still as sung (made on a worker),
+        else a beep at its pitch; nothing for an index out of range. */
     void previewFromTake (int i);
 
 private:

@@ -7,6 +7,7 @@
 #include "base/SafeFile.h"
 #include "song/files/WavFileWriter.h"
 #include "ui/pages/drawsing/DrawSingNotes.h"
+#include "ui/pages/drawsing/DrawSingRules.h"
 #include "ui/pages/drawsing/DrawSingVoiced.h"
 
 #include <algorithm>
@@ -22,15 +23,6 @@ constexpr int writeBlock = 16384;
 
 const char* const bakedText = "Your changes are in the track (no singing needed: only notes moved).";
 const char* const bakeFailedText = "Couldn't save your edited take: change a note to try again";
-
-std::optional<juce::String> sectionNameAt (const sv::song::job::Status& status, int index)
-{
-    const auto& sections = status.song.sections;
-    if (!status.songOpen || index < 0 || index >= (int) sections.size())
-        return std::nullopt;
-    const auto& name = sections[(size_t) index].name;
-    return juce::String::fromUTF8 (name.data(), (int) name.size());
-}
 
 /** Eight lower-case hex digits of a random 64-bit number. */
 juce::String newToken()
@@ -134,16 +126,15 @@ void DrawSing::renderVoice()
 void DrawSing::bake()
 {
     calls.add ("bake");
-    const auto& s = context.status();
-    const auto name = sectionNameAt (s, sectionBox.getSelectedItemIndex());
+    const auto* section = sv::ui::drawsing::sectionAt (context.status(), sectionBox.getSelectedItemIndex());
     const auto folder = context.songFolder();
-    if (voiced == nullptr || voiced->rendered == nullptr || !name.has_value() || folder == juce::File())
+    if (voiced == nullptr || voiced->rendered == nullptr || section == nullptr || folder == juce::File())
         return;
+    const auto name = juce::String::fromUTF8 (section->name.data(), (int) section->name.size());
 
     const auto token = newToken();
-    const auto file =
-        folder.getChildFile ("voice").getChildFile (sv::base::safeFileName ("drawn " + *name + " " + token, "drawn") + ".wav");
-    const auto label = "drawn, " + *name;
+    const auto file = folder.getChildFile ("voice").getChildFile (sv::base::safeFileName ("drawn " + name + " " + token, "drawn") + ".wav");
+    const auto label = "drawn, " + name;
     const auto voice = sungVoices.find (jobToken);
     sungVoices[token] = voice != sungVoices.end() ? voice->second : voiceBox.getText();
     sungNotes[token] = notes;
@@ -189,7 +180,7 @@ void DrawSing::previewFromTake (int i)
         return;
     const auto note = notes[(size_t) i];
     bool fromTake = false;
-    if (voiced != nullptr)
+    if (voiced != nullptr && voiced->takeAudio != nullptr)
     {
         const std::scoped_lock lock (voiced->segLock);
         fromTake = sv::ui::drawsing::stillAsSung (note, voiced->heardNotes);

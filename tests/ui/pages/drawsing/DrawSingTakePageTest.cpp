@@ -206,6 +206,31 @@ TEST_F (DrawSingTakePage, AFailedBakeSaysSoAndTheSectionKeepsItsLastGoodTake)
     blocker.deleteFile();
 }
 
+TEST_F (DrawSingTakePage, ASectionsNameCannotTakeTheBakedFileOutOfTheVoiceFolder)
+{
+    const auto odd = svtest::makePluginSong (svtest::pluginTestFolder().getChildFile ("pages").getChildFile ("drawsing odd name"),
+                                             { { "vocal (lead)", 2 } }, { { "../../up/out", 0, 4, 0.5f } });
+    svtest::openIn (p, odd);
+    page->refresh (tick());
+    page->sectionBox.setSelectedItemIndex (0, juce::sendNotificationSync);
+    ASSERT_EQ (page->sectionStartSeconds(), 0.0);
+    const auto near = svtest::pluginTestFolder().getChildFile ("drawsing odd take.wav");
+    ASSERT_TRUE (take::write (near));
+    page->notes = take::sent();
+    page->sungNotes[token] = take::sent();
+    page->loadTake (token, near);
+    ASSERT_TRUE (pumpUntil ([this] { return page->voiced != nullptr; }));
+    page->notes[2].start += 2.0;
+    render();
+    page->lastKey = page->noteKey();
+    page->bake();
+    ASSERT_TRUE (pumpUntil ([this] { return context.calls.count ("addSungVocal") > 0; }));
+    const auto file = juce::File (context.drawTakes[page->jobToken]);
+    EXPECT_EQ (file.getParentDirectory(), context.songFolder().getChildFile ("voice"));
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (file.getFileName().endsWith (page->jobToken + ".wav"));
+}
+
 TEST_F (DrawSingTakePage, AClickPreviewsAStillSungNotesPieceAndAChangedWordBeeps)
 {
     load();
