@@ -34,19 +34,29 @@ void levelChannels (juce::AudioBuffer<float>& buffer, int firstChannel, int chan
     const int n = buffer.getNumSamples();
     const int count = n / frame + 1;
 
+    // Each frame's window is the four frame-long blocks around it: their sums of squares are made once.
+    std::vector<double> block ((size_t) count, 0.0);
+    for (int c = firstChannel; c < firstChannel + channels; ++c)
+    {
+        const float* x = buffer.getReadPointer (c);
+        for (int j = 0; j < count; ++j)
+        {
+            double sum = 0.0;
+            for (int i = frame * j; i < std::min (frame * (j + 1), n); ++i)
+                sum += (double) x[i] * x[i];
+            block[(size_t) j] += sum;
+        }
+    }
     std::vector<float> level ((size_t) count);
     for (int k = 0; k < count; ++k)
     {
-        const int from = std::max (frame * k, 2 * frame) - 2 * frame;
-        const int to = std::min (frame * k + 2 * frame, n);
+        const int from = std::max (k, 2) - 2;
+        const int to = std::min (k + 2, count);
         double sum = 0.0;
-        for (int c = firstChannel; c < firstChannel + channels; ++c)
-        {
-            const float* x = buffer.getReadPointer (c);
-            for (int i = from; i < to; ++i)
-                sum += (double) x[i] * x[i];
-        }
-        level[(size_t) k] = (float) std::sqrt (sum / std::max (1, (to - from) * channels));
+        for (int j = from; j < to; ++j)
+            sum += block[(size_t) j];
+        const int samples = std::min (frame * to, n) - frame * from;
+        level[(size_t) k] = (float) std::sqrt (sum / std::max (1, samples * channels));
     }
 
     std::vector<float> cut ((size_t) count, 0.0f);
@@ -73,17 +83,22 @@ void levelChannels (juce::AudioBuffer<float>& buffer, int firstChannel, int chan
         gain[(size_t) k] = (float) g;
     }
 
-    for (int i = 0; i < n; ++i)
+    // Between two frames the cut moves linearly in dB, so its factor changes by one ratio per sample.
+    for (int k = 0; k * frame < n; ++k)
     {
-        const double x = (double) i / frame;
-        const int k0 = std::min ((int) x, count - 1);
-        const int k1 = std::min (k0 + 1, count - 1);
-        const double dB = gain[(size_t) k0] + (x - k0) * (gain[(size_t) k1] - gain[(size_t) k0]);
-        if (std::abs (dB) < smallestDb)
+        const double g0 = gain[(size_t) std::min (k, count - 1)], g1 = gain[(size_t) std::min (k + 1, count - 1)];
+        if (std::abs (g0) < smallestDb && std::abs (g1) < smallestDb)
             continue;
-        const auto factor = (float) std::pow (10.0, dB / 20.0);
-        for (int c = firstChannel; c < firstChannel + channels; ++c)
-            buffer.getWritePointer (c)[i] *= factor;
+        const double slope = (g1 - g0) / frame;
+        const double step = std::pow (10.0, slope / 20.0);
+        double factor = std::pow (10.0, g0 / 20.0);
+        for (int i = k * frame; i < std::min ((k + 1) * frame, n); ++i, factor *= step)
+        {
+            if (std::abs (g0 + slope * (i - k * frame)) < smallestDb)
+                continue;
+            for (int c = firstChannel; c < firstChannel + channels; ++c)
+                buffer.getWritePointer (c)[i] *= (float) factor;
+        }
     }
 }
 } // namespace

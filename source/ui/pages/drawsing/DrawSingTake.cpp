@@ -66,7 +66,8 @@ void DrawSing::loadTake (const juce::String& token, const juce::File& file)
         record->sungById.emplace (note.id, note);
     const auto voice = sungVoices.find (token);
     record->voiceName = voice != sungVoices.end() ? voice->second : voiceBox.getText();
-    record->bpm = context.status().song.bpm;
+    if (const double bpm = context.status().song.bpm; bpm > 0.0)
+        record->bpm = bpm; // else the record's own 120
     const double start = sectionStartSeconds();
     const double span = sectionBeats() * 60.0 / std::max (record->bpm, 40.0) + extraSeconds;
 

@@ -188,8 +188,11 @@ DrawSing::Voiced::Buffer DrawSing::Voiced::shapedPiece (const Note& heard, const
     if (std::abs (shift) > 0 || std::abs (ratio - 1.0) > 0.001 || std::abs (note.fc) > 0.05f || std::abs (note.fm) > 0.02f)
     {
         const int outLen = std::max (1, (int) std::lround (ratio * e));
-        auto moved = sv::song::render::stretchAndPitch (input, outLen, note.fc * 0.01 + shift, rate, false, true,
-                                                        sv::song::render::StretchEngine::finer, std::pow (2.0, note.fm / 12.0));
+        // The finer engine only where the formants move: it alone scales them, at several times the cost.
+        const bool formantMoves = std::abs (note.fm) > 0.02f;
+        const auto engine = formantMoves ? sv::song::render::StretchEngine::finer : sv::song::render::StretchEngine::faster;
+        auto moved = sv::song::render::stretchAndPitch (input, outLen, note.fc * 0.01 + shift, rate, false, true, engine,
+                                                        std::pow (2.0, note.fm / 12.0));
         if (moved.getNumSamples() == outLen && moved.getNumChannels() >= 2)
             input = std::move (moved); // otherwise the piece keeps the pitch and length it was sung with
     }

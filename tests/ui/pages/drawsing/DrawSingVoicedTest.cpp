@@ -276,6 +276,10 @@ TEST_F (DrawSingVoicedTest, RingOnAndAsSungPiecesKeepWhatTheTakeHolds)
             worst = std::max (worst, std::abs (out->getSample (0, i) - record->takeAudio->getSample (0, i)));
         EXPECT_LT (worst, 1e-4f) << "note " << id;
     }
+    // Two notes sung without a gap cross over where they meet without a hole or a bump.
+    const int join = heardStart (2);
+    const auto sungThere = rms (*record->takeAudio, join - 480, join + 480);
+    EXPECT_NEAR (rms (*out, join - 480, join + 480) / sungThere, 1.0, 0.03);
 }
 
 TEST_F (DrawSingVoicedTest, RenderGainsMarksAndGenerations)
