@@ -115,7 +115,8 @@ void DrawSing::renderVoice()
             jobs.postToProcessor (
                 [page, record, out, at, generation, key] (sv::ui::ProcessorJobs&)
                 {
-                    if (page == nullptr || record->generation.load() != generation)
+                    // A newer render, a newer take or a page that has gone: nothing to hear.
+                    if (page == nullptr || page->voiced != record || record->generation.load() != generation)
                         return;
                     page->context.playSectionPreview (out, at);
                     record->rendered = out;

@@ -143,6 +143,20 @@ TEST_F (DrawSingTakePage, AMovedNoteIsRenderedAndPlaysWithTheSongInPlaceOfTheSec
     held[1]();
     ASSERT_TRUE (pumpUntil ([this] { return page->voiced->renderedKey == page->noteKey(); }));
     held.clear();
+
+    // Nor is the render of a take the page no longer holds.
+    const auto previewBefore = context.sectionPreview;
+    page->notes[2].start += 1.0;
+    page->renderVoice();
+    const auto oldTake = page->voiced;
+    const auto keyBefore = oldTake->renderedKey;
+    page->voiced = std::make_shared<DrawSing::Voiced>();
+    ASSERT_EQ (held.size(), 1u);
+    held[0]();
+    held.clear();
+    sv::plugin::HeadlessHost::pumpMessages (50);
+    EXPECT_EQ (context.sectionPreview, previewBefore);
+    EXPECT_EQ (oldTake->renderedKey, keyBefore);
 }
 
 TEST_F (DrawSingTakePage, ABakeWritesTheRenderAsTheSectionsTakeAndHandsItToTheSong)
