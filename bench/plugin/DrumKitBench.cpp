@@ -44,6 +44,9 @@ public:
     juce::File cueWav (double) override { return {}; }
     juce::File chordsAndBassMidi() override { return {}; }
     double preparedRate() override { return 0.0; }
+    // Draw & sing's re-render.
+    void playNotePreview (std::shared_ptr<juce::AudioBuffer<float>>, int) override {}
+    void setDrawTakeFile (const juce::String&, const juce::String&) override {}
 
     sv::ui::DrumKitSource source;
     size_t voices = 0;

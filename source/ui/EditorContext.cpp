@@ -301,6 +301,14 @@ public:
     juce::File chordsAndBassMidi() override { return processor.song.chordsAndBassMidi(); }
     double preparedRate() override { return processor.preparedRate(); }
 
+    // Draw & sing's re-render.
+    void playNotePreview (std::shared_ptr<juce::AudioBuffer<float>> buffer, int pitch) override
+    {
+        processor.previews.playNote (std::move (buffer));
+        processor.previews.beep (pitch); // counted as seen while the piece plays
+    }
+    void setDrawTakeFile (const juce::String& token, const juce::String& path) override { processor.takes.drawTakes()[token] = path; }
+
 private:
     SkyvendaleProcessor& processor;
 };

@@ -258,6 +258,9 @@ public:
     // Draw & sing's editing.
     void pitchBeep (int pitch) override;
 
+    // Draw & sing's re-render.
+    void playSectionPreview (std::shared_ptr<juce::AudioBuffer<float>> buffer, std::int64_t at) override;
+
 private:
     void addDemoWords(); // EditorContextWords.cpp: only while a demo script runs
 

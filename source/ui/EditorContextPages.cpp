@@ -644,3 +644,11 @@ void EditorContext::pitchBeep (int pitch)
 {
     processor.previews.beep (pitch);
 }
+
+//==================================================================================================
+// Draw & sing's re-render.
+
+void EditorContext::playSectionPreview (std::shared_ptr<juce::AudioBuffer<float>> buffer, std::int64_t at)
+{
+    processor.previews.playWithSong (std::move (buffer), at);
+}

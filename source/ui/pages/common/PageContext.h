@@ -199,6 +199,13 @@ public:
     virtual juce::File chordsAndBassMidi() = 0;
     /** The rate the processor was last prepared at (0 before). Any thread. */
     virtual double preparedRate() = 0;
+
+    // Draw & sing's re-render: a note's piece heard once, and a baked take's file by its token.
+    /** Plays buffer (48 kHz) once from its start, with a pitch-tone ask of pitch that is swallowed
+        while it plays. Message thread. */
+    virtual void playNotePreview (std::shared_ptr<juce::AudioBuffer<float>> buffer, int pitch) = 0;
+    /** The take file of a Draw & sing token, kept by the processor. Message thread. */
+    virtual void setDrawTakeFile (const juce::String& token, const juce::String& path) = 0;
 };
 
 /** Where a page may send the user. Each call runs inside the gesture that asked. */
@@ -769,5 +776,12 @@ public:
 
     /** A short pitch tone of pitch (MIDI); the last ask wins (atomics). */
     virtual void pitchBeep (int pitch) = 0;
+
+    //==============================================================================================
+    // Draw & sing's re-render of a sung take: heard with the song in place of the drawn track.
+
+    /** Plays buffer (stereo, 48 kHz) with the song, its first sample at song sample at; the transport
+        is left as it is. */
+    virtual void playSectionPreview (std::shared_ptr<juce::AudioBuffer<float>> buffer, std::int64_t at) = 0;
 };
 } // namespace sv::ui

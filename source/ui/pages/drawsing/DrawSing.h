@@ -238,6 +238,11 @@ public:
     std::function<void (const juce::PopupMenu&, std::function<void (int)>)> showMenu;
     std::function<void (std::unique_ptr<juce::Component>, juce::Rectangle<int>)> showCallOut;
 
+    // The sung take's re-render: the note preview from its pieces.
+    /** notes[i]'s piece of the loaded take played once when it is still as sung (made on a worker),
+        else a beep at its pitch; nothing for an index out of range. */
+    void previewFromTake (int i);
+
 private:
     /** Keeps the undo history with its section: a switch stores one and brings the other back. */
     void followHistory();

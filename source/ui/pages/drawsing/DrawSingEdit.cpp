@@ -250,8 +250,7 @@ juce::String DrawSing::nextWord() const
 
 void DrawSing::previewNote (int i)
 {
-    if (i >= 0 && i < (int) notes.size())
-        context.pitchBeep (notes[(size_t) i].pitch);
+    previewFromTake (i);
 }
 
 void DrawSing::setMarker (const juce::ModifierKeys& mods, float x)

@@ -877,6 +877,17 @@ public:
         ++beepCount;
     }
 
+    // Draw & sing's re-render: the section preview and the note preview as the processor got them
+    // (the note preview's ask counted in beepCount).
+    std::shared_ptr<juce::AudioBuffer<float>> sectionPreview, notePreview;
+    std::int64_t sectionPreviewAt = -1;
+    void playSectionPreview (std::shared_ptr<juce::AudioBuffer<float>> buffer, std::int64_t at) override
+    {
+        calls.add ("playSectionPreview", (double) at);
+        sectionPreview = std::move (buffer);
+        sectionPreviewAt = at;
+    }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
@@ -937,6 +948,15 @@ private:
         }
         juce::File chordsAndBassMidi() override { return handOff ("chordsAndBassMidi"); }
         double preparedRate() override { return owner.rate; }
+
+        // Draw & sing's re-render.
+        void playNotePreview (std::shared_ptr<juce::AudioBuffer<float>> buffer, int pitch) override
+        {
+            owner.calls.add ("playNotePreview", pitch);
+            owner.notePreview = std::move (buffer);
+            ++owner.beepCount;
+        }
+        void setDrawTakeFile (const juce::String& token, const juce::String& path) override { owner.drawTakes[token] = path; }
         FakePageContext& owner;
     };
 
