@@ -258,6 +258,13 @@ public:
     // Draw & sing's editing.
     void pitchBeep (int pitch) override;
 
+    // Draw & sing's following and sending.
+    void setGuideNotes (std::vector<GuideTone> notes) override;
+    int auditionLoopTrack() const override;
+    int silencedTrack() const override;
+    void setSilencedTrack (int track) override;
+    void setDrawnMerge (const juce::String& token, DrawnMerge merge) override;
+
 private:
     void addDemoWords(); // EditorContextWords.cpp: only while a demo script runs
 
