@@ -53,6 +53,7 @@ void SkyvendaleEditor::setPage (Page p)
     {
         drawSing.renderKey.clear();
         processor.previews.setGuideOn (false);
+        pageContext.releaseSilencedTrack(); // its re-render no longer stands in for the drawn track
     }
     if (!voicePageShown)
         pageContext.stopPreviews();

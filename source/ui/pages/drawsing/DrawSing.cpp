@@ -169,14 +169,20 @@ void DrawSing::refresh (const sv::ui::Tick& tick)
 {
     context.wakeVoiceHelper(); // the page follows the helper's jobs
     calls.add ("refresh");
+    stopRecordingAtEnd();
     followSections (tick.status);
     followVoices();
+    showSingButton();
     // The play button turns back once the song has stopped.
     if (playSectionButton.getButtonText() == stopText && !context.songPlayhead().playing)
         playSectionButton.setButtonText (playText);
     trackChanges (tick.at);
+    bakeOrSingAfterPause (tick.at);
+    pickUpTake();
+    followTake (tick.at);
     saveSection (tick.at);
     showViewButtons();
+    publishGuide();
     repaint();
 }
 
@@ -356,11 +362,6 @@ void DrawSing::fillFromLyrics()
 void DrawSing::useMelody (std::vector<Note> melody, const juce::String& source)
 {
     calls.add ("useMelody", (int) melody.size(), source);
-}
-
-void DrawSing::singIt()
-{
-    calls.add ("singIt");
 }
 
 void DrawSing::toggleRecord()
