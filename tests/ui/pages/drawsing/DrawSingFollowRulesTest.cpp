@@ -3,6 +3,7 @@
 // melody and the section's drawn track.
 
 #include "ui/pages/drawsing/DrawSingFollowRules.h"
+#include "ui/pages/drawsing/NoteMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,7 @@ namespace
 namespace ds = sv::ui::drawsing;
 using ds::Note;
 
-Note note (double start, double length, int pitch, const char* word, int id)
-{
-    Note n;
-    n.start = start;
-    n.length = length;
-    n.pitch = pitch;
-    n.word = word;
-    n.id = id;
-    return n;
-}
+using svtest::note;
 
 TEST (DrawSingFollowRules, OnlyAWordHoldVibratoSlideOrNewNoteNeedsTheHelper)
 {

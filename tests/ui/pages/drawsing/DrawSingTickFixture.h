@@ -8,6 +8,7 @@
 
 #include "ui/pages/drawsing/DrawSing.h"
 #include "ui/pages/drawsing/DrawSingVoiced.h"
+#include "ui/pages/drawsing/NoteMaker.h"
 
 namespace svtest
 {
@@ -56,13 +57,7 @@ protected:
 
     static DrawSing::Note note (double start, int pitch, const char* word, int id, double length = 1.0)
     {
-        DrawSing::Note n;
-        n.start = start;
-        n.length = length;
-        n.pitch = pitch;
-        n.word = word;
-        n.id = id;
-        return n;
+        return svtest::note (start, length, pitch, word, id);
     }
 
     /** A sung take of the page's notes as they stand, with audio when withAudio. */
