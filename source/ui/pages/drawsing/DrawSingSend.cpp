@@ -16,12 +16,8 @@ namespace ds = sv::ui::drawsing;
 
 juce::String DrawSing::newJobToken() const
 {
-    auto& random = juce::Random::getSystemRandom();
-    juce::String token;
-    do
-        token = ds::tokenFrom ((juce::uint64) random.nextInt64());
-    while (sungNotes.count (token) > 0);
-    return token;
+    return ds::freshToken ([] { return (juce::uint64) juce::Random::getSystemRandom().nextInt64(); },
+                           [this] (const juce::String& token) { return sungNotes.count (token) > 0; });
 }
 
 void DrawSing::singIt()

@@ -100,6 +100,15 @@ juce::String tokenFrom (juce::uint64 random)
     return juce::String::repeatedString ("0", 12 - digits.length()) + digits;
 }
 
+juce::String freshToken (const std::function<juce::uint64()>& draw, const std::function<bool (const juce::String&)>& taken)
+{
+    juce::String token;
+    do
+        token = tokenFrom (draw());
+    while (taken (token));
+    return token;
+}
+
 juce::String jobTag (double sectionStart, const juce::String& section, const juce::String& token)
 {
     return "drawn|" + juce::String (sectionStart, 3) + "|" + section + "|" + token;

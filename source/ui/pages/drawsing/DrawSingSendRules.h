@@ -11,6 +11,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,8 @@ int referencePitch (const std::vector<Note>& notes);
 
 /** A job token: 12 lower-case hexadecimal digits from a random 64-bit number, zero-padded. */
 juce::String tokenFrom (juce::uint64 random);
+/** A token from draw's numbers that no take holds yet (taken): drawn again while one does. */
+juce::String freshToken (const std::function<juce::uint64()>& draw, const std::function<bool (const juce::String&)>& taken);
 
 /** "drawn|" + the section's start (3 decimals) + "|" + its name + "|" + token. */
 juce::String jobTag (double sectionStart, const juce::String& section, const juce::String& token);

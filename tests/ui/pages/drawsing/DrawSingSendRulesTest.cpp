@@ -134,6 +134,9 @@ TEST (DrawSingSendRules, TokensAreTwelveLowerCaseHexDigits)
     };
     for (const auto& c : cases)
         EXPECT_EQ (ds::tokenFrom (c.random), c.token);
+    juce::uint64 next = 0xabc;
+    EXPECT_EQ (ds::freshToken ([&next] { return next++; }, [] (const juce::String& t) { return t == "000000000abc"; }), "000000000abd")
+        << "a token a take already holds is drawn again";
     EXPECT_EQ (ds::jobTag (12.0, "chorus 2", "00aa11bb22cc"), "drawn|12.000|chorus 2|00aa11bb22cc");
     EXPECT_EQ (ds::jobTag (5.0 / 3.0, "a|b", "t"), "drawn|1.667|a|b|t") << "the token stays the last field";
 }
