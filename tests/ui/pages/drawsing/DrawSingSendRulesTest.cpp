@@ -2,6 +2,7 @@
 // notes and their windows, the key table, the reference pitch, the token, the tag and the request.
 
 #include "ui/pages/drawsing/DrawSingSendRules.h"
+#include "ui/pages/drawsing/NoteMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,7 @@ using ds::Note;
 
 Note note (double start, double length, int pitch = 60, const char* word = "la")
 {
-    Note n;
-    n.start = start;
-    n.length = length;
-    n.pitch = pitch;
-    n.word = word;
-    return n;
+    return svtest::note (start, length, pitch, word, 0);
 }
 
 std::vector<size_t> phraseSizes (const std::vector<ds::Line>& phrases)
