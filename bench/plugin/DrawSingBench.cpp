@@ -8,6 +8,7 @@
 #include "ui/look/Theme.h"
 #include "ui/pages/common/FakePageContext.h"
 #include "ui/pages/drawsing/DrawSing.h"
+#include "ui/pages/drawsing/DrawSingVoiced.h"
 
 #include <benchmark/benchmark.h>
 
@@ -136,4 +137,65 @@ void BM_DrawSingNoteKey500 (benchmark::State& state)
         benchmark::DoNotOptimize (ds::noteKey (2, "Veskar", notes));
 }
 BENCHMARK (BM_DrawSingNoteKey500)->Unit (benchmark::kMicrosecond);
+
+// Following and sending on a 500-note section: a tick with a sung take held and nothing changed
+// (target under 0.5 ms: the note key built once, no guide or re-render asked for), and one sending
+// of the section (target under 2 ms).
+struct TakeRig
+{
+    TakeRig()
+    {
+        auto& s = context.shownStatus;
+        s.songOpen = true;
+        s.song.bpm = 120.0;
+        s.song.sections = { { "verse", 0, 64, 0.5f } };
+        context.helper = { true };
+        context.helper.voices = { "Veskar" };
+        context.helper.counter = 1;
+        page.setVisible (true);
+        page.consentToggle.setToggleState (true, juce::dontSendNotification);
+        page.notes = someNotes (500, 1);
+        page.refresh ({ s, 1000 }); // the section, the voices and the first key
+        page.voiced = std::make_shared<DrawSing::Voiced>();
+        page.voiced->heardNotes = page.notes;
+        page.voiced->renderedKey = page.handledKey = page.lastKey;
+        page.refresh ({ s, 2000 });
+    }
+
+    sv::plugin::HeadlessHost host;
+    svtest::FakePageContext context{ host.processor().parameters };
+    const sv::ui::Theme* theme = sv::ui::theme (2);
+    DrawSing page{ context, theme };
+};
+
+void BM_DrawSingTickWithTake500 (benchmark::State& state)
+{
+    TakeRig rig;
+    juce::uint32 now = 10000;
+    for (auto _ : state)
+        rig.page.refresh ({ rig.context.shownStatus, now += 33 });
+    state.counters["guides"] = rig.context.guideHandovers;
+}
+BENCHMARK (BM_DrawSingTickWithTake500)->Unit (benchmark::kMicrosecond);
+
+void BM_DrawSingSend500 (benchmark::State& state)
+{
+    TakeRig rig;
+    rig.page.voiced->rendered = std::make_shared<juce::AudioBuffer<float>> (2, 480);
+    rig.page.notes[250].word = "changed";
+    rig.page.voiced->renderedKey = rig.page.noteKey();
+    for (auto _ : state)
+    {
+        rig.page.singIt();
+        state.PauseTiming();
+        rig.context.creates.clear();
+        rig.context.calls.clear();
+        rig.context.drawnMerges.clear();
+        rig.page.sungNotes.clear();
+        rig.page.sungVoices.clear();
+        rig.page.autoAdd.bends.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (BM_DrawSingSend500)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -261,6 +261,13 @@ public:
     // Draw & sing's re-render.
     void playSectionPreview (std::shared_ptr<juce::AudioBuffer<float>> buffer, std::int64_t at) override;
 
+    // Draw & sing's following and sending.
+    void setGuideNotes (std::vector<GuideTone> notes) override;
+    int auditionLoopTrack() const override;
+    int silencedTrack() const override;
+    void setSilencedTrack (int track) override;
+    void setDrawnMerge (const juce::String& token, DrawnMerge merge) override;
+
 private:
     void addDemoWords(); // EditorContextWords.cpp: only while a demo script runs
 

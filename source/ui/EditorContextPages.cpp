@@ -652,3 +652,35 @@ void EditorContext::playSectionPreview (std::shared_ptr<juce::AudioBuffer<float>
 {
     processor.previews.playWithSong (std::move (buffer), at);
 }
+
+//==================================================================================================
+// Draw & sing's following and sending.
+
+void EditorContext::setGuideNotes (std::vector<GuideTone> notes)
+{
+    std::vector<SkyvendaleProcessor::GuideNote> guide;
+    guide.reserve (notes.size());
+    for (const auto& n : notes)
+        guide.push_back ({ n.start, n.end, n.pitch });
+    processor.previews.setGuide (std::move (guide));
+}
+
+int EditorContext::auditionLoopTrack() const
+{
+    return processor.songTransport.auditionLoopTrack();
+}
+
+int EditorContext::silencedTrack() const
+{
+    return processor.player.previewTrack();
+}
+
+void EditorContext::setSilencedTrack (int track)
+{
+    processor.player.setPreviewTrack (track);
+}
+
+void EditorContext::setDrawnMerge (const juce::String& token, DrawnMerge merge)
+{
+    processor.takes.drawnMerges()[token] = { std::move (merge.earlierTake), merge.offset, std::move (merge.ranges) };
+}

@@ -40,6 +40,7 @@ void SkyvendaleEditor::setPage (Page p)
     const bool voiceDemo = std::getenv ("SV_VOICE_DEMO") != nullptr;
     const bool onVocals = page == Page::vocals;
     vocals.shown (onVocals);
+    const bool drawSingWasShown = drawSing.isVisible();
     drawSing.setVisible (onVocals && vocals.tab == VocalTab::drawSing);
     voicePage.setVisible (onVocals && vocals.tab == VocalTab::createWithAi);
     const bool drawSingShown = onVocals && vocals.tab == VocalTab::drawSing;
@@ -53,6 +54,8 @@ void SkyvendaleEditor::setPage (Page p)
     {
         drawSing.renderKey.clear();
         processor.previews.setGuideOn (false);
+        if (drawSingWasShown)
+            pageContext.releaseSilencedTrack(); // its re-render no longer stands in for the drawn track
     }
     if (!voicePageShown)
         pageContext.stopPreviews();

@@ -5,6 +5,7 @@
 #include "plugin/PluginTestEnvironment.h"
 
 #include "ui/SkyvendaleEditor.h"
+#include "ui/pages/drawsing/DrawSingVoiced.h"
 
 namespace
 {
@@ -79,6 +80,40 @@ TEST (EditorDrawSing, ASectionSwitchDropsThePreviewTheQuietTrackAndTheGuide)
         EXPECT_FALSE (p.previews.songPreviewHeld()) << auditionLoop;
         EXPECT_EQ (p.player.previewTrack(), auditionLoop ? 0 : -1) << "a track editor's loop keeps its track";
         EXPECT_FALSE (p.previews.isGuideOn());
+        p.songTransport.endAuditionLoop();
+    }
+}
+
+TEST (EditorDrawSing, TheDrawnTrackIsQuietUnderTheReRenderUntilThePageIsLeft)
+{
+    svtest::ScopedEnv voice ("SV_VOICE", "1"); // the vocals page offers Draw & sing
+    for (const bool auditionLoop : { false, true })
+    {
+        svtest::skipTheTour();
+        HeadlessHost host;
+        auto& p = host.processor();
+        const auto folder = svtest::pluginTestFolder().getChildFile ("editor-draw-sing-quiet");
+        svtest::openIn (p, svtest::makePluginSong (folder, { { "keys", 1 }, { "vocal (drawn, chorus)", 2 } },
+                                                   { { "verse", 0, 4, 0.5f }, { "chorus", 4, 4, 0.9f } }, 120.0));
+        SkyvendaleEditor editor{ p };
+        editor.pageContext.showVocalTab (sv::ui::VocalTab::drawSing);
+        editor.setPage (sv::ui::Page::vocals);
+        auto& page = editor.drawSing;
+        const auto tick = [&]
+        {
+            editor.polled = p.song.getStatus();
+            editor.drawSing.refresh ({ editor.polled, editor.polledAt });
+        };
+        tick();
+        page.voiced = std::make_shared<DrawSing::Voiced>();
+        p.previews.playWithSong (std::make_shared<juce::AudioBuffer<float>> (2, 480), 0); // the re-render
+        tick();
+        EXPECT_EQ (p.player.previewTrack(), 1) << auditionLoop;
+
+        if (auditionLoop)
+            p.songTransport.auditionLoop (0, 0.0, 4.0);
+        editor.setPage (auditionLoop ? sv::ui::Page::studio : sv::ui::Page::write); // other pages end the loop first
+        EXPECT_EQ (p.player.previewTrack(), auditionLoop ? 1 : -1) << "a track editor's loop keeps its track";
         p.songTransport.endAuditionLoop();
     }
 }

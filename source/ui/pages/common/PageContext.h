@@ -783,5 +783,33 @@ public:
     /** Plays buffer (stereo, 48 kHz) with the song, its first sample at song sample at; the transport
         is left as it is. */
     virtual void playSectionPreview (std::shared_ptr<juce::AudioBuffer<float>> buffer, std::int64_t at) = 0;
+
+    //==============================================================================================
+    // Draw & sing's following and sending: the guide melody, the drawn track kept quiet while its
+    // re-render plays, and a partly re-sung section's merge record for the collector.
+
+    /** One guide note, seconds on the song's time line. */
+    struct GuideTone
+    {
+        double start = 0.0, end = 0.0;
+        int pitch = 60;
+    };
+    /** The earlier take's re-render, where the section starts (seconds) and the windows (seconds
+        from the section's start) in which the new singing replaces it. */
+    struct DrawnMerge
+    {
+        std::shared_ptr<juce::AudioBuffer<float>> earlierTake;
+        double offset = 0.0;
+        std::vector<std::pair<double, double>> ranges;
+    };
+    /** Replaces the guide melody the song plays with; the old list is freed after the swap. */
+    virtual void setGuideNotes (std::vector<GuideTone> notes) = 0;
+    /** The track whose audition loop plays, negative while none does (atomic). */
+    virtual int auditionLoopTrack() const = 0;
+    /** The song track kept quiet for a preview, -1 none, and its setter (atomic). */
+    virtual int silencedTrack() const = 0;
+    virtual void setSilencedTrack (int track) = 0;
+    /** Keeps merge under a helper job's token; entries are never removed. */
+    virtual void setDrawnMerge (const juce::String& token, DrawnMerge merge) = 0;
 };
 } // namespace sv::ui

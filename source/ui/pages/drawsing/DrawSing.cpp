@@ -169,14 +169,20 @@ void DrawSing::refresh (const sv::ui::Tick& tick)
 {
     context.wakeVoiceHelper(); // the page follows the helper's jobs
     calls.add ("refresh");
+    stopRecordingAtEnd();
     followSections (tick.status);
     followVoices();
+    showSingButton();
     // The play button turns back once the song has stopped.
     if (playSectionButton.getButtonText() == stopText && !context.songPlayhead().playing)
         playSectionButton.setButtonText (playText);
     trackChanges (tick.at);
+    bakeOrSingAfterPause (tick.at);
+    pickUpTake();
+    followTake (tick.at);
     saveSection (tick.at);
     showViewButtons();
+    publishGuide();
     repaint();
 }
 
@@ -341,11 +347,6 @@ void DrawSing::zoom (double factor, float anchor)
     viewBeats = view.beats;
     showViewButtons();
     repaint();
-}
-
-void DrawSing::singIt()
-{
-    calls.add ("singIt");
 }
 
 void DrawSing::toggleRecord()

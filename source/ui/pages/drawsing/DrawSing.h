@@ -243,6 +243,23 @@ public:
         else a beep at its pitch; nothing for an index out of range. */
     void previewFromTake (int i);
 
+    // Following the transport, the helper job and the sung take, and sending a section to the helper.
+    /** Whether the notes need the helper: always without a take, never without notes, else once a
+        note's word, hold, vibrato or slide differs from the take's (or the note is new). */
+    bool needsSinging() const;
+    /** The tick's steps, in its order: a recording ends with the section or the song; the sing
+        button follows the helper; after a pause of 2.5 s the page bakes or sings by itself; a take
+        that came back is loaded; the take is re-rendered 90 ms into a pause and its drawn track kept
+        quiet under it; the guide melody follows the notes. now: the millisecond counter. */
+    void stopRecordingAtEnd();
+    void showSingButton();
+    void bakeOrSingAfterPause (juce::uint32 now);
+    void pickUpTake();
+    void followTake (juce::uint32 now);
+    void publishGuide();
+    /** A token no take of the page holds yet. */
+    juce::String newJobToken() const;
+
 private:
     /** Keeps the undo history with its section: a switch stores one and brings the other back. */
     void followHistory();

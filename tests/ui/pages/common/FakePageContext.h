@@ -888,6 +888,26 @@ public:
         sectionPreviewAt = at;
     }
 
+    // Draw & sing's following and sending: the guide list handed over last and how often, the loop
+    // and quiet tracks as the processor's atomics hold them (writes recorded), the merge records kept.
+    std::vector<GuideTone> guideNotes;
+    int guideHandovers = 0;
+    int loopTrack = -1, quietTrack = -1;
+    std::map<juce::String, DrawnMerge> drawnMerges;
+    void setGuideNotes (std::vector<GuideTone> notes) override
+    {
+        guideNotes = std::move (notes);
+        ++guideHandovers;
+    }
+    int auditionLoopTrack() const override { return loopTrack; }
+    int silencedTrack() const override { return quietTrack; }
+    void setSilencedTrack (int track) override
+    {
+        calls.add ("setSilencedTrack", track);
+        quietTrack = track;
+    }
+    void setDrawnMerge (const juce::String& token, DrawnMerge merge) override { drawnMerges[token] = std::move (merge); }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {

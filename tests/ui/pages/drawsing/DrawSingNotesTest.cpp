@@ -4,6 +4,7 @@
 #include "ui/pages/drawsing/DrawSingNotes.h"
 #include "base/JsonText.h"
 #include "ui/pages/drawsing/MemberNames.h"
+#include "ui/pages/drawsing/NoteMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,7 @@ using ds::Note;
 
 using svtest::keysOf;
 
-Note note (double start, double length, int pitch, const char* word, int id)
-{
-    Note n;
-    n.start = start;
-    n.length = length;
-    n.pitch = pitch;
-    n.word = word;
-    n.id = id;
-    return n;
-}
+using svtest::note;
 
 TEST (DrawSingNotes, KeysComeInOrderWithStraightenAndTheFiveLanesOnlyWhenUsed)
 {
