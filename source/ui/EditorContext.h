@@ -283,4 +283,11 @@ private:
 
     // The voice page's drawing.
     std::vector<sv::demo::Word> voicePaintWords; // "wait voiceRunning", "wait voiceStopped": the helper's first job
+
+    // The auto-tune panel.
+public:
+    sv::song::job::TuneView tuneView (int track) const override;
+    void setTune (int track, const sv::song::VocalTune& tune) override;
+    std::vector<sv::demo::Word> tuneWords = makeTuneWords(); // a scripted demo's words for the auto-tune panel
+    std::vector<sv::demo::Word> makeTuneWords();
 };
