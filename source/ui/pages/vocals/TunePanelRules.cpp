@@ -144,8 +144,10 @@ bool tickLit (int cents, const Reading& reading)
 {
     if (!reading.live)
         return false;
-    const double v = cents;
-    return reading.sungCents >= 0.0 ? v >= 0.0 && v <= reading.sungCents : v <= 0.0 && v >= reading.sungCents;
+    // A hair of slack: 59.7 sung against 60 reads -29.99999... cents, and its -30 tick still lights.
+    constexpr double slack = 1e-6;
+    const double v = cents, sung = reading.sungCents;
+    return sung >= 0.0 ? v >= 0.0 && v <= sung + slack : v <= 0.0 && v >= sung - slack;
 }
 
 GraphWindow graphWindow (double seconds, int frames)
