@@ -34,7 +34,12 @@ void TunePanel::paint (juce::Graphics& g)
     const juce::Rectangle<float> cf ((float) c.left, (float) c.top, (float) c.width, (float) c.height);
     const float cx = c.centreX();
 
-    g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 0xb8));
+    {
+        // The opaque card covers the dim's middle.
+        juce::Graphics::ScopedSaveState dim (g);
+        g.excludeClipRegion (juce::Rectangle<int> (c.left, c.top, c.width, c.height).reduced (22));
+        g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 0xb8));
+    }
     {
         juce::Graphics::ScopedSaveState clipped (g);
         juce::Path outline;
@@ -42,9 +47,11 @@ void TunePanel::paint (juce::Graphics& g)
         g.reduceClipRegion (outline);
         g.setColour (theme.inset.interpolatedWith (juce::Colour (0xff09090c), 0.7f));
         g.fillRect (cf);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0x297aa7ff), cx, (float) c.top + 200.0f, juce::Colour (0x007aa7ff), cx,
-                                                 (float) c.top + 560.0f, true));
-        g.fillRect (cf);
+        const juce::Point<float> centre (cx, (float) c.top + 200.0f);
+        g.setGradientFill (
+            juce::ColourGradient (juce::Colour (0x297aa7ff), centre, juce::Colour (0x007aa7ff), { cx, (float) c.top + 560.0f }, true));
+        // Transparent past its radius: only the circle's box is filled.
+        g.fillRect (juce::Rectangle<float> (720.0f, 720.0f).withCentre (centre).getIntersection (cf));
     }
     g.setColour (white (0x1a));
     g.drawRoundedRectangle ((float) c.left + 0.5f, (float) c.top + 0.5f, (float) std::max (c.width - 1, 0),

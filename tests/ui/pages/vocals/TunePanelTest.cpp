@@ -8,6 +8,7 @@
 #include "ui/EditorControls.h"
 #include "ui/pages/vocals/TunePanel.h"
 #include "ui/pages/vocals/TunePanelLoad.h"
+#include "ui/pages/vocals/VocalsHub.h"
 
 #include <cmath>
 
@@ -289,6 +290,22 @@ TEST_F (TunePanelTest, TheLoaderTracksTheTakeAndGivesBackItsJob)
         EXPECT_EQ (panel->targets[frameAt (seconds)], note == 61 ? 62 : note) << seconds;
     }
     EXPECT_LE (panel->sung[frameAt (0.45)], 0.0) << "the gap is unvoiced";
+}
+
+TEST_F (TunePanelTest, TheHubsAutoTuneOpensThePanelOnItsTrackOverTheEditor)
+{
+    juce::Component editor;
+    editor.setSize (1120, 760);
+    context.panelHost = &editor;
+    VocalsHub hub (context, theme);
+    hub.open (2, vocal);
+    const auto* opened = dynamic_cast<TunePanel*> (hub.panel.get());
+    ASSERT_NE (opened, nullptr);
+    EXPECT_EQ (opened->track, vocal);
+    EXPECT_EQ (opened->getParentComponent(), &editor);
+    EXPECT_EQ (opened->getBounds(), editor.getLocalBounds());
+    EXPECT_EQ (opened->tune.source, take.getFullPathName());
+    hub.panel.reset();
 }
 
 TEST_F (TunePanelTest, AnUnreadableTakeLeavesTheGraphListeningAndTheControlsWorking)
