@@ -666,7 +666,7 @@ std::vector<sv::demo::Word> EditorContext::makeTuneWords()
     // "do openTuned": the studio with the song's first tuned vocal in the dock; "do openAutoTune": the
     // dock's "Auto-tune" button clicked; "wait tunePanel": its panel shows, "wait tuneLines": with the
     // take's pitch lines; "do tuneTonic": the key's first note clicked on the panel's keyboard; "wait
-    // tuneSent": no change waits in the panel or the song job; "wait tuneClosed": the panel has gone.
+    // tuneSent": the panel's settings are in the song and no change waits; "wait tuneClosed": it has gone.
     std::vector<sv::demo::Word> words;
     if (std::getenv ("SV_DEMO_SCRIPT") == nullptr)
         return words;
@@ -722,8 +722,10 @@ std::vector<sv::demo::Word> EditorContext::makeTuneWords()
     words.push_back (sv::demo::Word::condition ("tuneSent",
                                                 [this, panel]
                                                 {
+                                                    // The song holds the panel's settings only once the re-tuning was applied.
                                                     const auto* shown = panel();
-                                                    return shown != nullptr && !shown->dirty && !processor.song.getStatus().editsPending;
+                                                    return shown != nullptr && !shown->dirty && !processor.song.getStatus().editsPending &&
+                                                           processor.song.tuneView (shown->track).tune == shown->tune;
                                                 }));
     words.push_back (sv::demo::Word::condition ("tuneClosed", [this] { return editor.dock.trackEditor.tunePanel == nullptr; }));
     return words;
