@@ -44,12 +44,11 @@ struct TuneRig
     TunePanel panel{ context, 0, [] {} };
 };
 
-/** A 10-minute 48 kHz stereo take, written once. */
+/** A 10-minute 48 kHz stereo take (115 MB), removed by the benchmark when it ends. */
 juce::File tenMinuteTake()
 {
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brakkensol-bench-tune-take.wav");
-    if (file.existsAsFile())
-        return file;
+    file.deleteFile(); // a stream onto an old file would append to it
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 16, {}, 0));
     juce::AudioBuffer<float> block (2, 48000);
@@ -94,6 +93,7 @@ void BM_TuneLoaderTenMinuteTake (benchmark::State& state)
         peak = peakMegabytes();
         benchmark::DoNotOptimize (pitch.data());
     }
+    take.deleteFile();
     state.counters["peakMB"] = peak;
     state.counters["peakRiseMB"] = peak - before;
 }
