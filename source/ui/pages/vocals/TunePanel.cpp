@@ -179,7 +179,7 @@ bool TunePanel::dialHeld() const
 
 bool TunePanel::samePart (const sv::song::job::TuneView& view) const
 {
-    return view.sourceExists && view.tune.source == takeFile && view.name == partName;
+    return view.tune.source == takeFile && view.name == partName;
 }
 
 void TunePanel::commit()
@@ -254,7 +254,7 @@ void TunePanel::timerCallback()
     if (status.songVersion != seenEdits)
     {
         seenEdits = status.songVersion;
-        if (!samePart (context.tuneView (track)))
+        if (const auto view = context.tuneView (track); !view.sourceExists || !samePart (view))
         {
             // The take is gone or another part stands at the index: nothing of this panel reaches it.
             dirty = false;

@@ -59,7 +59,8 @@ private:
     void preset (float speed, float humanize);
     void togglePlay();
     bool dialHeld() const;
-    /** Whether the song still holds the take and the part the panel opened on at its index. */
+    /** Whether the part at the panel's index still names the take and the name it opened on (the
+        take's file may be missing: its settings still go to the song). */
     bool samePart (const sv::song::job::TuneView& view) const;
     /** Sends the pending change, unless the part at the index is no longer the panel's. */
     void commit();

@@ -321,6 +321,14 @@ TEST_F (TunePanelTest, AnUnreadableTakeLeavesTheGraphListeningAndTheControlsWork
     now += 700;
     panel->timerCallback();
     EXPECT_EQ (tunes().size(), 1);
+
+    // A take gone from the disk: its changes still reach the song until the song moves on.
+    view.sourceExists = false;
+    panel->naturalButton.onClick();
+    now += 700;
+    panel->timerCallback();
+    EXPECT_EQ (tunes().size(), 2);
+    EXPECT_EQ (closes, 0);
 }
 
 TEST_F (TunePanelTest, AResultAfterThePanelHasGoneIsDropped)
