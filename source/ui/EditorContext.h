@@ -296,4 +296,11 @@ private:
 
     // Draw & sing's words.
     std::vector<sv::demo::Word> drawSingWordsWords; // "wait drawSingMelody": a written melody landed
+
+    // The auto-tune panel.
+public:
+    sv::song::job::TuneView tuneView (int track) const override;
+    void setTune (int track, const sv::song::VocalTune& tune) override;
+    std::vector<sv::demo::Word> tuneWords = makeTuneWords(); // a scripted demo's words for the auto-tune panel
+    std::vector<sv::demo::Word> makeTuneWords();
 };

@@ -20,6 +20,7 @@
 #include "ui/pages/pads/PanelOpener.h"
 #include "ui/pages/studio/DockRules.h"
 #include "ui/pages/track/NoteGridRules.h"
+#include "ui/pages/vocals/TunePanel.h"
 #include "ui/pages/vocals/VocalPanel.h"
 #include <cstdio>
 #include <cstdlib>
@@ -544,7 +545,9 @@ void EditorContext::openTrackPanel (TrackPanel kind, juce::Component& owner, std
             return std::make_unique<DrumPadPanel> (*this, track, std::move (onClose));
         if (kind == TrackPanel::vocalChain)
             return std::make_unique<VocalPanel> (*this, track, std::move (onClose));
-        return nullptr; // the chop pads and auto-tune panels are not built yet
+        if (kind == TrackPanel::autoTune)
+            return std::make_unique<TunePanel> (*this, track, std::move (onClose));
+        return nullptr; // the chop pads panel is not built yet
     };
     sv::ui::guarded ("openTrackPanel", [&] { sv::ui::pads::openPanel (owner, holder, &editor, make, kind == TrackPanel::drumPads); });
 }
@@ -683,4 +686,87 @@ void EditorContext::setSilencedTrack (int track)
 void EditorContext::setDrawnMerge (const juce::String& token, DrawnMerge merge)
 {
     processor.takes.drawnMerges()[token] = { std::move (merge.earlierTake), merge.offset, std::move (merge.ranges) };
+}
+
+//==================================================================================================
+// The auto-tune panel.
+
+sv::song::job::TuneView EditorContext::tuneView (int track) const
+{
+    return processor.song.tuneView (track);
+}
+
+void EditorContext::setTune (int track, const sv::song::VocalTune& tune)
+{
+    processor.song.setTune (track, tune);
+}
+
+std::vector<sv::demo::Word> EditorContext::makeTuneWords()
+{
+    // "do openTuned": the studio with the song's first tuned vocal in the dock; "do openAutoTune": the
+    // dock's "Auto-tune" button clicked; "wait tunePanel": its panel shows, "wait tuneLines": with the
+    // take's pitch lines; "do tuneTonic": the key's first note clicked on the panel's keyboard; "wait
+    // tuneSent": the panel's settings are in the song and no change waits; "wait tuneClosed": it has gone.
+    std::vector<sv::demo::Word> words;
+    if (std::getenv ("SV_DEMO_SCRIPT") == nullptr)
+        return words;
+    const auto panel = [this] { return dynamic_cast<TunePanel*> (editor.dock.trackEditor.tunePanel.get()); };
+    words.push_back (sv::demo::Word::action ("openTuned", sv::ui::guard ("the demo's openTuned",
+                                                                         [this] (const sv::demo::WordCall&)
+                                                                         {
+                                                                             const auto infos = processor.song.getStatus().trackInfos;
+                                                                             for (int i = 0; i < (int) infos.size(); ++i)
+                                                                                 if (infos[(size_t) i].tuned)
+                                                                                 {
+                                                                                     openTrackInStudio (i);
+                                                                                     return juce::String();
+                                                                                 }
+                                                                             return juce::String ("the song has no tuned vocal");
+                                                                         })));
+    words.push_back (sv::demo::Word::action ("openAutoTune", sv::ui::guard ("the demo's openAutoTune",
+                                                                            [this] (const sv::demo::WordCall&)
+                                                                            {
+                                                                                editor.dock.trackEditor.tuneButton.triggerClick();
+                                                                                return juce::String();
+                                                                            })));
+    words.push_back (sv::demo::Word::condition ("tunePanel",
+                                                [panel]
+                                                {
+                                                    const auto* shown = panel();
+                                                    return shown != nullptr && shown->isShowing();
+                                                }));
+    words.push_back (sv::demo::Word::condition ("tuneLines",
+                                                [panel]
+                                                {
+                                                    const auto* shown = panel();
+                                                    return shown != nullptr && shown->isShowing() && !shown->sung.empty();
+                                                }));
+    words.push_back (sv::demo::Word::action (
+        "tuneTonic", sv::ui::guard ("the demo's tuneTonic",
+                                    [panel] (const sv::demo::WordCall&)
+                                    {
+                                        auto* shown = panel();
+                                        if (shown == nullptr || !shown->isShowing())
+                                            return juce::String ("the auto-tune panel is not open");
+                                        const auto card = shown->card();
+                                        const auto strip = card.strip();
+                                        const juce::Point<float> at (
+                                            (float) (strip.getX() + shown->tune.key * card.keyWidth() + card.keyWidth() / 2),
+                                            (float) strip.getY() + 60.0f);
+                                        const auto now = juce::Time::getCurrentTime();
+                                        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0, 0, 0,
+                                                                  0, shown, shown, now, at, now, 1, false);
+                                        shown->mouseDown (e);
+                                        return juce::String();
+                                    })));
+    words.push_back (sv::demo::Word::condition ("tuneSent",
+                                                [this, panel]
+                                                {
+                                                    // The song holds the panel's settings only once the re-tuning was applied.
+                                                    const auto* shown = panel();
+                                                    return shown != nullptr && !shown->dirty && !processor.song.getStatus().editsPending &&
+                                                           processor.song.tuneView (shown->track).tune == shown->tune;
+                                                }));
+    words.push_back (sv::demo::Word::condition ("tuneClosed", [this] { return editor.dock.trackEditor.tunePanel == nullptr; }));
+    return words;
 }

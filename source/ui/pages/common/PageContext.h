@@ -811,5 +811,14 @@ public:
     virtual void setSilencedTrack (int track) = 0;
     /** Keeps merge under a helper job's token; entries are never removed. */
     virtual void setDrawnMerge (const juce::String& token, DrawnMerge merge) = 0;
+
+    //==============================================================================================
+    // The auto-tune panel: a tuned vocal's settings as the song holds them, and the changed ones sent.
+
+    /** Track's tuning, its part's name and whether its untuned take exists (a short hold of the song
+        job's lock); an empty view for no such track. */
+    virtual sv::song::job::TuneView tuneView (int track) const = 0;
+    /** Stores tune for track and queues its re-tuning, replacing one still queued for that track. */
+    virtual void setTune (int track, const sv::song::VocalTune& tune) = 0;
 };
 } // namespace sv::ui

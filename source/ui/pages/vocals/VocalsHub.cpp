@@ -2,6 +2,7 @@
 
 #include "base/AudioIn.h"
 #include "ui/pages/common/VoiceChip.h"
+#include "ui/pages/vocals/TunePanel.h"
 #include "ui/pages/vocals/VocalPanel.h"
 #include "ui/pages/vocals/VocalsHubRows.h"
 #include "ui/widgets/Guarded.h"
@@ -44,8 +45,8 @@ juce::String siteAddress()
     return sv::ui::hub::siteAddress (SV_SITE_ADDRESS);
 }
 
-/** The chop pads' and auto-tune's panels until they are built: the shape of their constructors, a
-    click closes them, and they paint their name. */
+/** The chop pads' panel until it is built: the shape of its constructor, a
+    click closes it, and it paints its name. */
 class PanelStandIn : public juce::Component
 {
 public:
@@ -348,8 +349,10 @@ void VocalsHub::open (int kind, int track)
     };
     if (kind == 0)
         panel = std::make_unique<VocalPanel> (context, track, std::move (onClose));
+    else if (kind == 2)
+        panel = std::make_unique<TunePanel> (context, track, std::move (onClose));
     else
-        panel = std::make_unique<PanelStandIn> (context, track, std::move (onClose), kind == 1 ? "ChopPanel" : "TunePanel");
+        panel = std::make_unique<PanelStandIn> (context, track, std::move (onClose), "ChopPanel");
 
     auto* over = context.navigator().panelParent();
     if (over == nullptr)

@@ -908,6 +908,21 @@ public:
     }
     void setDrawnMerge (const juce::String& token, DrawnMerge merge) override { drawnMerges[token] = std::move (merge); }
 
+    // The auto-tune panel: each track's view from tuneOf (else the job's, else an empty one); every
+    // setTune recorded with its settings and handed to onTune when set.
+    std::function<sv::song::job::TuneView (int)> tuneOf;
+    std::function<void (int, const sv::song::VocalTune&)> onTune;
+    sv::song::job::TuneView tuneView (int track) const override
+    {
+        return tuneOf ? tuneOf (track) : job != nullptr ? job->tuneView (track) : sv::song::job::TuneView();
+    }
+    void setTune (int track, const sv::song::VocalTune& tune) override
+    {
+        calls.add ("setTune", track, tune.key, tune.scale, tune.speed, tune.humanize, tune.amount, tune.mask);
+        if (onTune)
+            onTune (track, tune);
+    }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
