@@ -301,6 +301,9 @@ public:
     juce::File chordsAndBassMidi() override { return processor.song.chordsAndBassMidi(); }
     double preparedRate() override { return processor.preparedRate(); }
 
+    // The collector of drawn melodies' posted step.
+    void setDrawTakeFile (const juce::String& token, const juce::String& path) override { processor.takes.drawTakes()[token] = path; }
+
 private:
     SkyvendaleProcessor& processor;
 };

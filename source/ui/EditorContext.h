@@ -258,6 +258,12 @@ public:
     // Draw & sing's editing.
     void pitchBeep (int pitch) override;
 
+    // The collector of drawn melodies.
+    std::set<juce::String>& collectedVersions() override;
+    std::set<juce::String>& requestedVersions() override;
+    std::optional<sv::song::stack::DrawnMerge> drawnMerge (const juce::String& token) const override;
+    void dropDrawnMerge (const juce::String& token) override;
+
 private:
     void addDemoWords(); // EditorContextWords.cpp: only while a demo script runs
 

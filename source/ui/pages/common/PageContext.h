@@ -18,6 +18,7 @@
 #include "song/library/PackSources.h"
 #include "song/model/Chords.h"
 #include "song/model/PartKind.h"
+#include "song/render/VocalStack.h"
 #include "ui/pages/common/LiveSound.h"
 #include "ui/pages/common/PageIds.h"
 #include "ui/pages/common/SoundLoad.h"
@@ -199,6 +200,10 @@ public:
     virtual juce::File chordsAndBassMidi() = 0;
     /** The rate the processor was last prepared at (0 before). Any thread. */
     virtual double preparedRate() = 0;
+
+    // The collector of drawn melodies' posted step.
+    /** Records path as the take file of a Draw & sing token. Message thread. */
+    virtual void setDrawTakeFile (const juce::String& token, const juce::String& path) = 0;
 };
 
 /** Where a page may send the user. Each call runs inside the gesture that asked. */
@@ -769,5 +774,17 @@ public:
 
     /** A short pitch tone of pitch (MIDI); the last ask wins (atomics). */
     virtual void pitchBeep (int pitch) = 0;
+
+    //==============================================================================================
+    // The collector of drawn melodies: the version keys it handled, kept with the processor so an
+    // editor opened again adds nothing twice, and the merges Draw & sing left by job token.
+
+    /** Version keys ("job/version") handed to a fitting worker, and those asked of the helper. */
+    virtual std::set<juce::String>& collectedVersions() = 0;
+    virtual std::set<juce::String>& requestedVersions() = 0;
+    /** A copy of token's merge record; empty when there is none. */
+    virtual std::optional<sv::song::stack::DrawnMerge> drawnMerge (const juce::String& token) const = 0;
+    /** Forgets token's merge record once its job's versions are all collected. */
+    virtual void dropDrawnMerge (const juce::String& token) = 0;
 };
 } // namespace sv::ui

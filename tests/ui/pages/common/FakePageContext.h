@@ -759,6 +759,8 @@ public:
     void fetchVoiceVersion (const juce::String& job, int version, const juce::File& target) override
     {
         calls.add ("fetchVoiceVersion", job, version, target.getFullPathName());
+        if (onFetch)
+            onFetch (job, version, target);
     }
     void cancelVoiceJob (const juce::String& job) override { calls.add ("cancelVoiceJob", job); }
 
@@ -877,6 +879,24 @@ public:
         ++beepCount;
     }
 
+    // The collector of drawn melodies: the version keys it handled, the merges by token, and where
+    // downloads go on when set (a real client in a test against the fake helper).
+    std::set<juce::String> collectedKeys, requestedKeys;
+    std::map<juce::String, sv::song::stack::DrawnMerge> merges;
+    std::function<void (const juce::String&, int, const juce::File&)> onFetch;
+    std::set<juce::String>& collectedVersions() override { return collectedKeys; }
+    std::set<juce::String>& requestedVersions() override { return requestedKeys; }
+    std::optional<sv::song::stack::DrawnMerge> drawnMerge (const juce::String& token) const override
+    {
+        const auto found = merges.find (token);
+        return found != merges.end() ? std::optional (found->second) : std::nullopt;
+    }
+    void dropDrawnMerge (const juce::String& token) override
+    {
+        calls.add ("dropDrawnMerge", token);
+        merges.erase (token);
+    }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
@@ -924,6 +944,8 @@ private:
                            const juce::String& kind, bool replace) override
         {
             owner.calls.add ("addSungVocal", file.getFileName(), name, description, vocal, kind, replace);
+            if (owner.job != nullptr)
+                owner.job->addSungVocal (file, name, description, vocal, kind, replace);
         }
 
         // The drag-out row.
@@ -937,6 +959,7 @@ private:
         }
         juce::File chordsAndBassMidi() override { return handOff ("chordsAndBassMidi"); }
         double preparedRate() override { return owner.rate; }
+        void setDrawTakeFile (const juce::String& token, const juce::String& path) override { owner.drawTakes[token] = path; }
         FakePageContext& owner;
     };
 
