@@ -27,7 +27,9 @@ protected:
     juce::File connection = tmp.file ("voice-helper.json");
     std::unique_ptr<svtest::ScopedEnv> place;
     std::atomic<int> jobPolls{ 0 };
-    std::atomic<int> doneAfter{ 3 }; // polls of the job list before it reports done
+    std::atomic<bool> stepped{ false };
+    std::atomic<int> stage{ 0 }; // while stepped: 0 queued, 1 running, 2 done or failed
+    std::atomic<bool> created{ false };
     juce::String finalState = "done";
     sv::ai::AutoAdd collector;
     juce::File folder;
@@ -39,16 +41,26 @@ protected:
         place = std::make_unique<svtest::ScopedEnv> ("SV_VOICE_HELPER_FILE", connection.getFullPathName().toRawUTF8());
         helper.on ("/api/options", FakeReply::text (R"({ "voices": [ "Ada" ] })"));
         helper.on ("/api/upload", FakeReply::text (R"({ "name": "track-chorus.wav" })"));
-        helper.on ("/api/create", FakeReply::text ("{ \"id\": \"" + jobId.toStdString() + "\" }"));
-        // The scripted job: queued, running at 40 %, then done with one version (or the final state).
+        helper.on ("/api/create",
+                   [this] (const svtest::FakeRequest&)
+                   {
+                       created = true;
+                       return FakeReply::text ("{ \"id\": \"" + jobId.toStdString() + "\" }");
+                   });
+        // The scripted job from its creation on: queued, running at 40 %, then done with one version
+        // (or the final state); a test moves it on once it saw a stage, and every other test once
+        // the client polled it a few times.
         helper.on ("/api/jobs",
                    [this] (const svtest::FakeRequest&)
                    {
+                       if (!created)
+                           return FakeReply::text ("[]");
                        const int poll = jobPolls++;
+                       const int now = stepped ? stage.load() : poll < 2 ? 0 : poll < 4 ? 1 : 2;
                        juce::String job = "{ \"id\": \"" + jobId + "\", ";
-                       if (poll < doneAfter / 2)
+                       if (now == 0)
                            job << "\"state\": \"queued\" }";
-                       else if (poll < doneAfter)
+                       else if (now == 1)
                            job << "\"state\": \"running\", \"note\": \"singing 40%\" }";
                        else if (finalState == "error")
                            job << "\"state\": \"error\", \"error\": \"the model ran out of memory\" }";
@@ -142,16 +154,23 @@ TEST_F (Collector, FollowsADrawnJobAndAddsItsTakeAsTheSectionsTrack)
 {
     open ("collect drawn");
     serveVersion (FakeReply::text (takeBytes(), 200));
+    stepped = true;
     sing();
 
     bool sawQueued = false, sawRunning = false;
     ASSERT_TRUE (tickUntil (
         [&]
         {
-            sawQueued |= collector.status == "Singing your melody: starting...";
+            if (collector.status == "Singing your melody: starting...")
+            {
+                sawQueued = true;
+                EXPECT_EQ (collector.pending.size(), 1u) << "a lane while queued";
+                stage = 1;
+            }
             if (collector.status == "Singing your melody: singing 40%...")
             {
                 sawRunning = true;
+                stage = 2;
                 EXPECT_EQ (collector.pending.size(), 1u);
                 if (!collector.pending.empty())
                 {
