@@ -27,15 +27,20 @@ void AutoAdd::tick (sv::ui::PageContext& context)
     // The folder is read (a short hold of the song job's lock) only on the ticks that need it.
     const auto folder = plan.steps.empty() ? juce::File() : context.songFolder();
     const auto voiceFolder = folder == juce::File() ? juce::File() : folder.getChildFile ("voice");
+    if (!plan.steps.empty() && voiceFolder == juce::File())
+        return; // the song closed under us: everything waits for a later tick, its merges too
+    bool launched = true;
     for (const auto& step : plan.steps)
     {
         const auto key = collect::versionKey (step.job, step.version);
-        if (voiceFolder == juce::File())
-            break; // the song closed under us: try again on a later tick
         if (step.kind == collect::Step::Kind::fit)
         {
-            collected.insert (key);
-            start (context, step, voiceFolder);
+            // A worker that could not start is tried again on the next tick.
+            if (collected.insert (key).second && !start (context, step, voiceFolder))
+            {
+                collected.erase (key);
+                launched = false;
+            }
         }
         else if (requested.insert (key).second)
         {
@@ -44,15 +49,16 @@ void AutoAdd::tick (sv::ui::PageContext& context)
         }
     }
     // Its workers hold their own copies: the record is no longer needed.
-    for (const auto& token : plan.mergesDone)
-        context.dropDrawnMerge (token);
+    if (launched)
+        for (const auto& token : plan.mergesDone)
+            context.dropDrawnMerge (token);
 }
 
-void AutoAdd::start (sv::ui::PageContext& context, const collect::Step& step, const juce::File& voiceFolder)
+bool AutoAdd::start (sv::ui::PageContext& context, const collect::Step& step, const juce::File& voiceFolder)
 {
     const auto download = snapshot.fetched.find (collect::versionKey (step.job, step.version));
     if (download == snapshot.fetched.end())
-        return;
+        return true;
 
     collect::FitJob job;
     job.download = download->second;
@@ -68,7 +74,7 @@ void AutoAdd::start (sv::ui::PageContext& context, const collect::Step& step, co
         job.merge = context.drawnMerge (job.token);
     }
 
-    context.launchCounted (
+    return context.launchCounted (
         [job = std::move (job)] (sv::ui::ProcessorJobs& jobs)
         {
             try

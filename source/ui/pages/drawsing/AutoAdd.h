@@ -34,7 +34,8 @@ public:
     sv::ui::CallLog calls; // its ticks, for the editor's wiring checks
 
 private:
-    void start (sv::ui::PageContext& context, const collect::Step& step, const juce::File& voiceFolder);
+    /** Launches the fitting worker of step; false when no worker could start. */
+    bool start (sv::ui::PageContext& context, const collect::Step& step, const juce::File& voiceFolder);
 
     sv::voice::Snapshot snapshot; // the helper's, copied only when its counter moved
     int seen = -1;

@@ -255,4 +255,37 @@ TEST_F (Collector, AMergeRecordIsCopiedToTheWorkerThenDropped)
     EXPECT_NEAR (fitted.buffer.getSample (0, 48000), 0.125f, 1.0e-5f) << "outside the span the earlier take stays";
     EXPECT_NEAR (fitted.buffer.getSample (1, 48000 * 15), 0.125f, 1.0e-5f);
 }
+TEST_F (Collector, AWorkerThatCouldNotStartIsTriedAgainWithItsMerge)
+{
+    open ("collect retry");
+    const auto download = folder.getChildFile ("voice").getChildFile ("drawn " + jobId + " 1.wav");
+    ASSERT_TRUE (folder.getChildFile ("voice").createDirectory().wasOk());
+    ASSERT_TRUE (sv::test::writeTestWav (download, sv::test::sine (220.0, 48000.0, 4800), 48000.0));
+    sv::voice::Job done;
+    done.id = jobId;
+    done.state = "done";
+    done.results.push_back ({ 1 });
+    context.helper.jobs = { done };
+    context.helper.tags[jobId] = "drawn|8.000|chorus|" + token;
+    context.helper.fetched[jobId + "/1"] = download;
+    context.helper.counter = 1;
+    context.merges[token] = { std::make_shared<juce::AudioBuffer<float>> (2, 480), 0.0, {} };
+
+    int refusals = 1;
+    context.launcher = [&] (std::function<void()> run) { return refusals-- > 0 ? false : juce::Thread::launch (std::move (run)); };
+    collector.tick (context);
+    EXPECT_EQ (context.collectedKeys.count (jobId + "/1"), 0u) << "not collected while no worker ran";
+    EXPECT_EQ (context.merges.count (token), 1u) << "its merge kept for the next try";
+    ASSERT_EQ (collector.pending.size(), 1u);
+
+    collector.tick (context);
+    EXPECT_EQ (context.calls.count ("launchCounted"), 2);
+    EXPECT_EQ (context.collectedKeys.count (jobId + "/1"), 1u);
+    EXPECT_EQ (context.merges.count (token), 0u);
+    collector.tick (context);
+    EXPECT_TRUE (collector.pending.empty()) << "the next tick finds version 1 collected";
+    for (int i = 0; i < 500 && context.drawTakes.count (token) == 0; ++i)
+        sv::plugin::HeadlessHost::pumpMessages (10);
+    EXPECT_EQ (context.drawTakes.count (token), 1u);
+}
 } // namespace
