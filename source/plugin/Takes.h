@@ -8,6 +8,7 @@
 
 #include "plugin/SpscRing.h"
 #include "plugin/TakeWriter.h"
+#include "song/render/VocalStack.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -47,12 +49,7 @@ public:
     };
 
     /** A partly re-sung Draw & sing section waiting to be merged into its earlier take. */
-    struct DrawnMerge
-    {
-        std::shared_ptr<juce::AudioBuffer<float>> earlierTake;
-        double offset = 0.0;
-        std::vector<std::pair<double, double>> ranges;
-    };
+    using DrawnMerge = sv::song::stack::DrawnMerge;
 
     /** Why the record button could not start recording mode. */
     enum class Start
@@ -194,6 +191,10 @@ public:
 
     std::map<juce::String, juce::String>& drawTakes() noexcept { return drawTakeFiles; }
     std::map<juce::String, DrawnMerge>& drawnMerges() noexcept { return drawnMergeList; }
+    /** The version keys ("job/version") of drawn melodies the collector handed to a worker, and those
+        it asked the helper for: kept here so an editor opened again collects nothing twice. */
+    std::set<juce::String>& drawnCollected() noexcept { return drawnCollectedKeys; }
+    std::set<juce::String>& drawnRequested() noexcept { return drawnRequestedKeys; }
 
     //==============================================================================================
     // The audio callback's steps. Audio thread; none allocates or waits.
@@ -271,6 +272,7 @@ private:
 
     std::map<juce::String, juce::String> drawTakeFiles;
     std::map<juce::String, DrawnMerge> drawnMergeList;
+    std::set<juce::String> drawnCollectedKeys, drawnRequestedKeys;
 
     bool installTake (int track, NewTake& take, unsigned armedAs, bool always);
 };

@@ -268,6 +268,12 @@ public:
     void setSilencedTrack (int track) override;
     void setDrawnMerge (const juce::String& token, DrawnMerge merge) override;
 
+    // The collector of drawn melodies.
+    std::set<juce::String>& collectedVersions() override;
+    std::set<juce::String>& requestedVersions() override;
+    std::optional<sv::song::stack::DrawnMerge> drawnMerge (const juce::String& token) const override;
+    void dropDrawnMerge (const juce::String& token) override;
+
 private:
     void addDemoWords(); // EditorContextWords.cpp: only while a demo script runs
 

@@ -770,3 +770,28 @@ std::vector<sv::demo::Word> EditorContext::makeTuneWords()
     words.push_back (sv::demo::Word::condition ("tuneClosed", [this] { return editor.dock.trackEditor.tunePanel == nullptr; }));
     return words;
 }
+
+//==================================================================================================
+// The collector of drawn melodies.
+
+std::set<juce::String>& EditorContext::collectedVersions()
+{
+    return processor.takes.drawnCollected();
+}
+
+std::set<juce::String>& EditorContext::requestedVersions()
+{
+    return processor.takes.drawnRequested();
+}
+
+std::optional<sv::song::stack::DrawnMerge> EditorContext::drawnMerge (const juce::String& token) const
+{
+    const auto& merges = processor.takes.drawnMerges();
+    const auto found = merges.find (token);
+    return found != merges.end() ? std::optional (found->second) : std::nullopt;
+}
+
+void EditorContext::dropDrawnMerge (const juce::String& token)
+{
+    processor.takes.drawnMerges().erase (token);
+}

@@ -10,6 +10,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace sv::song::inline render::stack
@@ -37,6 +39,16 @@ struct Bend
     double end = 0.0;
     float vibrato = 0.0f; // the page gives 0 or 1
     float slide = 0.0f;   // the previous note's pitch minus this one's, in semitones; 0 when it does not slide in
+};
+
+/** A partly re-sung drawn section waiting to be spliced into its earlier take: the take (shared, read
+    only), where its first sample lies in song seconds, and the spans (seconds from there) the new
+    singing replaces. */
+struct DrawnMerge
+{
+    std::shared_ptr<juce::AudioBuffer<float>> earlierTake;
+    double offset = 0.0;
+    std::vector<std::pair<double, double>> ranges;
 };
 
 constexpr int kindCount = 6;

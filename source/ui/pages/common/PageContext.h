@@ -18,6 +18,7 @@
 #include "song/library/PackSources.h"
 #include "song/model/Chords.h"
 #include "song/model/PartKind.h"
+#include "song/render/VocalStack.h"
 #include "ui/pages/common/LiveSound.h"
 #include "ui/pages/common/PageIds.h"
 #include "ui/pages/common/SoundLoad.h"
@@ -796,12 +797,7 @@ public:
     };
     /** The earlier take's re-render, where the section starts (seconds) and the windows (seconds
         from the section's start) in which the new singing replaces it. */
-    struct DrawnMerge
-    {
-        std::shared_ptr<juce::AudioBuffer<float>> earlierTake;
-        double offset = 0.0;
-        std::vector<std::pair<double, double>> ranges;
-    };
+    using DrawnMerge = sv::song::stack::DrawnMerge;
     /** Replaces the guide melody the song plays with; the old list is freed after the swap. */
     virtual void setGuideNotes (std::vector<GuideTone> notes) = 0;
     /** The track whose audition loop plays, negative while none does (atomic). */
@@ -820,5 +816,17 @@ public:
     virtual sv::song::job::TuneView tuneView (int track) const = 0;
     /** Stores tune for track and queues its re-tuning, replacing one still queued for that track. */
     virtual void setTune (int track, const sv::song::VocalTune& tune) = 0;
+
+    //==============================================================================================
+    // The collector of drawn melodies: the version keys it handled, kept with the processor so an
+    // editor opened again adds nothing twice, and the merges Draw & sing left by job token.
+
+    /** Version keys ("job/version") handed to a fitting worker, and those asked of the helper. */
+    virtual std::set<juce::String>& collectedVersions() = 0;
+    virtual std::set<juce::String>& requestedVersions() = 0;
+    /** A copy of token's merge record; empty when there is none. */
+    virtual std::optional<sv::song::stack::DrawnMerge> drawnMerge (const juce::String& token) const = 0;
+    /** Forgets token's merge record once its job's versions are all collected. */
+    virtual void dropDrawnMerge (const juce::String& token) = 0;
 };
 } // namespace sv::ui

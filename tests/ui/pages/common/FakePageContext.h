@@ -759,6 +759,8 @@ public:
     void fetchVoiceVersion (const juce::String& job, int version, const juce::File& target) override
     {
         calls.add ("fetchVoiceVersion", job, version, target.getFullPathName());
+        if (onFetch)
+            onFetch (job, version, target);
     }
     void cancelVoiceJob (const juce::String& job) override { calls.add ("cancelVoiceJob", job); }
 
@@ -923,6 +925,24 @@ public:
             onTune (track, tune);
     }
 
+    // The collector of drawn melodies: the version keys it handled, the merges by token, and where
+    // downloads go on when set (a real client in a test against the fake helper).
+    std::set<juce::String> collectedKeys, requestedKeys;
+    std::map<juce::String, sv::song::stack::DrawnMerge> merges;
+    std::function<void (const juce::String&, int, const juce::File&)> onFetch;
+    std::set<juce::String>& collectedVersions() override { return collectedKeys; }
+    std::set<juce::String>& requestedVersions() override { return requestedKeys; }
+    std::optional<sv::song::stack::DrawnMerge> drawnMerge (const juce::String& token) const override
+    {
+        const auto found = merges.find (token);
+        return found != merges.end() ? std::optional (found->second) : std::nullopt;
+    }
+    void dropDrawnMerge (const juce::String& token) override
+    {
+        calls.add ("dropDrawnMerge", token);
+        merges.erase (token);
+    }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
@@ -970,6 +990,8 @@ private:
                            const juce::String& kind, bool replace) override
         {
             owner.calls.add ("addSungVocal", file.getFileName(), name, description, vocal, kind, replace);
+            if (owner.job != nullptr)
+                owner.job->addSungVocal (file, name, description, vocal, kind, replace);
         }
 
         // The drag-out row.
