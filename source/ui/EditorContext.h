@@ -283,4 +283,23 @@ private:
 
     // The voice page's drawing.
     std::vector<sv::demo::Word> voicePaintWords; // "wait voiceRunning", "wait voiceStopped": the helper's first job
+
+    // The vocal chain panel.
+public:
+    ChainJobState chainJobState() const override;
+    sv::song::VocalChain songVocalChain (int track) const override;
+    void hearVocalChain (int track, const sv::song::VocalChain& chain) override;
+    void storeVocalChain (ChainStore store, std::function<void (int version)> done) override;
+    int claimTap (int track) override;
+    void releaseTap (int token) override;
+    TapRings tapRings() const override;
+    int tapWrite() const override;
+    ChainMeters chainMeters (int track) const override;
+
+private:
+    struct ChainStores; // the stores waiting for the one worker that runs them in order
+    std::shared_ptr<ChainStores> chainStores;
+    int tapClaim = 0;                                                      // the newest claim of the tap
+    std::vector<sv::demo::Word> vocalChainWords = makeVocalChainWords(); // "do openVocal", "wait vocalChain", "wait vocalAnalysed"
+    std::vector<sv::demo::Word> makeVocalChainWords();
 };
