@@ -201,7 +201,7 @@ private:
     std::atomic<bool> masterChainOff{ false };
     std::array<std::optional<sv::song::VocalChain>, numTracks> trackChains;
     std::array<bool, numTracks> panelHeld{}; // trackChains a panel stores itself, after a pause
-    mutable juce::SpinLock masterChainLock; // the audio side only tries it
+    mutable juce::SpinLock masterChainLock;  // the audio side only tries it
     sv::song::VocalChain masterChain;
     sv::chain::Params masterChainParams; // masterChain converted by its writer, so the audio side only copies
     int masterChainChanges = 0;

@@ -299,7 +299,7 @@ public:
 private:
     struct ChainStores; // the stores waiting for the one worker that runs them in order
     std::shared_ptr<ChainStores> chainStores;
-    int tapClaim = 0;                                                      // the newest claim of the tap
+    int tapClaim = 0;                                                    // the newest claim of the tap
     std::vector<sv::demo::Word> vocalChainWords = makeVocalChainWords(); // "do openVocal", "wait vocalChain", "wait vocalAnalysed"
     std::vector<sv::demo::Word> makeVocalChainWords();
 };

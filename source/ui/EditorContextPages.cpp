@@ -674,8 +674,8 @@ void runChainStore (SkyvendaleProcessor& processor, const sv::ui::PageContext::C
         [&] (sv::song::Song& song, sv::song::job::Status& status)
         {
             const int t = store.track;
-            const bool samePart = status.songOpen && t >= 0 && t < (int) song.parts.size() &&
-                                  juce::String (song.parts[(size_t) t].name) == store.part;
+            const bool samePart =
+                status.songOpen && t >= 0 && t < (int) song.parts.size() && juce::String (song.parts[(size_t) t].name) == store.part;
             if (samePart && store.chain.has_value())
                 processor.song.setVocalChain (t, *store.chain);
             version = status.chainVersion; // before the analysis can raise it

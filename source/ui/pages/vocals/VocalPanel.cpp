@@ -19,9 +19,7 @@ VocalPanel::VocalPanel (sv::ui::PageContext& c, int t, std::function<void()> clo
 
     chain = context.songVocalChain (track);
     seenChainVersion = context.chainJobState().version;
-    const auto& parts = context.status().song.parts;
-    if (track >= 0 && track < (int) parts.size())
-        partName = juce::String (parts[(size_t) track].name);
+    partName = context.partView (track).name;
     spectrum.assign (rules::spectrumBins, rules::spectrumFloor);
     tapToken = context.claimTap (track);
     lastTapPos = context.tapWrite();

@@ -6,6 +6,7 @@
 #include "plugin/PluginSong.h"
 #include "plugin/PluginTestEnvironment.h"
 
+#include "song/render/ChainParams.h"
 #include "ui/SkyvendaleEditor.h"
 #include "ui/pages/vocals/VocalPanel.h"
 
@@ -31,6 +32,9 @@ struct VocalPanelLive : ::testing::Test
         s.infos[1].vocal = true;
         svtest::openIn (p, s);
         host.prepare (48000.0, 512);
+        p.setNonRealtime (true); // the stems' reads wait for their frames
+        // The housekeeping tick hands the opened song to the player.
+        ASSERT_TRUE (pumpUntil ([this] { return p.songTransport.length() > 0; }, 10000));
     }
     void TearDown() override
     {
@@ -121,20 +125,23 @@ TEST_F (VocalPanelLive, TheHousekeepingLeavesThePanelsChainToItsOwnStoreWhichDro
     EXPECT_EQ (panel.seenChainVersion, p.song.getStatus().chainVersion);
 }
 
-TEST_F (VocalPanelLive, AnalyzeStoresAWaitingChangeFirstAndStopsWaitingOnceTheJobIsDone)
+TEST_F (VocalPanelLive, AnalyzeStoresAWaitingChangeFirstThenTakesTheAnalysedChain)
 {
     auto& panel = open();
+    const int before = p.song.getStatus().chainVersion;
     knob (panel, 3, "frequency").setValue (8000.0, juce::sendNotificationSync);
     panel.analyzeButton.onClick();
     EXPECT_TRUE (panel.analysing);
     ASSERT_TRUE (pumpUntil ([&] { return !panel.storing(); }));
+    EXPECT_EQ (panel.seenChainVersion, before + 1) << "its own store, not taken for the analysis";
     EXPECT_FLOAT_EQ (p.song.vocalChainOf (1).deessWhereHz, 8000.0f) << "stored before the analysis";
-    ASSERT_TRUE (pumpUntil ([&] { return !panel.analysing; })) << "never an endless wait";
-    if (p.song.getStatus().message == "vocal analysed: its chain is set up")
-    {
-        EXPECT_EQ (panel.chain, p.song.vocalChainOf (1)) << "the analysis's chain taken over";
-        EXPECT_TRUE (panel.chain.analysis.isNotEmpty());
-    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return !panel.analysing; }));
+    EXPECT_EQ (p.song.getStatus().message, "vocal analysed: its chain is set up");
+    EXPECT_EQ (p.song.getStatus().chainVersion, before + 2);
+    EXPECT_EQ (panel.chain, p.song.vocalChainOf (1)) << "the analysis's chain taken over";
+    EXPECT_TRUE (panel.chain.analysis.isNotEmpty());
     EXPECT_FALSE (panel.dirty);
+    EXPECT_EQ (sv::song::paramsFrom (panel.chain).deessFreq, p.player.chainParamsOf (1).deessFreq) << "and heard";
 }
 } // namespace

@@ -170,7 +170,7 @@ TEST (VocalPanelRules, AChangeIsStoredOnlyAfter600QuietMsWithNothingHeld)
     } cases[] = {
         { true, false, -1, 1600, 1000, false },       { true, false, -1, 1601, 1000, true },
         { false, false, -1, 9000, 1000, false },      { true, true, -1, 9000, 1000, false },
-        { true, false, 2, 9000, 1000, false },        { true, false, -1, 300, 0xffffff00u, true }, // across the counter's wrap
+        { true, false, 2, 9000, 1000, false },        { true, false, -1, 400, 0xffffff00u, true }, // across the counter's wrap
         { true, false, -1, 100, 0xffffff00u, false },
     };
     for (const auto& c : cases)

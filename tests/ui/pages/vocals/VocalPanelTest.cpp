@@ -2,8 +2,8 @@
 // never while held, at once on close and never into another part; the module switches, the EQ points,
 // Escape, the tap's claim, the analysis taken over only when asked for, and the live signal.
 
-#include "PageFixture.h"
 #include "ui/look/LookTestSupport.h"
+#include "ui/pages/PageFixture.h"
 
 #include "ui/pages/vocals/VocalPanel.h"
 
@@ -319,8 +319,8 @@ TEST_F (VocalPanelTest, AnAnalysisThatChangesNothingStopsTheWaiting)
     EXPECT_FALSE (context.stores[0].chain.has_value()) << "nothing waited to be stored";
     panel->tick (now);
     EXPECT_TRUE (panel->analysing) << "the store has not come back";
-    HeadlessHost::pumpMessages (20);
     context.chainJob.editsPending = true;
+    HeadlessHost::pumpMessages (20);
     panel->tick (now);
     EXPECT_TRUE (panel->analysing) << "the analysis still runs";
     context.chainJob.editsPending = false;
