@@ -8,6 +8,7 @@
 
 #include "song/render/ChainParams.h"
 #include "ui/SkyvendaleEditor.h"
+#include "ui/pages/vocals/VocalKnobs.h"
 #include "ui/pages/vocals/VocalPanel.h"
 
 #include <algorithm>
@@ -52,14 +53,7 @@ struct VocalPanelLive : ::testing::Test
         return *panel;
     }
 
-    static VocalPanel::Knob& knob (VocalPanel& panel, int module, const char* name)
-    {
-        for (auto& k : panel.knobs)
-            if (k->module == module && k->getName() == name)
-                return *k;
-        ADD_FAILURE() << name;
-        return *panel.knobs.front();
-    }
+    static VocalPanel::Knob& knob (VocalPanel& panel, int module, const char* name) { return svtest::knobOf (panel, module, name); }
 
     static bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 60000)
     {

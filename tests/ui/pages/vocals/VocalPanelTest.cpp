@@ -5,6 +5,7 @@
 #include "ui/look/LookTestSupport.h"
 #include "ui/pages/PageFixture.h"
 
+#include "ui/pages/vocals/VocalKnobs.h"
 #include "ui/pages/vocals/VocalPanel.h"
 
 #include <cmath>
@@ -36,14 +37,7 @@ struct VocalPanelTest : svtest::PageTest
         return panel;
     }
 
-    static VocalPanel::Knob& knob (VocalPanel& panel, int module, const char* name)
-    {
-        for (auto& k : panel.knobs)
-            if (k->module == module && k->getName() == name)
-                return *k;
-        ADD_FAILURE() << name;
-        return *panel.knobs.front();
-    }
+    static VocalPanel::Knob& knob (VocalPanel& panel, int module, const char* name) { return svtest::knobOf (panel, module, name); }
 
     static juce::MouseEvent mouse (juce::Component& c, juce::Point<float> at,
                                    juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
