@@ -717,7 +717,13 @@ void EditorContext::hearVocalChain (int track, const sv::song::VocalChain& chain
 {
     if (track < 0 || track >= sv::StudioPlayer::numSlots)
         return;
-    processor.mastering.holdPanelChain (track, chain);
+    // Held only while it differs from the song's, so a panel closed clean leaves nothing behind that
+    // would later play over the song's own chain.
+    auto& master = processor.mastering;
+    if (chain != processor.song.vocalChainOf (track))
+        master.holdPanelChain (track, chain);
+    else if (master.panelHoldsChain (track))
+        master.dropTrackChain (track);
     processor.player.setChainParams (track, sv::song::paramsFrom (chain));
     processor.player.mixes[(size_t) track].chainOn = chain.on;
 }

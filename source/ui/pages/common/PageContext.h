@@ -784,8 +784,8 @@ public:
     /** Track's chain as the song holds it (the default chain without a song or such a track), copied
         under the job's lock. */
     virtual sv::song::VocalChain songVocalChain (int track) const = 0;
-    /** Chain heard at once on track (0-15) and held as its pending chain, which the housekeeping then
-        leaves to the panel's own store; other tracks change nothing. */
+    /** Chain heard at once on track (0-15) and, while it differs from the song's, held as its pending
+        chain, which the housekeeping then leaves to the panel's own store; other tracks change nothing. */
     virtual void hearVocalChain (int track, const sv::song::VocalChain& chain) = 0;
     /** One store of the panel's: chain (when set) saved into track while the track still holds the
         part named part, then the vocal analysis queued when analyse is set. */

@@ -105,6 +105,7 @@ TEST_F (VocalPanelLive, APlayedVocalMovesTheSpectrumLevelAndReductionWhichSinkOn
 TEST_F (VocalPanelLive, TheHousekeepingLeavesThePanelsChainToItsOwnStoreWhichDropsTheHeldChain)
 {
     auto& panel = open();
+    EXPECT_FALSE (p.mastering.heldTrackChain (1).has_value()) << "the song's own chain is not held";
     knob (panel, 6, "mix").setValue (0.6, juce::sendNotificationSync);
     ASSERT_TRUE (p.mastering.heldTrackChain (1).has_value());
     EXPECT_TRUE (p.player.mixes[1].chainOn.load());
