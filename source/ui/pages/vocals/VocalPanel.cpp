@@ -226,17 +226,18 @@ void VocalPanel::tick (juce::uint32 now)
 
 void VocalPanel::mirrorButtons()
 {
-    const auto show = [] (juce::TextButton& b, const juce::String& text, bool on)
+    // Texts change, and repaint, only when they differ; no button toggles itself.
+    const auto showText = [] (juce::TextButton& b, const juce::String& text)
     {
         if (b.getButtonText() != text)
             b.setButtonText (text);
-        b.setToggleState (on, juce::dontSendNotification);
     };
-    const bool playing = context.songPlayhead().playing;
-    show (playButton, playing ? "Stop" : "Play", playButton.getToggleState());
+    showText (playButton, context.songPlayhead().playing ? "Stop" : "Play");
     const bool solo = context.trackMix (std::clamp (track, 0, 15)).solo;
-    show (soloButton, solo ? "Solo: on" : "Solo vocal", solo);
-    show (chainButton, chain.on ? "Chain: on" : "Chain: off", chain.on);
+    showText (soloButton, solo ? "Solo: on" : "Solo vocal");
+    soloButton.setToggleState (solo, juce::dontSendNotification);
+    showText (chainButton, chain.on ? "Chain: on" : "Chain: off");
+    chainButton.setToggleState (chain.on, juce::dontSendNotification);
     pingPongButton.setToggleState (chain.delayPingPong, juce::dontSendNotification);
     for (size_t i = 0; i < noteButtons.size(); ++i)
         noteButtons[i].setToggleState (chain.delayNote == (int) i, juce::dontSendNotification);

@@ -117,5 +117,4 @@ private:
     bool analysisQueued = false; // the analysis of the last "Analyze" is in the job's queue
     int tapToken = 0;
     std::vector<float> work; // the transform's buffer
-    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };

@@ -76,6 +76,8 @@ struct VocalPanelLive : ::testing::Test
 TEST_F (VocalPanelLive, APlayedVocalMovesTheSpectrumLevelAndReductionWhichSinkOnceStopped)
 {
     auto& panel = open();
+    EXPECT_EQ (panel.getParentComponent(), editor.get()) << "over the whole editor";
+    EXPECT_EQ (panel.getBounds(), editor->getLocalBounds());
     EXPECT_EQ (p.player.tapTrack.load(), 1);
     knob (panel, 1, "amount").setValue (1.0, juce::sendNotificationSync); // the compressor at full, the chain on
     panel.tick (juce::Time::getMillisecondCounter());

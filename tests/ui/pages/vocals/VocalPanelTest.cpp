@@ -242,7 +242,7 @@ TEST_F (VocalPanelTest, EqPointsDragOnlyWhileTheEqShowsAndTheCutIgnoresHeight)
     EXPECT_EQ (panel->dragPoint, -1);
 }
 
-TEST_F (VocalPanelTest, EscapeClosesOnlyWithoutModifiersAndIsHandledWithoutACallback)
+TEST_F (VocalPanelTest, EscapeClosesOnlyWithoutModifiersHoverMarksAndTheCloseMarkCloses)
 {
     auto panel = make();
     EXPECT_FALSE (panel->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::commandModifier, 0)));
@@ -253,6 +253,16 @@ TEST_F (VocalPanelTest, EscapeClosesOnlyWithoutModifiersAndIsHandledWithoutACall
     EXPECT_EQ (closes, 1);
     panel->onClose = nullptr;
     EXPECT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+
+    // Hovering marks the close mark and the module row under the mouse.
+    panel->mouseMove (mouse (*panel, panel->closeBox.getCentre().toFloat()));
+    EXPECT_TRUE (panel->closeHover);
+    const auto row = rules::Card (panel->getWidth(), panel->getHeight()).moduleRow (2);
+    panel->mouseMove (mouse (*panel, row.getCentre().toFloat()));
+    EXPECT_FALSE (panel->closeHover);
+    EXPECT_EQ (panel->hovered, 2);
+    panel->mouseMove (mouse (*panel, { 5.0f, 5.0f }));
+    EXPECT_EQ (panel->hovered, -1);
 
     // The close mark and a click outside the card close; a click on the card does not.
     panel->onClose = [this] { ++closes; };
