@@ -68,26 +68,26 @@ VocalPanel::~VocalPanel()
 
 void VocalPanel::buildKnobs()
 {
-    for (const auto& spec : rules::knobSpecs)
+    for (const auto& info : rules::knobTable)
     {
         auto knob = std::make_unique<Knob>();
-        knob->module = spec.module;
-        knob->value = &(chain.*spec.field);
-        knob->spec = &spec;
-        knob->setName (juce::String (spec.caption).toLowerCase());
+        knob->module = info.module;
+        knob->value = &(chain.*info.field);
+        knob->info = &info;
+        knob->setName (juce::String (info.caption).toLowerCase());
         knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
         knob->setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
-        knob->setRange (spec.low, spec.high, 0.0);
+        knob->setRange (info.low, info.high, 0.0);
         knob->setMouseDragSensitivity (220);
-        knob->setDoubleClickReturnValue (true, spec.fallback, juce::ModifierKeys::altModifier);
+        knob->setDoubleClickReturnValue (true, info.fallback, juce::ModifierKeys::altModifier);
         knob->getProperties().set ("size", 60);
-        knob->textFromValueFunction = [kind = spec.text] (double v) { return rules::valueText (kind, v); };
+        knob->textFromValueFunction = [kind = info.text] (double v) { return rules::valueText (kind, v); };
         knob->setValue (*knob->value, juce::dontSendNotification);
         auto* raw = knob.get();
         knob->onValueChange = [this, raw]
         {
-            rules::turnKnob (chain, *raw->spec, (float) raw->getValue());
+            rules::turnKnob (chain, *raw->info, (float) raw->getValue());
             changed();
         };
         knob->onDragStart = [raw] { raw->getProperties().set ("held", true); };

@@ -25,7 +25,7 @@ public:
     public:
         int module = 0;
         float* value = nullptr; // into VocalPanel::chain, for the panel's life
-        const sv::ui::vocalchain::KnobSpec* spec = nullptr;
+        const sv::ui::vocalchain::KnobInfo* info = nullptr;
     };
 
     VocalPanel (sv::ui::PageContext& context, int track, std::function<void()> onClose);

@@ -17,7 +17,7 @@ const std::array<Module, numModules> modules{ {
     { "Reverb", "A smooth room around the voice, kept out of the low end.", 0xffff7ab6 },
 } };
 
-const std::array<KnobSpec, 22> knobSpecs{ {
+const std::array<KnobInfo, 22> knobTable{ {
     { 0, "LOW CUT", &Chain::eqLowCutHz, 30.0f, 300.0f, 90.0f, ValueText::frequency },
     { 0, "MUD", &Chain::eqMudDb, -12.0f, 3.0f, 0.0f, ValueText::decibels },
     { 0, "PRESENCE", &Chain::eqPresenceDb, -6.0f, 9.0f, 0.0f, ValueText::decibels },
@@ -82,7 +82,7 @@ void switchModule (Chain& chain, int module)
         flag = chain.on = true;
 }
 
-void turnKnob (Chain& chain, const KnobSpec& knob, float value)
+void turnKnob (Chain& chain, const KnobInfo& knob, float value)
 {
     chain.*knob.field = value;
     chain.on = true;

@@ -43,7 +43,7 @@ enum class ValueText
     milliseconds
 };
 
-struct KnobSpec
+struct KnobInfo
 {
     int module;
     const char* caption;
@@ -53,7 +53,7 @@ struct KnobSpec
 };
 
 /** The 22 knobs, in the order they are made and laid out left to right. */
-extern const std::array<KnobSpec, 22> knobSpecs;
+extern const std::array<KnobInfo, 22> knobTable;
 
 /** What a knob shows for value ("40 %", "+3.0 dB", "6.5 kHz", "darker 40", "medium", "20 ms"). */
 juce::String valueText (ValueText kind, double value);
@@ -63,7 +63,7 @@ juce::String valueText (ValueText kind, double value);
 void switchModule (sv::song::VocalChain& chain, int module);
 
 /** A knob of module turned: the value stored and the module and the chain switched on. */
-void turnKnob (sv::song::VocalChain& chain, const KnobSpec& knob, float value);
+void turnKnob (sv::song::VocalChain& chain, const KnobInfo& knob, float value);
 
 /** The card over a panel of width by height, and the areas on it (whole-number divisions). */
 struct Card

@@ -38,10 +38,10 @@ TEST (VocalPanelRules, ValueTextsReadAsTheKnobsShowThem)
 
 TEST (VocalPanelRules, TheKnobTableEditsTheChainsFieldsWithinTheirRangesAndStartsAtTheDefaults)
 {
-    ASSERT_EQ (rules::knobSpecs.size(), 22u);
+    ASSERT_EQ (rules::knobTable.size(), 22u);
     const sv::song::VocalChain fresh;
     int lastModule = 0;
-    for (const auto& k : rules::knobSpecs)
+    for (const auto& k : rules::knobTable)
     {
         SCOPED_TRACE (k.caption);
         EXPECT_GE (k.module, lastModule) << "in module order";
@@ -51,9 +51,9 @@ TEST (VocalPanelRules, TheKnobTableEditsTheChainsFieldsWithinTheirRangesAndStart
         EXPECT_FLOAT_EQ (fresh.*k.field, k.fallback) << "a chain the song does not give starts at the knob's default";
     }
     // Two knobs never edit the same field.
-    for (size_t i = 0; i < rules::knobSpecs.size(); ++i)
-        for (size_t j = i + 1; j < rules::knobSpecs.size(); ++j)
-            EXPECT_NE (rules::knobSpecs[i].field, rules::knobSpecs[j].field) << i << " " << j;
+    for (size_t i = 0; i < rules::knobTable.size(); ++i)
+        for (size_t j = i + 1; j < rules::knobTable.size(); ++j)
+            EXPECT_NE (rules::knobTable[i].field, rules::knobTable[j].field) << i << " " << j;
 }
 
 TEST (VocalPanelRules, TheModuleSwitchBringsTheChainOnAndOnlyTurnsAModuleOffInAChainThatIsOn)
