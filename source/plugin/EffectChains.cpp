@@ -166,8 +166,8 @@ void settlePendingChains (SkyvendaleProcessor& processor, int songTracks)
     for (int t = 0; t < std::min (songTracks, sv::StudioPlayer::numSlots); ++t)
     {
         const auto& held = processor.mastering.heldTrackChain (t);
-        // A host change waiting for its commit is the automation's to write.
-        if (!held.has_value() || processor.automation.commitAt[(size_t) t] > 0.0)
+        // A host change waiting for its commit is the automation's to write, a panel's the panel's.
+        if (!held.has_value() || processor.automation.commitAt[(size_t) t] > 0.0 || processor.mastering.panelHoldsChain (t))
             continue;
         if (processor.song.setVocalChain (t, *held))
             processor.mastering.dropTrackChain (t);

@@ -77,8 +77,23 @@ public:
 
     /** The chain a host change set on track (0-15) while its commit to the song waits. Message thread. */
     const std::optional<sv::song::VocalChain>& heldTrackChain (int track) const { return trackChains[(size_t) track]; }
-    void holdTrackChain (int track, const sv::song::VocalChain& chain) { trackChains[(size_t) track] = chain; }
-    void dropTrackChain (int track) { trackChains[(size_t) track].reset(); }
+    void holdTrackChain (int track, const sv::song::VocalChain& chain)
+    {
+        trackChains[(size_t) track] = chain;
+        panelHeld[(size_t) track] = false;
+    }
+    void dropTrackChain (int track)
+    {
+        trackChains[(size_t) track].reset();
+        panelHeld[(size_t) track] = false;
+    }
+    /** A chain the vocal chain panel holds on track until its own store: the housekeeping leaves it. Message thread. */
+    void holdPanelChain (int track, const sv::song::VocalChain& chain)
+    {
+        trackChains[(size_t) track] = chain;
+        panelHeld[(size_t) track] = true;
+    }
+    bool panelHoldsChain (int track) const { return panelHeld[(size_t) track]; }
 
     /** Track's chain as it plays: the held one, else the open song's. Message thread. */
     sv::song::VocalChain trackChain (int track) const;
@@ -185,7 +200,8 @@ private:
     sv::StudioPlayer::Mix masterMix;
     std::atomic<bool> masterChainOff{ false };
     std::array<std::optional<sv::song::VocalChain>, numTracks> trackChains;
-    mutable juce::SpinLock masterChainLock; // the audio side only tries it
+    std::array<bool, numTracks> panelHeld{}; // trackChains a panel stores itself, after a pause
+    mutable juce::SpinLock masterChainLock;  // the audio side only tries it
     sv::song::VocalChain masterChain;
     sv::chain::Params masterChainParams; // masterChain converted by its writer, so the audio side only copies
     int masterChainChanges = 0;

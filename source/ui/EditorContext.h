@@ -309,4 +309,23 @@ public:
     void setTune (int track, const sv::song::VocalTune& tune) override;
     std::vector<sv::demo::Word> tuneWords = makeTuneWords(); // a scripted demo's words for the auto-tune panel
     std::vector<sv::demo::Word> makeTuneWords();
+
+    // The vocal chain panel.
+public:
+    ChainJobState chainJobState() const override;
+    sv::song::VocalChain songVocalChain (int track) const override;
+    void hearVocalChain (int track, const sv::song::VocalChain& chain) override;
+    void storeVocalChain (ChainStore store, std::function<void (int version)> done) override;
+    int claimTap (int track) override;
+    void releaseTap (int token) override;
+    TapRings tapRings() const override;
+    int tapWrite() const override;
+    ChainMeters chainMeters (int track) const override;
+
+private:
+    struct ChainStores; // the stores waiting for the one worker that runs them in order
+    std::shared_ptr<ChainStores> chainStores;
+    int tapClaim = 0;                                                    // the newest claim of the tap
+    std::vector<sv::demo::Word> vocalChainWords = makeVocalChainWords(); // "do openVocal", "wait vocalChain", "wait vocalAnalysed"
+    std::vector<sv::demo::Word> makeVocalChainWords();
 };

@@ -9,6 +9,7 @@
 #include "song/analysis/SongChords.h"
 #include "song/files/AppFolder.h"
 #include "song/files/GrainPresetFiles.h"
+#include "song/render/ChainParams.h"
 #include "ui/Backdrop.h"
 #include "ui/EditorSettings.h"
 #include "ui/Guarded.h"
@@ -24,7 +25,9 @@
 #include "ui/pages/vocals/VocalPanel.h"
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <iterator>
+#include <mutex>
 
 //==================================================================================================
 // The sound page's instruments.
@@ -794,4 +797,195 @@ std::optional<sv::song::stack::DrawnMerge> EditorContext::drawnMerge (const juce
 void EditorContext::dropDrawnMerge (const juce::String& token)
 {
     processor.takes.drawnMerges().erase (token);
+}
+
+//==================================================================================================
+// The vocal chain panel.
+
+struct EditorContext::ChainStores
+{
+    struct Waiting
+    {
+        ChainStore store;
+        std::function<void (int)> done;
+    };
+    std::mutex lock;
+    std::deque<Waiting> waiting;
+    bool running = false; // a worker drains the queue
+};
+
+namespace
+{
+/** One store on the worker: saved only into the part it was made for, the analysis queued after it,
+    and the version it left handed back. */
+void runChainStore (SkyvendaleProcessor& processor, const sv::ui::PageContext::ChainStore& store, std::function<void (int)> done)
+{
+    int version = 0;
+    processor.song.withOpenSong (
+        [&] (sv::song::Song& song, sv::song::job::Status& status)
+        {
+            const int t = store.track;
+            const bool samePart =
+                status.songOpen && t >= 0 && t < (int) song.parts.size() && juce::String (song.parts[(size_t) t].name) == store.part;
+            if (samePart && store.chain.has_value())
+                processor.song.setVocalChain (t, *store.chain);
+            version = status.chainVersion; // before the analysis can raise it
+            if (samePart && store.analyse)
+                processor.song.editTrack (t, sv::song::EditOp::vocalAnalysis);
+        });
+    sv::plugin::postToProcessor (processor,
+                                 [store, version, done = std::move (done)] (SkyvendaleProcessor& p)
+                                 {
+                                     const int t = store.track;
+                                     // A newer change heard since stays held for its own store.
+                                     if (store.chain.has_value() && t >= 0 && t < sv::StudioPlayer::numSlots &&
+                                         p.mastering.heldTrackChain (t) == store.chain)
+                                         p.mastering.dropTrackChain (t);
+                                     if (done)
+                                         sv::ui::guarded ("the vocal chain's store", [&] { done (version); });
+                                 });
+}
+} // namespace
+
+sv::ui::PageContext::ChainJobState EditorContext::chainJobState() const
+{
+    ChainJobState state;
+    processor.song.withLock (
+        [&] (sv::song::EditArgs&, sv::song::job::Status& status)
+        {
+            state.version = status.chainVersion;
+            state.editsPending = status.editsPending;
+        });
+    return state;
+}
+
+sv::song::VocalChain EditorContext::songVocalChain (int track) const
+{
+    return processor.song.vocalChainOf (track);
+}
+
+void EditorContext::hearVocalChain (int track, const sv::song::VocalChain& chain)
+{
+    if (track < 0 || track >= sv::StudioPlayer::numSlots)
+        return;
+    // Held only while it differs from the song's, so a panel closed clean leaves nothing behind that
+    // would later play over the song's own chain.
+    auto& master = processor.mastering;
+    if (chain != processor.song.vocalChainOf (track))
+        master.holdPanelChain (track, chain);
+    else if (master.panelHoldsChain (track))
+        master.dropTrackChain (track);
+    processor.player.setChainParams (track, sv::song::paramsFrom (chain));
+    processor.player.mixes[(size_t) track].chainOn = chain.on;
+}
+
+void EditorContext::storeVocalChain (ChainStore store, std::function<void (int)> done)
+{
+    if (chainStores == nullptr)
+        chainStores = std::make_shared<ChainStores>();
+    auto stores = chainStores;
+    {
+        const std::lock_guard<std::mutex> hold (stores->lock);
+        stores->waiting.push_back ({ std::move (store), std::move (done) });
+        if (stores->running)
+            return;
+        stores->running = true;
+    }
+    auto& owner = processor;
+    const auto drain = [&owner, stores]
+    {
+        for (;;)
+        {
+            ChainStores::Waiting next;
+            {
+                const std::lock_guard<std::mutex> hold (stores->lock);
+                if (stores->waiting.empty())
+                {
+                    stores->running = false;
+                    return;
+                }
+                next = std::move (stores->waiting.front());
+                stores->waiting.pop_front();
+            }
+            runChainStore (owner, next.store, std::move (next.done));
+        }
+    };
+    // Without a worker the store still happens, here: a lost change is worse than a slow click.
+    if (!sv::plugin::launchCounted (processor, drain))
+        drain();
+}
+
+int EditorContext::claimTap (int track)
+{
+    processor.player.tapTrack.store (track);
+    return ++tapClaim;
+}
+
+void EditorContext::releaseTap (int token)
+{
+    if (token == tapClaim)
+        processor.player.tapTrack.store (-1);
+}
+
+sv::ui::PageContext::TapRings EditorContext::tapRings() const
+{
+    static_assert (vocalTapSize == sv::StudioPlayer::tapSize);
+    return { processor.player.tapLeft.data(), processor.player.tapRight.data() };
+}
+
+int EditorContext::tapWrite() const
+{
+    return processor.player.tapWrite.load();
+}
+
+sv::ui::PageContext::ChainMeters EditorContext::chainMeters (int track) const
+{
+    if (track < 0 || track >= sv::StudioPlayer::numSlots)
+        return {};
+    const auto& chain = processor.player.chainProcessor (track);
+    return { chain.compressionMeter.load(), chain.deessMeter.load() };
+}
+
+std::vector<sv::demo::Word> EditorContext::makeVocalChainWords()
+{
+    // "do openVocal": the studio with the song's first vocal in the dock; "do openVocalChain": the
+    // dock's "Vocal chain" button clicked; "wait vocalChain": its panel shows; "wait vocalAnalysed":
+    // the panel took the job's analysis; "wait vocalChainClosed": the panel has gone.
+    std::vector<sv::demo::Word> words;
+    if (std::getenv ("SV_DEMO_SCRIPT") == nullptr)
+        return words;
+    words.push_back (sv::demo::Word::action ("openVocal", sv::ui::guard ("the demo's openVocal",
+                                                                         [this] (const sv::demo::WordCall&)
+                                                                         {
+                                                                             const auto infos = processor.song.getStatus().trackInfos;
+                                                                             for (int i = 0; i < (int) infos.size(); ++i)
+                                                                                 if (infos[(size_t) i].vocal)
+                                                                                 {
+                                                                                     openTrackInStudio (i);
+                                                                                     return juce::String();
+                                                                                 }
+                                                                             return juce::String ("the song has no vocal");
+                                                                         })));
+    words.push_back (sv::demo::Word::action ("openVocalChain", sv::ui::guard ("the demo's openVocalChain",
+                                                                              [this] (const sv::demo::WordCall&)
+                                                                              {
+                                                                                  editor.dock.trackEditor.chainButton.triggerClick();
+                                                                                  return juce::String();
+                                                                              })));
+    const auto panel = [this] { return dynamic_cast<VocalPanel*> (editor.dock.trackEditor.vocalPanel.get()); };
+    words.push_back (sv::demo::Word::condition ("vocalChain",
+                                                [panel]
+                                                {
+                                                    const auto* shown = panel();
+                                                    return shown != nullptr && shown->isShowing();
+                                                }));
+    words.push_back (sv::demo::Word::condition ("vocalAnalysed",
+                                                [this, panel]
+                                                {
+                                                    const auto* shown = panel();
+                                                    return shown != nullptr && !shown->analysing && !shown->storing() &&
+                                                           processor.song.getStatus().message == "vocal analysed: its chain is set up";
+                                                }));
+    words.push_back (sv::demo::Word::condition ("vocalChainClosed", [this] { return editor.dock.trackEditor.vocalPanel == nullptr; }));
+    return words;
 }

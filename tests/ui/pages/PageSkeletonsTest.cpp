@@ -1,5 +1,5 @@
-// Every page stand-in built on the processor's harness: each paints its class name in the theme's
-// dim text colour, and the calls the editor makes on it are recorded with their arguments.
+// The pages built on the processor's harness: a theme change reaches them, and the calls the editor
+// makes on them are recorded with their arguments.
 
 #include "PageFixture.h"
 #include "ui/look/LookTestSupport.h"
@@ -9,7 +9,6 @@
 #include "ui/pages/export/ExportPanel.h"
 #include "ui/pages/export/SectionsPanel.h"
 #include "ui/pages/grains/GrainsPage.h"
-#include "ui/pages/vocals/VocalPanel.h"
 #include "ui/pages/voice/VoicePage.h"
 #include "ui/pages/write/LayerPopup.h"
 #include "ui/pages/write/SongPanel.h"
@@ -20,26 +19,6 @@ namespace
 {
 using svtest::PageTest;
 
-struct Page
-{
-    const char* name;
-    std::function<std::unique_ptr<juce::Component> (sv::ui::PageContext&, const sv::ui::Theme*&)> make;
-};
-
-template <typename T> std::unique_ptr<juce::Component> withTheme (sv::ui::PageContext& c, const sv::ui::Theme*& t)
-{
-    return std::make_unique<T> (c, t);
-}
-
-template <typename T> std::unique_ptr<juce::Component> withContext (sv::ui::PageContext& c, const sv::ui::Theme*&)
-{
-    return std::make_unique<T> (c);
-}
-
-const Page pages[] = {
-    { "VocalPanel", [] (auto& c, auto&) { return std::make_unique<VocalPanel> (c, 1, nullptr); } },
-};
-
 /** Whether some fully covered pixel of the drawing has the colour (glyph stems are). */
 bool hasPixel (const svtest::Drawing& d, juce::Colour colour)
 {
@@ -48,23 +27,6 @@ bool hasPixel (const svtest::Drawing& d, juce::Colour colour)
             if (auto c = d.at (x, y); c.getAlpha() == 255 && svtest::near (c, colour, 3))
                 return true;
     return false;
-}
-
-TEST_F (PageTest, EveryStandInPaintsItsClassNameInTheThemesDimText)
-{
-    SkyvendaleLookAndFeel look;
-    look.applyTheme (2);
-    for (const auto& page : pages)
-    {
-        SCOPED_TRACE (page.name);
-        auto c = page.make (context, theme);
-        c->setLookAndFeel (&look);
-        c->setSize (900, 600);
-        const auto d = svtest::drawComponent (*c);
-        EXPECT_NE (d.find (page.name), nullptr) << "the class name is drawn";
-        EXPECT_TRUE (hasPixel (d, theme->textDim)) << "in textDim";
-        c->setLookAndFeel (nullptr);
-    }
 }
 
 TEST_F (PageTest, AThemeChangeReachesAPageAtItsNextPaint)

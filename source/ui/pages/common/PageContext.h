@@ -828,5 +828,55 @@ public:
     virtual std::optional<sv::song::stack::DrawnMerge> drawnMerge (const juce::String& token) const = 0;
     /** Forgets token's merge record once its job's versions are all collected. */
     virtual void dropDrawnMerge (const juce::String& token) = 0;
+
+    //==============================================================================================
+    // The vocal chain panel: the song's chain and the job's chain version, stores on one ordered
+    // worker, the stem player's tap and a track's chain meters.
+
+    /** The song job's chain version and whether it holds an edit queued or running, read under its lock. */
+    struct ChainJobState
+    {
+        int version = 0;
+        bool editsPending = false;
+    };
+    virtual ChainJobState chainJobState() const = 0;
+    /** Track's chain as the song holds it (the default chain without a song or such a track), copied
+        under the job's lock. */
+    virtual sv::song::VocalChain songVocalChain (int track) const = 0;
+    /** Chain heard at once on track (0-15) and, while it differs from the song's, held as its pending
+        chain, which the housekeeping then leaves to the panel's own store; other tracks change nothing. */
+    virtual void hearVocalChain (int track, const sv::song::VocalChain& chain) = 0;
+    /** One store of the panel's: chain (when set) saved into track while the track still holds the
+        part named part, then the vocal analysis queued when analyse is set. */
+    struct ChainStore
+    {
+        int track = -1;
+        juce::String part;
+        std::optional<sv::song::VocalChain> chain;
+        bool analyse = false;
+    };
+    /** Runs store on a counted worker after every earlier store (one at a time, in order); done, when
+        set, gets the chain version the store left on the message thread while the processor lives. */
+    virtual void storeVocalChain (ChainStore store, std::function<void (int version)> done) = 0;
+    /** Points the stem player's tap at track; only the token given back releases it. */
+    virtual int claimTap (int track) = 0;
+    /** The tap goes back to no track, unless a later claim holds it. */
+    virtual void releaseTap (int token) = 0;
+    /** The tap's two rings of vocalTapSize floats, written on the audio thread (read only before
+        tapWrite), and the next position written, published once per block (atomic). */
+    static constexpr int vocalTapSize = 8192;
+    struct TapRings
+    {
+        const float* left = nullptr;
+        const float* right = nullptr;
+    };
+    virtual TapRings tapRings() const = 0;
+    virtual int tapWrite() const = 0;
+    /** Track's (0-15) compressor and de-esser reduction in dB (0 or below; atomics); zero elsewhere. */
+    struct ChainMeters
+    {
+        float compressor = 0.0f, deesser = 0.0f;
+    };
+    virtual ChainMeters chainMeters (int track) const = 0;
 };
 } // namespace sv::ui

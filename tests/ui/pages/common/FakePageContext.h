@@ -3,8 +3,10 @@
 // A page's world without an editor: the status a test sets (or one it follows), the parameters of a
 // processor the test owns, and every request and navigation recorded in one call log.
 
+#include "audio/studio/StudioPlayer.h"
 #include "services/VoiceSnapshot.h"
 #include "song/job/SongJob.h"
+#include "song/render/ChainParams.h"
 #include "ui/pages/common/CallLog.h"
 #include "ui/pages/common/GridTransport.h"
 #include "ui/pages/common/PageContext.h"
@@ -941,6 +943,103 @@ public:
     {
         calls.add ("dropDrawnMerge", token);
         merges.erase (token);
+    }
+
+    // The vocal chain panel: the song's chain and the job's state the test sets, or the job's own
+    // with job set; every chain heard (on player too when set) and every store, run at once (or kept
+    // for the test while holdStores) with its done posted; the tap's rings and meters, or player's.
+    sv::song::VocalChain songChain;
+    ChainJobState chainJob;
+    sv::StudioPlayer* player = nullptr;
+    std::vector<std::pair<int, sv::song::VocalChain>> heardVocal;
+    std::vector<ChainStore> stores;
+    bool holdStores = false;
+    std::vector<std::function<void()>> heldStores; // run them in order to let the stores go through
+    std::array<float, vocalTapSize> ringLeft{}, ringRight{};
+    int ringWrite = 0, tapOwner = -1, tapClaims = 0;
+    ChainMeters meters;
+
+    ChainJobState chainJobState() const override
+    {
+        if (job == nullptr)
+            return chainJob;
+        ChainJobState state;
+        job->withLock (
+            [&] (sv::song::EditArgs&, sv::song::job::Status& s)
+            {
+                state.version = s.chainVersion;
+                state.editsPending = s.editsPending;
+            });
+        return state;
+    }
+    sv::song::VocalChain songVocalChain (int track) const override { return job != nullptr ? job->vocalChainOf (track) : songChain; }
+    void hearVocalChain (int track, const sv::song::VocalChain& chain) override
+    {
+        heardVocal.emplace_back (track, chain);
+        if (player != nullptr && track >= 0 && track < 16)
+        {
+            player->setChainParams (track, sv::song::paramsFrom (chain));
+            player->mixes[(size_t) track].chainOn = chain.on;
+        }
+    }
+    void storeVocalChain (ChainStore store, std::function<void (int)> done) override
+    {
+        auto run = [this, store, done = std::move (done)]
+        {
+            stores.push_back (store);
+            int version = chainJob.version;
+            if (job != nullptr)
+                job->withOpenSong (
+                    [&] (sv::song::Song& song, sv::song::job::Status& s)
+                    {
+                        const bool same = store.track >= 0 && store.track < (int) song.parts.size() &&
+                                          juce::String (song.parts[(size_t) store.track].name) == store.part;
+                        if (same && store.chain)
+                            job->setVocalChain (store.track, *store.chain);
+                        version = s.chainVersion;
+                        if (same && store.analyse)
+                            job->editTrack (store.track, sv::song::EditOp::vocalAnalysis);
+                    });
+            else if (store.chain)
+                songChain = *store.chain;
+            if (done)
+                post ([done, version] { done (version); });
+        };
+        if (holdStores)
+            heldStores.push_back (std::move (run));
+        else
+            run();
+    }
+    int claimTap (int track) override
+    {
+        tapOwner = track;
+        if (player != nullptr)
+            player->tapTrack = track;
+        return ++tapClaims;
+    }
+    void releaseTap (int token) override
+    {
+        if (token != tapClaims)
+            return;
+        tapOwner = -1;
+        if (player != nullptr)
+            player->tapTrack = -1;
+    }
+    TapRings tapRings() const override
+    {
+        if (player != nullptr)
+            return { player->tapLeft.data(), player->tapRight.data() };
+        return { ringLeft.data(), ringRight.data() };
+    }
+    int tapWrite() const override { return player != nullptr ? player->tapWrite.load() : ringWrite; }
+    ChainMeters chainMeters (int track) const override
+    {
+        if (player == nullptr)
+            return meters;
+        if (track < 0 || track >= 16)
+            return {};
+        const auto& chain = player->chainProcessor (track);
+        return { chain.compressionMeter.load(), chain.deessMeter.load() };
     }
 
 private:
