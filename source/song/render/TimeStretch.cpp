@@ -29,8 +29,10 @@ namespace
         const double pitch = semitones != 0.0 ? std::pow (2.0, semitones / 12.0) : 1.0;
         RB stretcher ((size_t) std::lround ((double) (float) sampleRate), 2, options, ratio, pitch);
         stretcher.setExpectedInputDuration ((size_t) inFrames);
+        // Rubber Band's formant scale counts from the pitch-shifted envelope (kept formants are
+        // 1 / pitch), so a move from where the voice's formants were is divided by the pitch.
         if (formantScale > 0.0 && formantScale != 1.0 && engine == StretchEngine::finer)
-            stretcher.setFormantScale (formantScale);
+            stretcher.setFormantScale (keepFormants ? formantScale / pitch : formantScale);
 
         constexpr int chunk = 8192;
         stretcher.setMaxProcessSize (chunk);

@@ -1,7 +1,12 @@
 #include "support/AudioFixtures.h"
+#include "support/TestLibrary.h"
 
+#include "base/AudioIn.h"
+#include "song/analysis/PitchTrack.h"
 #include "song/render/BeatStretch.h"
 #include "song/render/TimeStretch.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
 
@@ -194,5 +199,103 @@ TEST (TimeStretch, MonoInputsReadAsTwoEqualChannels)
         ASSERT_EQ (r.getNumChannels(), 2);
         for (int i = 0; i < r.getNumSamples(); i += 11)
             ASSERT_NEAR (r.getSample (0, i), r.getSample (1, i), 1e-6) << i;
+    }
+}
+
+namespace
+{
+/** The energy-weighted mean frequency between lowHz and highHz, over 4096-sample frames of channel 0. */
+double spectralCentroid (const juce::AudioBuffer<float>& b, double sampleRate, double lowHz, double highHz)
+{
+    constexpr int order = 12, size = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<float> frame (2 * size);
+    double weighted = 0.0, total = 0.0;
+    for (int start = 0; start + size <= b.getNumSamples(); start += size)
+    {
+        std::fill (frame.begin(), frame.end(), 0.0f);
+        std::copy_n (b.getReadPointer (0, start), size, frame.begin());
+        fft.performFrequencyOnlyForwardTransform (frame.data());
+        for (int k = 1; k < size / 2; ++k)
+        {
+            const double hz = k * sampleRate / size, e = (double) frame[(size_t) k] * frame[(size_t) k];
+            if (hz >= lowHz && hz <= highHz)
+            {
+                weighted += e * hz;
+                total += e;
+            }
+        }
+    }
+    return total > 0.0 ? weighted / total : 0.0;
+}
+
+double medianPitch (const juce::AudioBuffer<float>& b, double sampleRate)
+{
+    std::vector<float> samples (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
+    auto frames = sv::song::tune::track (samples, sampleRate, 512);
+    frames.erase (std::remove (frames.begin(), frames.end(), 0.0), frames.end());
+    if (frames.empty())
+        return 0.0;
+    std::nth_element (frames.begin(), frames.begin() + (long) frames.size() / 2, frames.end());
+    return frames[frames.size() / 2];
+}
+
+/** A vowel-like tone: the harmonics of 140 Hz shaped by one formant at 1 kHz. */
+juce::AudioBuffer<float> oneFormantVowel (double seconds)
+{
+    const int n = (int) (seconds * rate);
+    juce::AudioBuffer<float> b (1, n);
+    b.clear();
+    for (int h = 1; h * 140.0 < 8000.0; ++h)
+    {
+        const double hz = h * 140.0, level = 0.05 / std::sqrt (1.0 + std::pow ((hz - 1000.0) / 150.0, 2.0));
+        for (int i = 0; i < n; ++i)
+            b.addSample (0, i, (float) (level * std::sin (juce::MathConstants<double>::twoPi * hz * i / rate + h)));
+    }
+    return b;
+}
+} // namespace
+
+TEST (StretchAndPitch, AFormantScaleMovesAVoicesFormantsWhileLengthAndPitchStay)
+{
+    const auto library = testLibrary();
+    SV_NEED_TEST_LIBRARY (library, "lmms/stringsnpads/chorus02.wav");
+    const auto sung = sv::audioin::read (library.getChildFile ("lmms/stringsnpads/chorus02.wav"), sv::audioin::Layout::everyChannel, 5.0);
+    ASSERT_GT (sung.buffer.getNumSamples(), 0);
+    const double r = sung.sampleRate;
+    const int n = sung.buffer.getNumSamples();
+    juce::AudioBuffer<float> voice (1, n);
+    voice.copyFrom (0, 0, sung.buffer, 0, 0, n);
+    const double pitch = medianPitch (voice, r);
+    ASSERT_GT (pitch, 40.0);
+
+    const auto centroid = [&] (double scale)
+    {
+        const auto out = stretchAndPitch (voice, n, 0.0, r, false, true, StretchEngine::finer, scale);
+        EXPECT_EQ (out.getNumSamples(), n);
+        EXPECT_NEAR (medianPitch (out, r), pitch, 0.2) << "only the formants move at " << scale;
+        EXPECT_NEAR (rms (out, 0, 0, n), rms (voice, 0, 0, n), 0.5 * rms (voice, 0, 0, n));
+        return spectralCentroid (out, r, 300.0, 8000.0);
+    };
+    const double kept = centroid (1.0);
+    EXPECT_NEAR (kept, spectralCentroid (voice, r, 300.0, 8000.0), 0.01 * kept);
+    EXPECT_GT (centroid (1.25), 1.04 * kept);
+    EXPECT_LT (centroid (0.8), 0.96 * kept);
+}
+
+TEST (StretchAndPitch, AFormantScaleCountsFromTheVoicesOwnFormantsWhateverThePitchShift)
+{
+    const auto vowel = oneFormantVowel (3.0);
+    const int n = vowel.getNumSamples();
+    const auto formants = [&] (double semitones, double scale) {
+        return spectralCentroid (stretchAndPitch (vowel, n, semitones, rate, false, true, StretchEngine::finer, scale), rate, 300.0,
+                                 3000.0);
+    };
+    const double own = spectralCentroid (vowel, rate, 300.0, 3000.0);
+    for (const double semitones : { -2.0, 3.0 })
+    {
+        EXPECT_NEAR (formants (semitones, 1.0), own, 0.03 * own) << semitones;
+        EXPECT_NEAR (formants (semitones, 1.0001), own, 0.03 * own) << semitones << ": a scale of about 1 keeps them too";
+        EXPECT_NEAR (formants (semitones, 1.25), 1.25 * own, 0.05 * own) << semitones;
     }
 }
