@@ -44,6 +44,7 @@ public:
     juce::File cueWav (double) override { return {}; }
     juce::File chordsAndBassMidi() override { return {}; }
     double preparedRate() override { return 0.0; }
+    void addVoice (const juce::File&) override {}
 
     sv::ui::DrumKitSource source;
     size_t voices = 0;

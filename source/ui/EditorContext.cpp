@@ -301,6 +301,9 @@ public:
     juce::File chordsAndBassMidi() override { return processor.song.chordsAndBassMidi(); }
     double preparedRate() override { return processor.preparedRate(); }
 
+    // The voice cards' made voices.
+    void addVoice (const juce::File& recording) override { processor.voice.addVoice (recording); }
+
 private:
     SkyvendaleProcessor& processor;
 };

@@ -199,6 +199,10 @@ public:
     virtual juce::File chordsAndBassMidi() = 0;
     /** The rate the processor was last prepared at (0 before). Any thread. */
     virtual double preparedRate() = 0;
+
+    // The voice cards' made voices, sent even once the cards or the editor have gone.
+    /** Queues recording on the voice helper's client as a new voice. Message thread. */
+    virtual void addVoice (const juce::File& recording) = 0;
 };
 
 /** Where a page may send the user. Each call runs inside the gesture that asked. */

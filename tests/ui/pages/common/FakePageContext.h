@@ -877,6 +877,9 @@ public:
         ++beepCount;
     }
 
+    // The voice cards' made voices: when set, each one the workers' side sends goes on there too.
+    std::function<void (const juce::File&)> onMadeVoice;
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
@@ -937,6 +940,14 @@ private:
         }
         juce::File chordsAndBassMidi() override { return handOff ("chordsAndBassMidi"); }
         double preparedRate() override { return owner.rate; }
+
+        // The voice cards' made voices: recorded as the context's own addVoice, then handed on.
+        void addVoice (const juce::File& recording) override
+        {
+            owner.addVoice (recording);
+            if (owner.onMadeVoice)
+                owner.onMadeVoice (recording);
+        }
         FakePageContext& owner;
     };
 
