@@ -283,4 +283,7 @@ private:
 
     // The voice page's drawing.
     std::vector<sv::demo::Word> voicePaintWords; // "wait voiceRunning", "wait voiceStopped": the helper's first job
+
+    // The voice cards' made voices.
+    std::vector<sv::demo::Word> voiceVariantWords; // "do makeVoices", "wait voicesMade"
 };
