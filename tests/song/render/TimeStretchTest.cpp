@@ -1,12 +1,10 @@
 #include "support/AudioFixtures.h"
 #include "support/TestLibrary.h"
+#include "support/VoiceMeasures.h"
 
 #include "base/AudioIn.h"
-#include "song/analysis/PitchTrack.h"
 #include "song/render/BeatStretch.h"
 #include "song/render/TimeStretch.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
 
@@ -204,41 +202,12 @@ TEST (TimeStretch, MonoInputsReadAsTwoEqualChannels)
 
 namespace
 {
-/** The energy-weighted mean frequency between lowHz and highHz, over 4096-sample frames of channel 0. */
 double spectralCentroid (const juce::AudioBuffer<float>& b, double sampleRate, double lowHz, double highHz)
 {
-    constexpr int order = 12, size = 1 << order;
-    juce::dsp::FFT fft (order);
-    std::vector<float> frame (2 * size);
-    double weighted = 0.0, total = 0.0;
-    for (int start = 0; start + size <= b.getNumSamples(); start += size)
-    {
-        std::fill (frame.begin(), frame.end(), 0.0f);
-        std::copy_n (b.getReadPointer (0, start), size, frame.begin());
-        fft.performFrequencyOnlyForwardTransform (frame.data());
-        for (int k = 1; k < size / 2; ++k)
-        {
-            const double hz = k * sampleRate / size, e = (double) frame[(size_t) k] * frame[(size_t) k];
-            if (hz >= lowHz && hz <= highHz)
-            {
-                weighted += e * hz;
-                total += e;
-            }
-        }
-    }
-    return total > 0.0 ? weighted / total : 0.0;
+    return svtest::band (b, sampleRate, lowHz, highHz).centroid();
 }
 
-double medianPitch (const juce::AudioBuffer<float>& b, double sampleRate)
-{
-    std::vector<float> samples (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
-    auto frames = sv::song::tune::track (samples, sampleRate, 512);
-    frames.erase (std::remove (frames.begin(), frames.end(), 0.0), frames.end());
-    if (frames.empty())
-        return 0.0;
-    std::nth_element (frames.begin(), frames.begin() + (long) frames.size() / 2, frames.end());
-    return frames[frames.size() / 2];
-}
+using svtest::medianPitch;
 
 /** A vowel-like tone: the harmonics of 140 Hz shaped by one formant at 1 kHz. */
 juce::AudioBuffer<float> oneFormantVowel (double seconds)

@@ -4,14 +4,12 @@
 
 #include "support/PitchFixtures.h"
 #include "support/TempDir.h"
+#include "support/VoiceMeasures.h"
 
 #include "base/AudioIn.h"
-#include "song/analysis/PitchTrack.h"
 #include "song/files/LoopAudio.h"
 #include "song/render/TimeStretch.h"
 #include "song/render/VoiceVariants.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
 
@@ -66,36 +64,14 @@ juce::AudioBuffer<float> plainShift (const variants::Variant& v)
 
 double medianPitch (const juce::AudioBuffer<float>& b)
 {
-    std::vector<float> samples (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
-    auto frames = sv::song::tune::track (samples, rate, 512);
-    frames.erase (std::remove (frames.begin(), frames.end(), 0.0), frames.end());
-    if (frames.empty())
-        return 0.0;
-    std::nth_element (frames.begin(), frames.begin() + (long) frames.size() / 2, frames.end());
-    return frames[frames.size() / 2];
+    return svtest::medianPitch (b, rate);
 }
 
-/** The share of the energy above hz, over 4096-sample frames. */
+/** The share of the energy above hz. */
 double shareAbove (const juce::AudioBuffer<float>& b, double hz)
 {
-    constexpr int order = 12, size = 1 << order;
-    juce::dsp::FFT fft (order);
-    std::vector<float> frame (2 * size);
-    double above = 0.0, total = 0.0;
-    for (int start = 0; start + size <= b.getNumSamples(); start += size)
-    {
-        std::fill (frame.begin(), frame.end(), 0.0f);
-        std::copy_n (b.getReadPointer (0, start), size, frame.begin());
-        fft.performFrequencyOnlyForwardTransform (frame.data());
-        for (int k = 1; k < size / 2; ++k)
-        {
-            const double e = (double) frame[(size_t) k] * frame[(size_t) k];
-            total += e;
-            if (k * rate / size > hz)
-                above += e;
-        }
-    }
-    return total > 0.0 ? above / total : 0.0;
+    const double all = svtest::band (b, rate, 0.0, rate / 2.0).energy;
+    return all > 0.0 ? svtest::band (b, rate, hz, rate / 2.0).energy / all : 0.0;
 }
 
 juce::File writeRecording (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
