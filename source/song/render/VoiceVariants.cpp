@@ -151,7 +151,7 @@ juce::AudioBuffer<float> make (const juce::AudioBuffer<float>& take, double samp
     if (n < 1 || take.getNumChannels() < 1)
         return voice;
 
-    const auto shifted = stretchAndPitch (take, n, row.semitones, sampleRate, false, true, StretchEngine::finer, row.formant);
+    const auto shifted = stretchAndPitch (take, n, row.semitones, sampleRate, false, true, StretchEngine::finerShort, row.formant);
     voice.copyFrom (0, 0, shifted, 0, 0, std::min (n, shifted.getNumSamples()));
     colour (voice.getWritePointer (0), n, sampleRate, row.tone);
     matchLevel (voice, rmsOf (take));

@@ -256,15 +256,17 @@ TEST (StretchAndPitch, AFormantScaleCountsFromTheVoicesOwnFormantsWhateverThePit
 {
     const auto vowel = oneFormantVowel (3.0);
     const int n = vowel.getNumSamples();
-    const auto formants = [&] (double semitones, double scale) {
-        return spectralCentroid (stretchAndPitch (vowel, n, semitones, rate, false, true, StretchEngine::finer, scale), rate, 300.0,
-                                 3000.0);
-    };
     const double own = spectralCentroid (vowel, rate, 300.0, 3000.0);
-    for (const double semitones : { -2.0, 3.0 })
+    for (const auto engine : { StretchEngine::finer, StretchEngine::finerShort })
     {
-        EXPECT_NEAR (formants (semitones, 1.0), own, 0.03 * own) << semitones;
-        EXPECT_NEAR (formants (semitones, 1.0001), own, 0.03 * own) << semitones << ": a scale of about 1 keeps them too";
-        EXPECT_NEAR (formants (semitones, 1.25), 1.25 * own, 0.05 * own) << semitones;
+        const auto formants = [&] (double semitones, double scale)
+        { return spectralCentroid (stretchAndPitch (vowel, n, semitones, rate, false, true, engine, scale), rate, 300.0, 3000.0); };
+        const auto which = engine == StretchEngine::finer ? "finer" : "short window";
+        for (const double semitones : { -2.0, 3.0 })
+        {
+            EXPECT_NEAR (formants (semitones, 1.0), own, 0.03 * own) << which << " " << semitones;
+            EXPECT_NEAR (formants (semitones, 1.0001), own, 0.03 * own) << which << " " << semitones << ": about 1 keeps them too";
+            EXPECT_NEAR (formants (semitones, 1.25), 1.25 * own, 0.05 * own) << which << " " << semitones;
+        }
     }
 }

@@ -55,7 +55,7 @@ const juce::AudioBuffer<float>& voiceOf (const char* name)
 juce::AudioBuffer<float> plainShift (const variants::Variant& v)
 {
     const int n = take().getNumSamples();
-    auto shifted = sv::song::stretchAndPitch (take(), n, v.semitones, rate, false, true, sv::song::StretchEngine::finer, v.formant);
+    auto shifted = sv::song::stretchAndPitch (take(), n, v.semitones, rate, false, true, sv::song::StretchEngine::finerShort, v.formant);
     juce::AudioBuffer<float> mono (1, n);
     mono.copyFrom (0, 0, shifted, 0, 0, n);
     variants::matchLevel (mono, (float) take().getRMSLevel (0, 0, n));
