@@ -32,18 +32,13 @@ namespace
         return std::min (hz, 0.45 * rate);
     }
 
-    void run (juce::IIRFilter& filter, float* x, int n)
-    {
-        filter.processSamples (x, n);
-    }
-
     void colour (float* x, int n, double rate, int tone)
     {
         if (tone == airy)
         {
             juce::IIRFilter shelf, breathFilter;
             shelf.setCoefficients (juce::IIRCoefficients::makeHighShelf (rate, below (6000.0, rate), 0.7, 2.4f));
-            run (shelf, x, n);
+            shelf.processSamples (x, n);
             // Breath: noise that follows the voice's own level, only above 5 kHz.
             breathFilter.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, below (5000.0, rate), butterworthQ));
             juce::Random random (7);
@@ -54,7 +49,7 @@ namespace
                 envelope = std::max (std::abs (x[i]), envelope * 0.9995f);
                 breath[(size_t) i] = (2.0f * random.nextFloat() - 1.0f) * envelope * 0.06f;
             }
-            run (breathFilter, breath.data(), n);
+            breathFilter.processSamples (breath.data(), n);
             for (int i = 0; i < n; ++i)
                 x[i] += breath[(size_t) i];
         }
@@ -64,15 +59,15 @@ namespace
                 x[i] = std::tanh (3.2f * x[i]) / 3.2f * 2.2f;
             juce::IIRFilter peak;
             peak.setCoefficients (juce::IIRCoefficients::makePeakFilter (rate, below (2500.0, rate), 0.9, 1.6f));
-            run (peak, x, n);
+            peak.processSamples (x, n);
         }
         else if (tone == warm)
         {
             juce::IIRFilter lowPass, shelf;
             lowPass.setCoefficients (juce::IIRCoefficients::makeLowPass (rate, below (7500.0, rate), butterworthQ));
             shelf.setCoefficients (juce::IIRCoefficients::makeLowShelf (rate, below (250.0, rate), 0.7, 1.5f));
-            run (lowPass, x, n);
-            run (shelf, x, n);
+            lowPass.processSamples (x, n);
+            shelf.processSamples (x, n);
         }
     }
 

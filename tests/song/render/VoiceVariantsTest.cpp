@@ -203,6 +203,22 @@ TEST (VoiceVariants, DeepAndBrightAreTheShiftAloneTheOthersColoured)
     EXPECT_GT (shareAbove (voiceOf ("Raspy"), 2000.0), 1.5 * shareAbove (plainShift (row ("Raspy")), 2000.0));
 }
 
+TEST (VoiceVariants, APhoneMemoAt8kHzGivesSoundVoicesThoughItsFiltersSitAboveItsBand)
+{
+    constexpr double phone = 8000.0;
+    const auto memo = fixtures::buffer (fixtures::steady (57.0, 1.5, phone, 8, 0.4f));
+    for (size_t i = 0; i < variants::all().size(); ++i)
+    {
+        const auto voice = variants::make (memo, phone, variants::all()[i]);
+        bool finite = true;
+        for (int s = 0; s < voice.getNumSamples(); ++s)
+            finite = finite && std::isfinite (voice.getSample (0, s));
+        EXPECT_TRUE (finite) << variants::all()[i].name;
+        EXPECT_LE (voice.getMagnitude (0, 0, voice.getNumSamples()), 0.98f) << variants::all()[i].name;
+        EXPECT_GT (voice.getRMSLevel (0, 0, voice.getNumSamples()), 0.05f) << variants::all()[i].name;
+    }
+}
+
 TEST (VoiceVariants, SixFilesOfSixteenBitMonoAtTheRecordingsRate)
 {
     svtest::TempDir dir;
