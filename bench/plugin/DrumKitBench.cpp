@@ -47,6 +47,7 @@ public:
     // Draw & sing's re-render.
     void playNotePreview (std::shared_ptr<juce::AudioBuffer<float>>, int) override {}
     void setDrawTakeFile (const juce::String&, const juce::String&) override {}
+    void addVoice (const juce::File&) override {}
 
     sv::ui::DrumKitSource source;
     size_t voices = 0;

@@ -309,6 +309,9 @@ public:
     }
     void setDrawTakeFile (const juce::String& token, const juce::String& path) override { processor.takes.drawTakes()[token] = path; }
 
+    // The voice cards' made voices.
+    void addVoice (const juce::File& recording) override { processor.voice.addVoice (recording); }
+
 private:
     SkyvendaleProcessor& processor;
 };

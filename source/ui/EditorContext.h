@@ -328,4 +328,7 @@ private:
     int tapClaim = 0;                                                    // the newest claim of the tap
     std::vector<sv::demo::Word> vocalChainWords = makeVocalChainWords(); // "do openVocal", "wait vocalChain", "wait vocalAnalysed"
     std::vector<sv::demo::Word> makeVocalChainWords();
+
+    // The voice cards' made voices.
+    std::vector<sv::demo::Word> voiceVariantWords; // "do makeVoices", "wait voicesMade"
 };

@@ -7,6 +7,7 @@
 #include "song/files/AppFolder.h"
 #include "ui/Guarded.h"
 #include "ui/SkyvendaleEditor.h"
+#include "ui/pages/common/VoiceCards.h"
 #include "ui/pages/effects/EffectsRules.h"
 #include "ui/pages/studio/ColourGrid.h"
 #include "ui/pages/studio/DockRules.h"
@@ -280,4 +281,37 @@ void EditorContext::addDemoWords()
     // Draw & sing's words: "wait drawSingMelody" holds once a melody written for the words has landed.
     drawSingWordsWords.push_back (sv::demo::Word::condition (
         "drawSingMelody", [this] { return !editor.drawSing.notes.empty() && editor.drawSing.status.startsWith ("Here's a melody"); }));
+
+    // The voice cards' made voices: "do makeVoices" stands in for the native chooser of "Make voices
+    // from a recording..." on the open cards, with the recording SV_DEMO_RECORDING names; "wait
+    // voicesMade": the open cards say the made voices were sent.
+    const auto openCards = [this]() -> sv::ai::VoicePicker*
+    {
+        if (auto* parent = panelParent())
+            for (auto* child : parent->getChildren())
+                if (auto* cards = dynamic_cast<sv::ai::VoicePicker*> (child))
+                    return cards;
+        return nullptr;
+    };
+    voiceVariantWords.push_back (sv::demo::Word::action (
+        "makeVoices", sv::ui::guard ("the demo's makeVoices",
+                                     [openCards] (const sv::demo::WordCall&)
+                                     {
+                                         auto* cards = openCards();
+                                         if (cards == nullptr)
+                                             return juce::String ("the voice cards are not open");
+                                         const char* named = std::getenv ("SV_DEMO_RECORDING");
+                                         const auto recording =
+                                             juce::File::isAbsolutePath (named != nullptr ? named : "") ? juce::File (named) : juce::File();
+                                         if (!recording.existsAsFile())
+                                             return juce::String ("SV_DEMO_RECORDING names no recording");
+                                         cards->makeVariants (recording);
+                                         return juce::String();
+                                     })));
+    voiceVariantWords.push_back (sv::demo::Word::condition ("voicesMade",
+                                                            [openCards]
+                                                            {
+                                                                const auto* cards = openCards();
+                                                                return cards != nullptr && cards->status.startsWith ("Adding ");
+                                                            }));
 }

@@ -1,8 +1,10 @@
 // svtool voice: the voice client against a running helper (or a fake one), one step at a time.
 
+#include "AudioFiles.h"
 #include "Svtool.h"
 
 #include "services/VoiceClient.h"
+#include "song/render/VoiceVariants.h"
 
 #include <algorithm>
 #include <chrono>
@@ -140,6 +142,31 @@ namespace
         return runOne (args, [&] (sv::voice::Client& c) { c.fetch (id, version.getIntValue(), target); });
     }
 
+    // The voice cards' maker without the helper: the recording's mono voice and its five variants.
+    juce::var variants (const Args& args)
+    {
+        const auto recording = fileArg (args.at (0));
+        if (!args.has ("out") || args.option ("out").isEmpty())
+            throw UsageError ("--out DIR is needed");
+        const auto made = sv::song::variants::makeFiles (recording, fileArg (args.option ("out")));
+        if (!made.read)
+            throw Failure ("can't read " + recording.getFullPathName().toStdString());
+        if (made.files.empty())
+            throw Failure ("no voice could be written into " + args.option ("out").toStdString());
+        juce::Array<juce::var> written;
+        for (const auto& file : made.files)
+        {
+            const auto info = sv::audioin::info (file);
+            auto entry = levels (sv::audioin::read (file, sv::audioin::Layout::everyChannel, 60.0).buffer);
+            entry.getDynamicObject()->setProperty ("file", file.getFullPathName());
+            entry.getDynamicObject()->setProperty ("rate", info.sampleRate);
+            entry.getDynamicObject()->setProperty ("channels", info.channels);
+            entry.getDynamicObject()->setProperty ("bits", info.bitsPerSample);
+            written.add (entry);
+        }
+        return object ({ { "base", made.base }, { "files", written } });
+    }
+
     const Registration voiceCommands ({
         { "voice status", "[--connection FILE]",
           "poll the voice helper once (its connection file: FILE, else SV_VOICE_HELPER_FILE) and print the client's snapshot", status },
@@ -148,6 +175,8 @@ namespace
         { "voice cancel", "ID [--connection FILE]", "ask the helper to stop a job; prints the snapshot", cancel },
         { "voice add-voice", "FILE [--connection FILE]", "turn a recording into a voice (its first 30 s); prints the snapshot", addVoice },
         { "voice fetch", "ID N OUT.wav [--connection FILE]", "download version N of a job into OUT.wav; prints the snapshot", fetch },
+        { "voice variants", "FILE --out DIR",
+          "make the recording's mono voice and its five variants (its first 30 s) into DIR; prints each file written", variants },
     });
 } // namespace
 } // namespace svtool

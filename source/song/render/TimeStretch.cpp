@@ -20,31 +20,41 @@ namespace
     {
         using RB = RubberBand::RubberBandStretcher;
         const int inFrames = padded.getNumSamples();
+        const int channels = padded.getNumChannels();
+        const bool r3 = engine != StretchEngine::faster;
         RB::Options options = RB::OptionProcessOffline | RB::OptionThreadingNever | RB::OptionChannelsTogether;
-        options |= engine == StretchEngine::finer ? RB::OptionEngineFiner : (RB::OptionEngineFaster | RB::OptionPitchHighQuality);
+        options |= r3 ? RB::OptionEngineFiner : (RB::OptionEngineFaster | RB::OptionPitchHighQuality);
+        if (engine == StretchEngine::finerShort)
+            options |= RB::OptionWindowShort;
         if (keepFormants)
             options |= RB::OptionFormantPreserved;
 
         const double ratio = (double) outFrames / (double) inFrames;
         const double pitch = semitones != 0.0 ? std::pow (2.0, semitones / 12.0) : 1.0;
-        RB stretcher ((size_t) std::lround ((double) (float) sampleRate), 2, options, ratio, pitch);
+        RB stretcher ((size_t) std::lround ((double) (float) sampleRate), (size_t) channels, options, ratio, pitch);
         stretcher.setExpectedInputDuration ((size_t) inFrames);
-        if (formantScale > 0.0 && formantScale != 1.0 && engine == StretchEngine::finer)
-            stretcher.setFormantScale (formantScale);
+        // Rubber Band's formant scale counts from the pitch-shifted envelope (kept formants are
+        // 1 / pitch), so a move from where the voice's formants were is divided by the pitch.
+        if (formantScale > 0.0 && formantScale != 1.0 && r3)
+            stretcher.setFormantScale (keepFormants ? formantScale / pitch : formantScale);
 
         constexpr int chunk = 8192;
         stretcher.setMaxProcessSize (chunk);
         const float* in[2]{};
+        const auto point = [&] (int pos)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                in[ch] = padded.getReadPointer (ch, pos);
+        };
 
         for (int pos = 0; pos < inFrames; pos += chunk)
         {
             const int n = std::min (chunk, inFrames - pos);
-            in[0] = padded.getReadPointer (0, pos);
-            in[1] = padded.getReadPointer (1, pos);
+            point (pos);
             stretcher.study (in, (size_t) n, pos + n >= inFrames);
         }
 
-        result.setSize (2, outFrames);
+        result.setSize (channels, outFrames);
         result.clear();
         int written = 0;
         std::vector<float> scratch[2];
@@ -52,12 +62,15 @@ namespace
         {
             for (int avail = stretcher.available(); avail > 0; avail = stretcher.available())
             {
-                scratch[0].resize ((size_t) avail);
-                scratch[1].resize ((size_t) avail);
-                float* out[2]{ scratch[0].data(), scratch[1].data() };
+                float* out[2]{};
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    scratch[ch].resize ((size_t) avail);
+                    out[ch] = scratch[ch].data();
+                }
                 const int got = (int) stretcher.retrieve (out, (size_t) avail);
                 const int keep = std::min (got, outFrames - written);
-                for (int ch = 0; ch < 2 && keep > 0; ++ch)
+                for (int ch = 0; ch < channels && keep > 0; ++ch)
                     result.copyFrom (ch, written, scratch[ch].data(), keep);
                 written += std::max (0, keep);
             }
@@ -66,8 +79,7 @@ namespace
         for (int pos = 0; pos < inFrames; pos += chunk)
         {
             const int n = std::min (chunk, inFrames - pos);
-            in[0] = padded.getReadPointer (0, pos);
-            in[1] = padded.getReadPointer (1, pos);
+            point (pos);
             stretcher.process (in, (size_t) n, pos + n >= inFrames);
             drain();
         }
@@ -106,8 +118,10 @@ juce::AudioBuffer<float> stretchAndPitch (const juce::AudioBuffer<float>& input,
     // the loop's own last and first 0.35 s stand around it, so the stretcher sees the seam as music
     const int pad = loop ? std::min (length, (int) (0.35 * sampleRate)) : 0;
     const int paddedLength = length + 2 * pad;
-    juce::AudioBuffer<float> padded (2, paddedLength);
-    for (int ch = 0; ch < 2; ++ch)
+    // A mono input is stretched once: two equal channels would cost the stretcher three times as much.
+    const int channels = input.getNumChannels() == 1 ? 1 : 2;
+    juce::AudioBuffer<float> padded (channels, paddedLength);
+    for (int ch = 0; ch < channels; ++ch)
     {
         const float* x = channelOrLast (input, ch);
         float* y = padded.getWritePointer (ch);
@@ -123,7 +137,7 @@ juce::AudioBuffer<float> stretchAndPitch (const juce::AudioBuffer<float>& input,
 
     juce::AudioBuffer<float> result (2, outputLength);
     for (int ch = 0; ch < 2; ++ch)
-        result.copyFrom (ch, 0, stretched, ch, w, outputLength);
+        result.copyFrom (ch, 0, stretched, std::min (ch, channels - 1), w, outputLength);
     return result;
 }
 

@@ -7,11 +7,13 @@
 
 namespace sv::song::inline render
 {
-/** Which Rubber Band engine `stretchAndPitch` runs: R3 ("finer") or R2 ("faster"). */
+/** Which Rubber Band engine `stretchAndPitch` runs: R3 ("finer"), R3 with its short window (a few
+    times quicker, a little rougher on low notes; for voices) or R2 ("faster"). */
 enum class StretchEngine
 {
     finer,
-    faster
+    faster,
+    finerShort
 };
 
 /** Inputs (or outputs) shorter than this are not handed to Rubber Band: its analysis needs a few
@@ -22,7 +24,8 @@ inline constexpr int shortestStretchInput = 4096;
     the loop's own end and start are laid around it while stretching so the seam survives; with
     `keepFormants` the voice's formants stay where they are, then move by `formantScale` (1 leaves them;
     R3 only). Returns a stereo buffer of exactly
-    `outputLength` samples; a copy of the input when it is empty or `outputLength` < 1. Any thread. */
+    `outputLength` samples (a mono input is stretched once and given on both); a copy of the input
+    when it is empty or `outputLength` < 1. Any thread. */
 juce::AudioBuffer<float> stretchAndPitch (const juce::AudioBuffer<float>& input, int outputLength, double semitones, double sampleRate,
                                           bool loop, bool keepFormants, StretchEngine engine = StretchEngine::finer,
                                           double formantScale = 1.0);

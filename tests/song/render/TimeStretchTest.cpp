@@ -1,5 +1,8 @@
 #include "support/AudioFixtures.h"
+#include "support/TestLibrary.h"
+#include "support/VoiceMeasures.h"
 
+#include "base/AudioIn.h"
 #include "song/render/BeatStretch.h"
 #include "song/render/TimeStretch.h"
 
@@ -194,5 +197,76 @@ TEST (TimeStretch, MonoInputsReadAsTwoEqualChannels)
         ASSERT_EQ (r.getNumChannels(), 2);
         for (int i = 0; i < r.getNumSamples(); i += 11)
             ASSERT_NEAR (r.getSample (0, i), r.getSample (1, i), 1e-6) << i;
+    }
+}
+
+namespace
+{
+double spectralCentroid (const juce::AudioBuffer<float>& b, double sampleRate, double lowHz, double highHz)
+{
+    return svtest::band (b, sampleRate, lowHz, highHz).centroid();
+}
+
+using svtest::medianPitch;
+
+/** A vowel-like tone: the harmonics of 140 Hz shaped by one formant at 1 kHz. */
+juce::AudioBuffer<float> oneFormantVowel (double seconds)
+{
+    const int n = (int) (seconds * rate);
+    juce::AudioBuffer<float> b (1, n);
+    b.clear();
+    for (int h = 1; h * 140.0 < 8000.0; ++h)
+    {
+        const double hz = h * 140.0, level = 0.05 / std::sqrt (1.0 + std::pow ((hz - 1000.0) / 150.0, 2.0));
+        for (int i = 0; i < n; ++i)
+            b.addSample (0, i, (float) (level * std::sin (juce::MathConstants<double>::twoPi * hz * i / rate + h)));
+    }
+    return b;
+}
+} // namespace
+
+TEST (StretchAndPitch, AFormantScaleMovesAVoicesFormantsWhileLengthAndPitchStay)
+{
+    const auto library = testLibrary();
+    SV_NEED_TEST_LIBRARY (library, "lmms/stringsnpads/chorus02.wav");
+    const auto sung = sv::audioin::read (library.getChildFile ("lmms/stringsnpads/chorus02.wav"), sv::audioin::Layout::everyChannel, 5.0);
+    ASSERT_GT (sung.buffer.getNumSamples(), 0);
+    const double r = sung.sampleRate;
+    const int n = sung.buffer.getNumSamples();
+    juce::AudioBuffer<float> voice (1, n);
+    voice.copyFrom (0, 0, sung.buffer, 0, 0, n);
+    const double pitch = medianPitch (voice, r);
+    ASSERT_GT (pitch, 40.0);
+
+    const auto centroid = [&] (double scale)
+    {
+        const auto out = stretchAndPitch (voice, n, 0.0, r, false, true, StretchEngine::finer, scale);
+        EXPECT_EQ (out.getNumSamples(), n);
+        EXPECT_NEAR (medianPitch (out, r), pitch, 0.2) << "only the formants move at " << scale;
+        EXPECT_NEAR (rms (out, 0, 0, n), rms (voice, 0, 0, n), 0.5 * rms (voice, 0, 0, n));
+        return spectralCentroid (out, r, 300.0, 8000.0);
+    };
+    const double kept = centroid (1.0);
+    EXPECT_NEAR (kept, spectralCentroid (voice, r, 300.0, 8000.0), 0.01 * kept);
+    EXPECT_GT (centroid (1.25), 1.04 * kept);
+    EXPECT_LT (centroid (0.8), 0.96 * kept);
+}
+
+TEST (StretchAndPitch, AFormantScaleCountsFromTheVoicesOwnFormantsWhateverThePitchShift)
+{
+    const auto vowel = oneFormantVowel (3.0);
+    const int n = vowel.getNumSamples();
+    const double own = spectralCentroid (vowel, rate, 300.0, 3000.0);
+    for (const auto engine : { StretchEngine::finer, StretchEngine::finerShort })
+    {
+        const auto formants = [&] (double semitones, double scale)
+        { return spectralCentroid (stretchAndPitch (vowel, n, semitones, rate, false, true, engine, scale), rate, 300.0, 3000.0); };
+        const auto which = engine == StretchEngine::finer ? "finer" : "short window";
+        for (const double semitones : { -2.0, 3.0 })
+        {
+            EXPECT_NEAR (formants (semitones, 1.0), own, 0.03 * own) << which << " " << semitones;
+            EXPECT_NEAR (formants (semitones, 1.0001), own, 0.03 * own) << which << " " << semitones << ": about 1 keeps them too";
+            EXPECT_NEAR (formants (semitones, 1.25), 1.25 * own, 0.05 * own) << which << " " << semitones;
+        }
     }
 }

@@ -207,6 +207,10 @@ public:
     virtual void playNotePreview (std::shared_ptr<juce::AudioBuffer<float>> buffer, int pitch) = 0;
     /** The take file of a Draw & sing token, kept by the processor. Message thread. */
     virtual void setDrawTakeFile (const juce::String& token, const juce::String& path) = 0;
+
+    // The voice cards' made voices, sent even once the cards or the editor have gone.
+    /** Queues recording on the voice helper's client as a new voice. Message thread. */
+    virtual void addVoice (const juce::File& recording) = 0;
 };
 
 /** Where a page may send the user. Each call runs inside the gesture that asked. */

@@ -139,6 +139,49 @@ void VoicePicker::makeVariants (const juce::File& recording)
 {
     status = cards::makingText (recording);
     repaint();
+
+    // The worker holds the processor's side only: the files are sent whether or not the cards (or
+    // the editor) are still there when it ends, and only open cards hear of it.
+    juce::Component::SafePointer<VoicePicker> self (this);
+    const auto folder = sv::song::appFolder().getChildFile ("voices");
+    const bool started = context.launchCounted (
+        [recording, folder, self] (sv::ui::ProcessorJobs& jobs)
+        {
+            auto made = std::make_shared<sv::song::variants::Made>();
+            try
+            {
+                *made = sv::song::variants::makeFiles (recording, folder);
+            }
+            catch (...) // out of memory: nothing is sent, and open cards say it failed
+            {
+            }
+            jobs.postToProcessor (
+                [made, self] (sv::ui::ProcessorJobs& side)
+                {
+                    for (const auto& file : made->files)
+                        side.addVoice (file);
+                    if (auto* cardsNow = self.getComponent())
+                        cardsNow->variantsMade (*made);
+                });
+        });
+    if (!started)
+    {
+        status = "Couldn't start making the voices: try again";
+        repaint();
+    }
+}
+
+void VoicePicker::variantsMade (const sv::song::variants::Made& made)
+{
+    if (made.files.empty())
+    {
+        status = cards::variantsFailedText();
+        repaint();
+        return;
+    }
+    status = cards::variantsAddedText ((int) made.files.size(), made.base);
+    tab = cards::madeFromYours;
+    showTabs();
 }
 
 void VoicePicker::resized()

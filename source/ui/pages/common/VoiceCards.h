@@ -5,6 +5,7 @@
 // the chooser's items, shows its text as the chosen voice and chooses by selecting an item; its
 // owner (the chip) deletes it after onClose, never inside it. Message thread.
 
+#include "song/render/VoiceVariants.h"
 #include "ui/look/Theme.h"
 #include "ui/pages/common/PageContext.h"
 #include "ui/pages/common/VoiceCardsRules.h"
@@ -35,7 +36,8 @@ public:
     void choose (const juce::String& name);
     /** Marks the current tab's button. */
     void showTabs();
-    /** Makes five voices from a recording; only says so until the variant maker is here. */
+    /** Makes five voices from a recording on a counted worker, beside its mono copy in the app
+        folder's "voices", and sends them all to the voice helper, even once the cards have closed. */
     void makeVariants (const juce::File& recording);
 
     /** Paints the voice's picture into r (the built-in portrait, the user's picture or generated
@@ -52,6 +54,8 @@ public:
     void menuChosen (const juce::String& name, int item);
     void pictureChosen (const juce::String& name, const juce::File& picture);
     void recordingChosen (const juce::File& recording, bool make);
+    /** The voices' worker is done (made holds only the files written), while the cards are open. */
+    void variantsMade (const sv::song::variants::Made& made);
 
     /** The app folder's "voice pictures". */
     static juce::File picturesFolder();

@@ -187,4 +187,14 @@ juce::String makingText (const juce::File& recording)
 {
     return "Making five voices from \"" + recording.getFileNameWithoutExtension() + "\"...";
 }
+
+juce::String variantsAddedText (int count, const juce::String& base)
+{
+    return "Adding " + juce::String (count) + " voices made from \"" + base + "\" (they appear here in a moment)";
+}
+
+juce::String variantsFailedText()
+{
+    return "Couldn't read that recording: try a WAV, M4A or MP3";
+}
 } // namespace sv::ai::cards

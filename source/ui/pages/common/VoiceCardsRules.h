@@ -105,4 +105,8 @@ juce::String removedText (const juce::String& name);
 juce::String pictureText (const juce::String& name);
 juce::String addingText (const juce::File& recording);
 juce::String makingText (const juce::File& recording);
+/** After the voices were made from a recording: count files under base sent to the helper. */
+juce::String variantsAddedText (int count, const juce::String& base);
+/** When no voice could be made from a recording (unreadable, or nothing written). */
+juce::String variantsFailedText();
 } // namespace sv::ai::cards

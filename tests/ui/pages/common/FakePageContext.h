@@ -1042,6 +1042,9 @@ public:
         return { chain.compressionMeter.load(), chain.deessMeter.load() };
     }
 
+    // The voice cards' made voices: when set, each one the workers' side sends goes on there too.
+    std::function<void (const juce::File&)> onMadeVoice;
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {
@@ -1113,6 +1116,14 @@ private:
             ++owner.beepCount;
         }
         void setDrawTakeFile (const juce::String& token, const juce::String& path) override { owner.drawTakes[token] = path; }
+
+        // The voice cards' made voices: recorded as the context's own addVoice, then handed on.
+        void addVoice (const juce::File& recording) override
+        {
+            owner.addVoice (recording);
+            if (owner.onMadeVoice)
+                owner.onMadeVoice (recording);
+        }
         FakePageContext& owner;
     };
 
