@@ -283,4 +283,12 @@ private:
 
     // The voice page's drawing.
     std::vector<sv::demo::Word> voicePaintWords; // "wait voiceRunning", "wait voiceStopped": the helper's first job
+
+    // The chop pads panel.
+public:
+    sv::song::job::ChopView chopView (int track) const override;
+    void setChops (int track, std::vector<sv::song::ChopSlice> chops, std::vector<int> remap) override;
+    void setChopPads (sv::ui::DrumKit pads) override;
+    int claimChopPads (int track) override;
+    void releaseChopPads (int token) override;
 };

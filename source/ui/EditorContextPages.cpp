@@ -16,6 +16,7 @@
 #include "ui/SoundLoadWorker.h"
 #include "ui/VoiceFeatures.h"
 #include "ui/pages/effects/EffectsRules.h"
+#include "ui/pages/pads/ChopPanel.h"
 #include "ui/pages/pads/DrumPadPanel.h"
 #include "ui/pages/pads/PanelOpener.h"
 #include "ui/pages/studio/DockRules.h"
@@ -544,6 +545,8 @@ void EditorContext::openTrackPanel (TrackPanel kind, juce::Component& owner, std
             return std::make_unique<DrumPadPanel> (*this, track, std::move (onClose));
         if (kind == TrackPanel::vocalChain)
             return std::make_unique<VocalPanel> (*this, track, std::move (onClose));
+        if (kind == TrackPanel::chopPads)
+            return std::make_unique<ChopPanel> (*this, track, std::move (onClose));
         return nullptr; // the chop pads and auto-tune panels are not built yet
     };
     sv::ui::guarded ("openTrackPanel", [&] { sv::ui::pads::openPanel (owner, holder, &editor, make, kind == TrackPanel::drumPads); });
@@ -643,4 +646,32 @@ juce::String EditorContext::voiceOfJob (const juce::String& job) const
 void EditorContext::pitchBeep (int pitch)
 {
     processor.previews.beep (pitch);
+}
+
+//==================================================================================================
+// The chop pads panel.
+
+sv::song::job::ChopView EditorContext::chopView (int track) const
+{
+    return processor.song.chopView (track);
+}
+
+void EditorContext::setChops (int track, std::vector<sv::song::ChopSlice> chops, std::vector<int> remap)
+{
+    processor.song.setChops (track, std::move (chops), std::move (remap));
+}
+
+void EditorContext::setChopPads (sv::ui::DrumKit pads)
+{
+    processor.pads.chops().setSamples (std::move (pads));
+}
+
+int EditorContext::claimChopPads (int track)
+{
+    return processor.pads.claimChopTrack (track);
+}
+
+void EditorContext::releaseChopPads (int token)
+{
+    processor.pads.releaseChopTrack (token);
 }

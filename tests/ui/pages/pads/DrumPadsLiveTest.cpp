@@ -6,6 +6,7 @@
 #include "plugin/PluginTestEnvironment.h"
 
 #include "ui/SkyvendaleEditor.h"
+#include "ui/pages/pads/ChopPanel.h"
 #include "ui/pages/pads/DrumPadPanel.h"
 
 #include <memory>
@@ -59,8 +60,11 @@ TEST_F (DrumPadsLive, TheDocksButtonOpensThePanelOverTheEditorAndItsEscapeCloses
     EXPECT_EQ (panel->getBounds(), editor->getLocalBounds());
     EXPECT_TRUE (p.pads.padPanelOpen());
 
-    dock.chopButton.onClick(); // not built yet: nothing opens, nothing breaks
-    EXPECT_EQ (dock.chopPanel, nullptr);
+    dock.chopButton.onClick(); // a drum track has no vocal: its panel says so and holds the notes while open
+    ASSERT_NE (dynamic_cast<ChopPanel*> (dock.chopPanel.get()), nullptr);
+    EXPECT_EQ (p.pads.chopTrack(), 1);
+    dock.chopPanel.reset();
+    EXPECT_EQ (p.pads.chopTrack(), -1);
 
     ASSERT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_EQ (dock.padPanel.get(), panel);
