@@ -27,7 +27,8 @@ const juce::File& longTake()
         {
             const double t = i / rate;
             const double hz = 220.0 * std::pow (2.0, (double) ((int) (t * 2.0) % 12) / 12.0);
-            take.setSample (0, i, (float) (0.4 * std::sin (juce::MathConstants<double>::twoPi * hz * t) * (std::fmod (t, 0.5) < 0.4 ? 1.0 : 0.0)));
+            take.setSample (
+                0, i, (float) (0.4 * std::sin (juce::MathConstants<double>::twoPi * hz * t) * (std::fmod (t, 0.5) < 0.4 ? 1.0 : 0.0)));
         }
         f.deleteFile();
         juce::WavAudioFormat wav;

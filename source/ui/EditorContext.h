@@ -291,4 +291,6 @@ public:
     void setChopPads (sv::ui::DrumKit pads) override;
     int claimChopPads (int track) override;
     void releaseChopPads (int token) override;
+    std::vector<sv::demo::Word> chopWords = makeChopWords(); // a scripted demo's words for the chop pads
+    std::vector<sv::demo::Word> makeChopWords();
 };

@@ -675,3 +675,44 @@ void EditorContext::releaseChopPads (int token)
 {
     processor.pads.releaseChopTrack (token);
 }
+
+std::vector<sv::demo::Word> EditorContext::makeChopWords()
+{
+    // "do openChops": the song's last track named "vocal chops" in the studio's dock with its chop pads
+    // opened, as its "Chop pads" button does; "wait chopPads": the panel shows with its vocal read;
+    // "wait chopsTaken": a take was written and the job holds no edit; "wait chopPadsClosed": it has gone.
+    std::vector<sv::demo::Word> words;
+    if (std::getenv ("SV_DEMO_SCRIPT") == nullptr)
+        return words;
+    const auto chopPanel = [this] { return dynamic_cast<ChopPanel*> (editor.dock.trackEditor.chopPanel.get()); };
+    words.push_back (sv::demo::Word::action ("openChops", sv::ui::guard ("the demo's openChops",
+                                                                         [this] (const sv::demo::WordCall&)
+                                                                         {
+                                                                             const auto infos = processor.song.getStatus().trackInfos;
+                                                                             for (int i = (int) infos.size() - 1; i >= 0; --i)
+                                                                                 if (infos[(size_t) i].name == "vocal chops")
+                                                                                 {
+                                                                                     openTrackInStudio (i);
+                                                                                     auto& dock = editor.dock.trackEditor;
+                                                                                     openTrackPanel (TrackPanel::chopPads, dock,
+                                                                                                     dock.chopPanel, i);
+                                                                                     return juce::String();
+                                                                                 }
+                                                                             return juce::String ("the song has no \"vocal chops\" track");
+                                                                         })));
+    words.push_back (sv::demo::Word::condition ("chopPads",
+                                                [chopPanel]
+                                                {
+                                                    const auto* panel = chopPanel();
+                                                    return panel != nullptr && panel->isShowing() && !panel->loading;
+                                                }));
+    words.push_back (sv::demo::Word::condition ("chopsTaken",
+                                                [this, chopPanel]
+                                                {
+                                                    const auto* panel = chopPanel();
+                                                    return panel != nullptr && panel->status.startsWith ("Recorded ") &&
+                                                           !processor.song.getStatus().editsPending;
+                                                }));
+    words.push_back (sv::demo::Word::condition ("chopPadsClosed", [this] { return editor.dock.trackEditor.chopPanel == nullptr; }));
+    return words;
+}

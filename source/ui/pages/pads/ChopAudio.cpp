@@ -58,7 +58,7 @@ std::shared_ptr<juce::AudioBuffer<float>> cutPad (const juce::AudioBuffer<float>
 }
 
 std::map<int, std::shared_ptr<juce::AudioBuffer<float>>> cutPads (const juce::AudioBuffer<float>& audio,
-                                                                   const std::vector<sv::song::ChopSlice>& chops)
+                                                                  const std::vector<sv::song::ChopSlice>& chops)
 {
     std::map<int, std::shared_ptr<juce::AudioBuffer<float>>> pads;
     for (int i = 0; i < std::min ((int) chops.size(), chopPadCount); ++i)

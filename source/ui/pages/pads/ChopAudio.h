@@ -26,7 +26,7 @@ std::shared_ptr<juce::AudioBuffer<float>> cutPad (const juce::AudioBuffer<float>
 
 /** The sounds of the first 16 chops, keyed by pad; chops without sound are left out. */
 std::map<int, std::shared_ptr<juce::AudioBuffer<float>>> cutPads (const juce::AudioBuffer<float>& audio,
-                                                                   const std::vector<sv::song::ChopSlice>& chops);
+                                                                  const std::vector<sv::song::ChopSlice>& chops);
 
 /** The pitch (MIDI note) of count samples of audio from first, 0 when it is too short, too unsure or
     unvoiced to name. */

@@ -473,7 +473,9 @@ void ChopPanel::mouseMove (const juce::MouseEvent& e)
 {
     pads::ChopPart part = pads::ChopPart::none;
     if (inWaveZone (e.position) && chopAt (e.position.x, part) >= 0)
-        setMouseCursor (part == pads::ChopPart::middle ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::LeftRightResizeCursor);
+        // The move cursor for a middle: the framework's dragging hand is decoded from a GIF that reads past its end on Linux.
+        setMouseCursor (part == pads::ChopPart::middle ? juce::MouseCursor::UpDownLeftRightResizeCursor
+                                                       : juce::MouseCursor::LeftRightResizeCursor);
     else if (closeBox.contains (e.getPosition()))
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
     else

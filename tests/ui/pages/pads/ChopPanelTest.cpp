@@ -81,9 +81,9 @@ protected:
     void openVocal (std::vector<ChopSlice> chops = {}, Notes notes = {}, juce::File file = {})
     {
         const auto folder = svtest::pluginTestFolder().getChildFile ("pages").getChildFile ("chop-pads");
-        auto s = svtest::makePluginSong (folder,
-                                         { { "Keys" }, { "vocal (lead)", 2 }, { "Drums", 4, false, sv::song::PartKind::drums }, { "vocal chops", 2 } },
-                                         { { "verse 1", 0, 4, 0.5f }, { "chorus", 4, 4, 0.9f }, { "verse 2", 8, 4, 0.5f } });
+        auto s = svtest::makePluginSong (
+            folder, { { "Keys" }, { "vocal (lead)", 2 }, { "Drums", 4, false, sv::song::PartKind::drums }, { "vocal chops", 2 } },
+            { { "verse 1", 0, 4, 0.5f }, { "chorus", 4, 4, 0.9f }, { "verse 2", 8, 4, 0.5f } });
         auto& part = s.song.parts[(size_t) vocal];
         part.kind = sv::song::PartKind::lead;
         part.samplePath = (file == juce::File() ? writeTake (folder.getChildFile ("takes")) : file).getFullPathName();
@@ -112,8 +112,21 @@ protected:
     juce::MouseEvent mouse (juce::Point<float> at, int clicks = 1)
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
-        return { source, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, panel.get(), panel.get(),
-                 juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), clicks, false };
+        return { source,
+                 at,
+                 juce::ModifierKeys::leftButtonModifier,
+                 1.0f,
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 panel.get(),
+                 panel.get(),
+                 juce::Time::getCurrentTime(),
+                 at,
+                 juce::Time::getCurrentTime(),
+                 clicks,
+                 false };
     }
     juce::Point<float> at (double seconds, float dy = 85.0f) const
     {
@@ -284,8 +297,8 @@ TEST_F (ChopPanelTest, ATakeMutesTheTrackAndReplacesTheBarsItCoveredWhenTheSongS
     panel->timerCallback();
     EXPECT_FALSE (context.trackMix (vocal).mute);
     EXPECT_TRUE (panel->armed) << "Record stays on for the next run";
-    EXPECT_EQ (panel->status, juce::String (juce::CharPointer_UTF8 (
-                                  "Recorded 3 hits into bars 2\xe2\x80\x93" "4: they replace what was there (Undo brings it back)")));
+    EXPECT_EQ (panel->status, juce::String (juce::CharPointer_UTF8 ("Recorded 3 hits into bars 2\xe2\x80\x93"
+                                                                    "4: they replace what was there (Undo brings it back)")));
     ASSERT_EQ (written.size(), 1u);
     const Notes expected{ { 1.0, 1.0, 60, 0.5f, false, 0 },
                           { 5.5, 0.125, 60, 0.9f, false, 1 },
@@ -358,7 +371,8 @@ TEST_F (ChopPanelTest, PaintsSixteenSlotsAndSaysSoWhenTheVocalCantBeRead)
     auto image = paint();
     const auto wave = panel->waveArea().toNearestInt();
     EXPECT_GT (brightIn (image, wave), 100) << "the waveform is drawn";
-    const auto slot = [&] (int i) { return image.getPixelAt ((int) panel->padBounds (i).getCentreX(), (int) panel->padBounds (i).getBottom() - 6); };
+    const auto slot = [&] (int i)
+    { return image.getPixelAt ((int) panel->padBounds (i).getCentreX(), (int) panel->padBounds (i).getBottom() - 6); };
     EXPECT_NE (slot (0), slot (2)) << "a pad with a chop";
     EXPECT_EQ (slot (2), slot (15)) << "empty slots all alike";
 

@@ -2,8 +2,8 @@
 // ends, the pads' keys and colours, the remap a commit sends, a take over the bars it covered, and
 // the pads' sounds with their fades.
 
-#include "ui/pages/pads/ChopAudio.h"
 #include "ui/pages/pads/ChopRules.h"
+#include "ui/pages/pads/ChopAudio.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -31,10 +31,10 @@ TEST (ChopRules, APressHitsThePickedChopsEdgesFirstThenAnyEdgeThenTheLastMiddle)
     } cases[] = {
         { 30.0f, -1, 0, Part::rightEdge }, // the first chop in order wins a shared edge
         { 31.0f, 1, 1, Part::leftEdge },   // unless the other is picked
-        { 12.0f, -1, 0, Part::leftEdge },  { 20.0f, -1, 0, Part::middle },  { 38.0f, -1, 1, Part::middle },
-        { 55.0f, -1, 2, Part::middle }, // the later of two middles
-        { 56.0f, 1, 2, Part::middle },  // a picked chop's middle gives way to a later one
-        { 95.0f, -1, -1, Part::none },  { -20.0f, -1, -1, Part::none },
+        { 12.0f, -1, 0, Part::leftEdge },  { 20.0f, -1, 0, Part::middle },
+        { 38.0f, -1, 1, Part::middle },    { 55.0f, -1, 2, Part::middle }, // the later of two middles
+        { 56.0f, 1, 2, Part::middle },                                     // a picked chop's middle gives way to a later one
+        { 95.0f, -1, -1, Part::none },     { -20.0f, -1, -1, Part::none },
     };
     for (const auto& c : cases)
     {
@@ -52,13 +52,13 @@ TEST (ChopRules, DragsKeepTheLengthOrTheEndAndStayWithinTheirLimits)
         Part part;
         double at, start, length;
     } cases[] = {
-        { Part::middle, 4.5, 4.0, 1.0 },     // pressed at 2.5: moved on by 2
-        { Part::middle, 0.0, 0.0, 1.0 },     // not before the vocal
-        { Part::middle, 10.0, 9.0, 1.0 },    // nor past its end
-        { Part::rightEdge, 2.01, 2.0, 0.04 }, // never shorter than 0.04 s
-        { Part::rightEdge, 3.5, 2.0, 1.5 },  { Part::rightEdge, 9.0, 2.0, 4.0 }, // at most 4 s
-        { Part::leftEdge, 1.0, 1.0, 2.0 },   // the end stays
-        { Part::leftEdge, 5.0, 2.96, 0.04 }, // past the end: 0.04 s left
+        { Part::middle, 4.5, 4.0, 1.0 },                                          // pressed at 2.5: moved on by 2
+        { Part::middle, 0.0, 0.0, 1.0 },                                          // not before the vocal
+        { Part::middle, 10.0, 9.0, 1.0 },                                         // nor past its end
+        { Part::rightEdge, 2.01, 2.0, 0.04 },                                     // never shorter than 0.04 s
+        { Part::rightEdge, 3.5, 2.0, 1.5 },   { Part::rightEdge, 9.0, 2.0, 4.0 }, // at most 4 s
+        { Part::leftEdge, 1.0, 1.0, 2.0 },                                        // the end stays
+        { Part::leftEdge, 5.0, 2.96, 0.04 },                                      // past the end: 0.04 s left
     };
     for (const auto& c : cases)
     {
@@ -78,10 +78,10 @@ TEST (ChopRules, ANewChopRunsAThirdOfASecondUpToTheNextChopOrTheEnd)
     {
         double t, end;
     } cases[] = {
-        { 1.0, 1.35 },   // nothing near
-        { 1.9, 2.0 },    // stops at the next chop 0.1 s on
-        { 1.99, 2.1 },   // a chop starting within 0.04 s is stepped over
-        { 9.97, 10.0 },  // the vocal's end
+        { 1.0, 1.35 },  // nothing near
+        { 1.9, 2.0 },   // stops at the next chop 0.1 s on
+        { 1.99, 2.1 },  // a chop starting within 0.04 s is stepped over
+        { 9.97, 10.0 }, // the vocal's end
     };
     for (const auto& c : cases)
         EXPECT_NEAR (pads::newChopEnd (chops, c.t, 10.0), c.end, 1e-9) << "at " << c.t;
@@ -108,8 +108,8 @@ TEST (ChopRules, KeysColoursAndTheWaveMapsEdges)
 TEST (ChopRules, TheRemapSendsEachOldChopToWhereItWentAndRemovedOnesNowhere)
 {
     EXPECT_EQ (pads::remapOf ({ 0, 1, 3, 4 }, 5), (std::vector<int>{ 0, 1, -1, 2, 3 })); // pad 3 of 5 removed
-    EXPECT_EQ (pads::remapOf ({ -1, 0, -1 }, 2), (std::vector<int>{ 1, -1 }));          // a chop added in front
-    EXPECT_EQ (pads::remapOf ({ -1, -1 }, 3), (std::vector<int>{ -1, -1, -1 }));        // found again
+    EXPECT_EQ (pads::remapOf ({ -1, 0, -1 }, 2), (std::vector<int>{ 1, -1 }));           // a chop added in front
+    EXPECT_EQ (pads::remapOf ({ -1, -1 }, 3), (std::vector<int>{ -1, -1, -1 }));         // found again
     EXPECT_TRUE (pads::remapOf ({ 0, 1 }, 0).empty());
 }
 
@@ -135,7 +135,7 @@ TEST (ChopRules, ATakeReplacesTheBarsItCovered)
     EXPECT_EQ (take.made, 2);
     const std::vector<sv::song::Note> expected{
         { 2.0, 1.0, 60, 0.5f, false, 0 },
-        { 4.0, 2.0, 67, 1.0f, false, 1 }, // 3.9 snaps to 4; 3 s at 120 bpm is 6 beats, held to 2
+        { 4.0, 2.0, 67, 1.0f, false, 1 },   // 3.9 snaps to 4; 3 s at 120 bpm is 6 beats, held to 2
         { 6.0, 0.125, 60, 0.2f, false, 0 }, // no pitch: 60; 0.05 s is 0.1 beat, at least 0.125
         { 16.0, 1.0, 60, 0.5f, false, 1 },
     };
@@ -161,9 +161,9 @@ TEST (ChopAudio, APadsSoundIsItsChopCutWithFadesAndTooShortChopsHaveNone)
     ASSERT_NE (pad, nullptr);
     ASSERT_EQ (pad->getNumSamples(), 24000);
     EXPECT_EQ (pad->getSample (0, 0), 0.0f);
-    EXPECT_NEAR (pad->getSample (0, 72), 0.5f, 1e-6f);  // halfway through the 144-sample fade-in
+    EXPECT_NEAR (pad->getSample (0, 72), 0.5f, 1e-6f); // halfway through the 144-sample fade-in
     EXPECT_EQ (pad->getSample (0, 144), 1.0f);
-    EXPECT_EQ (pad->getSample (1, 5000), 0.5f);         // each channel its own
+    EXPECT_EQ (pad->getSample (1, 5000), 0.5f);                    // each channel its own
     EXPECT_NEAR (pad->getSample (0, 23999), 1.0f / 960.0f, 1e-7f); // the 960-sample fade-out's last step
     EXPECT_NEAR (pad->getSample (0, 24000 - 480), 0.5f, 1e-6f);
 
@@ -197,8 +197,7 @@ TEST (ChopAudio, AVocalIsReadAtFortyEightKilohertzOnBothChannelsAndAnUnreadableF
         for (int i = 0; i < 22050; ++i)
             mono.setSample (0, i, 0.5f * std::sin ((float) i * 0.05f));
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (file), 22050.0, 1, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 22050.0, 1, 16, {}, 0));
         ASSERT_NE (writer, nullptr);
         writer->writeFromAudioSampleBuffer (mono, 0, 22050);
     }

@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Checks a song after edits and a take on the chop pads panel:
+
+    chops-recorded.py SEED_SONG SONG
+
+The "vocal chops" part of SONG/song.json lost the seed's second chop and gained one after the seed's last
+(late in the vocal), holds new notes on chops 1 to 3 in bar 1, keeps the seed's notes past bar 1 (by start
+and pitch), and has a new stem that exists. Prints what does not hold and exits 1; exits 0 when all hold.
+"""
+import json
+import os
+import sys
+
+
+def load(folder):
+    with open(os.path.join(folder, 'song.json'), encoding='utf-8') as f:
+        return json.load(f)
+
+
+def chop_part(doc):
+    parts = doc['song']['parts']
+    return max(i for i, p in enumerate(parts) if p.get('name') == 'vocal chops')
+
+
+def main(seed_folder, folder):
+    seed, song = load(seed_folder), load(folder)
+    track = chop_part(seed)
+    before, after = seed['song']['parts'][track], song['song']['parts'][track]
+    faults = []
+    old, new = before.get('chops', []), after.get('chops', [])
+    if old[1] in new:
+        faults.append(f'the second chop {old[1]} is still there')
+    last = max(c[0] for c in old)
+    if not any(c[0] > last + 0.1 for c in new):
+        faults.append(f'no chop added after {last} s: {new}')
+    played = [n for n in after.get('notes', []) if n[0] < 4 and len(n) > 5 and n[5] in (0, 1, 2)]
+    if not played:
+        faults.append('no note of pads 1 to 3 in bar 1')
+    kept = {(round(n[0], 6), n[2]) for n in after.get('notes', [])}
+    lost = [n for n in before.get('notes', []) if n[0] >= 4 and (round(n[0], 6), n[2]) not in kept]
+    if lost:
+        faults.append(f'{len(lost)} of the seed\'s notes past bar 1 are gone, the first {lost[0]}')
+    stem, seed_stem = song['stems'][track], seed['stems'][track]
+    if stem == seed_stem:
+        faults.append(f'the stem is still the seed\'s "{stem}"')
+    elif not os.path.isfile(os.path.join(folder, stem)):
+        faults.append(f'the new stem "{stem}" does not exist')
+    return '; '.join(faults) or None
+
+
+if __name__ == '__main__':
+    fault = main(*sys.argv[1:3])
+    if fault:
+        print(f'chops-recorded: {fault}')
+        sys.exit(1)
