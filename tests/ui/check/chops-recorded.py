@@ -5,16 +5,12 @@
 
 The "vocal chops" part of SONG/song.json lost the seed's second chop and gained one after the seed's last
 (late in the vocal), holds new notes on chops 1 to 3 in bar 1, keeps the seed's notes past bar 1 (by start
-and pitch), and has a new stem that exists. Prints what does not hold and exits 1; exits 0 when all hold.
+and pitch), and was rendered anew (a new stem that exists and a new MIDI file). Prints what does not
+hold and exits 1; exits 0 when all hold.
 """
-import json
-import os
 import sys
 
-
-def load(folder):
-    with open(os.path.join(folder, 'song.json'), encoding='utf-8') as f:
-        return json.load(f)
+from drum_song import load, rerender_faults
 
 
 def chop_part(doc):
@@ -40,11 +36,7 @@ def main(seed_folder, folder):
     lost = [n for n in before.get('notes', []) if n[0] >= 4 and (round(n[0], 6), n[2]) not in kept]
     if lost:
         faults.append(f'{len(lost)} of the seed\'s notes past bar 1 are gone, the first {lost[0]}')
-    stem, seed_stem = song['stems'][track], seed['stems'][track]
-    if stem == seed_stem:
-        faults.append(f'the stem is still the seed\'s "{stem}"')
-    elif not os.path.isfile(os.path.join(folder, stem)):
-        faults.append(f'the new stem "{stem}" does not exist')
+    faults += rerender_faults(seed_folder, seed, folder, song, track)
     return '; '.join(faults) or None
 
 

@@ -7,6 +7,7 @@
 #include "ui/pages/PageFixture.h"
 
 #include "ui/pages/pads/ChopPanel.h"
+#include "ui/pages/pads/PadMouse.h"
 
 #include <cmath>
 
@@ -109,25 +110,7 @@ protected:
         ASSERT_FALSE (panel->loading);
     }
 
-    juce::MouseEvent mouse (juce::Point<float> at, int clicks = 1)
-    {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        return { source,
-                 at,
-                 juce::ModifierKeys::leftButtonModifier,
-                 1.0f,
-                 0.0f,
-                 0.0f,
-                 0.0f,
-                 0.0f,
-                 panel.get(),
-                 panel.get(),
-                 juce::Time::getCurrentTime(),
-                 at,
-                 juce::Time::getCurrentTime(),
-                 clicks,
-                 false };
-    }
+    juce::MouseEvent mouse (juce::Point<float> at, int clicks = 1) { return svtest::padMouse (*panel, at, clicks); }
     juce::Point<float> at (double seconds, float dy = 85.0f) const
     {
         return { panel->waveMap().xAt (seconds), panel->waveArea().getY() + dy };
