@@ -21,6 +21,7 @@ inline constexpr double longestDrag = 4.0;   // nor a right edge longer
 inline constexpr double newChopSeconds = 0.35;
 inline constexpr double shortestNewChop = 0.05;
 inline constexpr float edgePixels = 6.0f;
+inline constexpr float waveHeight = 170.0f;                 // the waveform's height on the panel
 inline constexpr int commitQuietMs = 400;                   // chops go to the song after this long without a change
 inline constexpr const char* chopKeys = "zxcvasdfqwer1234"; // pads 1-16, bottom row first
 
