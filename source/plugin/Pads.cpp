@@ -98,6 +98,20 @@ void Pads::releasePadPanel (int token) noexcept
         padPanelOn = false;
 }
 
+int Pads::claimChopTrack (int track) noexcept
+{
+    chopTrackNow = track;
+    return ++chopClaim;
+}
+
+void Pads::releaseChopTrack (int token)
+{
+    if (token != chopClaim)
+        return;
+    chopTrackNow = -1;
+    chopPads.setSamples ({});
+}
+
 void Pads::notePadHit (int pad, float velocity, int sampleOffset) noexcept
 {
     auto& transport = processor.songTransport;

@@ -111,6 +111,12 @@ public:
     void releasePadPanel (int token) noexcept;
     bool padPanelOpen() const noexcept { return padPanelOn.load(); }
 
+    /** The chop panel's hold on the chop pads: a claim sets the chop track and gives a token; a
+        release with the newest token sets none and empties the chop pads' sounds (freed here), so a
+        panel opened since keeps both. Message thread. */
+    int claimChopTrack (int track) noexcept;
+    void releaseChopTrack (int token);
+
     //==============================================================================================
     // The audio callback. Audio thread.
 
@@ -161,6 +167,7 @@ private:
     std::atomic<unsigned> padPanelTime{ 0 };
     std::atomic<bool> padPanelOn{ false };
     int padPanelClaim = 0;               // the newest claim's token (message thread)
+    int chopClaim = 0;                   // the chop panel's newest claim (message thread)
     std::int64_t keysIdle = keysIdleCap; // no key played yet counts as long idle
     sv::HeldKeys held;
     std::vector<sv::KeyEvent> liveNotes;

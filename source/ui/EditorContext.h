@@ -331,4 +331,14 @@ private:
 
     // The voice cards' made voices.
     std::vector<sv::demo::Word> voiceVariantWords; // "do makeVoices", "wait voicesMade"
+
+    // The chop pads panel.
+public:
+    sv::song::job::ChopView chopView (int track) const override;
+    void setChops (int track, std::vector<sv::song::ChopSlice> chops, std::vector<int> remap) override;
+    void setChopPads (sv::ui::DrumKit pads) override;
+    int claimChopPads (int track) override;
+    void releaseChopPads (int token) override;
+    std::vector<sv::demo::Word> chopWords = makeChopWords(); // a scripted demo's words for the chop pads
+    std::vector<sv::demo::Word> makeChopWords();
 };

@@ -17,6 +17,7 @@
 #include "ui/SoundLoadWorker.h"
 #include "ui/VoiceFeatures.h"
 #include "ui/pages/effects/EffectsRules.h"
+#include "ui/pages/pads/ChopPanel.h"
 #include "ui/pages/pads/DrumPadPanel.h"
 #include "ui/pages/pads/PanelOpener.h"
 #include "ui/pages/studio/DockRules.h"
@@ -551,6 +552,9 @@ void EditorContext::openTrackPanel (TrackPanel kind, juce::Component& owner, std
         if (kind == TrackPanel::autoTune)
             return std::make_unique<TunePanel> (*this, track, std::move (onClose));
         return nullptr; // the chop pads panel is not built yet
+        if (kind == TrackPanel::chopPads)
+            return std::make_unique<ChopPanel> (*this, track, std::move (onClose));
+        return nullptr; // the chop pads and auto-tune panels are not built yet
     };
     sv::ui::guarded ("openTrackPanel", [&] { sv::ui::pads::openPanel (owner, holder, &editor, make, kind == TrackPanel::drumPads); });
 }
@@ -987,5 +991,74 @@ std::vector<sv::demo::Word> EditorContext::makeVocalChainWords()
                                                            processor.song.getStatus().message == "vocal analysed: its chain is set up";
                                                 }));
     words.push_back (sv::demo::Word::condition ("vocalChainClosed", [this] { return editor.dock.trackEditor.vocalPanel == nullptr; }));
+    return words;
+}
+
+//==================================================================================================
+// The chop pads panel.
+
+sv::song::job::ChopView EditorContext::chopView (int track) const
+{
+    return processor.song.chopView (track);
+}
+
+void EditorContext::setChops (int track, std::vector<sv::song::ChopSlice> chops, std::vector<int> remap)
+{
+    processor.song.setChops (track, std::move (chops), std::move (remap));
+}
+
+void EditorContext::setChopPads (sv::ui::DrumKit pads)
+{
+    processor.pads.chops().setSamples (std::move (pads));
+}
+
+int EditorContext::claimChopPads (int track)
+{
+    return processor.pads.claimChopTrack (track);
+}
+
+void EditorContext::releaseChopPads (int token)
+{
+    processor.pads.releaseChopTrack (token);
+}
+
+std::vector<sv::demo::Word> EditorContext::makeChopWords()
+{
+    // "do openChops": the song's last track named "vocal chops" in the studio's dock with its chop pads
+    // opened, as its "Chop pads" button does; "wait chopPads": the panel shows with its vocal read;
+    // "wait chopsTaken": a take was written and the job holds no edit; "wait chopPadsClosed": it has gone.
+    std::vector<sv::demo::Word> words;
+    if (std::getenv ("SV_DEMO_SCRIPT") == nullptr)
+        return words;
+    const auto chopPanel = [this] { return dynamic_cast<ChopPanel*> (editor.dock.trackEditor.chopPanel.get()); };
+    words.push_back (sv::demo::Word::action ("openChops", sv::ui::guard ("the demo's openChops",
+                                                                         [this] (const sv::demo::WordCall&)
+                                                                         {
+                                                                             const auto infos = processor.song.getStatus().trackInfos;
+                                                                             for (int i = (int) infos.size() - 1; i >= 0; --i)
+                                                                                 if (infos[(size_t) i].name == "vocal chops")
+                                                                                 {
+                                                                                     openTrackInStudio (i);
+                                                                                     auto& dock = editor.dock.trackEditor;
+                                                                                     openTrackPanel (TrackPanel::chopPads, dock,
+                                                                                                     dock.chopPanel, i);
+                                                                                     return juce::String();
+                                                                                 }
+                                                                             return juce::String ("the song has no \"vocal chops\" track");
+                                                                         })));
+    words.push_back (sv::demo::Word::condition ("chopPads",
+                                                [chopPanel]
+                                                {
+                                                    const auto* panel = chopPanel();
+                                                    return panel != nullptr && panel->isShowing() && !panel->loading;
+                                                }));
+    words.push_back (sv::demo::Word::condition ("chopsTaken",
+                                                [this, chopPanel]
+                                                {
+                                                    const auto* panel = chopPanel();
+                                                    return panel != nullptr && panel->status.startsWith ("Recorded ") &&
+                                                           !processor.song.getStatus().editsPending;
+                                                }));
+    words.push_back (sv::demo::Word::condition ("chopPadsClosed", [this] { return editor.dock.trackEditor.chopPanel == nullptr; }));
     return words;
 }

@@ -480,6 +480,28 @@ TEST (ChopsEdit, AppliesTheChopPanelsSlicesAndMapping)
     EXPECT_EQ (rig.saved().parts[1].chops, slices);
 }
 
+TEST (ChopsEdit, SetChopsMovesTheNotesWithTheirChopsAndDropsThoseOfARemovedOne)
+{
+    Rig rig;
+    auto song = vocalSong (writeTake (rig.app.dir));
+    auto& chopPart = song.parts[1];
+    chopPart.chops = { { 0.0, 0.2, 60.0 }, { 0.3, 0.2, 0.0 }, { 0.6, 0.2, 64.0 } };
+    chopPart.notes = { { 0.0, 1.0, 60, 0.8f, false, 0 }, { 1.0, 1.0, 62, 0.8f, false, 1 }, { 2.0, 1.0, 64, 0.8f, false, 2 } };
+    rig.open (song);
+
+    // The middle chop removed: the third moves down to the second pad.
+    const std::vector<ChopSlice> slices{ chopPart.chops[0], chopPart.chops[2] };
+    rig.job.setChops (1, slices, { 0, -1, 1 });
+    ASSERT_TRUE (waitFor ([&] { return !rig.job.getStatus().editsPending; }));
+    const auto after = rig.job.openSongCopy().parts[1];
+    EXPECT_EQ (after.chops, slices);
+    ASSERT_EQ (after.notes.size(), 3u);
+    EXPECT_EQ (after.notes[0].slice, 0);
+    EXPECT_EQ (after.notes[1].slice, -1);
+    EXPECT_EQ (after.notes[2].slice, 1);
+    EXPECT_EQ (rig.saved().parts[1].chops, slices);
+}
+
 TEST (DrumSwapEdit, ADrumLoopInTheKitPlaysItsCutAndTheWalkGoesOnFromTheLoop)
 {
     const auto root = sv::test::testLibrary();

@@ -288,6 +288,8 @@ TEST (SongJob, SettersStoreReplaceAndGuardAsDocumented)
     job.setSongBpm (110.0);
     job.setTune (2, {});
     job.setTune (2, { "/v.wav", 3, 1, 0, 0, 1, 0 });
+    job.setChops (2, {}, {});
+    job.setChops (2, { { 0.5, 0.25, 62.0 } }, { -1, 0 });
     job.setVoiceFx (0, 36, { -3, 0, 0, 0, 0, 0, 0, 0 });
     job.setVoiceFx (0, 38, { -6, 0, 0, 0, 0, 0, 0, 0 });
     job.editTrack (1, EditOp::drumFeel);
@@ -307,6 +309,7 @@ TEST (SongJob, SettersStoreReplaceAndGuardAsDocumented)
                                           { 0, EditOp::region },
                                           { 0, EditOp::tempoChange },
                                           { 2, EditOp::tuning },
+                                          { 2, EditOp::chops },
                                           { 0, EditOp::drumEffects },
                                           { 2, EditOp::drumFeel },
                                           { 2, EditOp::duplicate } }));
@@ -314,6 +317,7 @@ TEST (SongJob, SettersStoreReplaceAndGuardAsDocumented)
     EXPECT_EQ (args.drumFeel, 1.5f);
     EXPECT_EQ (args.newBpm, 110.0);
     EXPECT_EQ (args.tunes[2].key, 3);
+    EXPECT_EQ (args.chops[2].second, (std::vector<int>{ -1, 0 }));
     EXPECT_EQ (args.voiceFx[0].size(), 2u);
 
     gate.release.signal();

@@ -119,6 +119,9 @@ public:
         before is dropped, as the amount is the song's. */
     void setDrumFeel (int track, float amount);
     void setTune (int track, const VocalTune& tune);
+    /** Stores track's chops with remap (old chop index to new, -1 for removed) and queues the chops
+        edit in place of one still queued for track; the edit carries the notes over by remap. */
+    void setChops (int track, std::vector<ChopSlice> chops, std::vector<int> remap);
     /** Stores the gain the drum grid scaled track's kit by; no edit reads it, nothing is queued. */
     void setKitGain (int track, float gain);
     void silenceTicks (int track, std::vector<std::pair<int, int>> ranges, bool silence);

@@ -78,6 +78,16 @@ void SongJob::setTune (int track, const VocalTune& tune)
         track, EditOp::tuning, [&] (EditArgs& a) { a.tunes[track] = tune; }, true);
 }
 
+void SongJob::setChops (int track, std::vector<ChopSlice> chops, std::vector<int> remap)
+{
+    editWith (
+        track, EditOp::chops,
+        [&] (EditArgs& a) {
+            a.chops[track] = { std::move (chops), std::move (remap) };
+        },
+        true);
+}
+
 void SongJob::silenceTicks (int track, std::vector<std::pair<int, int>> ranges, bool silence)
 {
     if (ranges.empty())

@@ -882,5 +882,22 @@ public:
         float compressor = 0.0f, deesser = 0.0f;
     };
     virtual ChainMeters chainMeters (int track) const = 0;
+
+    //==============================================================================================
+    // The chop pads panel: a vocal's chops as the song holds them, their edit, the chop pads' sounds
+    // and their hold on the MIDI notes.
+
+    /** Track as the chop pads see it; invalid unless it is a vocal with a file. */
+    virtual sv::song::job::ChopView chopView (int track) const = 0;
+    /** Hands track's chops to the song job with remap (old chop to new, -1 removed) in place of a
+        chops edit still queued for it. */
+    virtual void setChops (int track, std::vector<sv::song::ChopSlice> chops, std::vector<int> remap) = 0;
+    /** The chop pads play these sounds (pad 0-15 to a 48 kHz stereo buffer), every voice stopped;
+        the old ones are freed here. */
+    virtual void setChopPads (DrumKit pads) = 0;
+    /** Every MIDI note plays the chop pads of track from now on; the token given back releases them. */
+    virtual int claimChopPads (int track) = 0;
+    /** The notes go back and the chop pads fall silent, unless a later claim holds them. */
+    virtual void releaseChopPads (int token) = 0;
 };
 } // namespace sv::ui

@@ -1045,6 +1045,39 @@ public:
     // The voice cards' made voices: when set, each one the workers' side sends goes on there too.
     std::function<void (const juce::File&)> onMadeVoice;
 
+    // The chop pads panel: the view each track gives (an invalid one without chopsOf), where chops
+    // go (recorded either way), the sounds the chop pads hold and their claims as the processor keeps them.
+    std::function<sv::song::job::ChopView (int)> chopsOf;
+    std::function<void (int, std::vector<sv::song::ChopSlice>, std::vector<int>)> onChops;
+    sv::ui::DrumKit chopSounds;
+    int chopTrack = -1, chopClaim = 0;
+    sv::song::job::ChopView chopView (int track) const override { return chopsOf ? chopsOf (track) : sv::song::job::ChopView{}; }
+    void setChops (int track, std::vector<sv::song::ChopSlice> chops, std::vector<int> remap) override
+    {
+        calls.add ("setChops", track, (int) chops.size());
+        if (onChops)
+            onChops (track, std::move (chops), std::move (remap));
+    }
+    void setChopPads (sv::ui::DrumKit pads) override
+    {
+        calls.add ("setChopPads", (int) pads.size());
+        chopSounds = std::move (pads);
+    }
+    int claimChopPads (int track) override
+    {
+        chopPads = true;
+        chopTrack = track;
+        return ++chopClaim;
+    }
+    void releaseChopPads (int token) override
+    {
+        if (token != chopClaim)
+            return;
+        chopPads = false;
+        chopTrack = -1;
+        chopSounds.clear();
+    }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {

@@ -6,6 +6,7 @@
 
 #include "ui/EditorControls.h"
 #include "ui/pages/pads/DrumPadPanel.h"
+#include "ui/pages/pads/PadMouse.h"
 #include "ui/pages/pads/PanelOpener.h"
 
 namespace
@@ -45,25 +46,7 @@ protected:
         panel->timerCallback();
     }
 
-    juce::MouseEvent click (juce::Point<float> at)
-    {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        return { source,
-                 at,
-                 {},
-                 1.0f,
-                 0.0f,
-                 0.0f,
-                 0.0f,
-                 0.0f,
-                 panel.get(),
-                 panel.get(),
-                 juce::Time::getCurrentTime(),
-                 at,
-                 juce::Time::getCurrentTime(),
-                 1,
-                 false };
-    }
+    juce::MouseEvent click (juce::Point<float> at) { return svtest::padMouse (*panel, at); }
 };
 
 TEST_F (DrumPadPanelTest, PadKeysHitTheirDrumsShiftHarderAndNeverWithTheCommandKeys)

@@ -1,11 +1,14 @@
-// The drum pads panel on the editor's own context: the dock's button opens it over the editor and its
-// Escape closes it on a later turn; over audio blocks MIDI notes land on the pads' sounds and glow
-// them, and a take records them only while the transport runs.
+// The pad panels on the editor's own context. The drum pads: the dock's button opens them over the
+// editor and their Escape closes them on a later turn; over audio blocks MIDI notes land on the pads'
+// sounds and glow them, and a take records them only while the transport runs. The chop pads: opened
+// on the open vocal, MIDI notes from C1 up play pads 1 to 16 and wrap after, and closing them gives the
+// notes back with the pads silent.
 
 #include "plugin/PluginSong.h"
 #include "plugin/PluginTestEnvironment.h"
 
 #include "ui/SkyvendaleEditor.h"
+#include "ui/pages/pads/ChopPanel.h"
 #include "ui/pages/pads/DrumPadPanel.h"
 
 #include <memory>
@@ -59,8 +62,11 @@ TEST_F (DrumPadsLive, TheDocksButtonOpensThePanelOverTheEditorAndItsEscapeCloses
     EXPECT_EQ (panel->getBounds(), editor->getLocalBounds());
     EXPECT_TRUE (p.pads.padPanelOpen());
 
-    dock.chopButton.onClick(); // not built yet: nothing opens, nothing breaks
-    EXPECT_EQ (dock.chopPanel, nullptr);
+    dock.chopButton.onClick(); // a drum track has no vocal: its panel says so and holds the notes while open
+    ASSERT_NE (dynamic_cast<ChopPanel*> (dock.chopPanel.get()), nullptr);
+    EXPECT_EQ (p.pads.chopTrack(), 1);
+    dock.chopPanel.reset();
+    EXPECT_EQ (p.pads.chopTrack(), -1);
 
     ASSERT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_EQ (dock.padPanel.get(), panel);
@@ -115,5 +121,70 @@ TEST_F (DrumPadsLive, MidiNotesGlowTheirPadsAndRecordOnlyWhileTheTransportRuns)
     panel.timerCallback();
     EXPECT_EQ (panel.status, "Added 3 hits to the drums (Undo takes them back)");
     EXPECT_TRUE (panel.takeHits.empty());
+}
+
+/** The same editor on a song whose "vocal chops" is its own stem, cut into 16 chops of 25 ms. */
+struct ChopPadsLive : DrumPadsLive
+{
+    void SetUp() override
+    {
+        DrumPadsLive::SetUp();
+        auto s = svtest::makePluginSong (svtest::pluginTestFolder().getChildFile ("chops-live"), { { "Keys" }, { "vocal chops", 2 } });
+        auto& part = s.song.parts[1];
+        part.kind = sv::song::PartKind::lead;
+        part.samplePath = s.infos[1].file;
+        for (int i = 0; i < 16; ++i)
+            part.chops.push_back ({ 0.03 * i, 0.025, 0.0 });
+        svtest::openIn (p, s);
+    }
+
+    static int activeVoices (SkyvendaleProcessor& p)
+    {
+        int active = 0;
+        for (const auto& v : p.pads.chops().voicesSnapshot())
+            active += v.active ? 1 : 0;
+        return active;
+    }
+};
+
+TEST_F (ChopPadsLive, MidiFromC1PlaysPadsOneToSixteenAndWrapsAndClosingHandsTheNotesBack)
+{
+    auto& dock = editor->dock.trackEditor;
+    dock.track = 1;
+    dock.chopButton.onClick();
+    auto* panel = dynamic_cast<ChopPanel*> (dock.chopPanel.get());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getParentComponent(), editor.get());
+    for (int i = 0; i < 400 && panel->loading; ++i)
+        HeadlessHost::pumpMessages (5);
+    ASSERT_FALSE (panel->loading);
+    ASSERT_EQ (panel->chops.size(), 16u);
+    EXPECT_EQ (p.pads.chopTrack(), 1);
+    EXPECT_EQ (p.pads.chops().sampleLengths().size(), 16u);
+
+    (void) p.pads.takePadHits();
+    juce::MidiBuffer notes;
+    for (int i = 0; i < 16; ++i)
+        notes.addEvent (juce::MidiMessage::noteOn (1, 36 + i, (juce::uint8) 100), i * 20);
+    host.process (512, notes);
+    host.process (512);
+    EXPECT_EQ (activeVoices (p), 16);
+    panel->timerCallback();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NE (panel->hitMs[(size_t) i], 0u) << "pad " << i + 1;
+
+    panel->hitMs = {};
+    juce::MidiBuffer wrap;
+    wrap.addEvent (juce::MidiMessage::noteOn (1, 52, (juce::uint8) 100), 0);
+    host.process (512, wrap);
+    panel->timerCallback();
+    EXPECT_NE (panel->hitMs[0], 0u);
+    EXPECT_EQ (panel->picked, 0);
+    for (int i = 1; i < 16; ++i)
+        EXPECT_EQ (panel->hitMs[(size_t) i], 0u) << "pad " << i + 1;
+
+    dock.chopPanel.reset();
+    EXPECT_EQ (p.pads.chopTrack(), -1);
+    EXPECT_TRUE (p.pads.chops().sampleLengths().empty());
 }
 } // namespace
