@@ -551,10 +551,9 @@ void EditorContext::openTrackPanel (TrackPanel kind, juce::Component& owner, std
             return std::make_unique<VocalPanel> (*this, track, std::move (onClose));
         if (kind == TrackPanel::autoTune)
             return std::make_unique<TunePanel> (*this, track, std::move (onClose));
-        return nullptr; // the chop pads panel is not built yet
         if (kind == TrackPanel::chopPads)
             return std::make_unique<ChopPanel> (*this, track, std::move (onClose));
-        return nullptr; // the chop pads and auto-tune panels are not built yet
+        return nullptr;
     };
     sv::ui::guarded ("openTrackPanel", [&] { sv::ui::pads::openPanel (owner, holder, &editor, make, kind == TrackPanel::drumPads); });
 }

@@ -2,6 +2,7 @@
 
 #include "base/AudioIn.h"
 #include "ui/pages/common/VoiceChip.h"
+#include "ui/pages/pads/ChopPanel.h"
 #include "ui/pages/vocals/TunePanel.h"
 #include "ui/pages/vocals/VocalPanel.h"
 #include "ui/pages/vocals/VocalsHubRows.h"
@@ -45,29 +46,6 @@ juce::String siteAddress()
     return sv::ui::hub::siteAddress (SV_SITE_ADDRESS);
 }
 
-/** The chop pads' panel until it is built: the shape of its constructor, a
-    click closes it, and it paints its name. */
-class PanelStandIn : public juce::Component
-{
-public:
-    PanelStandIn (sv::ui::PageContext& c, int t, std::function<void()> close, juce::String panelName)
-        : context (c), track (t), onClose (std::move (close)), name (std::move (panelName))
-    {
-        setWantsKeyboardFocus (true);
-    }
-
-    void mouseUp (const juce::MouseEvent&) override
-    {
-        if (onClose)
-            onClose();
-    }
-    void paint (juce::Graphics& g) override { sv::ui::paintSkeleton (g, getLocalBounds(), *sv::ui::theme (context.themeIndex()), name); }
-
-    sv::ui::PageContext& context;
-    int track;
-    std::function<void()> onClose;
-    juce::String name;
-};
 } // namespace
 
 VocalsHub::VocalsHub (sv::ui::PageContext& c, const sv::ui::Theme*& t) : Page (c), theme (t), chip (c, t, voiceBox)
@@ -352,7 +330,7 @@ void VocalsHub::open (int kind, int track)
     else if (kind == 2)
         panel = std::make_unique<TunePanel> (context, track, std::move (onClose));
     else
-        panel = std::make_unique<PanelStandIn> (context, track, std::move (onClose), "ChopPanel");
+        panel = std::make_unique<ChopPanel> (context, track, std::move (onClose));
 
     auto* over = context.navigator().panelParent();
     if (over == nullptr)
