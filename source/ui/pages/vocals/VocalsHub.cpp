@@ -2,7 +2,6 @@
 
 #include "base/AudioIn.h"
 #include "ui/pages/common/VoiceChip.h"
-#include "ui/pages/pads/ChopPanel.h"
 #include "ui/pages/vocals/TunePanel.h"
 #include "ui/pages/vocals/VocalPanel.h"
 #include "ui/pages/vocals/VocalsHubRows.h"
@@ -312,6 +311,11 @@ void VocalsHub::fileChosen (int tile, const juce::File& file)
 void VocalsHub::open (int kind, int track)
 {
     calls.add ("open", kind, track);
+    if (kind == 1) // the chop pads open as every pad panel does
+    {
+        context.navigator().openTrackPanel (sv::ui::Navigator::TrackPanel::chopPads, *this, panel, track);
+        return;
+    }
     // The close is posted, never run inside the panel's own callback, and removes only the panel that
     // asked: one opened since stays.
     const int serial = ++panelSerial;
@@ -329,8 +333,8 @@ void VocalsHub::open (int kind, int track)
         panel = std::make_unique<VocalPanel> (context, track, std::move (onClose));
     else if (kind == 2)
         panel = std::make_unique<TunePanel> (context, track, std::move (onClose));
-    else
-        panel = std::make_unique<ChopPanel> (context, track, std::move (onClose));
+    if (panel == nullptr)
+        return;
 
     auto* over = context.navigator().panelParent();
     if (over == nullptr)

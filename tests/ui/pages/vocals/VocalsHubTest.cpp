@@ -6,6 +6,7 @@
 #include "ui/pages/PageFixture.h"
 
 #include "support/AudioFixtures.h"
+#include "ui/pages/vocals/TunePanel.h"
 #include "ui/pages/vocals/VocalPanel.h"
 #include "ui/pages/vocals/VocalsHub.h"
 
@@ -188,22 +189,24 @@ TEST_F (PageTest, APanelCoversTheEditorAndANewOneReplacesIt)
     EXPECT_EQ (editor.getIndexOfChildComponent (chain), editor.getNumChildComponents() - 1) << "in front";
     const auto closeFirst = chain->onClose;
 
-    hub.open (1, 3);
-    ASSERT_NE (hub.panel, nullptr);
-    EXPECT_EQ (dynamic_cast<VocalPanel*> (hub.panel.get()), nullptr) << "the chop pads' panel";
+    hub.open (2, 3);
+    auto* tune = dynamic_cast<TunePanel*> (hub.panel.get());
+    ASSERT_NE (tune, nullptr);
     EXPECT_EQ (editor.getNumChildComponents(), 2) << "the hub and the one panel: the chain panel went";
-    EXPECT_TRUE (hub.panel->getWantsKeyboardFocus());
+    EXPECT_TRUE (tune->getWantsKeyboardFocus());
 
     // The first panel's late close leaves the second; the second's own close removes it, posted.
     closeFirst();
     pumpUntil ([] { return false; });
-    ASSERT_NE (hub.panel, nullptr);
-    auto* second = hub.panel.get();
-    second->mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0, 0, 0, 0, second, second,
-                                       juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
+    ASSERT_EQ (hub.panel.get(), tune);
+    tune->onClose();
     EXPECT_NE (hub.panel, nullptr) << "never deleted inside its own callback";
     EXPECT_TRUE (pumpUntil ([&] { return hub.panel == nullptr; }));
     EXPECT_EQ (editor.getNumChildComponents(), 1);
+
+    // The chop pads open as the other pad panels do, through the editor's opener.
+    hub.open (1, 3);
+    EXPECT_TRUE (context.calls.lines().contains ("openTrackPanel (1, 3)")) << context.calls.lines().joinIntoString (" ");
 
     // Without an editor the panel goes over the hub's top-level component.
     context.panelHost = nullptr;
