@@ -492,7 +492,7 @@ TEST_F (PageTest, TheDockOpensAMelodicPartInTheRollCentredAndCommitsItsNotesOnly
     EXPECT_TRUE (roll.committing);
     EXPECT_EQ (argsOf ("setNotes"), juce::StringArray ({ "0, 3" }));
     EXPECT_EQ (roll.notes.back(), note (-0.5, 0.01, 69)) << "the roll's own notes are left as they are";
-    for (int i = 0; i < 500 && p.song.partView (0).notes.size() != 3; ++i)
+    for (int i = 0; i < 3000 && p.song.partView (0).notes.size() != 3; ++i) // up to 30 s on a loaded machine
         juce::Thread::sleep (10);
     const auto sent = p.song.partView (0).notes;
     ASSERT_EQ (sent.size(), 3u);

@@ -6,7 +6,6 @@
 #include "ui/pages/PageFixture.h"
 
 #include "support/AudioFixtures.h"
-#include "ui/pages/vocals/TunePanel.h"
 #include "ui/pages/vocals/VocalPanel.h"
 #include "ui/pages/vocals/VocalsHub.h"
 
@@ -189,17 +188,16 @@ TEST_F (PageTest, APanelCoversTheEditorAndANewOneReplacesIt)
     EXPECT_EQ (editor.getIndexOfChildComponent (chain), editor.getNumChildComponents() - 1) << "in front";
     const auto closeFirst = chain->onClose;
 
-    hub.open (2, 3);
-    auto* tune = dynamic_cast<TunePanel*> (hub.panel.get());
-    ASSERT_NE (tune, nullptr);
-    EXPECT_EQ (editor.getNumChildComponents(), 2) << "the hub and the one panel: the chain panel went";
-    EXPECT_TRUE (tune->getWantsKeyboardFocus());
+    hub.open (0, 1);
+    auto* second = dynamic_cast<VocalPanel*> (hub.panel.get());
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (editor.getNumChildComponents(), 2) << "the hub and the one panel: the first went";
 
     // The first panel's late close leaves the second; the second's own close removes it, posted.
     closeFirst();
     pumpUntil ([] { return false; });
-    ASSERT_EQ (hub.panel.get(), tune);
-    tune->onClose();
+    ASSERT_EQ (hub.panel.get(), second);
+    second->onClose();
     EXPECT_NE (hub.panel, nullptr) << "never deleted inside its own callback";
     EXPECT_TRUE (pumpUntil ([&] { return hub.panel == nullptr; }));
     EXPECT_EQ (editor.getNumChildComponents(), 1);
