@@ -303,4 +303,9 @@ public:
     void setTune (int track, const sv::song::VocalTune& tune) override;
     std::vector<sv::demo::Word> tuneWords = makeTuneWords(); // a scripted demo's words for the auto-tune panel
     std::vector<sv::demo::Word> makeTuneWords();
+
+    // Draw & sing's melody recording.
+    void startNoteTake() override;
+    void stopNoteTake() override;
+    std::vector<MelodyKey> takeNoteKeys() override;
 };
