@@ -206,7 +206,10 @@ void Takes::prepare (double sampleRate, int bufferLength)
     // Sixty seconds of microphone; the buffer only grows, so a take survives a lower rate.
     const int takeLength = (int) (60.0 * sampleRate);
     if (voiceTakeBuffer.getNumSamples() < takeLength)
+    {
+        voiceTakeOn = false; // a capture under way must not write into the buffer while it moves
         voiceTakeBuffer.setSize (2, takeLength);
+    }
     voiceTakeRate = sampleRate;
     for (auto& b : recordBuffers)
         b.assign ((size_t) bufferLength, 0.0f);

@@ -341,4 +341,9 @@ public:
     void releaseChopPads (int token) override;
     std::vector<sv::demo::Word> chopWords = makeChopWords(); // a scripted demo's words for the chop pads
     std::vector<sv::demo::Word> makeChopWords();
+
+    // Draw & sing's melody recording.
+    void startNoteTake() override;
+    void stopNoteTake() override;
+    std::vector<MelodyKey> takeNoteKeys() override;
 };

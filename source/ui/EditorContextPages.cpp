@@ -1061,3 +1061,26 @@ std::vector<sv::demo::Word> EditorContext::makeChopWords()
     words.push_back (sv::demo::Word::condition ("chopPadsClosed", [this] { return editor.dock.trackEditor.chopPanel == nullptr; }));
     return words;
 }
+
+//==================================================================================================
+// Draw & sing's melody recording.
+
+void EditorContext::startNoteTake()
+{
+    processor.takes.startNoteTake();
+}
+
+void EditorContext::stopNoteTake()
+{
+    processor.takes.stopNoteTake();
+}
+
+std::vector<sv::ui::PageContext::MelodyKey> EditorContext::takeNoteKeys()
+{
+    std::vector<MelodyKey> keys;
+    keys.reserve ((size_t) processor.takes.noteRingSize());
+    sv::plugin::Takes::TakeNote note;
+    while (processor.takes.nextTakeNote (note))
+        keys.push_back ({ note.time, note.note, note.velocity, note.on });
+    return keys;
+}

@@ -899,5 +899,23 @@ public:
     virtual int claimChopPads (int track) = 0;
     /** The notes go back and the chop pads fall silent, unless a later claim holds them. */
     virtual void releaseChopPads (int token) = 0;
+
+    //==============================================================================================
+    // Draw & sing's melody recording: the note take of the MIDI keys (its input audio goes through
+    // the voice recorder above).
+
+    /** One key of the note take: samples since its start, the note, velocity 0..1, on or off. */
+    struct MelodyKey
+    {
+        std::int64_t time = 0;
+        int note = 60;
+        float velocity = 0.0f;
+        bool on = false;
+    };
+    /** The note take starts from empty (the audio side resets its clock first), or stops. */
+    virtual void startNoteTake() = 0;
+    virtual void stopNoteTake() = 0;
+    /** The keys the note take holds since its start, oldest first, taken out of its ring. */
+    virtual std::vector<MelodyKey> takeNoteKeys() = 0;
 };
 } // namespace sv::ui

@@ -349,20 +349,9 @@ void DrawSing::zoom (double factor, float anchor)
     repaint();
 }
 
-void DrawSing::toggleRecord()
-{
-    calls.add ("toggleRecord");
-}
-
 juce::String DrawSing::autoAddStatus() const
 {
     return context.autoAddStatus();
-}
-
-void DrawSing::useRecording (const juce::File& take, int section, const juce::String& words, double seconds, const juce::String& voice)
-{
-    calls.add ("useRecording", take, section, words, seconds, voice);
-    takeVoice = voice;
 }
 
 void DrawSing::showSection (const juce::String& text)
@@ -524,14 +513,4 @@ void DrawSing::resized()
     wordsLabelY = l.wordsLabelY;
     toolsLabelY = l.toolsLabelY;
     calls.add ("resized", getWidth(), getHeight());
-}
-
-bool DrawSing::isInterestedInFileDrag (const juce::StringArray&)
-{
-    return false;
-}
-
-void DrawSing::filesDropped (const juce::StringArray& files, int, int)
-{
-    calls.add ("filesDropped", files);
 }

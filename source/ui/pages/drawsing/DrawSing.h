@@ -260,6 +260,9 @@ public:
     /** A token no take of the page holds yet. */
     juce::String newJobToken() const;
 
+    // Melody from audio: whether the recording under way takes the input as well as the keys.
+    bool recordAudio = false; // false while the sound page's recorder holds the input
+
 private:
     /** Keeps the undo history with its section: a switch stores one and brings the other back. */
     void followHistory();

@@ -4,10 +4,10 @@
 
 #include "ui/pages/drawsing/DrawSing.h"
 
-#include "base/SafeFile.h"
-#include "song/files/WavFileWriter.h"
 #include "ui/pages/drawsing/DrawSingNotes.h"
+#include "ui/pages/drawsing/DrawSingRecordRules.h"
 #include "ui/pages/drawsing/DrawSingRules.h"
+#include "ui/pages/drawsing/DrawSingTakeFile.h"
 #include "ui/pages/drawsing/DrawSingVoiced.h"
 
 #include <algorithm>
@@ -19,37 +19,9 @@ using Buffer = DrawSing::Voiced::Buffer;
 
 constexpr double rate = 48000.0;
 constexpr double extraSeconds = 2.0; // the take and the render run on past the section's end
-constexpr int writeBlock = 16384;
 
 const char* const bakedText = "Your changes are in the track (no singing needed: only notes moved).";
 const char* const bakeFailedText = "Couldn't save your edited take: change a note to try again";
-
-/** Eight lower-case hex digits of a random 64-bit number. */
-juce::String newToken()
-{
-    return juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).paddedLeft ('0', 16).substring (0, 8);
-}
-
-/** A 24-bit stereo 48 kHz WAV of silence up to the section, then the render; written atomically. */
-bool writeBaked (const juce::File& file, const juce::AudioBuffer<float>& rendered, juce::int64 silence)
-{
-    return sv::base::replaceFileAtomically (
-        file,
-        [&] (const juce::File& temporary)
-        {
-            sv::song::files::WavFileWriter writer (temporary, rate, 2, 24);
-            if (!writer.isOpen())
-                return false;
-            juce::AudioBuffer<float> quiet (2, writeBlock);
-            quiet.clear();
-            for (juce::int64 left = silence; left > 0; left -= writeBlock)
-                if (!writer.write (quiet.getArrayOfReadPointers(), (int) std::min<juce::int64> (left, writeBlock)))
-                    return false;
-            const float* channels[] = { rendered.getReadPointer (0),
-                                        rendered.getReadPointer (std::min (1, rendered.getNumChannels() - 1)) };
-            return writer.write (channels, rendered.getNumSamples()) && writer.finish();
-        });
-}
 } // namespace
 
 void DrawSing::loadTake (const juce::String& token, const juce::File& file)
@@ -134,8 +106,8 @@ void DrawSing::bake()
         return;
     const auto name = juce::String::fromUTF8 (section->name.data(), (int) section->name.size());
 
-    const auto token = newToken();
-    const auto file = folder.getChildFile ("voice").getChildFile (sv::base::safeFileName ("drawn " + name + " " + token, "drawn") + ".wav");
+    const auto token = sv::ui::drawsing::takeId ((juce::uint64) juce::Random::getSystemRandom().nextInt64());
+    const auto file = folder.getChildFile ("voice").getChildFile (sv::ui::drawsing::takeFileName (name, token));
     const auto label = "drawn, " + name;
     const auto voice = sungVoices.find (jobToken);
     sungVoices[token] = voice != sungVoices.end() ? voice->second : voiceBox.getText();
@@ -150,7 +122,7 @@ void DrawSing::bake()
         [page = PagePointer (this), rendered = voiced->rendered, silence = (juce::int64) (sectionStartSeconds() * rate), file, label, token,
          before] (sv::ui::ProcessorJobs& jobs)
         {
-            if (writeBaked (file, *rendered, silence))
+            if (sv::ui::drawsing::writeTakeFile (file, *rendered, silence))
             {
                 jobs.postToProcessor (
                     [file, label, token] (sv::ui::ProcessorJobs& later)

@@ -1078,6 +1078,21 @@ public:
         chopSounds.clear();
     }
 
+    // Draw & sing's melody recording: the note take's state and the keys it hands out (then emptied).
+    bool noteTakeOn = false;
+    std::vector<MelodyKey> keyRing;
+    void startNoteTake() override
+    {
+        calls.add ("startNoteTake");
+        noteTakeOn = true;
+    }
+    void stopNoteTake() override
+    {
+        calls.add ("stopNoteTake");
+        noteTakeOn = false;
+    }
+    std::vector<MelodyKey> takeNoteKeys() override { return std::exchange (keyRing, {}); }
+
 private:
     struct Jobs final : sv::ui::ProcessorJobs
     {

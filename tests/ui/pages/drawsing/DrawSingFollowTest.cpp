@@ -266,7 +266,9 @@ TEST_F (DrawSingFollow, ARecordingStopsWithTheSongOrAtTheSectionsEnd)
     page->recording = true;
     tickAt (2000);
     EXPECT_EQ (page->calls.count ("toggleRecord"), 1) << "the song is not playing";
+    EXPECT_FALSE (page->recording) << "the call stopped it";
 
+    page->recording = true;
     context.playhead.playing = true;
     context.playhead.position = 15.9 * 48000.0; // the chorus ends at 8 + 16 beats × 0.5 s = 16 s
     tickAt (2033);
@@ -274,8 +276,8 @@ TEST_F (DrawSingFollow, ARecordingStopsWithTheSongOrAtTheSectionsEnd)
     context.playhead.position = 16.0 * 48000.0;
     tickAt (2066);
     EXPECT_EQ (page->calls.count ("toggleRecord"), 2);
+    EXPECT_FALSE (context.playhead.playing) << "the stop stopped the song";
 
-    page->recording = false;
     context.playhead.playing = false;
     tickAt (2100);
     EXPECT_EQ (page->calls.count ("toggleRecord"), 2);
