@@ -309,4 +309,8 @@ public:
     void setTune (int track, const sv::song::VocalTune& tune) override;
     std::vector<sv::demo::Word> tuneWords = makeTuneWords(); // a scripted demo's words for the auto-tune panel
     std::vector<sv::demo::Word> makeTuneWords();
+
+    // The collector of drawn melodies.
+    std::vector<sv::demo::Word> collectWords = makeCollectWords(); // "wait drawnLane", "wait drawnAdded"
+    std::vector<sv::demo::Word> makeCollectWords();
 };
