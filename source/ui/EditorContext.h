@@ -346,4 +346,8 @@ public:
     void startNoteTake() override;
     void stopNoteTake() override;
     std::vector<MelodyKey> takeNoteKeys() override;
+
+    // The collector of drawn melodies.
+    std::vector<sv::demo::Word> collectWords = makeCollectWords(); // "wait drawnLane", "wait drawnAdded"
+    std::vector<sv::demo::Word> makeCollectWords();
 };

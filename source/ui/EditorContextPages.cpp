@@ -1084,3 +1084,24 @@ std::vector<sv::ui::PageContext::MelodyKey> EditorContext::takeNoteKeys()
         keys.push_back ({ note.time, note.note, note.velocity, note.on });
     return keys;
 }
+
+std::vector<sv::demo::Word> EditorContext::makeCollectWords()
+{
+    // "wait drawnLane": the collector shows a ghost lane; "wait drawnAdded": the song holds a drawn
+    // and sung vocal whose take the processor recorded.
+    std::vector<sv::demo::Word> words;
+    if (std::getenv ("SV_DEMO_SCRIPT") == nullptr)
+        return words;
+    words.push_back (sv::demo::Word::condition ("drawnLane", [this] { return !editor.drawSing.autoAdd.pending.empty(); }));
+    words.push_back (sv::demo::Word::condition ("drawnAdded",
+                                                [this]
+                                                {
+                                                    if (processor.takes.drawTakes().empty())
+                                                        return false;
+                                                    for (const auto& track : editor.polled.trackInfos)
+                                                        if (track.name.startsWith ("vocal (drawn, "))
+                                                            return true;
+                                                    return false;
+                                                }));
+    return words;
+}

@@ -6,6 +6,7 @@
 #include "HostLoaders.h"
 #include "MidiInput.h"
 #include "SvhostAutomate.h"
+#include "SvhostCollect.h"
 #include "SvhostHandoff.h"
 #include "SvhostMaster.h"
 #include "SvhostOpen.h"
@@ -56,6 +57,7 @@ const char* const usage =
     "                   [--export FOLDER [--what 0-3] [--type 0-4] [--rate 48000|44100]]]\n"
     "                  [--input FILE.wav] [--record TRACK] [--midi-take TRACK] [--drop FILE@TRACK:BAR]... [--realtime]\n"
     "                  [--offline]\n"
+    "                  [--open SONG_DIR --collect SECONDS [--sing SECTION]]\n"
     "       svhost helper FOLDER\n";
 
 struct Args
@@ -430,6 +432,15 @@ juce::var run (const Args& args)
     const auto restored = args.has ("state-in") ? svhost::restoreState (p, inputFile (args, "state-in")) : juce::var();
     const auto loaded = svhost::applyLoaders (p, loads);
     const auto renders = rendersOf (p, args);
+    juce::var collected;
+    if (args.has ("collect"))
+    {
+        if (!args.has ("open"))
+            throw UsageError ("--collect needs --open");
+        collected = svhost::collectDrawn (p, args.number ("collect", 0.0, 0.0, 3600.0), (int) args.number ("sing", -1.0, -1.0, 1000.0));
+    }
+    else if (args.has ("sing"))
+        throw UsageError ("--sing needs --collect");
     const auto trackSound =
         args.has ("track-sound") ? svhost::loadTrackSound (p, (int) args.number ("track-sound", 0.0, -1000.0, 1000.0)) : juce::var();
     if (takes.any())
@@ -535,6 +546,8 @@ juce::var run (const Args& args)
         result.getDynamicObject()->setProperty ("song", svhost::openedSong (p));
     if (renders.isObject())
         result.getDynamicObject()->setProperty ("renders", renders);
+    if (collected.isObject())
+        result.getDynamicObject()->setProperty ("collect", collected);
     if (effects.isArray())
         result.getDynamicObject()->setProperty ("effects", effects);
     if (automation.active())

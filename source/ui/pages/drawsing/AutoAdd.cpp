@@ -8,6 +8,12 @@ namespace sv::ai
 {
 void AutoAdd::tick (sv::ui::PageContext& context)
 {
+    PageCollectorSide side (context);
+    tick (side);
+}
+
+void AutoAdd::tick (CollectorSide& context)
+{
     calls.add ("tick");
     context.copyVoiceSnapshot (snapshot, seen);
     const auto& song = context.status();
@@ -54,7 +60,7 @@ void AutoAdd::tick (sv::ui::PageContext& context)
             context.dropDrawnMerge (token);
 }
 
-bool AutoAdd::start (sv::ui::PageContext& context, const collect::Step& step, const juce::File& voiceFolder)
+bool AutoAdd::start (CollectorSide& context, const collect::Step& step, const juce::File& voiceFolder)
 {
     const auto download = snapshot.fetched.find (collect::versionKey (step.job, step.version));
     if (download == snapshot.fetched.end())
@@ -75,7 +81,7 @@ bool AutoAdd::start (sv::ui::PageContext& context, const collect::Step& step, co
     }
 
     return context.launchCounted (
-        [job = std::move (job)] (sv::ui::ProcessorJobs& jobs)
+        [job = std::move (job)] (CollectorJobs& jobs)
         {
             try
             {
@@ -87,12 +93,94 @@ bool AutoAdd::start (sv::ui::PageContext& context, const collect::Step& step, co
                 return;
             }
             jobs.postToProcessor (
-                [result = job.result, description = job.description, text = job.text, token = job.token] (sv::ui::ProcessorJobs& side)
+                [result = job.result, description = job.description, text = job.text, token = job.token] (CollectorJobs& side)
                 {
                     side.addSungVocal (result, description, text, true, "drawn and sung", true);
                     if (token.isNotEmpty())
                         side.setDrawTakeFile (token, result.getFullPathName());
                 });
+        });
+}
+
+//==================================================================================================
+// The side over a page context.
+
+namespace
+{
+    /** A fitting worker's reach over the processor's jobs side. */
+    class PageCollectorJobs final : public CollectorJobs
+    {
+    public:
+        explicit PageCollectorJobs (sv::ui::ProcessorJobs& processorJobs) : jobs (processorJobs) {}
+
+        void postToProcessor (std::function<void (CollectorJobs&)> step) override
+        {
+            jobs.postToProcessor (
+                [step = std::move (step)] (sv::ui::ProcessorJobs& side)
+                {
+                    PageCollectorJobs reach (side);
+                    step (reach);
+                });
+        }
+        void addSungVocal (const juce::File& file, const juce::String& name, const juce::String& description, bool vocal,
+                           const juce::String& kind, bool replace) override
+        {
+            jobs.addSungVocal (file, name, description, vocal, kind, replace);
+        }
+        void setDrawTakeFile (const juce::String& token, const juce::String& path) override { jobs.setDrawTakeFile (token, path); }
+
+    private:
+        sv::ui::ProcessorJobs& jobs;
+    };
+} // namespace
+
+const sv::song::job::Status& PageCollectorSide::status() const
+{
+    return context.status();
+}
+
+bool PageCollectorSide::copyVoiceSnapshot (sv::voice::Snapshot& copy, int& seen)
+{
+    return context.copyVoiceSnapshot (copy, seen);
+}
+
+juce::File PageCollectorSide::songFolder() const
+{
+    return context.songFolder();
+}
+
+void PageCollectorSide::fetchVoiceVersion (const juce::String& job, int version, const juce::File& target)
+{
+    context.fetchVoiceVersion (job, version, target);
+}
+
+std::set<juce::String>& PageCollectorSide::collectedVersions()
+{
+    return context.collectedVersions();
+}
+
+std::set<juce::String>& PageCollectorSide::requestedVersions()
+{
+    return context.requestedVersions();
+}
+
+std::optional<sv::song::stack::DrawnMerge> PageCollectorSide::drawnMerge (const juce::String& token) const
+{
+    return context.drawnMerge (token);
+}
+
+void PageCollectorSide::dropDrawnMerge (const juce::String& token)
+{
+    context.dropDrawnMerge (token);
+}
+
+bool PageCollectorSide::launchCounted (std::function<void (CollectorJobs&)> work)
+{
+    return context.launchCounted (
+        [work = std::move (work)] (sv::ui::ProcessorJobs& jobs)
+        {
+            PageCollectorJobs reach (jobs);
+            work (reach);
         });
 }
 } // namespace sv::ai

@@ -9,6 +9,7 @@
 #include "ui/pages/common/CallLog.h"
 #include "ui/pages/common/PageContext.h"
 #include "ui/pages/drawsing/AutoAddRules.h"
+#include "ui/pages/drawsing/AutoAddSide.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,6 +27,8 @@ public:
     /** Follows the helper's drawn jobs; every poll tick while the voice features are on. What it
         collected and asked for lives with the processor (PageContext), so a new editor repeats nothing. */
     void tick (sv::ui::PageContext& context);
+    /** The same over any side of the processor (svhost's has no pages). */
+    void tick (CollectorSide& side);
 
     juce::String status;                                              // the status line; empty when idle
     std::vector<Pending> pending;                                     // placeholder lanes
@@ -35,7 +38,7 @@ public:
 
 private:
     /** Launches the fitting worker of step; false when no worker could start. */
-    bool start (sv::ui::PageContext& context, const collect::Step& step, const juce::File& voiceFolder);
+    bool start (CollectorSide& side, const collect::Step& step, const juce::File& voiceFolder);
 
     sv::voice::Snapshot snapshot; // the helper's, copied only when its counter moved
     int seen = -1;

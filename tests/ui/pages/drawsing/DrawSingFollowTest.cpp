@@ -5,6 +5,9 @@
 
 #include "ui/pages/drawsing/DrawSingTickFixture.h"
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 class DrawSingFollow : public svtest::DrawSingTick
@@ -184,6 +187,9 @@ TEST_F (DrawSingFollow, TheReRenderWaitsForItsPauseAndTheTakesAudio)
     tickAt (3000);
     EXPECT_EQ (page->calls.count ("renderVoice"), 1);
 
+    // The render's worker reads the take: it has ended before the take is taken away.
+    for (int i = 0; i < 6000 && context.backgroundJobs() > 0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
     page->voiced->takeAudio = nullptr; // still loading
     page->notes[0].pitch = 64;
     tickAt (4000);
