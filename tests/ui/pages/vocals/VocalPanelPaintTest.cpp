@@ -165,26 +165,7 @@ TEST_F (VocalPanelPaint, EqLabelsFollowTheMouseWithoutAClickAndStayWhileAPointIs
     panel->chain.eqMudDb = -4.5f;
     const rules::Card geometry (1120, 760);
     const auto mud = rules::eqPoints (rules::EqPlot (geometry), panel->chain)[1].toInt();
-    const auto moveTo = [&] (juce::Point<int> at)
-    {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto f = at.toFloat();
-        panel->mouseMove ({ source,
-                            f,
-                            {},
-                            1.0f,
-                            0.0f,
-                            0.0f,
-                            0.0f,
-                            0.0f,
-                            panel.get(),
-                            panel.get(),
-                            juce::Time::getCurrentTime(),
-                            f,
-                            juce::Time::getCurrentTime(),
-                            0,
-                            false });
-    };
+    const auto moveTo = [&] (juce::Point<int> at) { panel->mouseMove (svtest::mouseOn (*panel, at.toFloat(), {}, 0)); };
 
     EXPECT_NE (picture (*panel).find ("MUD"), nullptr);
     moveTo (mud + juce::Point<int> (6, 6));

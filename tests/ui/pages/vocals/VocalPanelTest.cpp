@@ -42,9 +42,7 @@ struct VocalPanelTest : svtest::PageTest
     static juce::MouseEvent mouse (juce::Component& c, juce::Point<float> at,
                                    juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        return { source, at,   mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(),
-                 clicks, false };
+        return svtest::mouseOn (c, at, mods, clicks);
     }
 
     static void click (VocalPanel& panel, juce::Point<int> at)
