@@ -9,6 +9,8 @@
 #include "ui/pages/vocals/VocalPanel.h"
 #include "ui/pages/vocals/VocalPictureRules.h"
 
+#include "support/AllocationCounter.h"
+
 #include <memory>
 
 namespace
@@ -91,6 +93,30 @@ TEST_F (VocalPanelPaint, TheCardIsDrawnOnceUntilAChangeASizeOrAPixelScaleAsksFor
     EXPECT_EQ (panel->cardDraws, 4) << "another pixel scale";
     EXPECT_EQ (panel->background.getWidth(), 2000);
     EXPECT_EQ (panel->background.getHeight(), 1400);
+}
+
+TEST_F (VocalPanelPaint, ARepaintOverTheCachedCardCostsTheSameWhateverTheAnalysisHolds)
+{
+    auto panel = make();
+    panel->chain.on = true;
+    select (*panel, 3);
+    juce::Image target (juce::Image::ARGB, 1120, 760, true);
+    juce::Graphics g (target);
+    const auto heapCallsOfARepaint = [&] (int lines)
+    {
+        juce::StringArray text;
+        for (int i = 0; i < lines; ++i)
+            text.add ("Sibilance: strong around " + juce::String (5 + i) + " kHz");
+        panel->chain.analysis = text.joinIntoString ("\n");
+        panel->needsRedraw = true;
+        panel->paint (g); // the card, with the text
+        svtest::ScopedAllocationCount heap;
+        panel->paint (g);
+        return heap.count();
+    };
+    const auto few = heapCallsOfARepaint (1);
+    EXPECT_EQ (heapCallsOfARepaint (40), few);
+    EXPECT_EQ (panel->cardDraws, 2);
 }
 
 TEST_F (VocalPanelPaint, SwitchesLightOnlyWhileTheChainIsOnAndAnOffModuleShowsTheOrangeHint)
