@@ -1,5 +1,7 @@
 // The vocal chain panel's live step: reading the tap with one 4096-point transform (target under
-// 0.3 ms in a release build), and a tick with no new audio (target under 0.5 ms).
+// 0.3 ms in a release build), and a tick with no new audio (target under 0.5 ms). Its painting: the
+// card drawn afresh at 1600 x 1000 (target under 8 ms) and a repaint of the picture alone over the
+// cached card (target under 2 ms).
 
 #include "plugin/HeadlessHost.h"
 #include "ui/pages/common/FakePageContext.h"
@@ -47,4 +49,47 @@ void BM_VocalPanelTickWithNothingNew (benchmark::State& state)
         rig.panel.tick (now);
 }
 BENCHMARK (BM_VocalPanelTickWithNothingNew)->Unit (benchmark::kMicrosecond);
+
+/** A panel at 1600 x 1000 with a played vocal's spectrum and scopes and an analysis on its card. */
+struct PaintRig : VocalRig
+{
+    explicit PaintRig (int module)
+    {
+        panel.setSize (1600, 1000);
+        panel.selected = module;
+        panel.layoutDetail();
+        panel.chain.on = true;
+        panel.chain.analysis = "Level: a little quiet\nSibilance: strong around 7 kHz\nLow rumble under 90 Hz\nA dry, close take";
+        for (int i = 0; i < sv::ui::PageContext::vocalTapSize; i += 512)
+        {
+            context.ringWrite = i;
+            panel.readScope();
+        }
+    }
+
+    juce::Image target{ juce::Image::ARGB, 1600, 1000, true };
+};
+
+void BM_VocalPanelCardRebuild (benchmark::State& state)
+{
+    PaintRig rig ((int) state.range (0));
+    juce::Graphics g (rig.target);
+    for (auto _ : state)
+    {
+        rig.panel.needsRedraw = true;
+        rig.panel.paint (g);
+    }
+}
+BENCHMARK (BM_VocalPanelCardRebuild)->Arg (0)->Arg (6)->Unit (benchmark::kMillisecond);
+
+void BM_VocalPanelPictureRepaint (benchmark::State& state)
+{
+    PaintRig rig ((int) state.range (0));
+    juce::Graphics g (rig.target);
+    rig.panel.paint (g);
+    g.reduceClipRegion (sv::ui::vocalchain::Card (1600, 1000).pictureRepaint());
+    for (auto _ : state)
+        rig.panel.paint (g);
+}
+BENCHMARK (BM_VocalPanelPictureRepaint)->DenseRange (0, 6)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -1,5 +1,6 @@
 #include "audio/chain/VocalProcessor.h"
 
+#include "audio/chain/CompCurve.h"
 #include "audio/dsp/FastMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -182,8 +183,7 @@ float Processor::runCompressor (float* left, float* right, int n, const Params& 
     const float attack = compAttack;
     const float release = compRelease;
     const float slowAverage = compSlowAverage;
-    const float threshold = -8.0f - 24.0f * p.compAmount;
-    const float ratio = 1.5f + 4.5f * p.compAmount;
+    const auto shape = compShape (p.compAmount);
 
     // Per chunk: the level and the static curve (vectorised), then the gain smoothing (sample by
     // sample) in one pass with the detector of the next chunk, so the two recursions overlap, then
@@ -207,12 +207,8 @@ float Processor::runCompressor (float* left, float* right, int n, const Params& 
         for (int i = 0; i < m; ++i)
         {
             const float lv = 4.3429448f * fastmath::ln (level[i] + 1e-12f); // 10 log10
-            const float x = lv - threshold;
-            const float knee = lv + (1.0f / ratio - 1.0f) * (x + 4.0f) * (x + 4.0f) / 16.0f; // 8 dB soft knee
-            const float above = threshold + x / ratio;
-            const float out = 2.0f * x < -8.0f ? lv : (std::abs (2.0f * x) <= 8.0f ? knee : above);
             level[i] = lv;
-            wanted[i] = out - lv;
+            wanted[i] = compCurve (shape, lv) - lv;
         }
 
         auto smooth = [&] (int i) noexcept

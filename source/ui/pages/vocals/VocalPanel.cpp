@@ -290,6 +290,7 @@ void VocalPanel::mouseMove (const juce::MouseEvent& e)
 {
     const rules::Card card (getWidth(), getHeight());
     const auto p = e.getPosition();
+    pointer = p;
     const int row = rules::moduleAt (card, p.x, p.y);
     const bool overClose = closeBox.contains (p);
     if (row != hovered || overClose != closeHover)
@@ -305,8 +306,16 @@ void VocalPanel::mouseMove (const juce::MouseEvent& e)
     }
 }
 
+void VocalPanel::mouseExit (const juce::MouseEvent&)
+{
+    pointer.reset();
+    if (selected == 0)
+        repaint (rules::Card (getWidth(), getHeight()).pictureRepaint().getIntersection (getLocalBounds()));
+}
+
 void VocalPanel::mouseDown (const juce::MouseEvent& e)
 {
+    pointer = e.getPosition();
     dragPoint = -1;
     if (selected == 0)
         dragPoint = rules::eqPointAt (rules::EqPlot (rules::Card (getWidth(), getHeight())), chain, e.position.x, e.position.y);
@@ -314,6 +323,7 @@ void VocalPanel::mouseDown (const juce::MouseEvent& e)
 
 void VocalPanel::mouseDrag (const juce::MouseEvent& e)
 {
+    pointer = e.getPosition();
     if (dragPoint < 0)
         return;
     const rules::EqPlot plot (rules::Card (getWidth(), getHeight()));

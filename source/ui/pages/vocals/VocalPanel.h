@@ -14,7 +14,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+namespace sv::ui
+{
+struct Theme;
+}
 
 class VocalPanel : public juce::Component, private juce::Timer, private juce::AsyncUpdater
 {
@@ -35,6 +41,7 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
@@ -56,6 +63,8 @@ public:
 
     /** The selected module's knobs shown and placed under the picture, and the delay's buttons. */
     void layoutDetail();
+    /** The static card, as background caches it: drawn only when needsRedraw or the size changes. */
+    void paintCard (juce::Graphics& g);
     /** The selected module's live picture in area (drawn over the cached card on every paint). */
     void paintVisual (juce::Graphics& g, juce::Rectangle<float> area);
 
@@ -76,6 +85,8 @@ public:
     juce::uint32 lastEdit = 0;
     juce::Image background; // the card as last drawn, redrawn when needsRedraw
     bool needsRedraw = true;
+    int cardDraws = 0;                       // how often the card was drawn into background
+    std::optional<juce::Point<int>> pointer; // the mouse over the panel, for the EQ points' labels
 
     // The live signal: what the pictures draw.
     std::vector<float> spectrum;              // dB per bin of a 4096-point transform, floor -100
@@ -111,7 +122,22 @@ private:
     bool knobHeld() const;
     /** A store of this panel's came back with the version it left. */
     void stored (int version);
-    void paintCard (juce::Graphics& g);
+    void paintAnalysis (juce::Graphics& g, const sv::ui::Theme& theme);
+
+    /** What every picture of one paint shares: the theme, the dim factor and the module's colour. */
+    struct Picture
+    {
+        const sv::ui::Theme& theme;
+        float dim;
+        juce::Colour colour;
+    };
+    void paintEq (juce::Graphics& g, juce::Rectangle<float> area, const Picture& p) const;
+    void paintCompressor (juce::Graphics& g, juce::Rectangle<float> area, const Picture& p) const;
+    void paintSaturation (juce::Graphics& g, juce::Rectangle<float> area, const Picture& p) const;
+    void paintDeesser (juce::Graphics& g, juce::Rectangle<float> area, const Picture& p) const;
+    void paintWidth (juce::Graphics& g, juce::Rectangle<float> area, const Picture& p) const;
+    void paintDelay (juce::Graphics& g, juce::Rectangle<float> area, const Picture& p) const;
+    void paintReverb (juce::Graphics& g, juce::Rectangle<float> area, const Picture& p) const;
 
     int storesInFlight = 0;
     bool analysisQueued = false; // the analysis of the last "Analyze" is in the job's queue

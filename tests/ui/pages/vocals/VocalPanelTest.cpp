@@ -42,9 +42,7 @@ struct VocalPanelTest : svtest::PageTest
     static juce::MouseEvent mouse (juce::Component& c, juce::Point<float> at,
                                    juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        return { source, at,   mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(),
-                 clicks, false };
+        return svtest::mouseOn (c, at, mods, clicks);
     }
 
     static void click (VocalPanel& panel, juce::Point<int> at)
@@ -381,7 +379,9 @@ TEST_F (VocalPanelTest, ThePaintShowsTheChainsStateAndTheSelectedModule)
     look.applyTheme (2);
     auto panel = make();
     panel->setLookAndFeel (&look);
-    auto d = svtest::drawComponent (*panel);
+    const auto card = [&]
+    { return svtest::draw (panel->getWidth(), panel->getHeight(), [&] (juce::Graphics& g) { panel->paintCard (g); }); };
+    auto d = card();
     EXPECT_NE (d.find ("VOCALCHAIN"), nullptr);
     EXPECT_NE (d.find ("Vocal(lead)"), nullptr) << "the track's name, its first letter in upper case";
     EXPECT_NE (d.startingWith ("OFF"), nullptr);
@@ -392,7 +392,7 @@ TEST_F (VocalPanelTest, ThePaintShowsTheChainsStateAndTheSelectedModule)
 
     knob (*panel, 0, "air").setValue (2.0, juce::sendNotificationSync);
     panel->analyzeButton.onClick();
-    d = svtest::drawComponent (*panel);
+    d = card();
     EXPECT_NE (d.find ("LISTENINGTOYOURVOCAL..."), nullptr);
     EXPECT_NE (d.startingWith ("Dragthepointsanywhere"), nullptr) << "the EQ's description once it is on";
     panel->setLookAndFeel (nullptr);
