@@ -13,6 +13,7 @@
 #include "services/VoiceClient.h"
 #include "song/files/LoopAudio.h"
 #include "support/FakeHttpServer.h"
+#include "ui/pages/HelperClientSide.h"
 
 #include <chrono>
 #include <cmath>
@@ -321,21 +322,15 @@ bool pumpUntil (const std::function<bool()>& done)
 }
 
 /** The cards over "Me" and one voice made from it, with a real voice client on the fake helper. */
-class VoiceCardsVariantsTest : public VoiceCardsTest
+class VoiceCardsVariantsTest : public VoiceCardsTest, protected svtest::HelperClientSide
 {
 protected:
-    svtest::NoProxyEnvironment noProxy;
-    svtest::FakeHttpServer helper;
-    juce::File connection = juce::File::createTempFile ("voice-helper.json");
-    std::unique_ptr<sv::voice::Client> client;
-
     void SetUp() override
     {
         VoiceCardsTest::SetUp();
-        connection.replaceWithText ("{ \"port\": " + juce::String (helper.port()) + ", \"token\": \"Cards-token_7\" }");
         helper.on ("/api/upload", [] (const svtest::FakeRequest& r)
                    { return svtest::FakeReply::json (juce::JSON::parse ("{ \"name\": \"" + r.query ("name") + "\" }")); });
-        client = std::make_unique<sv::voice::Client> (connection);
+        connectClient ("Cards-token_7");
         context.onMadeVoice = [this] (const juce::File& file) { client->addVoice (file); };
         offer ({ "Me", "Me - Deep" });
     }
@@ -343,8 +338,7 @@ protected:
     void TearDown() override
     {
         picker.reset();
-        client->stop();
-        connection.deleteFile();
+        stopClient();
         VoiceCardsTest::TearDown();
     }
 

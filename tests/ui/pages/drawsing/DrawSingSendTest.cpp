@@ -7,6 +7,7 @@
 #include "services/VoiceClient.h"
 #include "song/files/LoopAudio.h"
 #include "support/FakeHttpServer.h"
+#include "ui/pages/HelperClientSide.h"
 
 #include <chrono>
 #include <thread>
@@ -159,30 +160,23 @@ TEST_F (DrawSingSend, NothingIsSentWithoutNotesOrASection)
 //==================================================================================================
 // Through a real client to the fake helper.
 
-class DrawSingSendToHelper : public DrawSingSend
+class DrawSingSendToHelper : public DrawSingSend, protected svtest::HelperClientSide
 {
 protected:
-    svtest::NoProxyEnvironment noProxy;
-    svtest::FakeHttpServer helper;
-    juce::File connection = juce::File::createTempFile ("voice-helper.json");
-    std::unique_ptr<sv::voice::Client> client;
-
     void SetUp() override
     {
         DrawSingSend::SetUp();
-        connection.replaceWithText ("{ \"port\": " + juce::String (helper.port()) + ", \"token\": \"Page-token_42\" }");
         helper.on ("/api/options", svtest::FakeReply::text (R"({ "voices": [ "Ada" ] })"));
         helper.on ("/api/jobs", svtest::FakeReply::text ("[]"));
         helper.on ("/api/upload", [] (const svtest::FakeRequest& r)
                    { return svtest::FakeReply::json (juce::JSON::parse ("{ \"name\": \"" + r.query ("kind") + "-x\" }")); });
         helper.on ("/api/create", svtest::FakeReply::text (R"({ "id": "00aa11bb22cc" })"));
-        client = std::make_unique<sv::voice::Client> (connection);
+        connectClient ("Page-token_42");
         context.onCreate = [this] (sv::voice::Client::Request r) { client->create (std::move (r)); };
     }
     void TearDown() override
     {
-        client->stop();
-        connection.deleteFile();
+        stopClient();
         DrawSingSend::TearDown();
     }
 };

@@ -12,6 +12,7 @@
 #include "services/VoiceClient.h"
 #include "song/files/LoopAudio.h"
 #include "support/FakeHttpServer.h"
+#include "ui/pages/HelperClientSide.h"
 
 #include <chrono>
 #include <cmath>
@@ -243,33 +244,27 @@ TEST_F (VoiceTakesTest, StopComesWithARunningJobAndCreateMakesRoomForIt)
 //==================================================================================================
 // Create, through a real client to the fake helper.
 
-class VoiceCreateTest : public VoiceTakesTest
+class VoiceCreateTest : public VoiceTakesTest, protected svtest::HelperClientSide
 {
 protected:
-    svtest::NoProxyEnvironment noProxy;
-    svtest::FakeHttpServer helper;
-    juce::File connection = juce::File::createTempFile ("voice-helper.json");
-    std::unique_ptr<sv::voice::Client> client;
     juce::File sectionWav;
 
     void SetUp() override
     {
         VoiceTakesTest::SetUp();
-        connection.replaceWithText ("{ \"port\": " + juce::String (helper.port()) + ", \"token\": \"Page-token_42\" }");
         helper.on ("/api/options", FakeReply::text (R"({ "voices": [ "Ada" ] })"));
         helper.on ("/api/jobs", FakeReply::text ("[]"));
         helper.on ("/api/upload", [] (const svtest::FakeRequest& r)
                    { return FakeReply::json (juce::JSON::parse ("{ \"name\": \"" + r.query ("kind") + "-" + r.query ("name") + "\" }")); });
         helper.on ("/api/create", FakeReply::text (R"({ "id": "00aa11bb22cc" })"));
-        client = std::make_unique<sv::voice::Client> (connection);
+        connectClient ("Page-token_42");
         context.onCreate = [this] (sv::voice::Client::Request r) { client->create (std::move (r)); };
         sectionWav = scratch.getChildFile ("section.wav");
         context.sectionFile = [this] (int, int) { return sectionWav; };
     }
     void TearDown() override
     {
-        client->stop();
-        connection.deleteFile();
+        stopClient();
         VoiceTakesTest::TearDown();
     }
 
